@@ -35,8 +35,13 @@ for name in "${targets[@]}"; do
   seeds=()
   [[ -d fuzz/corpus/$name ]] && seeds+=("fuzz/corpus/$name")
   echo "fuzz: $name for ${seconds}s"
-  "$bin" "${args[@]}" "$work" "${seeds[@]}" 2>&1 | grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' || true
-  [[ ${PIPESTATUS[0]} -eq 0 ]] || { echo "fuzz: $name found a fault (see build/fuzz/artifacts)"; exit 1; }
+  log=build/fuzz/artifacts/$name.log
+  if ! "$bin" "${args[@]}" "$work" "${seeds[@]}" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "fuzz: $name found a fault (see build/fuzz/artifacts)"
+    exit 1
+  fi
+  grep -E '^stat::number_of_executed_units' "$log" || true
   rm -rf "$work"
 done
 echo "fuzz: all targets ran clean"
