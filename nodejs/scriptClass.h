@@ -1,0 +1,87 @@
+#pragma once
+// The frame every script class follows: a native wrapper owned by its script object,
+// a type tag that marks the class (invisible to scripts), prototype methods that check
+// their receiver, and accessors set on each instance as own, enumerable properties.
+
+#include <napi.h>
+
+#include <array>
+#include <initializer_list>
+#include <utility>
+
+namespace kqjs {
+
+// Every script class of the add-on, in registration order.
+enum class ClassId { kqUint64, count };
+
+// Base of every native wrapper: deleted when the engine collects its script object.
+struct Wrapped {
+    virtual ~Wrapped() = default;
+};
+
+struct MethodSpec {
+    const char* name;
+    napi_callback callback;
+};
+
+struct AccessorSpec {
+    const char* name;
+    napi_callback getter;
+    napi_callback setter;  // null for read-only properties
+};
+
+struct ClassSpec {
+    ClassId id;
+    const char* name;
+    napi_callback constructor;
+    const napi_type_tag* tag;
+    std::initializer_list<MethodSpec> methods;
+    std::initializer_list<AccessorSpec> accessors;
+};
+
+// Registers a class: its constructor function and the accessor descriptors that each new
+// instance receives are kept per environment. Registering again replaces both.
+Napi::Function defineClass(Napi::Env env, const ClassSpec& spec);
+
+// The constructor function kept for a class.
+Napi::Function constructorOf(Napi::Env env, ClassId id);
+
+// Gives a freshly constructed receiver its native wrapper, its type tag and its accessors.
+void wrapInstance(Napi::Env env, ClassId id, Napi::Object receiver, Wrapped* native);
+
+// The native wrapper of an object of the class with this tag, or null for any other value.
+Wrapped* findWrapped(Napi::Env env, napi_value value, const napi_type_tag& tag);
+
+bool hasTag(Napi::Env env, napi_value value, const napi_type_tag& tag);
+
+// The receiver's wrapper; a receiver of another class throws the engine's TypeError text.
+template <class T>
+T& receiver(const Napi::CallbackInfo& info) {
+    Wrapped* found = findWrapped(info.Env(), info.This(), T::tag);
+    if (!found) throw Napi::TypeError::New(info.Env(), "Illegal invocation");
+    return *static_cast<T*>(found);
+}
+
+// Runs a callback body, turning C++ exceptions into script exceptions.
+template <class Body>
+napi_value guarded(napi_env env, napi_callback_info cbinfo, Body body) {
+    try {
+        Napi::CallbackInfo info(env, cbinfo);
+        return body(info);
+    } catch (const Napi::Error& e) {
+        e.ThrowAsJavaScriptException();
+    } catch (const std::bad_alloc&) {
+        Napi::Error::New(env, "out of memory").ThrowAsJavaScriptException();
+    } catch (const std::exception& e) {
+        Napi::Error::New(env, e.what()).ThrowAsJavaScriptException();
+    }
+    return nullptr;
+}
+
+// Adapts `napi_value f(const Napi::CallbackInfo&)` to a raw Node-API callback.
+template <napi_value (*Fn)(const Napi::CallbackInfo&)>
+napi_value callback(napi_env env, napi_callback_info cbinfo) {
+    return guarded(env, cbinfo, Fn);
+}
+
+}  // namespace kqjs
