@@ -186,4 +186,6 @@ function dataTypeName(byte) {
   return DATA_TYPE_NAMES[byte] ?? `Unknown #${(byte << 24) >> 24}`;
 }
 
-module.exports = { CURRENT_VERSION, headerSize, parseHeader, buildHeader, dataTypeName };
+const HEADER_FIELDS = new Set(CURRENT_FIELDS.map((field) => field.name));
+
+module.exports = { CURRENT_VERSION, HEADER_FIELDS, headerSize, parseHeader, buildHeader, dataTypeName };

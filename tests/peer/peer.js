@@ -9,23 +9,34 @@ const { readRequest, RequestRecord, LIMITS } = require('./request.js');
 const { buildAnswer, CONTENT_FAULTS } = require('./answer.js');
 const { deliver, DELIVERIES, BEFORE_READING } = require('./delivery.js');
 const { answerFor, expectScrambled } = require('./handlers.js');
+const { HEADER_FIELDS } = require('./header.js');
 const { serveLines } = require('./control.js');
 
 const FAULTS = new Set([...Object.keys(CONTENT_FAULTS), ...Object.keys(DELIVERIES), ...Object.keys(BEFORE_READING)]);
 
 const isByte = (value) => Number.isInteger(value) && value >= 0 && value <= 255;
+const isInt16 = (value) => Number.isInteger(value) && value >= -32768 && value <= 32767;
+const isObject = (value) => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 // Checks a queued answer up front, so that a typo fails the control command and not a request.
 function checkAnswer(answer) {
-  if (typeof answer !== 'object' || answer === null) throw new Error('answer must be an object');
-  if (answer.fault !== undefined && !FAULTS.has(answer.fault)) throw new Error(`unknown fault "${answer.fault}"`);
-  if (answer.forType !== undefined && !isByte(answer.forType)) throw new Error('forType must be a byte');
-  if (answer.fault in BEFORE_READING && answer.forType !== undefined) throw new Error(`${answer.fault} cannot wait for a type`);
-  if (answer.dataType !== undefined && !isByte(answer.dataType)) throw new Error('dataType must be a byte');
-  if (answer.status === undefined && answer.dataType === undefined && (answer.data ?? answer.dataHex) !== undefined) {
-    throw new Error('data needs a dataType');
+  const fail = (text) => { throw new Error(text); };
+  if (!isObject(answer)) fail('answer must be an object');
+  const { fault, forType, status, dataType, dataHex, header, params } = answer;
+  if (fault !== undefined && !FAULTS.has(fault)) fail(`unknown fault "${fault}"`);
+  if (forType !== undefined && !isByte(forType)) fail('forType must be a byte');
+  if (fault in BEFORE_READING && forType !== undefined) fail(`${fault} cannot wait for a type`);
+  if (status !== undefined && dataType !== undefined) fail('give status or dataType, not both');
+  if (status !== undefined && !(isObject(status) && isByte(status.code ?? 1)
+    && isInt16(status.itemsDone ?? 0) && isInt16(status.itemsRefused ?? 0))) {
+    fail('status needs a byte code and 16-bit counts');
   }
-  if (answer.status !== undefined && answer.dataType !== undefined) throw new Error('give status or dataType, not both');
+  if (dataType !== undefined && !isByte(dataType)) fail('dataType must be a byte');
+  if (status === undefined && dataType === undefined && (answer.data ?? dataHex) !== undefined) fail('data needs a dataType');
+  if (dataHex !== undefined && !/^([0-9a-f]{2})*$/i.test(dataHex)) fail('dataHex must be pairs of hex digits');
+  const unknown = Object.keys(header ?? {}).filter((name) => !HEADER_FIELDS.has(name));
+  if (unknown.length) fail(`unknown header fields: ${unknown.join(', ')}`);
+  if (params !== undefined && !isObject(params)) fail('params must be an object');
   return answer;
 }
 

@@ -417,6 +417,11 @@ describe('test peer', () => {
       [{ cmd: 'queue', answer: { fault: 'resetBeforeRead', forType: 6 } }, 'resetBeforeRead cannot wait for a type'],
       [{ cmd: 'queue', answer: { dataType: 300 } }, 'dataType must be a byte'],
       [{ cmd: 'queue' }, 'answer must be an object'],
+      [{ cmd: 'queue', answer: { status: 5 } }, 'status needs a byte code and 16-bit counts'],
+      [{ cmd: 'queue', answer: { status: { code: 1, itemsDone: 40000 } } }, 'status needs a byte code and 16-bit counts'],
+      [{ cmd: 'queue', answer: { dataType: 24, dataHex: 'abc' } }, 'dataHex must be pairs of hex digits'],
+      [{ cmd: 'queue', answer: { status: {}, header: { crc: 1, verison: 2 } } }, 'unknown header fields: verison'],
+      [{ cmd: 'queue', answer: { fault: 'drip', params: 3 } }, 'params must be an object'],
     ];
     for (const [command, error] of cases) assert.deepEqual(await peer.send(command), { ok: false, error });
     assert.equal((await peer.status()).queued, 0);
