@@ -41,10 +41,10 @@ function statusData({ code = 1, itemsDone = 0, itemsRefused = 0 }) {
   return data;
 }
 
-function plainData(spec) {
-  if (spec.status) return statusData(spec.status);
-  if (spec.dataHex !== undefined) return Buffer.from(spec.dataHex, 'hex');
-  return Buffer.from(spec.data ?? '', 'base64');
+function plainData(answer) {
+  if (answer.status) return statusData(answer.status);
+  if (answer.dataHex !== undefined) return Buffer.from(answer.dataHex, 'hex');
+  return Buffer.from(answer.data ?? '', 'base64');
 }
 
 // Header overrides given in JSON: byte fields come as hex text.
@@ -56,33 +56,33 @@ function headerOverrides(header = {}) {
   return overrides;
 }
 
-// `spec`: a queued or handler answer; `password`: the key for `scramble`.
-function buildAnswer(spec, password) {
-  const fault = CONTENT_FAULTS[spec.fault] ?? {};
-  const params = spec.params ?? {};
-  const plain = plainData(spec);
+// `answer`: a queued or handler answer description; `password`: the key for `scramble`.
+function buildAnswer(answer, password) {
+  const fault = CONTENT_FAULTS[answer.fault] ?? {};
+  const params = answer.params ?? {};
+  const plain = plainData(answer);
   fault.plain?.(plain, params);
 
-  const compressed = plain.length === 0 || (fault.compress ?? spec.compress ?? plain.length > PLAIN_UP_TO);
+  const compressed = plain.length === 0 || (fault.compress ?? answer.compress ?? plain.length > PLAIN_UP_TO);
   let body = Buffer.from(plain);
   if (compressed && plain.length > 0) body = zlib.deflateSync(plain, { level: 3 });
   fault.wire?.(body, params);
-  const crcSource = spec.crcOver === 'wire' ? body : plain;
+  const crcSource = answer.crcOver === 'wire' ? body : plain;
   const crc = plain.length === 0 ? 0 : crc32(crcSource.subarray(0, CRC_SPAN));
-  if (spec.scramble) scrambleBlock(body, spec.key === undefined ? password : Buffer.from(spec.key, 'latin1'));
+  if (answer.scramble) scrambleBlock(body, answer.key === undefined ? password : Buffer.from(answer.key, 'latin1'));
 
   let header = {
     ...PEER_SENDER,
     version: CURRENT_VERSION,
     compressed: Number(compressed),
-    scrambled: Number(Boolean(spec.scramble)),
+    scrambled: Number(Boolean(answer.scramble)),
     sizeWire: body.length,
     sizeRaw: plain.length,
     count: 1,
-    dataType: spec.status ? STATUS_ID : spec.dataType,
+    dataType: answer.status ? STATUS_ID : answer.dataType,
     crc,
   };
-  header = { ...header, ...fault.header?.(header, params), ...headerOverrides(spec.header) };
+  header = { ...header, ...fault.header?.(header, params), ...headerOverrides(answer.header) };
   return { header: writeHeader(header), body, fields: header };
 }
 

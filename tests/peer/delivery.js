@@ -62,9 +62,9 @@ const BEFORE_READING = {
   resetBeforeRead: (socket) => socket.resetAndDestroy(),
 };
 
-function deliver(socket, message, spec) {
-  const delivery = DELIVERIES[spec.fault] ?? DELIVERIES.whole;
-  return delivery(socket, message, spec.params ?? {});
+function deliver(socket, message, answer) {
+  const delivery = DELIVERIES[answer.fault] ?? DELIVERIES.whole;
+  return delivery(socket, message, answer.params ?? {});
 }
 
 module.exports = { deliver, finish, DELIVERIES, BEFORE_READING };
