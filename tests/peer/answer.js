@@ -1,0 +1,97 @@
+'use strict';
+// Turns an answer description (README.md, "Answers") into the bytes of one message: header and
+// data block, with the content faults applied. How the bytes travel is delivery.js's business.
+
+const zlib = require('node:zlib');
+const { crc32 } = require('./crc32.js');
+const { scrambleBlock } = require('./scrambler.js');
+const { CURRENT_VERSION, headerSize, buildHeader } = require('./header.js');
+const { PLAIN_UP_TO, CRC_SPAN, LIMITS } = require('./request.js');
+
+const STATUS_ID = 10;
+
+// What the peer writes into the header fields that describe the sender.
+const PEER_SENDER = {
+  senderKind: 1,
+  machine: 'FarmPeer',
+  verMajor: 8,
+  verMinor: 0,
+  verBuild: Buffer.from('03\0\0', 'latin1'),
+};
+
+// Content faults: each may change the plain data, force compression, change the compressed
+// bytes, or override header fields (given the fields computed so far).
+const CONTENT_FAULTS = {
+  wrongCrc: { header: (h) => ({ crc: (h.crc ^ 0xFFFFFFFF) >>> 0 }) },
+  badZlib: { compress: true, wire: (wire) => { if (wire.length) wire[0] = 0xFF; } },
+  wrongSizeRaw: { compress: true, header: (h, p) => ({ sizeRaw: p.sizeRaw ?? h.sizeRaw + 1 }) },
+  hugeSizeRaw: { compress: true, header: (h, p) => ({ sizeRaw: p.sizeRaw ?? 2000000000 }) },
+  sizeWireOverLimit: { header: (h, p) => ({ sizeWire: p.sizeWire ?? LIMITS.sizeWire + 1 }) },
+  wrongHeaderVersion: { header: (h, p) => ({ version: p.version ?? 0x0D05 }) },
+  wrongRecordVersion: {
+    plain: (plain, p) => { if (plain.length >= 2) plain.writeUInt16LE(p.version ?? (plain.readUInt16LE(0) - 1) & 0xFFFF, 0); },
+  },
+};
+
+function statusData({ code = 1, itemsDone = 0, itemsRefused = 0 }) {
+  const data = Buffer.alloc(6);
+  data.writeUInt8(code, 0);
+  data.writeInt16LE(itemsDone, 2);
+  data.writeInt16LE(itemsRefused, 4);
+  return data;
+}
+
+function plainData(answer) {
+  if (answer.status) return statusData(answer.status);
+  if (answer.dataHex !== undefined) return Buffer.from(answer.dataHex, 'hex');
+  return Buffer.from(answer.data ?? '', 'base64');
+}
+
+// Header overrides given in JSON: byte fields come as hex text.
+function headerOverrides(header = {}) {
+  const overrides = { ...header };
+  for (const name of ['passHash', 'verBuild']) {
+    if (typeof overrides[name] === 'string') overrides[name] = Buffer.from(overrides[name], 'hex');
+  }
+  return overrides;
+}
+
+// `answer`: a queued or handler answer description; `password`: the key for `scramble`.
+function buildAnswer(answer, password) {
+  const fault = CONTENT_FAULTS[answer.fault] ?? {};
+  const params = answer.params ?? {};
+  const plain = plainData(answer);
+  fault.plain?.(plain, params);
+
+  const compressed = plain.length === 0 || (fault.compress ?? answer.compress ?? plain.length > PLAIN_UP_TO);
+  let body = Buffer.from(plain);
+  if (compressed && plain.length > 0) body = zlib.deflateSync(plain, { level: 3 });
+  fault.wire?.(body, params);
+  const crcSource = answer.crcOver === 'wire' ? body : plain;
+  const crc = plain.length === 0 ? 0 : crc32(crcSource.subarray(0, CRC_SPAN));
+  if (answer.scramble) scrambleBlock(body, answer.key === undefined ? password : Buffer.from(answer.key, 'latin1'));
+
+  let header = {
+    ...PEER_SENDER,
+    version: CURRENT_VERSION,
+    compressed: Number(compressed),
+    scrambled: Number(Boolean(answer.scramble)),
+    sizeWire: body.length,
+    sizeRaw: plain.length,
+    count: 1,
+    dataType: answer.status ? STATUS_ID : answer.dataType,
+    crc,
+  };
+  header = { ...header, ...fault.header?.(header, params), ...headerOverrides(answer.header) };
+  return { header: writeHeader(header), body, fields: header };
+}
+
+// A version without a known layout still gets a header: the current layout with that word.
+function writeHeader(fields) {
+  if (headerSize(fields.version)) return buildHeader(fields);
+  const bytes = buildHeader({ ...fields, version: CURRENT_VERSION });
+  bytes.writeUInt16LE(fields.version, 0);
+  return bytes;
+}
+
+module.exports = { buildAnswer, CONTENT_FAULTS, STATUS_ID };
