@@ -94,6 +94,10 @@ struct Operations {
     // one keep what the buffer held.
     void setLength(int value) { setTerminatedLength(value < 0 ? 0 : (value > N ? N : value)); }
 
+    // For a string read from a file or the wire: a length above N becomes N, and the
+    // terminator is written, so that every operation stays inside the buffer.
+    void clampLength() { setLength(self().length); }
+
     // Appends count units, fewer when the string would pass N.
     String& append(const Unit* text, int count) {
         if (!text || count <= 0) return self();
@@ -402,7 +406,6 @@ template <int N>
 struct _kqString8_allSize : kqFixedText::Operations<_kqString8_allSize, N, char> {
     static_assert(N > 0 && N < 32768);
     static constexpr int capacity = N;
-    using Base = kqFixedText::Operations<_kqString8_allSize, N, char>;
 
     uint16_t length;
     char chars[N + 1];

@@ -35,7 +35,7 @@ TEST(JobID, DecomposedFieldsAreTheIdBytes) {
     EXPECT_EQ(parts.prefixCode, 26);
     EXPECT_EQ(parts.suffix1, 3);
     EXPECT_EQ(parts.suffix2, 40);
-    EXPECT_EQ(parts.number, 466559999u);
+    EXPECT_EQ(quint32{parts.number}, 466559999u);  // a copy: the field is unaligned
     EXPECT_EQ(parts.byte7, 9);
     EXPECT_EQ(parts.toID(), idOf(26, 3, 40, 466559999, 9));
 }
@@ -55,13 +55,13 @@ TEST(JobID, ShortIds) {
     kqJ::_IDShort split;
     split.fromInt32(0xAABBCCDDu);
     EXPECT_EQ(split.prefixCode, 0xDD);
-    EXPECT_EQ(split.numberLow, 0xBBCC);
+    EXPECT_EQ(quint16{split.numberLow}, 0xBBCC);
     EXPECT_EQ(split.numberHigh, 0xAA);
 
     // From a full ID: the serial (number / 10000) in the upper 24 bits.
     kqJ::_IDShort fromFull;
     fromFull.fromID(idOf(7, 1, 2, 1234567890));
-    EXPECT_EQ(fromFull.numberLow, 57920);
+    EXPECT_EQ(quint16{fromFull.numberLow}, 57920);
     EXPECT_EQ(fromFull.numberHigh, 1);
     EXPECT_EQ(fromFull.int32(), 123456u * 256 + 7);
     EXPECT_EQ(fromFull.str(), kqJ::ID2str(idOf(7, 0, 0, 1234560000)));

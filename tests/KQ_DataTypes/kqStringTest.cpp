@@ -1,4 +1,5 @@
 // The fixed-capacity strings without Qt: this file is built with kqString.h alone.
+#include "kqRecord.h"
 #include "kqString.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,14 @@ TEST(FixedString, SetLengthAndUpdateLengthClampToCapacity) {
     formatted.updateLength();
     EXPECT_EQ(formatted.length, 10);
     EXPECT_EQ(formatted.chars[10], 0);
+
+    _kqString8_allSize<10> arrived;  // as a record from the wire may hold it
+    kqZeroRecord(arrived);
+    std::memset(arrived.chars, 'q', sizeof arrived.chars);
+    arrived.length = 0xFFFF;
+    arrived.clampLength();
+    EXPECT_EQ(arrived.length, 10);
+    EXPECT_EQ(arrived.chars[10], 0);
 
     _kqString<10> units;
     units.units[0] = u'\x263A';

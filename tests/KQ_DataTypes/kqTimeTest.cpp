@@ -86,7 +86,8 @@ TEST(LocalTime, CachedOffsetAcrossDaylightSavingSwitches) {
                     {"Pacific/Auckland", "2024-09-29 01:30:00", "3600"}};
     for (const Switch& s : switches) {
         requireZone(QString::fromLatin1(s.zone));
-        const QStringList environment = {QStringLiteral("TZ=") + s.zone};
+        // faketime preloads its library ahead of AddressSanitizer's in sanitizer builds.
+        const QStringList environment = {QStringLiteral("TZ=") + s.zone, "ASAN_OPTIONS=verify_asan_link_order=0"};
         const QByteArray ours =
             runProgram(QStringLiteral("faketime"),
                        {"-f", QStringLiteral("@%1 x10000").arg(s.start), QStringLiteral(KQ_TIME_PROBE), "dst", s.sleep},
