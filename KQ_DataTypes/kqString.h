@@ -47,7 +47,7 @@ template <class Unit>
 int find(const Unit* text, int length, const Unit* needle, int needleLength, int from, Fold fold) {
     if (needleLength <= 0) return -1;
     if (from < 0) from = 0;
-    if (length < from + needleLength) return -1;
+    if (int64_t(from) + needleLength > length) return -1;
     uint64_t needleSum = 0, windowSum = 0;
     for (int i = 0; i < needleLength; ++i) {
         needleSum += fold(value(needle[i]));

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 #include <compare>
 #include <ctime>
+#include <type_traits>
 
 class QDateTime;
 class QString;
@@ -68,6 +69,7 @@ struct _kqTime {
 
     _kqTime& operator=(const QDateTime& dateTime);
 };
+static_assert(sizeof(_kqTime) == 8 && std::is_trivially_copyable_v<_kqTime> && std::is_standard_layout_v<_kqTime>);
 
 // Absolute difference of the local day numbers.
 int daysBetween(const _kqTime& a, const _kqTime& b);
