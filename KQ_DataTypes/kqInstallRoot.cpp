@@ -1,0 +1,56 @@
+#include "kqInstallRoot.h"
+
+#include "kqConstants.h"
+#include "kqPath.h"
+#include "kqPlatformEnvironment.h"
+
+#include <QFile>
+
+namespace {
+
+QString joined(std::initializer_list<const char*> parts) {
+    QString path;
+    for (const char* part : parts) {
+        if (!path.isEmpty()) path += PDs;
+        path += QLatin1String(part);
+    }
+    return path;
+}
+
+QString relinkFileBelow(const QString& root) { return root + joined({"sub", "cfg_global", "relink_win.cfg"}); }
+
+QString withTrailingSeparator(QString folder) {
+    if (!folder.endsWith(PDs)) folder += PDs;
+    return folder;
+}
+
+QString releaseFolder(QString folder) { return folder.replace(QLatin1String("_debug"), QLatin1String("_release")); }
+
+}  // namespace
+
+bool IsValidKQ_Root(const QString& root) {
+    if (root.isEmpty()) return false;
+    return kqFileExistsQString(root + joined({"sub", "cfg_global", "globalconfig.ini"})) ||
+           kqDirectoryExists(root + joined({"sub", "cfg_global"})) ||
+           kqFileExistsQString(root + joined({"bin", "win", "kqClientconsole.exe"})) ||
+           kqFileExistsQString(root + joined({"bin", "win", "kqServerconsole.exe"})) ||
+           kqFileExistsQString(relinkFileBelow(root)) || kqFileExistsQString(relinkFileBelow(releaseFolder(root)));
+}
+
+QString installRootFromEnvironment() {
+    const QString variable = QString::fromLocal8Bit(kqPlatform::environmentVariable("KQ_ROOT").value_or(""));
+    if (variable.isEmpty()) return QString();
+    const QString root = releaseFolder(withTrailingSeparator(variable));
+    if (!IsValidKQ_Root(root)) return QString();
+
+    const QString relinkFile = relinkFileBelow(root);
+    if (!kqFileExistsQString(relinkFile)) return root;
+    QFile relink(kqNativePath(relinkFile));
+    if (!relink.open(QIODevice::ReadOnly)) return QString();
+
+    // The first line only, one character per byte.
+    const QString firstLine = QString::fromLatin1(relink.readLine()).trimmed();
+    const qsizetype equals = firstLine.indexOf(u'=');
+    if (!firstLine.startsWith(QLatin1String("Root"), Qt::CaseInsensitive) || equals < 0) return root;
+    return withTrailingSeparator(firstLine.mid(equals + 1).trimmed());
+}

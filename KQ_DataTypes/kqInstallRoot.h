@@ -1,0 +1,18 @@
+#pragma once
+// The farm's installation root: the test whether a folder is one, and the lookup
+// through the environment variable KQ_ROOT and the installation's relink_win.cfg.
+
+#include <QString>
+
+// True when the root (ending with the separator) holds any of, in this order:
+// sub\cfg_global\globalconfig.ini, the folder sub\cfg_global,
+// bin\win\kqClientconsole.exe, bin\win\kqServerconsole.exe,
+// sub\cfg_global\relink_win.cfg, or that file below the root with every "_debug"
+// replaced by "_release". False for an empty root.
+bool IsValidKQ_Root(const QString& root);
+
+// KQ_ROOT with a trailing separator and "_debug" replaced by "_release", when it is an
+// installation root; then, when the root's relink_win.cfg starts with "Root=<folder>",
+// that folder instead. Empty when KQ_ROOT is unset or empty, is no installation root,
+// or the relink file cannot be read.
+QString installRootFromEnvironment();
