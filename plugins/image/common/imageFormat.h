@@ -12,6 +12,8 @@ enum class HeaderSizeCheck {
     none,
 };
 
+bool headerSizeAccepted(HeaderSizeCheck check, uint16_t structSize);
+
 struct ImageFormat {
     PluginIdentity identity;
     const char* descriptionTag;  // four characters; the description starts with it

@@ -9,15 +9,6 @@
 
 namespace {
 
-bool headerSizeAccepted(uint16_t structSize) {
-    switch (kqImageFormat.headerSizeCheck) {
-    case HeaderSizeCheck::atLeast: return structSize >= _ImageHeader::recordSize;
-    case HeaderSizeCheck::exactly: return structSize == _ImageHeader::recordSize;
-    case HeaderSizeCheck::none: return true;
-    }
-    return false;
-}
-
 // A host that hands over a missing record gets the answer of a failed call.
 bool complete(const _ImageCall* call) {
     return call && call->reader && call->target && call->state;
@@ -41,7 +32,7 @@ int32_t imgLoadHeader(_ImageCall* call) {
     return guardedCall([&] {
         if (!complete(call)) return int(rCError);
         auto& header = *static_cast<_ImageHeader*>(call->target);
-        if (!headerSizeAccepted(header.structSize)) return int(rKQDataVersionConflict);
+        if (!headerSizeAccepted(kqImageFormat.headerSizeCheck, header.structSize)) return int(rKQDataVersionConflict);
         header.description = kqImageFormat.descriptionTag;
         return kqImageFormat.loadHeader(*call->reader, header, call->state);
     });

@@ -76,24 +76,24 @@ struct _ImageBuffer {
 
     // channel 0 red, 1 green, 2 blue, 3 alpha; any other number stores nothing.
     void setChannel(int64_t x, int64_t y, uint8_t value, int channel) {
+        if (channel < 0 || channel > 3) return;
         const int64_t index = indexOf(x, y);
-        if (index < 0 || channel < 0 || channel > 3) return;
-        static_cast<uint8_t*>(pixels)[index * 4 + channel] = value;
+        if (holds(index)) static_cast<uint8_t*>(pixels)[index * 4 + channel] = value;
     }
 
     void setFloatPixel(int64_t x, int64_t y, const float rgba[4]) { store(indexOf(x, y), rgba, 4 * sizeof(float)); }
 
 private:
-    // The pixel's index, or -1 when (x, y) lies outside the image or the buffer.
+    // The pixel's index, or -1 when (x, y) lies outside the image.
     int64_t indexOf(int64_t x, int64_t y) const {
         if (x < 0 || x >= width || y < 0 || y >= height) return -1;
-        const int64_t index = x + int64_t(width) * y;
-        return index < int64_t(pixelCount) ? index : -1;
+        return x + int64_t(width) * y;
     }
 
+    bool holds(int64_t index) const { return pixels && index >= 0 && index < int64_t(pixelCount); }
+
     void store(int64_t index, const void* value, size_t size) {
-        if (index < 0 || index >= int64_t(pixelCount) || !pixels) return;
-        std::memcpy(static_cast<uint8_t*>(pixels) + index * int64_t(size), value, size);
+        if (holds(index)) std::memcpy(static_cast<uint8_t*>(pixels) + index * int64_t(size), value, size);
     }
 };
 
