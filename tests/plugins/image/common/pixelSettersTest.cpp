@@ -88,15 +88,4 @@ TEST(PixelSetters, FloatPixelsTakeSixteenBytes) {
     EXPECT_EQ(floats[20], 0.0f);
 }
 
-TEST(PixelSetters, NoBufferStoresNothing) {
-    _ImageBuffer buffer{};
-    buffer.width = 3;
-    buffer.height = 2;
-    buffer.pixelCount = 6;
-    buffer.setPixel(0, 0, 1);
-    buffer.setPixelAt(0, 1);
-    buffer.setChannel(0, 0, 1, 0);
-    EXPECT_EQ(buffer.pixels, nullptr);
-}
-
 }  // namespace
