@@ -1,5 +1,7 @@
 #include "imageHostSession.h"
 
+#include "pluginReturn.h"
+
 #include <algorithm>
 
 ImageHostSession::ImageHostSession(const ImagePluginApi& api) : api_(api) {
@@ -8,6 +10,7 @@ ImageHostSession::ImageHostSession(const ImagePluginApi& api) : api_(api) {
 }
 
 int ImageHostSession::loadHeader(std::span<const uint8_t> file) {
+    if (infoResult_ != rSuccessful) return hostRefused;
     reader_ = {};
     reader_.data = file.data();
     reader_.dataSize = int64_t(file.size());
@@ -18,7 +21,7 @@ int ImageHostSession::loadHeader(std::span<const uint8_t> file) {
     _ImageCall call{&reader_, &header_, state_.get()};
     const int result = api_.loadHeader(&call);
     // Formats that name where their pixel data starts expect the host to go there.
-    if (result == 1 && header_.dataOffset > 0) reader_.position = header_.dataOffset;
+    if (result == rSuccessful && header_.dataOffset > 0) reader_.position = header_.dataOffset;
     return result;
 }
 

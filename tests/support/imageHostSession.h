@@ -16,8 +16,8 @@ enum class PixelKind { rgba8, rgbaFloat };
 
 class ImageHostSession {
 public:
-    // The answer of decode when the host itself refuses: the header's size is no image
-    // or a larger one than the caller allows.
+    // The answer when the host itself refuses: imgInfo failed (so there is no state size),
+    // or the header's size is no image or a larger one than the caller allows.
     static constexpr int hostRefused = -1;
 
     explicit ImageHostSession(const ImagePluginApi& api);

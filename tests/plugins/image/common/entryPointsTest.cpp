@@ -55,12 +55,18 @@ protected:
             image.setPixelAt(0, 0x01020304);
             return int(rSuccessful);
         };
+        image.width = image.height = 1;
+        image.pixelCount = 1;
+        image.pixels = &pixel;
     }
 
     _ImageMemReader reader{};
     _ImageHeader header{};
     uint8_t state[64]{};
     _ImageCall loadCall{&reader, &header, state};
+    uint32_t pixel = 0;
+    _ImageBuffer image{};  // one pixel
+    _ImageCall decodeCall{&reader, &image, state};
 };
 
 TEST(HeaderSizeCheck, EachRuleAcceptsItsSizes) {
@@ -99,12 +105,6 @@ TEST_F(EntryPoints, ExceptionsBecomeCErrorAndKeepWhatWasWritten) {
     EXPECT_EQ(imgLoadHeader(&loadCall), rCError);
     EXPECT_EQ(asText(header.description), "tst  half");
 
-    uint32_t pixel = 0;
-    _ImageBuffer image{};
-    image.width = image.height = 1;
-    image.pixelCount = 1;
-    image.pixels = &pixel;
-    _ImageCall decodeCall{&reader, &image, state};
     testDecoder = [](_ImageMemReader&, _ImageBuffer& i, const void*) -> int {
         i.setPixelAt(0, 7);
         throw std::runtime_error("decoder failed");
@@ -123,12 +123,6 @@ TEST_F(EntryPoints, MissingRecordsAreAFailedCall) {
 }
 
 TEST_F(EntryPoints, DecodeRunsTheFormatsDecoder) {
-    uint32_t pixel = 0;
-    _ImageBuffer image{};
-    image.width = image.height = 1;
-    image.pixelCount = 1;
-    image.pixels = &pixel;
-    _ImageCall decodeCall{&reader, &image, state};
     EXPECT_EQ(imgDecode8(&decodeCall), rSuccessful);
     EXPECT_EQ(pixel, 0x01020304u);
 }
