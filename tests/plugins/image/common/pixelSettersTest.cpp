@@ -1,0 +1,91 @@
+#include "imageRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t untouched = 0xEEEEEEEE;
+
+// A 3 x 2 image whose buffer holds pixelCount words.
+struct SmallImage {
+    std::vector<uint32_t> words;
+    _ImageBuffer buffer{};
+
+    explicit SmallImage(uint32_t pixelCount) : words(8, untouched) {
+        buffer.width = 3;
+        buffer.height = 2;
+        buffer.pixelCount = pixelCount;
+        buffer.pixels = words.data();
+    }
+
+    int stored() const {
+        int count = 0;
+        for (const uint32_t word : words) count += word != untouched;
+        return count;
+    }
+};
+
+TEST(PixelSetters, PixelWordsHoldRedGreenBlueAlphaInMemoryOrder) {
+    const uint32_t word = rgbaWord(0x30, 0x20, 0x10, 0x40);
+    uint8_t bytes[4];
+    std::memcpy(bytes, &word, 4);
+    EXPECT_EQ(bytes[0], 0x30);
+    EXPECT_EQ(bytes[1], 0x20);
+    EXPECT_EQ(bytes[2], 0x10);
+    EXPECT_EQ(bytes[3], 0x40);
+}
+
+TEST(PixelSetters, SetPixelStoresInsideTheImageAndDropsTheRest) {
+    SmallImage image(6);
+    image.buffer.setPixel(0, 0, 1);
+    image.buffer.setPixel(2, 1, 2);
+    EXPECT_EQ(image.words[0], 1u);
+    EXPECT_EQ(image.words[5], 2u);
+
+    const std::pair<int64_t, int64_t> outside[] = {{3, 0}, {-1, 0}, {0, -1}, {0, 2}, {INT64_MAX, 0}, {0, INT64_MIN}};
+    for (const auto& [x, y] : outside) image.buffer.setPixel(x, y, 7);
+    EXPECT_EQ(image.stored(), 2);
+}
+
+TEST(PixelSetters, ABufferSmallerThanTheImageTakesOnlyWhatFits) {
+    SmallImage image(5);
+    image.buffer.setPixel(2, 1, 9);  // index 5
+    image.buffer.setPixelAt(5, 9);
+    image.buffer.setPixelAt(-1, 9);
+    image.buffer.setChannel(2, 1, 9, 0);
+    const float rgba[4] = {1, 2, 3, 4};
+    image.buffer.setFloatPixel(2, 1, rgba);
+    EXPECT_EQ(image.stored(), 0);
+    image.buffer.setPixelAt(4, 9);
+    EXPECT_EQ(image.words[4], 9u);
+}
+
+TEST(PixelSetters, SetChannelWritesOneByteOfThePixel) {
+    SmallImage image(6);
+    for (int channel = 0; channel < 4; ++channel) image.buffer.setChannel(1, 1, uint8_t(0x10 + channel), channel);
+    EXPECT_EQ(image.words[4], rgbaWord(0x10, 0x11, 0x12, 0x13));
+    image.buffer.setChannel(0, 0, 0x55, 4);
+    image.buffer.setChannel(0, 0, 0x55, -1);
+    EXPECT_EQ(image.stored(), 1);
+}
+
+TEST(PixelSetters, FloatPixelsTakeSixteenBytes) {
+    std::array<float, 4 * 6> floats{};
+    _ImageBuffer buffer{};
+    buffer.width = 3;
+    buffer.height = 2;
+    buffer.pixelCount = 6;
+    buffer.pixels = floats.data();
+    const float rgba[4] = {0.5f, 1.5f, 2.5f, 3.5f};
+    buffer.setFloatPixel(1, 1, rgba);
+    EXPECT_EQ(floats[16], 0.5f);
+    EXPECT_EQ(floats[19], 3.5f);
+    buffer.setFloatPixel(3, 1, rgba);
+    EXPECT_EQ(floats[20], 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// kqImageHost: loads an image plug-in and decodes one file through it, the way a host
+// program of the farm does, then writes the pixels as PAM (8-bit) or PFM (float).
+//
+//   kqImageHost <plugin.so> <image> [--float] [-o out.pam|out.pfm]
+//
+// Exit code: 0 when every call answered rSuccessful, else the failing call's answer;
+// 2 for a usage or host error, 3 (rFileFailedToOpen) when the image cannot be read.
+
+#include "imageHostSession.h"
+#include "loadedImagePlugin.h"
+#include "netpbmFiles.h"
+#include "pluginReturn.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int hostError = 2;
+
+struct Arguments {
+    std::string plugin;
+    std::string image;
+    std::string output;
+    bool floats = false;
+};
+
+std::optional<Arguments> parseArguments(int argc, char** argv) {
+    Arguments arguments;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--float") arguments.floats = true;
+        else if (argument == "-o" && i + 1 < argc) arguments.output = argv[++i];
+        else if (argument.starts_with("-")) return std::nullopt;
+        else positional.push_back(argument);
+    }
+    if (positional.size() != 2) return std::nullopt;
+    arguments.plugin = positional[0];
+    arguments.image = positional[1];
+    return arguments;
+}
+
+std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) return std::nullopt;
+    return bytes;
+}
+
+int run(const Arguments& arguments) {
+    LoadedImagePlugin plugin(arguments.plugin);
+    if (!plugin.loaded()) {
+        std::fprintf(stderr, "kqImageHost: cannot load %s: %s\n", arguments.plugin.c_str(), plugin.error().c_str());
+        return hostError;
+    }
+    ImageHostSession session(plugin.api());
+    const _PluginInfo& info = session.info();
+    std::printf("imgInfo: %d\nplug-in: %s %s, files %s, state %u bytes, capabilities 0x%x\n", session.infoResult(),
+                utf8Text(info.name).c_str(), utf8Text(info.pluginVersion).c_str(),
+                utf8Text(info.fileFilter).c_str(), info.stateSize, info.capabilities);
+    if (session.infoResult() != rSuccessful) return session.infoResult();
+
+    const auto file = readFile(arguments.image);
+    if (!file) {
+        std::fprintf(stderr, "kqImageHost: cannot read %s\n", arguments.image.c_str());
+        return rFileFailedToOpen;
+    }
+    const int loaded = session.loadHeader(*file);
+    const _ImageHeader& header = session.header();
+    std::printf("imgLoadHeader: %d\ndescription: %s\n", loaded, utf8Text(header.description).c_str());
+    if (loaded != rSuccessful) return loaded;
+    std::printf("image: %d x %d, %d bits per channel, alpha %d\n", header.width, header.height,
+                header.bitsPerChannel, header.hasAlpha);
+
+    const PixelKind kind = arguments.floats ? PixelKind::rgbaFloat : PixelKind::rgba8;
+    const int decoded = session.decode(kind);
+    if (decoded == ImageHostSession::hostRefused) {
+        std::fprintf(stderr, "kqImageHost: no buffer for an image of %d x %d pixels\n", header.width, header.height);
+        return hostError;
+    }
+    std::printf("%s: %d\n", arguments.floats ? "imgDecodef" : "imgDecode8", decoded);
+    if (decoded != rSuccessful) return decoded;
+
+    if (arguments.output.empty()) return 0;
+    const bool written = arguments.floats
+                             ? writePfm(arguments.output, header.width, header.height, session.pixels())
+                             : writePam(arguments.output, header.width, header.height, header.hasAlpha,
+                                        session.pixels());
+    if (!written) {
+        std::fprintf(stderr, "kqImageHost: cannot write %s\n", arguments.output.c_str());
+        return hostError;
+    }
+    std::printf("written: %s\n", arguments.output.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto arguments = parseArguments(argc, argv);
+    if (!arguments) {
+        std::fprintf(stderr, "usage: kqImageHost <plugin.so> <image> [--float] [-o out.pam|out.pfm]\n");
+        return hostError;
+    }
+    return run(*arguments);
+}
