@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
-./scripts/build.sh fuzz
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target fuzzers
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm
   python3 python3-pyftpdlib python3-pil python3-numpy
-  imagemagick openimageio-tools faketime
+  imagemagick openimageio-tools faketime tzdata
 )
 
 missing=()
