@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <csignal>
 #include <gtest/gtest.h>
 
 QByteArray readWholeFile(const QString& path) {
@@ -36,16 +35,4 @@ int exitCodeOf(const QString& program, const QStringList& arguments) {
     process.start(program, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) return -1000;
     return process.exitCode();
-}
-
-FileSizeLimit::FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &previous);
-    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limited{bytes, previous.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limited);
-}
-
-FileSizeLimit::~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
 }

@@ -1,11 +1,11 @@
 #pragma once
 // Files, processes and limits the storage tests share.
 
+#include "kqFileSizeLimit.h"
 #include "kqString.h"
 
 #include <QByteArray>
 #include <QString>
-#include <sys/resource.h>
 
 QByteArray readWholeFile(const QString& path);
 void writeWholeFile(const QString& path, const QByteArray& bytes);
@@ -17,15 +17,3 @@ _kqString8_allSize<500> path8(const QString& path);
 
 // The exit code of a program run to its end.
 int exitCodeOf(const QString& program, const QStringList& arguments);
-
-// While it lives, files of the process cannot grow past `bytes`: writes beyond fail
-// with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes);
-    ~FileSizeLimit();
-
-private:
-    rlimit previous;
-    void (*previousHandler)(int);
-};
