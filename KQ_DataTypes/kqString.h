@@ -285,6 +285,12 @@ struct Operations {
         return self();
     }
 
+    // Every case-sensitive occurrence of the zero-terminated oldText becomes newText, as
+    // replaceCaseSen does; a null or empty oldText changes nothing.
+    String& replace(const char* oldText, const char* newText) {
+        return replaceCaseSen(String(oldText), String(newText));
+    }
+
     // A new string of the first n units (none for n <= 0).
     String left(int n) const {
         String result;

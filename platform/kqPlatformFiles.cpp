@@ -1,13 +1,103 @@
 #include "kqPlatformFiles.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kqPlatform {
 
-PathKind pathKind(const char* nativePath) {
+namespace {
+
+int errorOf(int result) { return result == 0 ? 0 : errno; }
+
+// Closes on scope exit unless closed (and checked) before.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    int close() {
+        const int result = ::close(fd);
+        fd = -1;
+        return errorOf(result);
+    }
+};
+
+ssize_t readSome(int fd, char* into, size_t count) {
+    ssize_t got;
+    do got = ::read(fd, into, count);
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
+// Writes all bytes, going on after short writes; 0 or the errno.
+int writeAll(int fd, const char* from, size_t count) {
+    while (count > 0) {
+        const ssize_t put = ::write(fd, from, count);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return put < 0 ? errno : EIO;
+        from += put;
+        count -= size_t(put);
+    }
+    return 0;
+}
+
+}  // namespace
+
+PathKind pathKind(const char* nativePath) { return fileStatus(nativePath).kind; }
+
+EntryKind entryKind(const char* nativePath) {
     struct stat info;
-    if (!nativePath || stat(nativePath, &info) != 0) return PathKind::Missing;
-    return S_ISDIR(info.st_mode) ? PathKind::Directory : PathKind::File;
+    if (!nativePath || lstat(nativePath, &info) != 0) return EntryKind::Missing;
+    if (S_ISREG(info.st_mode)) return EntryKind::RegularFile;
+    if (S_ISLNK(info.st_mode)) return EntryKind::SymbolicLink;
+    if (S_ISDIR(info.st_mode)) return EntryKind::Directory;
+    return EntryKind::Other;
+}
+
+FileStatus fileStatus(const char* nativePath) {
+    struct stat info;
+    if (!nativePath || stat(nativePath, &info) != 0) return {PathKind::Missing, 0, 0};
+    return {S_ISDIR(info.st_mode) ? PathKind::Directory : PathKind::File, int64_t(info.st_mtim.tv_sec),
+            int64_t(info.st_size)};
+}
+
+bool sameFile(const char* a, const char* b) {
+    struct stat infoA, infoB;
+    if (stat(a, &infoA) != 0 || stat(b, &infoB) != 0) return false;
+    return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+}
+
+int removeEntry(const char* nativePath) { return errorOf(::unlink(nativePath)); }
+
+int renameEntry(const char* from, const char* to) { return errorOf(::rename(from, to)); }
+
+int setFileTimes(const char* nativePath, int64_t seconds) {
+    const timespec times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
+    return errorOf(utimensat(AT_FDCWD, nativePath, times, 0));
+}
+
+CopyOutcome copyFileContents(const char* source, const char* target, size_t blockBytes,
+                             const std::function<void()>& afterBlock) {
+    const std::unique_ptr<char[]> block(new (std::nothrow) char[blockBytes]);
+    if (!block) return {CopyStep::Memory, ENOMEM};
+    Descriptor in, out;
+    in.fd = ::open(source, O_RDONLY | O_CLOEXEC);
+    if (in.fd < 0) return {CopyStep::OpenSource, errno};
+    out.fd = ::open(target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out.fd < 0) return {CopyStep::OpenTarget, errno};
+    for (;;) {
+        const ssize_t got = readSome(in.fd, block.get(), blockBytes);
+        if (got < 0) return {CopyStep::Read, errno};
+        if (got == 0) break;
+        if (const int error = writeAll(out.fd, block.get(), size_t(got))) return {CopyStep::Write, error};
+        if (afterBlock) afterBlock();
+    }
+    if (const int error = out.close()) return {CopyStep::Write, error};
+    return {CopyStep::Done, 0};
 }
 
 }  // namespace kqPlatform

@@ -1,5 +1,10 @@
 #pragma once
-// What the file system holds at a native path.
+// What the file system holds at a native path, and the few file operations the
+// libraries above need. Operations return 0 or the errno of the call that failed.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 
 namespace kqPlatform {
 
@@ -7,5 +12,41 @@ enum class PathKind { Missing, File, Directory };
 
 // Follows symbolic links; anything that is neither a folder nor missing counts as a file.
 PathKind pathKind(const char* nativePath);
+
+// The entry itself, symbolic links not followed.
+enum class EntryKind { Missing, RegularFile, SymbolicLink, Directory, Other };
+EntryKind entryKind(const char* nativePath);
+
+struct FileStatus {
+    PathKind kind;
+    int64_t modifiedSeconds;  // whole seconds since 1970 (UTC)
+    int64_t size;
+};
+
+// Follows symbolic links; kind Missing (and zeros) when nothing is there.
+FileStatus fileStatus(const char* nativePath);
+
+// True when both paths name one existing file (the same device and inode).
+bool sameFile(const char* a, const char* b);
+
+// Removes a directory entry that is not a folder.
+int removeEntry(const char* nativePath);
+
+// Renames within one file system; an existing target file is replaced.
+int renameEntry(const char* from, const char* to);
+
+// Sets access and modification time to whole seconds since 1970.
+int setFileTimes(const char* nativePath, int64_t seconds);
+
+// Copies a file's bytes into a new or emptied target in blocks of blockBytes,
+// calling afterBlock after each block. Every read, write and the target's close are
+// checked; on failure the target is left as far as it was written.
+enum class CopyStep { Done, Memory, OpenSource, OpenTarget, Read, Write };
+struct CopyOutcome {
+    CopyStep failedStep;
+    int error;  // errno of the failed call
+};
+CopyOutcome copyFileContents(const char* source, const char* target, size_t blockBytes,
+                             const std::function<void()>& afterBlock);
 
 }  // namespace kqPlatform

@@ -302,6 +302,14 @@ TEST(FixedString, ReplaceCaseSenContinuesAfterTheInsertedText) {
     EXPECT_EQ(text(cut.replaceCaseSen(wide("ab"), wide("xyz"))), "xyz_xyz_");
 }
 
+TEST(FixedString, ReplaceTextIsCaseSensitive) {
+    _kqString8_allSize<500> bytes("a\\nb\\N\\r\\n");
+    bytes.replace("\\n", "\n").replace("\\r", "\r");
+    EXPECT_EQ(text(bytes), "a\nb\\N\r\n");
+    _kqString<25> units("C:\\temp");
+    EXPECT_EQ(text(units.replace("\\", "/").replace(nullptr, "x").replace("", "x")), "C:/temp");
+}
+
 TEST(FixedString, LeftAndCaseMapping) {
     const _kqString8_allSize<100> s("Version.12");
     EXPECT_EQ(text(s.left(7)), "Version");

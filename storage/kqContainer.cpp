@@ -1,0 +1,135 @@
+#include "kqContainer.h"
+
+#include "kqDataBuffer.h"
+#include "kqDataError.h"
+#include "kqFileHelpers.h"
+#include "kqStringQt.h"
+
+#include <algorithm>
+#include <cstring>
+#include <zlib.h>
+
+namespace {
+
+constexpr char tag[4] = {'k', 'q', 'Z', 'P'};
+constexpr unsigned readStep = 0x100000;
+constexpr unsigned gzipBufferBytes = 256 * 1024;
+
+// An open gzip file, closed on scope exit unless closed (and checked) before.
+class GzFile {
+public:
+    GzFile(const _kqString8_allSize<500>& path, const char* mode)
+        : file(gzopen(kqNativeFileName(path.toQString()).constData(), mode)) {
+        if (file) gzbuffer(file, gzipBufferBytes);
+    }
+    ~GzFile() {
+        if (file) gzclose(file);
+    }
+    GzFile(const GzFile&) = delete;
+    GzFile& operator=(const GzFile&) = delete;
+
+    bool isOpen() const { return file != nullptr; }
+
+    bool write(const void* bytes, unsigned count) { return count == 0 || gzwrite(file, bytes, count) == int(count); }
+
+    // The number of bytes read, -1 on a damaged stream.
+    int read(void* into, unsigned count) { return gzread(file, into, count); }
+
+    bool readExactly(void* into, unsigned count) { return read(into, count) == int(count); }
+
+    // zlib's code of the stream's failure; fallback when zlib holds none (a clean end
+    // of the stream, or a failure zlib did not record).
+    int failure(int fallback) {
+        int code = Z_OK;
+        gzerror(file, &code);
+        return code == Z_OK ? fallback : code;
+    }
+
+    // Closes, reporting what the last buffered write met (a full disk shows only here).
+    int close() {
+        const int result = gzclose(file);
+        file = nullptr;
+        return result;
+    }
+
+private:
+    gzFile file;
+};
+
+// Reads and checks the tag; 0 or the failure code.
+int readTag(GzFile& file) {
+    char found[sizeof tag];
+    if (!file.readExactly(found, sizeof found)) return file.failure(deEndOfFile);
+    return std::memcmp(found, tag, sizeof tag) == 0 ? 0 : deWrongHeader;
+}
+
+}  // namespace
+
+int writeContainerFile(const _kqString8_allSize<500>& path, bool withTag, const void* block1, unsigned len1,
+                       const void* block2, unsigned len2) {
+    GzFile file(path, "wb");
+    if (!file.isOpen()) return deSystem;
+    if ((withTag && !file.write(tag, sizeof tag)) || !file.write(block1, len1) || (block2 && !file.write(block2, len2)))
+        return file.failure(deWrite);
+    const int closed = file.close();
+    return closed == Z_OK ? 0 : closed;
+}
+
+int readContainerRecord(const _kqString8_allSize<500>& path, bool checkTag, void* record, unsigned size) {
+    if (!fileExists8(path)) return deNoFile;
+    GzFile file(path, "rb");
+    if (!file.isOpen()) return deRead;
+    if (checkTag)
+        if (const int code = readTag(file)) return code;
+    return file.readExactly(record, size) ? 0 : file.failure(deEndOfFile);
+}
+
+bool _KQ_DataBuffer::saveToFile(const _kqString8_allSize<500>& path) {
+    const _KQ_DataBufferHeader& header = *this;
+    errorCode = writeContainerFile(path, true, &header, sizeof header, block, unsigned(validBytes()));
+    return errorCode == 0;
+}
+
+bool _KQ_DataBuffer::loadFromFile(const _kqString8_allSize<500>& path) {
+    errorCode = 0;
+    if (!fileExists8(path)) return true;
+    GzFile file(path, "rb");
+    if (!file.isOpen()) {
+        errorCode = deRead;
+        return false;
+    }
+    if ((errorCode = readTag(file))) return false;
+    _KQ_DataBufferHeader& header = *this;
+    if (!file.readExactly(&header, sizeof header)) {
+        errorCode = file.failure(deEndOfFile);
+        return false;
+    }
+    dataSize = readSize = readPos = inflatePos = 0;
+    // The stored dataSize is not trusted: the content runs to the end of the stream.
+    int64_t total = 0;
+    for (;;) {
+        const int64_t room = std::min<int64_t>(readStep, capacityLimit - total);
+        if (room == 0) {
+            // At the limit: one more byte makes the content too large for a buffer.
+            char probe;
+            const int more = file.read(&probe, 1);
+            if (more == 0) break;
+            errorCode = more < 0 ? file.failure(deRead) : deNoMemory;
+            return false;
+        }
+        if (!grow(int(total + room))) return false;
+        const int got = file.read(block + total, unsigned(room));
+        if (got < 0) {
+            errorCode = file.failure(deRead);
+            return false;
+        }
+        if (got == 0) {
+            // zlib ends a truncated stream like a whole one and only records the fault.
+            if ((errorCode = file.failure(0))) return false;
+            break;
+        }
+        total += got;
+    }
+    dataSize = readSize = int(total);
+    return true;
+}

@@ -1,0 +1,188 @@
+#include "kqContainer.h"
+#include "kqDataBuffer.h"
+#include "kqDataError.h"
+#include "kqStorageTestSupport.h"
+#include "kqTestProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+const QString generator = QStringLiteral(KQ_SOURCE_DIR "/tests/storage/make_containers.py");
+
+class ContainerFiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new QTemporaryDir;
+        runProgram(QStringLiteral("/usr/bin/python3"), {generator, folder->path()});
+    }
+    static void TearDownTestSuite() { delete folder; }
+    static QString file(const char* name) { return folder->filePath(QString::fromLatin1(name)); }
+
+    static QTemporaryDir* folder;
+};
+QTemporaryDir* ContainerFiles::folder = nullptr;
+
+QByteArray bufferBytes(const _KQ_DataBuffer& buffer) { return QByteArray(buffer.data(), buffer.dataSize); }
+
+// The content a buffer file of that type and data must decompress to.
+QByteArray expectedContent(uint32_t typeID, const QByteArray& data) {
+    QByteArray content("kqZP");
+    const uint32_t fields[2] = {typeID, uint32_t(data.size())};
+    content.append(reinterpret_cast<const char*>(fields), sizeof fields);
+    content.append(QByteArray(24, '\0'));
+    return content + data;
+}
+
+}  // namespace
+
+TEST_F(ContainerFiles, readsWhatAnotherProgramWrote) {
+    struct Case {
+        const char* name;
+        uint32_t typeID;
+    };
+    for (const Case& c : std::vector<Case>{{"normal.kqz", 0xDD02},
+                                           {"sizeLies.kqz", 0xDD02},
+                                           {"large.kqz", 0xA203},
+                                           {"headerOnly.kqz", 0xA203},
+                                           {"plain.kqz", 0xDD02},
+                                           {"twoMembers.kqz", 0xDD02}}) {
+        SCOPED_TRACE(c.name);
+        _KQ_DataBuffer buffer;
+        buffer.readPos = 77;
+        ASSERT_TRUE(buffer.loadFromFile(path8(file(c.name))));
+        EXPECT_EQ(buffer.lastError(), 0);
+        EXPECT_EQ(buffer.typeID, c.typeID);
+        const QByteArray expected = readWholeFile(file(c.name) + ".expect");
+        EXPECT_EQ(buffer.dataSize, expected.size());
+        EXPECT_EQ(buffer.readSize, expected.size());
+        EXPECT_EQ(buffer.readPos, 0);
+        EXPECT_EQ(bufferBytes(buffer), expected);
+    }
+}
+
+TEST_F(ContainerFiles, refusesDamagedAndForeignFiles) {
+    struct Case {
+        const char* name;
+        int code;
+    };
+    for (const Case& c : std::vector<Case>{{"shortHeader.kqz", deEndOfFile},
+                                           {"tagOnly.kqz", deEndOfFile},
+                                           {"empty.kqz", deEndOfFile},
+                                           {"wrongTag.kqz", deWrongHeader},
+                                           {"truncated.kqz", Z_BUF_ERROR},
+                                           {"noTrailer.kqz", Z_BUF_ERROR},
+                                           {"badCrc.kqz", Z_DATA_ERROR}}) {
+        SCOPED_TRACE(c.name);
+        _KQ_DataBuffer buffer;
+        EXPECT_FALSE(buffer.loadFromFile(path8(file(c.name))));
+        EXPECT_EQ(buffer.lastError(), c.code);
+    }
+    _KQ_DataBuffer buffer;
+    buffer.loadFromFile(path8(file("wrongTag.kqz")));
+    EXPECT_STREQ(buffer.errorText().c_str(), "Wrong File Header");
+}
+
+TEST_F(ContainerFiles, missingFileOrFolderIsAnEmptySuccess) {
+    for (const QString& path : {file("nothing.kqz"), folder->path()}) {
+        _KQ_DataBuffer buffer;
+        buffer.typeID = 0x1234;
+        EXPECT_TRUE(buffer.loadFromFile(path8(path)));
+        EXPECT_EQ(buffer.typeID, 0x1234u);
+        EXPECT_EQ(buffer.data(), nullptr);
+        EXPECT_EQ(readContainerRecord(path8(path), true, &buffer, 4), deNoFile);
+    }
+}
+
+TEST_F(ContainerFiles, readsWholeRecordsOnly) {
+    const QByteArray expected = readWholeFile(file("record.kqz.expect"));
+    QByteArray record(4000, '\0');
+    EXPECT_EQ(readContainerRecord(path8(file("record.kqz")), true, record.data(), 4000), 0);
+    EXPECT_EQ(record, expected);
+
+    record.fill('\0');
+    EXPECT_EQ(readContainerRecord(path8(file("recordNoTag.kqz")), false, record.data(), 4000), 0);
+    EXPECT_EQ(record, expected);
+
+    EXPECT_EQ(readContainerRecord(path8(file("recordShort.kqz")), true, record.data(), 4000), deEndOfFile);
+    EXPECT_EQ(readContainerRecord(path8(file("recordNoTag.kqz")), true, record.data(), 4000), deWrongHeader);
+    EXPECT_EQ(readContainerRecord(path8(file("tagOnly.kqz")), true, record.data(), 1), deEndOfFile);
+    EXPECT_EQ(readContainerRecord(path8(file("empty.kqz")), true, record.data(), 1), deEndOfFile);
+    EXPECT_EQ(readContainerRecord(path8(file("badCrc.kqz")), false, record.data(), 4000), 0)
+        << "the first 4000 bytes arrive before the damaged trailer";
+}
+
+TEST(ContainerWriting, otherProgramsReadWhatWeWrite) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("days.kqz"));
+    const QByteArray data = patternBytes(1000, 3);
+    _KQ_DataBuffer buffer;
+    buffer.typeID = 0xDD02;
+    buffer.append(data.constData(), int(data.size()));
+    ASSERT_TRUE(buffer.saveToFile(path8(path)));
+
+    const QByteArray expected = expectedContent(0xDD02, data);
+    ASSERT_EQ(expected.size(), 1036);
+    EXPECT_EQ(runProgram(QStringLiteral("zcat"), {path}), expected);
+    EXPECT_EQ(QByteArray::fromHex(runPython("import gzip,sys; print(gzip.open(sys.argv[1]).read().hex())", {path}).trimmed()),
+              expected);
+
+    _KQ_DataBuffer reread;
+    ASSERT_TRUE(reread.loadFromFile(path8(path)));
+    EXPECT_EQ(bufferBytes(reread), data);
+}
+
+TEST(ContainerWriting, recordFilesWithAndWithoutTag) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("record.kqz"));
+    const QByteArray first("first part "), second("second part");
+    ASSERT_EQ(writeContainerFile(path8(path), true, first.constData(), unsigned(first.size()), second.constData(),
+                                 unsigned(second.size())),
+              0);
+    EXPECT_EQ(runProgram(QStringLiteral("zcat"), {path}), "kqZP" + first + second);
+    ASSERT_EQ(writeContainerFile(path8(path), false, first.constData(), unsigned(first.size()), nullptr, 99), 0);
+    EXPECT_EQ(runProgram(QStringLiteral("zcat"), {path}), first);
+}
+
+TEST(ContainerWriting, aFullDiskIsAFailure) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("full.kqz"));
+    const QByteArray data = patternBytes(4 << 20, 4);
+    _KQ_DataBuffer buffer;
+    buffer.append(data.constData(), int(data.size()));
+    {
+        FileSizeLimit limit(64 * 1024);
+        EXPECT_FALSE(buffer.saveToFile(path8(path)));
+    }
+    EXPECT_EQ(buffer.lastError(), Z_ERRNO);
+    EXPECT_STREQ(buffer.errorText().c_str(), "Compression Error, system error;Error 27: File too large.");
+
+    // Small enough to stay in zlib's buffer until the close, where the write fails.
+    {
+        FileSizeLimit limit(10);
+        EXPECT_EQ(writeContainerFile(path8(path), true, data.constData(), 4000, nullptr, 0), Z_ERRNO);
+    }
+}
+
+TEST(ContainerWriting, anUnopenableFileIsASystemError) {
+    QTemporaryDir folder;
+    _KQ_DataBuffer buffer;
+    EXPECT_FALSE(buffer.saveToFile(path8(folder.filePath(QStringLiteral("missing/x.kqz")))));
+    EXPECT_EQ(buffer.lastError(), deSystem);
+    EXPECT_STREQ(buffer.errorText().c_str(), "System error: Error 2: No such file or directory.");
+}
+
+TEST(ContainerWriting, farmPathsWithBackslashesAndLatin1Names) {
+    QTemporaryDir folder;
+    const QString farmPath = QDir::toNativeSeparators(folder.path()).replace(u'/', u'\\') + QStringLiteral("\\caf\u00e9.kqz");
+    const QByteArray data("x");
+    ASSERT_EQ(writeContainerFile(path8(farmPath), true, data.constData(), 1, nullptr, 0), 0);
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("caf\u00e9.kqz"))));
+    char record[1] = {};
+    EXPECT_EQ(readContainerRecord(path8(farmPath), true, record, 1), 0);
+    EXPECT_EQ(record[0], 'x');
+}

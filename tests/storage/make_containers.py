@@ -1,0 +1,51 @@
+"""Writes container files the way another program would, with Python's gzip and struct
+only, and beside each the data bytes a reader must find in it (<name>.expect)."""
+import gzip
+import random
+import struct
+import sys
+import zlib
+from pathlib import Path
+
+folder = Path(sys.argv[1])
+TAG = b"kqZP"
+
+
+def header(type_id, data_size):
+    # typeID, dataSize, readSize, inflatePos, 8 reserved, readPos, reserved byte, 3 padding
+    return struct.pack("<IiiI8siB3s", type_id, data_size, 0, 0, bytes(8), 0, 0, bytes(3))
+
+
+def write(name, content, expect=None, raw=False):
+    (folder / name).write_bytes(content if raw else gzip.compress(content))
+    if expect is not None:
+        (folder / (name + ".expect")).write_bytes(expect)
+
+
+data = bytes((i * 7) % 251 for i in range(1024))
+large = random.Random(1).randbytes(3 * 2**20 + 123)
+
+write("normal.kqz", TAG + header(0xDD02, len(data)) + data, data)
+write("sizeLies.kqz", TAG + header(0xDD02, 5) + data, data)
+write("large.kqz", TAG + header(0xA203, len(large)) + large, large)
+write("headerOnly.kqz", TAG + header(0xA203, 0), b"")
+write("plain.kqz", TAG + header(0xDD02, len(data)) + data, data, raw=True)
+(folder / "twoMembers.kqz").write_bytes(gzip.compress(TAG + header(0xDD02, len(data)) + data[:300]) +
+                                       gzip.compress(data[300:]))
+(folder / "twoMembers.kqz.expect").write_bytes(data)
+write("shortHeader.kqz", TAG + bytes(10))
+write("tagOnly.kqz", TAG)
+write("empty.kqz", b"")
+write("wrongTag.kqz", b"kqZQ" + header(0xDD02, len(data)) + data)
+
+whole = gzip.compress(TAG + header(0xDD02, len(large)) + large)
+(folder / "truncated.kqz").write_bytes(whole[: len(whole) // 2])
+(folder / "noTrailer.kqz").write_bytes(whole[:-8])
+damaged = bytearray(whole)
+damaged[-8] ^= 0xFF  # the stored CRC-32 of the content
+(folder / "badCrc.kqz").write_bytes(bytes(damaged))
+
+record = random.Random(2).randbytes(4000)
+write("record.kqz", TAG + record, record)
+write("recordShort.kqz", TAG + record[:3000])
+write("recordNoTag.kqz", record, record)
