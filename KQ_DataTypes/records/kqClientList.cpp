@@ -57,6 +57,8 @@ std::strong_ordering compareTexts(const Text& a, const Text& b) {
 
 _ClientList::_ClientList() : records(new Records) { initialize(); }
 
+_ClientList::~_ClientList() = default;
+
 void _ClientList::initialize() {
     for (auto& entry : records->connectors) {
         entry.status.clear();

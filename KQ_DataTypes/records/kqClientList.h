@@ -90,6 +90,7 @@ public:
     enum class Update { rejected, unchanged, changed };
 
     _ClientList();
+    ~_ClientList();
     _ClientList(const _ClientList&) = delete;
     _ClientList& operator=(const _ClientList&) = delete;
 
