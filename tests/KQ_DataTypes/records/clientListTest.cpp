@@ -72,8 +72,8 @@ TEST(ClientList, TakesOverAnAnswerWrittenByPython) {
     EXPECT_EQ(basic.maxJobThreads, 2);
     EXPECT_EQ(basic.gpuTemperature, 70);
     const _ClientStatusThread& slot = *first->jobThread(0);
-    EXPECT_EQ(slot.jobSeqEnd, 100.0);
-    EXPECT_EQ(slot.jobSeqStep, 2.0);
+    EXPECT_EQ(double(slot.jobSeqEnd), 100.0);
+    EXPECT_EQ(double(slot.jobSeqStep), 2.0);
     EXPECT_EQ(slot.jobSeqEndJobNr, 100);
     EXPECT_EQ(slot.jobMultiFrameID, -1);
     EXPECT_EQ(slot.jobIsPreview, 1);

@@ -79,15 +79,15 @@ TEST(JobListAnswer, ReadsThePythonImage) {
     QString error;
     ASSERT_TRUE(answer->acceptFromWire(error)) << error.toStdString();
 
-    EXPECT_EQ(answer->serverTime.seconds, 1700001000);
+    EXPECT_EQ(qint64(answer->serverTime.seconds), 1700001000);
     EXPECT_EQ(answer->count, 3);
     EXPECT_EQ(answer->jobCount, 7);
     EXPECT_EQ(answer->dataClass, 3);
 
     const kqJ::_JobMinInfo& first = answer->entries[0];
-    EXPECT_EQ(first.ID, jobA);
+    EXPECT_EQ(quint64(first.ID), jobA);
     EXPECT_EQ(first.IDstr(), kqJ::ID2str(jobA));
-    EXPECT_EQ(first.carriedTime.seconds, 1699999999);
+    EXPECT_EQ(qint64(first.carriedTime.seconds), 1699999999);
     EXPECT_EQ(first.queueIDAtServer, 0);
     EXPECT_EQ(first.statusFlags, kqJ::_JobMinInfo::isRendering);
     EXPECT_EQ(first.carried21, 0x77);
@@ -98,7 +98,7 @@ TEST(JobListAnswer, ReadsThePythonImage) {
     EXPECT_EQ(answer->entries[1].userName.length, 25) << "a length past the capacity is held at it";
     EXPECT_EQ(answer->entries[1].statusFlags, kqJ::_JobMinInfo::isFinished);
     EXPECT_EQ(answer->entries[2].queueIDAtServer, 2);
-    EXPECT_EQ(answer->entries[2].ID, 0xFFFFFFFFFFFFFFFFu);
+    EXPECT_EQ(quint64(answer->entries[2].ID), 0xFFFFFFFFFFFFFFFFu);
 }
 
 TEST(JobListAnswer, RefusesAnotherVersionAndANegativeCount) {
@@ -137,10 +137,10 @@ TEST(GlobalInfo, ReadsThePythonImage) {
     EXPECT_FALSE(kqCopyRecordFromBytes(*info, image.constData(), image.size() - 1));
     info->clampLengths();
 
-    EXPECT_EQ(info->time.seconds, 1700002000);
+    EXPECT_EQ(qint64(info->time.seconds), 1700002000);
     EXPECT_EQ(info->WOlAble, -1);
     EXPECT_EQ(info->totalClientNeed, 2.5f);
-    EXPECT_EQ(info->LastWOLExecute.seconds, 1700002100);
+    EXPECT_EQ(qint64(info->LastWOLExecute.seconds), 1700002100);
     EXPECT_EQ(info->RenderSegmentsDone, 17);
     EXPECT_EQ(info->RenderSegmentsTime, 3600u);
     EXPECT_EQ(info->carried36, 0xCAFEBABE);
@@ -155,7 +155,7 @@ TEST(GlobalInfo, ReadsThePythonImage) {
     EXPECT_EQ(info->block.entries[99].carriedText0.toQString(), "left");
     EXPECT_EQ(info->block.entries[99].carriedText56.length, 25);
     EXPECT_EQ(info->block.carried19600, 99);
-    EXPECT_EQ(info->block.carriedTime.seconds, 1700002200);
+    EXPECT_EQ(qint64(info->block.carriedTime.seconds), 1700002200);
 }
 
 TEST(UserSettings, FreshRecordIsZeroAndACopyKeepsEveryByte) {
@@ -174,8 +174,8 @@ TEST(UserSettings, FreshRecordIsZeroAndACopyKeepsEveryByte) {
     EXPECT_EQ(user.loginUser.length, 50);
     EXPECT_TRUE(user.emailStatus);
     EXPECT_FALSE(user.emailError);
-    EXPECT_EQ(user.userAdded.seconds, 1600000000);
-    EXPECT_EQ(user.lastUsed.seconds, 1700000000);
+    EXPECT_EQ(qint64(user.userAdded.seconds), 1600000000);
+    EXPECT_EQ(qint64(user.lastUsed.seconds), 1700000000);
     EXPECT_EQ(user.uniqueID, 4242);
     EXPECT_TRUE(user.isAdmin);
 

@@ -90,9 +90,9 @@ TEST(JobSettings, ReadsThePythonImage) {
     EXPECT_EQ(bytesOf(*settings), clamped);
 
     const kqJ::_JobSettingsScene& scene = settings->scene;
-    EXPECT_EQ(scene.seqStart, 1.0);
-    EXPECT_EQ(scene.seqEnd, 250.0);
-    EXPECT_EQ(scene.seqFileOffset, -10.0);
+    EXPECT_EQ(double(scene.seqStart), 1.0);
+    EXPECT_EQ(double(scene.seqEnd), 250.0);
+    EXPECT_EQ(double(scene.seqFileOffset), -10.0);
     EXPECT_EQ(scene.seqFrameSet.toQString(), "1-10,20,30-40x2");
     EXPECT_EQ(scene.seqStep, 5);
     EXPECT_TRUE(scene.seqIsFloatFrames);
@@ -116,7 +116,7 @@ TEST(JobSettings, ReadsThePythonImage) {
     EXPECT_EQ(submit.customOptions[29].name.toQString(), "option29");
     EXPECT_EQ(submit.customOptions[29].carried56, 3029u);
     EXPECT_EQ(submit.customOptionsMax, 30);
-    EXPECT_EQ(submit.timeToEnable.seconds, 1700000500);
+    EXPECT_EQ(qint64(submit.timeToEnable.seconds), 1700000500);
     for (int id = 0; id < 44; ++id) EXPECT_EQ(submit.kqOption(id), id % 3 == 0) << id;
     for (int id = 0; id < 28; ++id) EXPECT_EQ(submit.kqParam(id), id * 1000 - 5000) << id;
 }
