@@ -1,29 +1,17 @@
 #pragma once
-// Byte images of the farm's records written by recordImages.py (Python struct at the
-// record tables' offsets), generated once per test process into a temporary folder.
-
-#include "../kqTestProcess.h"
+// Byte images of the farm's records, written by recordImages.py (Python struct at the
+// record tables' offsets) into the build folder when the tests are built.
 
 #include <QByteArray>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QString>
 #include <cstring>
-#include <memory>
+#include <gtest/gtest.h>
 #include <type_traits>
 
-inline const QTemporaryDir& recordImageFolder() {
-    static const std::unique_ptr<QTemporaryDir> folder = [] {
-        auto made = std::make_unique<QTemporaryDir>();
-        runProgram(QStringLiteral("/usr/bin/python3"),
-                   {QStringLiteral(KQ_SOURCE_DIR "/tests/KQ_DataTypes/records/recordImages.py"), made->path()});
-        return made;
-    }();
-    return *folder;
-}
-
 inline QByteArray recordImage(const QString& name) {
-    QFile file(recordImageFolder().filePath(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    QFile file(QStringLiteral(KQ_RECORD_IMAGES "/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     return file.readAll();
 }
 
