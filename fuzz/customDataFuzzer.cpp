@@ -9,7 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto block = std::make_unique<kqJ::_CustomDataBlock>();
-    std::memset(static_cast<void*>(block.get()), 0, sizeof *block);
     std::memcpy(static_cast<void*>(block.get()), data, size < sizeof *block ? size : sizeof *block);
 
     QStringList names, values;

@@ -19,6 +19,8 @@ void _ClientStatusBasic::clampLengths() {
     loggedUser.clampLength();
 }
 
+_ClientStatusThread::_ClientStatusThread() { kqZeroRecord(*this); }
+
 bool _ClientStatusThread::isRendering() const { return jobID > lastReasonCode && clientStatus == sRendering; }
 
 QString _ClientStatusThread::clientStatusAsStringSingle() const {

@@ -72,6 +72,8 @@ struct _ClientStatusThread {
     quint8 carried80[4];
     qint32 carried84[3];
 
+    _ClientStatusThread();  // every byte zero
+
     bool isRendering() const;
     QString clientStatusAsStringSingle() const;
 };

@@ -1,6 +1,7 @@
 #include "kqCustomData.h"
 
 #include "kqConstants.h"
+#include "kqRecord.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -43,23 +44,27 @@ PlannedEntry plan(const QString& name, const QString& value) {
 
 }  // namespace
 
-QList<_CustomDataEntry> _CustomDataBlock::entries() const {
+_CustomDataBlock::_CustomDataBlock() { kqZeroRecord(*this); }
+
+std::optional<QList<_CustomDataEntry>> _CustomDataBlock::walk() const {
     QList<_CustomDataEntry> found;
     if (count <= 0) return found;
-    if (valuesStart < 0 || valuesStart > end || end > blockSize) return {};
+    if (valuesStart < 0 || valuesStart > end || end > blockSize) return std::nullopt;
 
     int position = 0;
     for (int i = 0; i < count; ++i) {
-        if (position + headerFixedBytes >= valuesStart) return {};
+        if (position + headerFixedBytes >= valuesStart) return std::nullopt;
         const char kind = char(block[position]);
         if (kind != 'u' && kind != 'c') break;
         const int valueStart = qFromBigEndian<quint16>(block + position + 1);
         const int valueLength = qFromBigEndian<quint16>(block + position + 3);
 
         const quint8* name = block + position + headerFixedBytes;
-        const auto* terminator = static_cast<const quint8*>(std::memchr(name, 0, size_t(valuesStart - (position + headerFixedBytes))));
-        if (!terminator) return {};
-        if (valueStart < valuesStart || valueStart + qint64(valueLength) * bytesPerCharacter(kind) > end) return {};
+        const size_t nameRoom = size_t(valuesStart - (position + headerFixedBytes));
+        const auto* terminator = static_cast<const quint8*>(std::memchr(name, 0, nameRoom));
+        if (!terminator) return std::nullopt;
+        if (valueStart < valuesStart || valueStart + qint64(valueLength) * bytesPerCharacter(kind) > end)
+            return std::nullopt;
 
         const int nameLength = int(terminator - name);
         found.append({kind, valueStart, valueLength, QString::fromLatin1(reinterpret_cast<const char*>(name), nameLength)});
@@ -67,6 +72,8 @@ QList<_CustomDataEntry> _CustomDataBlock::entries() const {
     }
     return found;
 }
+
+QList<_CustomDataEntry> _CustomDataBlock::entries() const { return walk().value_or(QList<_CustomDataEntry>()); }
 
 QString _CustomDataBlock::customData_sub(int start, int length, CUSTOMData_Modes mode) const {
     const int width = mode == cdmUtf16 ? 2 : 1;
@@ -118,7 +125,7 @@ QString _CustomDataBlock::customData_AllAsString() const {
 
 _kqString8_allSize<5000> _CustomDataBlock::customData_allValuesAsBlock_Uppercase() const {
     _kqString8_allSize<5000> values;
-    if (entries().isEmpty()) return values;
+    if (count <= 0 || end <= valuesStart || !walk()) return values;
     values.append(reinterpret_cast<const char*>(block + valuesStart), end - valuesStart);
     values.makeUpper();
     return values;

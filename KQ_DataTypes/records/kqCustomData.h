@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <cstddef>
+#include <optional>
 
 namespace kqJ {
 
@@ -49,6 +50,8 @@ struct _CustomDataBlock {
     qint32 end;  // bytes of the block in use
     qint32 valuesStart;  // bytes taken by the headers
     quint8 block[blockSize];
+
+    _CustomDataBlock();  // empty: every byte zero
 
     // Every entry in block order; empty when the block is corrupt. The walk stops at a
     // header of another kind than "u" or "c", keeping the entries before it.
@@ -87,6 +90,8 @@ struct _CustomDataBlock {
     _CustomDataStored customDataSet_UserInfo(const QString& value);
 
 private:
+    // The entries, or nothing when the block is corrupt.
+    std::optional<QList<_CustomDataEntry>> walk() const;
     QString valueOf(const _CustomDataEntry& entry) const;
 };
 

@@ -312,6 +312,10 @@ TEST(CustomData, AHeaderOfAnotherKindEndsTheWalk) {
     EXPECT_EQ(pairNames(data), QStringList({"Renderer", "UserInfo"}));
     EXPECT_EQ(data.customData_maxIDs(), 2);
     EXPECT_EQ(data.customData_StrByID(2), QString());
+
+    data.block[0] = 'x';  // no entry is read, but the block is sound: the values area stays searchable
+    EXPECT_EQ(data.customData_maxIDs(), 0);
+    EXPECT_EQ(data.customData_allValuesAsBlock_Uppercase().length, 14);
 }
 
 TEST(CustomData, RawReadsStayInsideTheBlock) {
