@@ -46,6 +46,16 @@ _ClientListEntry entryOf(const Entry& entry) {
     return {&entry.listPosition, &entry.status.basic, entry.status.threads, entry.status.threadCount};
 }
 
+// Every record of the answer, whatever the counts, with its texts clamped.
+template <class Entry, size_t N>
+void takeRecords(Entry (&entries)[N], const unsigned char* from) {
+    for (Entry& entry : entries) {
+        std::memcpy(static_cast<void*>(&entry.status), from, sizeof entry.status);
+        entry.status.basic.clampLengths();
+        from += sizeof entry.status;
+    }
+}
+
 template <class Text>
 std::strong_ordering compareTexts(const Text& a, const Text& b) {
     return std::lexicographical_compare_three_way(
@@ -74,11 +84,12 @@ void _ClientList::initialize() {
     buildDefaultTable();
 }
 
-// Clients 0..c-1, connectors 0..n-1, then the remaining clients and connectors.
+// Clients 0..c-1, connectors 0..n-1, then the remaining clients and connectors. The
+// entries keep their list positions (-1 until an answer places them).
 void _ClientList::buildDefaultTable() {
     int position = 0;
     const auto add = [&](int first, int last, quint16 base) {
-        for (int i = first; i < last; ++i) setTableEntry(position++, quint16(base + i));
+        for (int i = first; i < last; ++i) setTableEntry(position++, quint16(base + i), false);
     };
     add(0, clients, 0);
     add(0, connectors, Answer::connectorBase);
@@ -88,21 +99,18 @@ void _ClientList::buildDefaultTable() {
 
 // A value that names no record (allowed only past the entry count) gives an empty
 // entry, which no accessor hands out.
-void _ClientList::setTableEntry(int position, quint16 value) {
+void _ClientList::setTableEntry(int position, quint16 value, bool placeEntry) {
     order[position] = value;
-    if (!namesRecord(value)) {
+    const auto point = [&](auto& entry) {
+        if (placeEntry) entry.listPosition = position;
+        table[position] = entryOf(entry);
+    };
+    if (!namesRecord(value))
         table[position] = {};
-        return;
-    }
-    if (value < Answer::connectorBase) {
-        auto& entry = records->clients[value];
-        entry.listPosition = position;
-        table[position] = entryOf(entry);
-    } else {
-        auto& entry = records->connectors[value - Answer::connectorBase];
-        entry.listPosition = position;
-        table[position] = entryOf(entry);
-    }
+    else if (value < Answer::connectorBase)
+        point(records->clients[value]);
+    else
+        point(records->connectors[value - Answer::connectorBase]);
 }
 
 // What decides whether an answer is taken: read from its bytes before anything is used.
@@ -159,21 +167,12 @@ _ClientList::Update _ClientList::copyFromAnswer(const void* answer, qint64 size,
     }
 
     const auto* bytes = static_cast<const unsigned char*>(answer);
-    for (int i = 0; i < clientCapacity; ++i) {
-        _ClientStatus& status = records->clients[i].status;
-        std::memcpy(static_cast<void*>(&status), bytes + offsetof(Answer, clients) + i * sizeof status, sizeof status);
-        status.basic.clampLengths();
-    }
-    for (int i = 0; i < connectorCapacity; ++i) {
-        _CloudConnectorStatus& status = records->connectors[i].status;
-        std::memcpy(static_cast<void*>(&status), bytes + offsetof(Answer, connectors) + i * sizeof status,
-                    sizeof status);
-        status.basic.clampLengths();
-    }
+    takeRecords(records->clients, bytes + offsetof(Answer, clients));
+    takeRecords(records->connectors, bytes + offsetof(Answer, connectors));
 
     if (head.order != order) changed = true;
     if (!changed) return Update::unchanged;
-    for (int j = 0; j < entryCapacity; ++j) setTableEntry(j, head.order[j]);
+    for (int j = 0; j < entryCapacity; ++j) setTableEntry(j, head.order[j], true);
     return Update::changed;
 }
 
@@ -190,7 +189,9 @@ const _ClientListEntry* _ClientList::sortedAt(int position) const {
     return position >= 0 && position < sorted ? &sortedTable[position] : nullptr;
 }
 
-quint16 _ClientList::sortedOrderValue(int position) const { return sortedOrder.at(position); }
+quint16 _ClientList::sortedOrderValue(int position) const {
+    return position >= 0 && position < sorted ? sortedOrder[position] : 0;
+}
 
 void _ClientList::setSort(int sortColumn, int sortDirection) {
     column = sortColumn;
@@ -198,28 +199,24 @@ void _ClientList::setSort(int sortColumn, int sortDirection) {
     sort();
 }
 
-int _ClientList::compareKeys(const _ClientListEntry& a, const _ClientListEntry& b) const {
-    const auto compare = [&]() -> std::strong_ordering {
-        switch (column) {
-            case scName:
-                return compareTexts(a.basic->name, b.basic->name);
-            case scStatus:
-                return quint8(a.threads[0].clientStatus) <=> quint8(b.threads[0].clientStatus);
-            case scCPU:
-                return a.basic->CPU_Usage <=> b.basic->CPU_Usage;
-            case scAvailMemory:
-                return a.threads[0].availMemoryMB <=> b.threads[0].availMemoryMB;
-            case scLoggedUser:
-                return compareTexts(a.basic->loggedUser, b.basic->loggedUser);
-            case scVersion:
-                return compareTexts(a.basic->version, b.basic->version);
-            case scTempHDD:
-                return quint8(a.basic->tempHDD) <=> quint8(b.basic->tempHDD);
-        }
-        return std::strong_ordering::equal;
-    };
-    const std::strong_ordering result = compare();
-    return result < 0 ? -1 : (result > 0 ? 1 : 0);
+std::strong_ordering _ClientList::compareKeys(const _ClientListEntry& a, const _ClientListEntry& b) const {
+    switch (column) {
+        case scName:
+            return compareTexts(a.basic->name, b.basic->name);
+        case scStatus:
+            return quint8(a.threads[0].clientStatus) <=> quint8(b.threads[0].clientStatus);
+        case scCPU:
+            return a.basic->CPU_Usage <=> b.basic->CPU_Usage;
+        case scAvailMemory:
+            return a.threads[0].availMemoryMB <=> b.threads[0].availMemoryMB;
+        case scLoggedUser:
+            return compareTexts(a.basic->loggedUser, b.basic->loggedUser);
+        case scVersion:
+            return compareTexts(a.basic->version, b.basic->version);
+        case scTempHDD:
+            return quint8(a.basic->tempHDD) <=> quint8(b.basic->tempHDD);
+    }
+    return std::strong_ordering::equal;
 }
 
 void _ClientList::sort() {
@@ -238,8 +235,8 @@ void _ClientList::sort() {
         // Equal keys fall back to the list position, so the order is total.
         const bool descending = direction != 0;
         std::sort(scratch.begin(), scratch.begin() + m, [&](qint16 x, qint16 y) {
-            const int byKey = compareKeys(table[x], table[y]);
-            const int ordering = byKey != 0 ? byKey : (x > y) - (x < y);
+            const std::strong_ordering byKey = compareKeys(table[x], table[y]);
+            const std::strong_ordering ordering = byKey != 0 ? byKey : x <=> y;
             return descending ? ordering > 0 : ordering < 0;
         });
     }

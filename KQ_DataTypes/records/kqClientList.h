@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <array>
+#include <compare>
 #include <memory>
 
 #pragma pack(push, 4)
@@ -123,18 +124,22 @@ public:
     int sortColumn() const { return column; }
     int sortDirection() const { return direction; }
     int sortedCount() const { return sorted; }
+    // The sorted entries and order values (null and 0 outside 0..sortedCount()-1), and
+    // the order value of each list position (0 outside the table).
     const _ClientListEntry* sortedAt(int position) const;
     quint16 sortedOrderValue(int position) const;
-    quint16 orderValue(int position) const { return order.at(position); }
+    quint16 orderValue(int position) const {
+        return position >= 0 && position < entryCapacity ? order[position] : 0;
+    }
 
 private:
     struct Records;
     struct AnswerHead;
 
     void buildDefaultTable();
-    void setTableEntry(int position, quint16 orderValue);
+    void setTableEntry(int position, quint16 orderValue, bool placeEntry);
     QString check(const AnswerHead& head, bool takeCounts) const;
-    int compareKeys(const _ClientListEntry& a, const _ClientListEntry& b) const;
+    std::strong_ordering compareKeys(const _ClientListEntry& a, const _ClientListEntry& b) const;
 
     std::unique_ptr<Records> records;
     int column = scServerOrder;
