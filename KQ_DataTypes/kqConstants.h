@@ -40,6 +40,7 @@ inline const QString CUSTOMSubmitClientGroup = QStringLiteral("SubmitClientGroup
 inline const QString CUSTOMSubmitter_NoSceneExistCheck = QStringLiteral("NoSceneExistCheck");
 inline const QString CUSTOMAdditionalCommandlineFlags = QStringLiteral("AddCmdFlags");
 inline const QString CUSTOMCommentInfoName = QStringLiteral("Comment");
+inline const QString CUSTOMUserInfoName = QStringLiteral("UserInfo");
 
 // Digits of the job-ID texts: A-Z without I, then 1-9, "+", "-".
 inline const QString ID_letters = QStringLiteral("ABCDEFGHJKLMNOPQRSTUVWXYZ123456789+-");

@@ -18,6 +18,9 @@ class QString;
 // computed on first use and not refreshed afterwards, for the time of day, calendar
 // day numbers and the local-seconds forms; and the C library's local-time conversion
 // for the date texts and for building a date.
+//
+// Packed to 4 bytes like the records that hold it at offsets of 4 mod 8.
+#pragma pack(push, 4)
 struct _kqTime {
     qint64 seconds;
 
@@ -69,7 +72,8 @@ struct _kqTime {
 
     _kqTime& operator=(const QDateTime& dateTime);
 };
-static_assert(sizeof(_kqTime) == 8 && std::is_trivially_copyable_v<_kqTime> && std::is_standard_layout_v<_kqTime>);
+#pragma pack(pop)
+static_assert(sizeof(_kqTime) == 8 && alignof(_kqTime) == 4 && std::is_trivially_copyable_v<_kqTime> && std::is_standard_layout_v<_kqTime>);
 
 // Absolute difference of the local day numbers.
 int daysBetween(const _kqTime& a, const _kqTime& b);

@@ -12,8 +12,12 @@ if(KQ_SANITIZE OR KQ_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-if(KQ_FUZZ AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  message(FATAL_ERROR "KQ_FUZZ needs clang (use the 'fuzz' preset)")
+if(KQ_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KQ_FUZZ needs clang (use the 'fuzz' preset)")
+  endif()
+  # Coverage feedback in every library the fuzz targets link.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # Adds a source folder (and so its targets) when it has a CMakeLists.txt.
@@ -50,7 +54,12 @@ function(kq_add_node_test name file)
   add_test(NAME ${name}
     COMMAND ${KQ_NODE} --test --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/${file}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "KQ_BINARY_DIR=${PROJECT_BINARY_DIR};KQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    TIMEOUT 600)
+  set(env "KQ_BINARY_DIR=${PROJECT_BINARY_DIR}" "KQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(KQ_SANITIZE)
+    # Node.js itself is not instrumented: the sanitizer runtime must be loaded first.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+      OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    list(APPEND env "LD_PRELOAD=${asan_runtime}" "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()
