@@ -4,5 +4,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install.sh
 ./scripts/build.sh release
-ctest --preset release -j "$(nproc)"
+
+log=build/release/ctest.log
+set +e
+ctest --preset release -j "$(nproc)" 2>&1 | tee "$log"
+ctest_status=${PIPESTATUS[0]}
+set -e
+
 ./scripts/fuzz.sh "${KQ_FUZZ_SECONDS:-20}"
+
+# One closing line for the whole run: ctest's count (the fuzzers stop the run on a fault).
+summary=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$summary")
+total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
+echo "ctest: $((total - failed)) passed, $failed failed"
+exit "$ctest_status"
