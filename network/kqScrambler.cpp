@@ -40,7 +40,8 @@ struct KeyMaterial {
         extendedLength = std::max(length, minKeyLength);
         words[0] = (crc & 0xFFFF) % streamModulus;
         words[1] = (crc >> 16) % streamModulus;
-        for (int k = 2; k < streamWords; ++k) words[k] = (words[k - 1] + words[k - 2] + streamIncrement) % streamModulus;
+        for (int k = 2; k < streamWords; ++k)
+            words[k] = (words[k - 1] + words[k - 2] + streamIncrement) % streamModulus;
     }
     ~KeyMaterial() { explicit_bzero(this, sizeof *this); }
     KeyMaterial(const KeyMaterial&) = delete;

@@ -8,8 +8,6 @@
 #include <QMutexLocker>
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
-#include <cstring>
 #include <string.h>
 #include <vector>
 
@@ -21,6 +19,12 @@ constexpr int workBufferStep = oneMiB;
 constexpr int readAwayChunk = 0x10000;
 
 bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+// Exactly three dots and digits otherwise: taken as an address without a look-up.
+bool isDottedAddress(const QString& name) {
+    const auto dotOrDigit = [](QChar c) { return c == u'.' || (c >= u'0' && c <= u'9'); };
+    return name.count(u'.') == 3 && std::all_of(name.begin(), name.end(), dotOrDigit);
+}
 
 int secondsToMs(float seconds) {
     if (!(seconds > 0)) return 0;
@@ -59,7 +63,9 @@ void _KQN_TcpSocket::setLogin(const _kqString8_allSize<100>& user, const _kqStri
     passHash = hash ? *hash : computePassHash(this->password);
 }
 
-void _KQN_TcpSocket::setAnswerSizeRawLimit(uint32_t limit) { answerSizeRawLimit = std::min(limit, sizeWireLimit); }
+void _KQN_TcpSocket::setAnswerSizeRawLimit(uint32_t limit) {
+    answerSizeRawLimit = std::min(limit, kqWire::sizeWireLimit);
+}
 
 // ---- Errors and log
 
@@ -80,7 +86,9 @@ void _KQN_TcpSocket::setError(const QString& text, int osError, bool logOnly) {
         closeSocket();
         break;
     case ECONNRESET:
-    case EPIPE: storeError(QStringLiteral("Connection was closed by other side of connection") + detail, logOnly); break;
+    case EPIPE:
+        storeError(QStringLiteral("Connection was closed by other side of connection") + detail, logOnly);
+        break;
     case ETIMEDOUT:
         storeError(server + QStringLiteral(" was not found in this network."), logOnly);
         closeSocket();
@@ -123,9 +131,7 @@ bool _KQN_TcpSocket::isValid() {
 
 QString _KQN_TcpSocket::resolveHost(const QString& name) {
     if (name.isEmpty()) return name;
-    const bool dottedAddress = name.count(u'.') == 3 &&
-                               std::all_of(name.begin(), name.end(), [](QChar c) { return c == u'.' || (c >= u'0' && c <= u'9'); });
-    if (dottedAddress) return name;
+    if (isDottedAddress(name)) return name;
     uint32_t address = 0;
     bool found = false;
     const int result = kqPlatform::resolveIPv4(name.toLatin1().constData(), address, found);
@@ -263,7 +269,8 @@ int _KQN_TcpSocket::receiveInto(int n, const ReadPlace& place) {
         ++passes;
     }
     if (timeoutFlag)
-        log(12, 0, QStringLiteral("\t") + logPrefix + QStringLiteral("Read looped %1 times. TIMEOUT Reached.").arg(passes));
+        log(12, 0,
+            QStringLiteral("\t") + logPrefix + QStringLiteral("Read looped %1 times. TIMEOUT Reached.").arg(passes));
     return received;
 }
 

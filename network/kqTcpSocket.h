@@ -101,18 +101,13 @@ protected:
     // Beyond the farm's socket: the errno of the last failed socket call (0 when the peer
     // simply closed), and the largest sizeRaw an answer may announce.
     int lastSocketError = 0;
-    uint32_t answerSizeRawLimit = 262144000;
+    uint32_t answerSizeRawLimit = kqWire::sizeWireLimit;
 };
 
 class _KQN_TcpSocket : public QObject, public _KQN_TcpSocket_baseClass {
     Q_OBJECT
 
 public:
-    // The largest data block an answer may carry.
-    static constexpr uint32_t sizeWireLimit = 262144000;
-    // Data up to this size travels plain, larger data compressed.
-    static constexpr int plainUpTo = 40;
-
     _KQN_TcpSocket(int senderKind, const _kqString8_allSize<100>& user, const _kqString8_allSize<50>& machine,
                    bool showInUI, const bool (&levelFlags)[kqSocketLogLevels], _KQ_DataBuffer* workBuffer,
                    float timeoutSeconds);
@@ -127,7 +122,7 @@ public:
     void setScrambled(bool scrambled) { scrambledFlag = scrambled; }
 
     // The largest sizeRaw the request can take in its answer; an answer header that
-    // announces more is refused before anything is allocated. At most sizeWireLimit.
+    // announces more is refused before anything is allocated. At most kqWire::sizeWireLimit.
     void setAnswerSizeRawLimit(uint32_t limit);
 
     // The header layout writeData uses (a version of kqWireHeader.h); 0x0D06 from the start.

@@ -111,7 +111,7 @@ bool _KQN_TcpSocket::writeData(const char* data, int n, uint8_t dataType) {
             setError(QStringLiteral("Error writing _KQN_TCP_HeaderData into socket"));
             return false;
         }
-    } else if (n <= plainUpTo) {
+    } else if (n <= kqWire::plainUpTo) {
         built.compressed = 0;
         built.sizeWire = uint32_t(n);
         header = built;
@@ -124,7 +124,7 @@ bool _KQN_TcpSocket::writeData(const char* data, int n, uint8_t dataType) {
             return false;
         }
         // The caller's data stays as it is: a copy is scrambled.
-        char copy[plainUpTo];
+        char copy[kqWire::plainUpTo];
         std::memcpy(copy, data, size_t(n));
         if (scramble) scrambleBlock(reinterpret_cast<uint8_t*>(copy), n, password);
         if (sendRaw(copy, n) <= 0) {
@@ -199,7 +199,7 @@ int _KQN_TcpSocket::acceptHeader(const char* buffer) {
     }
     lastReceivedWireSize = header.sizeWire;
     refreshSummary();
-    if (header.sizeWire > sizeWireLimit) {
+    if (header.sizeWire > kqWire::sizeWireLimit) {
         storeError(QStringLiteral("Data size wrong ") + QString::number(header.sizeWire));
         return -1;
     }
@@ -230,8 +230,9 @@ void _KQN_TcpSocket::headerCutShort(const char* buffer, int received, bool secon
         insert = QStringLiteral(" (data type ") + name + QStringLiteral(" ) ");
     }
     if (timeoutFlag && received > 0) {
-        storeError((secondRead ? QStringLiteral("Timeout while reading header from socket(2). Received: %1 Should be: %2 ")
-                               : QStringLiteral("Timeout while reading header from socket. Received: %1 Should be: %2"))
+        storeError((secondRead
+                        ? QStringLiteral("Timeout while reading header from socket(2). Received: %1 Should be: %2 ")
+                        : QStringLiteral("Timeout while reading header from socket. Received: %1 Should be: %2"))
                        .arg(received)
                        .arg(shouldBe) +
                    insert);
@@ -320,8 +321,9 @@ bool _KQN_TcpSocket::GetFromSocket_data(char* target, unsigned targetSize, bool 
         if (header.scrambled) unscrambleBlock(wire, sizeWire, password);
         uLongf inflated = targetSize;
         // A block of no bytes stands for no data; zlib would call it a buffer error.
-        const int result = sizeWire == 0 ? (inflated = 0, Z_OK)
-                                         : uncompress(reinterpret_cast<Bytef*>(target), &inflated, wire, uLong(sizeWire));
+        const int result = sizeWire == 0
+                               ? (inflated = 0, Z_OK)
+                               : uncompress(reinterpret_cast<Bytef*>(target), &inflated, wire, uLong(sizeWire));
         if (result != Z_OK) {
             storeError(compressionErrorText(result));
             return false;

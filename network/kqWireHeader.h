@@ -35,6 +35,11 @@ constexpr char programVerBuild[4] = {'0', '3', 0, 0};
 // The kind of program this one is, in every header it sends.
 constexpr uint8_t ownSenderKind = 17;
 
+// The largest data block a reader accepts behind a header.
+constexpr uint32_t sizeWireLimit = 262144000;
+// Data up to this size travels plain, larger data compressed.
+constexpr int plainUpTo = 40;
+
 }  // namespace kqWire
 
 #pragma pack(push, 2)
@@ -142,32 +147,38 @@ static_assert(offsetof(_KQN_TCP_HeaderData, reserved) == 2 && offsetof(_KQN_TCP_
               offsetof(_KQN_TCP_HeaderData, verBuild) == 210);
 
 static_assert(sizeof(_KQN_TCP_HeaderData_0D05) == 206);
-static_assert(offsetof(_KQN_TCP_HeaderData_0D05, compressed) == 2 && offsetof(_KQN_TCP_HeaderData_0D05, scrambled) == 3 &&
-              offsetof(_KQN_TCP_HeaderData_0D05, sizeWire) == 4 && offsetof(_KQN_TCP_HeaderData_0D05, sizeRaw) == 8 &&
-              offsetof(_KQN_TCP_HeaderData_0D05, count) == 12 && offsetof(_KQN_TCP_HeaderData_0D05, dataType) == 14 &&
-              offsetof(_KQN_TCP_HeaderData_0D05, senderKind) == 15 && offsetof(_KQN_TCP_HeaderData_0D05, machine) == 16 &&
-              offsetof(_KQN_TCP_HeaderData_0D05, timeOffset) == 70 && offsetof(_KQN_TCP_HeaderData_0D05, user) == 74 &&
-              offsetof(_KQN_TCP_HeaderData_0D05, reservedWord) == 178 && offsetof(_KQN_TCP_HeaderData_0D05, crc) == 180 &&
-              offsetof(_KQN_TCP_HeaderData_0D05, passHash) == 184 && offsetof(_KQN_TCP_HeaderData_0D05, verMajor) == 200 &&
-              offsetof(_KQN_TCP_HeaderData_0D05, verMinor) == 201 && offsetof(_KQN_TCP_HeaderData_0D05, verBuild) == 202);
+static_assert(
+    offsetof(_KQN_TCP_HeaderData_0D05, compressed) == 2 && offsetof(_KQN_TCP_HeaderData_0D05, scrambled) == 3 &&
+    offsetof(_KQN_TCP_HeaderData_0D05, sizeWire) == 4 && offsetof(_KQN_TCP_HeaderData_0D05, sizeRaw) == 8 &&
+    offsetof(_KQN_TCP_HeaderData_0D05, count) == 12 && offsetof(_KQN_TCP_HeaderData_0D05, dataType) == 14 &&
+    offsetof(_KQN_TCP_HeaderData_0D05, senderKind) == 15 && offsetof(_KQN_TCP_HeaderData_0D05, machine) == 16 &&
+    offsetof(_KQN_TCP_HeaderData_0D05, timeOffset) == 70 && offsetof(_KQN_TCP_HeaderData_0D05, user) == 74 &&
+    offsetof(_KQN_TCP_HeaderData_0D05, reservedWord) == 178 && offsetof(_KQN_TCP_HeaderData_0D05, crc) == 180 &&
+    offsetof(_KQN_TCP_HeaderData_0D05, passHash) == 184 && offsetof(_KQN_TCP_HeaderData_0D05, verMajor) == 200 &&
+    offsetof(_KQN_TCP_HeaderData_0D05, verMinor) == 201 && offsetof(_KQN_TCP_HeaderData_0D05, verBuild) == 202);
 
 static_assert(sizeof(_KQN_TCP_HeaderData_0D03) == 198 && sizeof(_KQN_TCP_HeaderData_0D04) == 206);
 static_assert(offsetof(_KQN_TCP_HeaderData_0D03, sizeWire) == 2 && offsetof(_KQN_TCP_HeaderData_0D03, sizeRaw) == 6 &&
-              offsetof(_KQN_TCP_HeaderData_0D03, compressed) == 10 && offsetof(_KQN_TCP_HeaderData_0D03, scrambled) == 11 &&
+              offsetof(_KQN_TCP_HeaderData_0D03, compressed) == 10 &&
+              offsetof(_KQN_TCP_HeaderData_0D03, scrambled) == 11 &&
               offsetof(_KQN_TCP_HeaderData_0D03, dataType) == 12 && offsetof(_KQN_TCP_HeaderData_0D03, count) == 13 &&
-              offsetof(_KQN_TCP_HeaderData_0D03, senderKind) == 15 && offsetof(_KQN_TCP_HeaderData_0D03, machine) == 16 &&
+              offsetof(_KQN_TCP_HeaderData_0D03, senderKind) == 15 &&
+              offsetof(_KQN_TCP_HeaderData_0D03, machine) == 16 &&
               offsetof(_KQN_TCP_HeaderData_0D03, machineLength) == 68 &&
               offsetof(_KQN_TCP_HeaderData_0D03, timeOffset) == 70 && offsetof(_KQN_TCP_HeaderData_0D03, user) == 74 &&
-              offsetof(_KQN_TCP_HeaderData_0D03, userLength) == 176 && offsetof(_KQN_TCP_HeaderData_0D03, passHash) == 178 &&
-              offsetof(_KQN_TCP_HeaderData_0D03, crc) == 194);
-static_assert(offsetof(_KQN_TCP_HeaderData_0D04, verMajor) == 198 && offsetof(_KQN_TCP_HeaderData_0D04, verMinor) == 199 &&
+              offsetof(_KQN_TCP_HeaderData_0D03, userLength) == 176 &&
+              offsetof(_KQN_TCP_HeaderData_0D03, passHash) == 178 && offsetof(_KQN_TCP_HeaderData_0D03, crc) == 194);
+static_assert(offsetof(_KQN_TCP_HeaderData_0D04, verMajor) == 198 &&
+              offsetof(_KQN_TCP_HeaderData_0D04, verMinor) == 199 &&
               offsetof(_KQN_TCP_HeaderData_0D04, verBuild) == 200 &&
               offsetof(_KQN_TCP_HeaderData_0D04, reservedWord) == 204);
 
 static_assert(sizeof(_KQN_TCP_HeaderData_0D02) == 75);
 static_assert(offsetof(_KQN_TCP_HeaderData_0D02, sizeWire) == 2 && offsetof(_KQN_TCP_HeaderData_0D02, sizeRaw) == 6 &&
-              offsetof(_KQN_TCP_HeaderData_0D02, compressed) == 10 && offsetof(_KQN_TCP_HeaderData_0D02, senderKind) == 11 &&
-              offsetof(_KQN_TCP_HeaderData_0D02, machine) == 12 && offsetof(_KQN_TCP_HeaderData_0D02, machineLength) == 64 &&
+              offsetof(_KQN_TCP_HeaderData_0D02, compressed) == 10 &&
+              offsetof(_KQN_TCP_HeaderData_0D02, senderKind) == 11 &&
+              offsetof(_KQN_TCP_HeaderData_0D02, machine) == 12 &&
+              offsetof(_KQN_TCP_HeaderData_0D02, machineLength) == 64 &&
               offsetof(_KQN_TCP_HeaderData_0D02, zero) == 66 && offsetof(_KQN_TCP_HeaderData_0D02, dataType) == 68 &&
               offsetof(_KQN_TCP_HeaderData_0D02, count) == 69 && offsetof(_KQN_TCP_HeaderData_0D02, timeOffset) == 71);
 

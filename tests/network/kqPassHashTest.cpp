@@ -34,9 +34,11 @@ TEST(PassHash, emptyPasswordGivesZerosOthersTheirMD5) {
 TEST(PassHash, md5DigestOfBytes) {
     uint8_t out[16];
     md5Digest(reinterpret_cast<const uint8_t*>("abc"), 3, out);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(out), 16).toHex(), QByteArray("900150983cd24fb0d6963f7d28e17f72"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(out), 16).toHex(),
+              QByteArray("900150983cd24fb0d6963f7d28e17f72"));
     md5Digest(nullptr, 0, out);  // the empty message, as RFC 1321 defines it
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(out), 16).toHex(), QByteArray("d41d8cd98f00b204e9800998ecf8427e"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(out), 16).toHex(),
+              QByteArray("d41d8cd98f00b204e9800998ecf8427e"));
 }
 
 TEST(PassHash, clearedDigestIsZero) {

@@ -132,7 +132,8 @@ TEST(SocketConnect, slowReaderGetsEveryByte) {
     SocketClient client(5.0f);
     client.socket->connectToHost(QStringLiteral("127.0.0.1"), listener.port);
     const QByteArray data = randomBytes(6 * 1024 * 1024);  // beyond what the system buffers
-    const bool written = client.socket->isConnected() && client.socket->writeData(data.constData(), int(data.size()), dtJobCommandSend);
+    const bool written =
+        client.socket->isConnected() && client.socket->writeData(data.constData(), int(data.size()), dtJobCommandSend);
     client.socket->disconnect();
     reader.join();
     ASSERT_TRUE(written) << client.socket->lastError().toStdString();
@@ -177,7 +178,8 @@ TEST(SocketLimits, answerAboveWhatTheRequestTakesIsRefusedUnread) {
 TEST(SocketLimits, workBufferGrowsWithWhatArrives) {
     PeerClient peer;
     ASSERT_TRUE(peer.started()) << peer.startError().toStdString();
-    ASSERT_TRUE(peer.queue({{"dataType", 24}, {"dataHex", QString(600, u'e')}, {"header", QJsonObject{{"sizeWire", 200000000}}}}));
+    ASSERT_TRUE(peer.queue(
+        {{"dataType", 24}, {"dataHex", QString(600, u'e')}, {"header", QJsonObject{{"sizeWire", 200000000}}}}));
     SocketClient client;
     ASSERT_TRUE(client.send(peer.port(), QByteArray(10, 'x'), dtGlobalInfoRequest));
     ASSERT_EQ(client.socket->GetFromSocket_Header(), 300);
@@ -212,8 +214,9 @@ TEST(SocketLife, passwordIsWipedWhenTheSocketGoes) {
     alignas(_KQN_TcpSocket) unsigned char storage[sizeof(_KQN_TcpSocket)];
     _KQ_DataBuffer buffer;
     const bool levels[kqSocketLogLevels] = {};
-    auto* socket = new (storage) _KQN_TcpSocket(17, _kqString8_allSize<100>("alice"), _kqString8_allSize<50>("Render07"),
-                                                false, levels, &buffer, testTimeoutSeconds);
+    auto* socket =
+        new (storage) _KQN_TcpSocket(17, _kqString8_allSize<100>("alice"), _kqString8_allSize<50>("Render07"), false,
+                                     levels, &buffer, testTimeoutSeconds);
     socket->setLogin(_kqString8_allSize<100>("alice"), _kqString8_allSize<50>(password));
     const auto holdsPassword = [&] {
         return std::search(std::begin(storage), std::end(storage), password, password + sizeof password - 1) !=

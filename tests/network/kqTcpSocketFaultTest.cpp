@@ -21,8 +21,6 @@ struct FaultCase {
     float timeoutSeconds = testTimeoutSeconds;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
-
 const QJsonObject rawAnswer{{"dataType", 24}, {"dataHex", QString(600, u'c')}};
 
 QJsonObject with(QJsonObject answer, const char* fault, const QJsonObject& params = {}) {
@@ -54,7 +52,8 @@ const FaultCase faultCases[] = {
     {"headerCutNotOurs", with(success, "headerCut", {{"bytes", 1}}), Reading::status,
      "; Unable to read header from socket. Received: 1 Should be: 75"},
     {"closeBeforeAnswer", with(success, "closeBeforeAnswer"), Reading::status, "; No answer received ."},
-    {"dataCutPlain", with(success, "dataCut", {{"bytes", 3}}), Reading::status, "Unable to read header data from buffer"},
+    {"dataCutPlain", with(success, "dataCut", {{"bytes", 3}}), Reading::status,
+     "Unable to read header data from buffer"},
     {"dataCutCompressed", with(rawAnswer, "dataCut", {{"bytes", 5}}), Reading::data,
      "; Unable to read data from socket. Received: 5 Should be: "},
     {"noAnswer", with(success, "noAnswer", {{"holdMs", 5000}}), Reading::status, "Timeout waiting for answer."},
@@ -67,40 +66,39 @@ const FaultCase faultCases[] = {
     // A byte a millisecond: each read's clock must not run out under a loaded machine.
     {"drip", with(success, "drip"), Reading::status, "", 5.0f},
     {"dripData", with(rawAnswer, "drip"), Reading::data, "", 5.0f},
-    {"resetBeforeRead", with({}, "resetBeforeRead"), Reading::status, "Connection was closed by other side of connection"},
+    {"resetBeforeRead", with({}, "resetBeforeRead"), Reading::status,
+     "Connection was closed by other side of connection"},
     // The socket carries the record as it came; its version is the reader's business.
     {"wrongRecordVersion", with(rawAnswer, "wrongRecordVersion"), Reading::data, ""},
 };
 
-class AnswerFault : public testing::TestWithParam<FaultCase> {};
-
-TEST_P(AnswerFault, givesItsText) {
-    const FaultCase& c = GetParam();
+// One peer for the whole table: a peer for each case would cost more than the cases.
+TEST(AnswerFaults, eachGivesItsText) {
     PeerClient peer;
     ASSERT_TRUE(peer.started()) << peer.startError().toStdString();
-    ASSERT_TRUE(peer.queue(c.answer));
-    SocketClient client(c.timeoutSeconds);
-    const bool sent = client.send(peer.port(), QByteArray(20, 'r'), dtGlobalInfoRequest);
-    QString failure;
-    if (!sent) {
-        failure = client.socket->lastError();
-    } else if (c.reading == Reading::status) {
-        failure = client.statusFailure();
-    } else {
-        QByteArray answer;
-        failure = client.dataFailure(answer);
-        if (failure.isEmpty()) {
-            EXPECT_EQ(answer.size(), 300);
+    for (const FaultCase& c : faultCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(peer.reset());
+        ASSERT_TRUE(peer.queue(c.answer));
+        SocketClient client(c.timeoutSeconds);
+        const bool sent = client.send(peer.port(), QByteArray(20, 'r'), dtGlobalInfoRequest);
+        QString failure;
+        if (!sent) {
+            failure = client.socket->lastError();
+        } else if (c.reading == Reading::status) {
+            failure = client.statusFailure();
+        } else {
+            QByteArray answer;
+            failure = client.dataFailure(answer);
+            if (failure.isEmpty()) {
+                EXPECT_EQ(answer.size(), 300);
+            }
         }
+        if (*c.text == 0)
+            EXPECT_EQ(failure, QString());
+        else
+            EXPECT_TRUE(failure.contains(QString::fromLatin1(c.text))) << failure.toStdString();
     }
-    if (*c.text == 0)
-        EXPECT_EQ(failure, QString());
-    else
-        EXPECT_TRUE(failure.contains(QString::fromLatin1(c.text))) << failure.toStdString();
-    client.socket->disconnect();
 }
-
-INSTANTIATE_TEST_SUITE_P(Peer, AnswerFault, testing::ValuesIn(faultCases),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

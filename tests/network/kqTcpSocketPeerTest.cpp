@@ -65,80 +65,76 @@ TEST_F(PeerExchange, commandGoesOutAndItsSuccessComesBack) {
     EXPECT_EQ(header["verMajor"].toInt(), 8);
     EXPECT_EQ(header["verMinor"].toInt(), 0);
     EXPECT_EQ(header["verBuild"].toString(), QStringLiteral("30330000"));
-    EXPECT_EQ(header["crc"].toInteger(), qint64(kqCRCCalc(reinterpret_cast<const unsigned char*>(data.constData()), 100)));
+    EXPECT_EQ(header["crc"].toInteger(),
+              qint64(kqCRCCalc(reinterpret_cast<const unsigned char*>(data.constData()), 100)));
     EXPECT_EQ(request["answer"].toObject()["status"].toObject()["code"].toInt(), 1);
     EXPECT_EQ(client.socket->headerSummary().versionText(), QStringLiteral("8.0.03"));
 }
 
 // Plain at or below 40 bytes, compressed above; no data is a lone header.
-class CompressionRule : public PeerExchange, public testing::WithParamInterface<int> {};
+TEST_F(PeerExchange, sizeDecidesHowTheDataTravels) {
+    for (const int n : {0, 1, 40, 41, 1024, 1025, 70000}) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(peer.reset());
+        SocketClient client;
+        const QByteArray data = patterned(n);
+        ASSERT_TRUE(client.send(peer.port(), data, dtJobCommandSend));
+        EXPECT_EQ(client.statusFailure(), QString());
 
-TEST_P(CompressionRule, sizeDecidesHowTheDataTravels) {
-    const int n = GetParam();
-    SocketClient client;
-    const QByteArray data = patterned(n);
-    ASSERT_TRUE(client.send(peer.port(), data, dtJobCommandSend));
-    EXPECT_EQ(client.statusFailure(), QString());
-
-    const QJsonObject request = peer.lastRequest();
-    const QJsonObject header = request["header"].toObject();
-    EXPECT_EQ(request["problems"].toArray(), QJsonArray());
-    EXPECT_EQ(header["sizeRaw"].toInt(), n);
-    EXPECT_EQ(header["compressed"].toInt(), n == 0 || n > 40 ? 1 : 0);
-    const QByteArray wire = PeerClient::bytes(request, "wire");
-    EXPECT_EQ(header["sizeWire"].toInt(), wire.size());
-    if (n == 0) {
-        EXPECT_EQ(header["crc"].toInt(), 0);
-    } else if (n <= 40) {
-        EXPECT_EQ(wire, data);
-    } else {
-        EXPECT_EQ(inflated(wire, n), data);
+        const QJsonObject request = peer.lastRequest();
+        const QJsonObject header = request["header"].toObject();
+        EXPECT_EQ(request["problems"].toArray(), QJsonArray());
+        EXPECT_EQ(header["sizeRaw"].toInt(), n);
+        EXPECT_EQ(header["compressed"].toInt(), n == 0 || n > 40 ? 1 : 0);
+        const QByteArray wire = PeerClient::bytes(request, "wire");
+        EXPECT_EQ(header["sizeWire"].toInt(), wire.size());
+        if (n == 0) {
+            EXPECT_EQ(header["crc"].toInt(), 0);
+        } else if (n <= 40) {
+            EXPECT_EQ(wire, data);
+        } else {
+            EXPECT_EQ(inflated(wire, n), data);
+        }
+        EXPECT_EQ(PeerClient::bytes(request, "data"), data);
     }
-    EXPECT_EQ(PeerClient::bytes(request, "data"), data);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, CompressionRule, testing::Values(0, 1, 40, 41, 1024, 1025, 70000));
+TEST_F(PeerExchange, scrambledOnlyWithAPasswordAndOnlyWhenAsked) {
+    const struct {
+        const char* name;
+        uint8_t dataType;
+        const char* password;
+        bool asked;
+        int size;
+        bool scrambled;
+    } cases[] = {
+        {"plainCommand", dtJobCommandSend, "secret", true, 40, true},
+        {"compressedCommand", dtJobCommandSend, "secret", true, 500, true},
+        {"noPassword", dtJobCommandSend, "", true, 500, false},
+        {"notAsked", dtGlobalInfoRequest, "secret", false, 30, false},
+        {"userModify", dtUserModify, "P\xe4sswort", true, 1000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(peer.reset());
+        ASSERT_TRUE(peer.setPassword(QString::fromLatin1(c.password)));
+        SocketClient client(testTimeoutSeconds, "alice", c.password);
+        client.socket->setScrambled(c.asked);
+        const QByteArray data = patterned(c.size);
+        const QByteArray callersCopy = data;
+        ASSERT_TRUE(client.send(peer.port(), data, c.dataType));
+        EXPECT_EQ(data, callersCopy);
+        client.statusFailure();  // the peer answers once it has recorded the request
 
-struct ScrambleCase {
-    const char* name;
-    uint8_t dataType;
-    const char* password;
-    bool asked;
-    int size;
-    bool scrambled;
-};
-
-void PrintTo(const ScrambleCase& c, std::ostream* out) { *out << c.name; }
-
-class Scrambling : public PeerExchange, public testing::WithParamInterface<ScrambleCase> {};
-
-TEST_P(Scrambling, onlyWithAPasswordAndOnlyWhenAsked) {
-    const ScrambleCase& c = GetParam();
-    ASSERT_TRUE(peer.setPassword(QString::fromLatin1(c.password)));
-    SocketClient client(testTimeoutSeconds, "alice", c.password);
-    client.socket->setScrambled(c.asked);
-    const QByteArray data = patterned(c.size);
-    const QByteArray callersCopy = data;
-    ASSERT_TRUE(client.send(peer.port(), data, c.dataType));
-    EXPECT_EQ(data, callersCopy);
-    client.statusFailure();  // the peer answers once it has recorded the request
-
-    const QJsonObject request = peer.lastRequest();
-    EXPECT_EQ(request["problems"].toArray(), QJsonArray());
-    EXPECT_EQ(request["header"].toObject()["scrambled"].toInt(), int(c.scrambled));
-    EXPECT_EQ(PeerClient::bytes(request, "data"), data);
-    const QByteArray wire = PeerClient::bytes(request, "wire");
-    const QByteArray travelled = c.size <= 40 ? wire : inflated(wire, c.size);
-    EXPECT_EQ(travelled == data, !c.scrambled);
+        const QJsonObject request = peer.lastRequest();
+        EXPECT_EQ(request["problems"].toArray(), QJsonArray());
+        EXPECT_EQ(request["header"].toObject()["scrambled"].toInt(), int(c.scrambled));
+        EXPECT_EQ(PeerClient::bytes(request, "data"), data);
+        const QByteArray wire = PeerClient::bytes(request, "wire");
+        const QByteArray travelled = c.size <= 40 ? wire : inflated(wire, c.size);
+        EXPECT_EQ(travelled == data, !c.scrambled);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, Scrambling,
-                         testing::Values(ScrambleCase{"plainCommand", dtJobCommandSend, "secret", true, 40, true},
-                                         ScrambleCase{"compressedCommand", dtJobCommandSend, "secret", true, 500, true},
-                                         ScrambleCase{"noPassword", dtJobCommandSend, "", true, 500, false},
-                                         ScrambleCase{"notAsked", dtGlobalInfoRequest, "secret", false, 30, false},
-                                         ScrambleCase{"userModify", dtUserModify, "P\xe4sswort", true, 1000, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PeerExchange, wrongPasswordIsRefused) {
     ASSERT_TRUE(peer.setPassword(QStringLiteral("secret")));
@@ -170,38 +166,35 @@ TEST_F(PeerExchange, anotherTypeThanStatusIsReadAwayAndNamed) {
               QStringLiteral("Data send, but Server did not return right data (return was GlobalInfo)"));
 }
 
-struct AnswerCase {
-    const char* name;
-    bool compress;
-    bool scramble;
-    int size;
-};
-
-void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
-
-class AnswerData : public PeerExchange, public testing::WithParamInterface<AnswerCase> {};
-
-TEST_P(AnswerData, arrivesInTheCallersBlock) {
-    const AnswerCase& c = GetParam();
-    const QByteArray data = patterned(c.size);
-    ASSERT_TRUE(peer.setPassword(QStringLiteral("secret")));
-    ASSERT_TRUE(peer.queue({{"dataType", 24}, {"dataHex", QString::fromLatin1(data.toHex())},
-                            {"compress", c.compress}, {"scramble", c.scramble}}));
-    SocketClient client(testTimeoutSeconds, "alice", "secret");
-    ASSERT_TRUE(client.send(peer.port(), {}, dtGlobalInfoRequest));
-    QByteArray answer;
-    EXPECT_EQ(client.dataFailure(answer, unsigned(c.size) + 10), QString());
-    EXPECT_EQ(answer, data);
-    EXPECT_EQ(client.socket->currentHeader().dataType, dtGlobalInfo);
-    EXPECT_EQ(client.socket->headerSummary().machine.toQString(), QStringLiteral("FarmPeer"));
+TEST_F(PeerExchange, answerDataArrivesInTheCallersBlock) {
+    const struct {
+        const char* name;
+        bool compress;
+        bool scramble;
+        int size;
+    } cases[] = {{"plain", false, false, 30},
+                 {"compressed", true, false, 3000},
+                 {"plainScrambled", false, true, 100},
+                 {"compressedScrambled", true, true, 3000},
+                 {"empty", true, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(peer.reset());
+        const QByteArray data = patterned(c.size);
+        ASSERT_TRUE(peer.setPassword(QStringLiteral("secret")));
+        ASSERT_TRUE(peer.queue({{"dataType", 24},
+                                {"dataHex", QString::fromLatin1(data.toHex())},
+                                {"compress", c.compress},
+                                {"scramble", c.scramble}}));
+        SocketClient client(testTimeoutSeconds, "alice", "secret");
+        ASSERT_TRUE(client.send(peer.port(), {}, dtGlobalInfoRequest));
+        QByteArray answer;
+        EXPECT_EQ(client.dataFailure(answer, unsigned(c.size) + 10), QString());
+        EXPECT_EQ(answer, data);
+        EXPECT_EQ(client.socket->currentHeader().dataType, dtGlobalInfo);
+        EXPECT_EQ(client.socket->headerSummary().machine.toQString(), QStringLiteral("FarmPeer"));
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, AnswerData,
-                         testing::Values(AnswerCase{"plain", false, false, 30}, AnswerCase{"compressed", true, false, 3000},
-                                         AnswerCase{"plainScrambled", false, true, 100},
-                                         AnswerCase{"compressedScrambled", true, true, 3000},
-                                         AnswerCase{"empty", true, false, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // The job list stays compressed in the work buffer; its CRC covers the bytes as they came.
 TEST_F(PeerExchange, answerKeptInTheWorkBufferAsItCame) {
@@ -237,26 +230,25 @@ TEST_F(PeerExchange, answerWithoutRoomIsReadAway) {
 }
 
 // Every older layout travels and the peer, which reads it on its own, finds the same fields.
-class OlderLayout : public PeerExchange, public testing::WithParamInterface<int> {};
-
-TEST_P(OlderLayout, isWrittenAndRefusedByTheServer) {
-    SocketClient client;
-    client.socket->setHeaderLayout(uint16_t(GetParam()));
-    const QByteArray data = patterned(300);
-    ASSERT_TRUE(client.send(peer.port(), data, dtJobCommandSend));
-    EXPECT_EQ(client.statusFailure(), QStringLiteral("Server version incompatible with this application! (Please "
-                                                     "check server log for more information)"));
-    const QJsonObject request = peer.lastRequest();
-    const QJsonObject header = request["header"].toObject();
-    EXPECT_EQ(header["version"].toInt(), GetParam());
-    EXPECT_EQ(header["sizeRaw"].toInt(), 300);
-    EXPECT_EQ(header["dataType"].toInt(), int(dtJobCommandSend));
-    EXPECT_EQ(header["machine"].toString(), QStringLiteral("Render07"));
-    EXPECT_EQ(header["user"].toString(), GetParam() == 0x0D02 ? QString() : QStringLiteral("alice"));
-    EXPECT_EQ(PeerClient::bytes(request, "data"), data);
+TEST_F(PeerExchange, olderLayoutsAreWrittenAndRefusedByTheServer) {
+    for (const uint16_t version : {0x0D05, 0x0D04, 0x0D03, 0x0D02}) {
+        SCOPED_TRACE(version);
+        ASSERT_TRUE(peer.reset());
+        SocketClient client;
+        client.socket->setHeaderLayout(version);
+        const QByteArray data = patterned(300);
+        ASSERT_TRUE(client.send(peer.port(), data, dtJobCommandSend));
+        EXPECT_EQ(client.statusFailure(), QStringLiteral("Server version incompatible with this application! (Please "
+                                                         "check server log for more information)"));
+        const QJsonObject request = peer.lastRequest();
+        const QJsonObject header = request["header"].toObject();
+        EXPECT_EQ(header["version"].toInt(), version);
+        EXPECT_EQ(header["sizeRaw"].toInt(), 300);
+        EXPECT_EQ(header["dataType"].toInt(), int(dtJobCommandSend));
+        EXPECT_EQ(header["machine"].toString(), QStringLiteral("Render07"));
+        EXPECT_EQ(header["user"].toString(), version == 0x0D02 ? QString() : QStringLiteral("alice"));
+        EXPECT_EQ(PeerClient::bytes(request, "data"), data);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Versions, OlderLayout, testing::Values(0x0D05, 0x0D04, 0x0D03, 0x0D02),
-                         [](const auto& info) { return QStringLiteral("v%1").arg(info.param, 0, 16).toStdString(); });
 
 }  // namespace
