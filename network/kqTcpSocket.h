@@ -146,7 +146,8 @@ public:
     bool GetFromSocket_data(char* target, unsigned targetSize, bool intoWorkBuffer);
 
     // Reads a StatusID answer: true for a success code; otherwise the code's message
-    // goes to errorText (or to the log without one).
+    // goes to errorText (or to the log without one). When the record itself cannot be
+    // read, errorText stays as it was and lastError() says why.
     bool answerCodeText(QString* errorText);
 
     QString lastError();

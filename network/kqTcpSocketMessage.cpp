@@ -101,28 +101,24 @@ bool _KQN_TcpSocket::writeData(const char* data, int n, uint8_t dataType) {
                         .arg(trueFalse(scramble)));
     };
 
-    if (n == 0) {
+    // The header alone: without data, or with plain data behind it.
+    const auto sendHeader = [&](const char* logFormat) {
         header = built;
         refreshSummary();
-        logWrite(" writeData(noData)  H%1, %2 x %3 %4bc %5b %6");
+        logWrite(logFormat);
         char headerBytes[sizeof(_KQN_TCP_HeaderData)];
         writeHeaderLayout(header, headerBytes);
-        if (sendRaw(headerBytes, headerSize) <= 0) {
-            setError(QStringLiteral("Error writing _KQN_TCP_HeaderData into socket"));
-            return false;
-        }
+        if (sendRaw(headerBytes, headerSize) > 0) return true;
+        setError(QStringLiteral("Error writing _KQN_TCP_HeaderData into socket"));
+        return false;
+    };
+
+    if (n == 0) {
+        if (!sendHeader(" writeData(noData)  H%1, %2 x %3 %4bc %5b %6")) return false;
     } else if (n <= kqWire::plainUpTo) {
         built.compressed = 0;
         built.sizeWire = uint32_t(n);
-        header = built;
-        refreshSummary();
-        logWrite(" writeData(direct)  H%1, %2 x %3  %4bc %5b %6");
-        char headerBytes[sizeof(_KQN_TCP_HeaderData)];
-        writeHeaderLayout(header, headerBytes);
-        if (sendRaw(headerBytes, headerSize) < 1) {
-            setError(QStringLiteral("Error writing _KQN_TCP_HeaderData into socket"));
-            return false;
-        }
+        if (!sendHeader(" writeData(direct)  H%1, %2 x %3  %4bc %5b %6")) return false;
         // The caller's data stays as it is: a copy is scrambled.
         char copy[kqWire::plainUpTo];
         std::memcpy(copy, data, size_t(n));

@@ -174,19 +174,19 @@ TEST(SocketLimits, answerAboveWhatTheRequestTakesIsRefusedUnread) {
     EXPECT_EQ(client.workBuffer.capacity(), 0);
 }
 
-// A sizeWire below the limit but far above what comes is not allocated up front.
+// A sizeWire at the limit is taken, but what it claims is not allocated up front.
 TEST(SocketLimits, workBufferGrowsWithWhatArrives) {
     PeerClient peer;
     ASSERT_TRUE(peer.started()) << peer.startError().toStdString();
     ASSERT_TRUE(peer.queue(
-        {{"dataType", 24}, {"dataHex", QString(600, u'e')}, {"header", QJsonObject{{"sizeWire", 200000000}}}}));
+        {{"dataType", 24}, {"dataHex", QString(600, u'e')}, {"header", QJsonObject{{"sizeWire", 262144000}}}}));
     SocketClient client;
     ASSERT_TRUE(client.send(peer.port(), QByteArray(10, 'x'), dtGlobalInfoRequest));
     ASSERT_EQ(client.socket->GetFromSocket_Header(), 300);
     char target[300];
     EXPECT_FALSE(client.socket->GetFromSocket_data(target, sizeof target, false));
     EXPECT_TRUE(client.socket->lastError().contains(QStringLiteral("Unable to read data from socket. Received: ")));
-    EXPECT_TRUE(client.socket->lastError().endsWith(QStringLiteral(" Should be: 200000000")));
+    EXPECT_TRUE(client.socket->lastError().endsWith(QStringLiteral(" Should be: 262144000")));
     EXPECT_LE(client.workBuffer.capacity(), 0x100000);
 }
 
