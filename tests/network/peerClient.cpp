@@ -69,10 +69,7 @@ bool PeerClient::reset() { return command({{"cmd", "reset"}}).value("ok").toBool
 
 QJsonArray PeerClient::requests() { return command({{"cmd", "requests"}}).value("requests").toArray(); }
 
-QJsonObject PeerClient::lastRequest() {
-    const QJsonArray all = requests();
-    return all.isEmpty() ? QJsonObject() : all.last().toObject();
-}
+QJsonObject PeerClient::lastRequest() { return command({{"cmd", "last"}}).value("request").toObject(); }
 
 QByteArray PeerClient::bytes(const QJsonObject& record, const char* field) {
     return QByteArray::fromBase64(record.value(QLatin1StringView(field)).toString().toLatin1());

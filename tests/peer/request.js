@@ -36,6 +36,7 @@ class RequestRecord {
     this.problems = [];
     this.refusal = null;
     this.answer = null;
+    this.decoded = null; // what the request's handler read of its record
   }
 
   problem(text, code = CODE.transferError) {
@@ -55,6 +56,7 @@ class RequestRecord {
       problems: this.problems,
       refusal: this.refusal,
       answer: this.answer,
+      decoded: this.decoded,
     };
   }
 }
