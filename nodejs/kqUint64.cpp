@@ -1,12 +1,13 @@
 #include "kqUint64.h"
 
+#include "scriptValues.h"
+
 #include <cmath>
 #include <string>
 
 namespace kqjs {
 namespace {
 
-constexpr double two32 = 4294967296.0;
 constexpr double two63 = 9223372036854775808.0;
 
 // Constructor arguments: ToNumber, truncated to a signed 64-bit integer, low 32 bits.
@@ -18,18 +19,10 @@ uint32_t halfFromArgument(Napi::Value arg) {
     return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(d)));
 }
 
-// The engine's ToUint32: truncation toward zero, modulo 2^32; NaN and infinities give 0.
-uint32_t toUint32(double d) {
-    if (!std::isfinite(d)) return 0;
-    double m = std::fmod(std::trunc(d), two32);
-    if (m < 0) m += two32;
-    return static_cast<uint32_t>(m);
-}
-
 napi_value construct(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
     if (!info.IsConstructCall())
-        return constructorOf(env, ClassId::kqUint64).New({info[0], info[1]});
+        return constructorOf(env, KqUint64::classId).New({info[0], info[1]});
 
     auto* native = new KqUint64;
     try {
@@ -39,7 +32,7 @@ napi_value construct(const Napi::CallbackInfo& info) {
         delete native;
         throw;
     }
-    wrapInstance(env, ClassId::kqUint64, info.This().As<Napi::Object>(), native);
+    wrapInstance(env, KqUint64::classId, info.This().As<Napi::Object>(), native);
     return info.This();
 }
 
@@ -76,7 +69,7 @@ napi_value toUint64Str(const Napi::CallbackInfo& info) {
 
 void KqUint64::Init(Napi::Env env) {
     defineClass(env, {
-        ClassId::kqUint64, "kqUint64", callback<construct>, &tag,
+        classId, "kqUint64", callback<construct>, &tag,
         {{"toUint64Str", callback<toUint64Str>}},
         {{"lower", callback<getLower>, callback<setLower>},
          {"upper", callback<getUpper>, callback<setUpper>}},
@@ -91,7 +84,7 @@ Napi::Value KqUint64::NewInstance(Napi::Env env, uint64_t value) {
     // Both halves travel as signed 32-bit integers holding the same 32 bits.
     auto lowerBits = static_cast<int32_t>(static_cast<uint32_t>(value));
     auto upperBits = static_cast<int32_t>(static_cast<uint32_t>(value >> 32));
-    return constructorOf(env, ClassId::kqUint64)
+    return constructorOf(env, classId)
         .New({Napi::Number::New(env, lowerBits), Napi::Number::New(env, upperBits)});
 }
 
@@ -105,7 +98,7 @@ bool KqUint64::arrayToList(Napi::Env env, Napi::Array array, std::vector<uint64_
 }
 
 Napi::Value KqUint64::Factory(const Napi::CallbackInfo& info) {
-    return constructorOf(info.Env(), ClassId::kqUint64).New({info[0], info[1]});
+    return constructorOf(info.Env(), classId).New({info[0], info[1]});
 }
 
 }  // namespace kqjs

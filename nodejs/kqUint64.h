@@ -10,6 +10,7 @@
 namespace kqjs {
 
 struct KqUint64 : Wrapped {
+    static constexpr ClassId classId = ClassId::kqUint64;
     static constexpr napi_type_tag tag = {0x6b71'7569'6e74'3634ULL, 0x5f5f'6b71'7569'6e74ULL};
 
     uint32_t upper = 0;

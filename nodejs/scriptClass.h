@@ -12,7 +12,7 @@
 namespace kqjs {
 
 // Every script class of the add-on, in registration order.
-enum class ClassId { kqUint64, count };
+enum class ClassId { tcp, userSettings, user, kqUint64, count };
 
 // Base of every native wrapper: deleted when the engine collects its script object.
 struct Wrapped {
@@ -53,6 +53,21 @@ void wrapInstance(Napi::Env env, ClassId id, Napi::Object receiver, Wrapped* nat
 Wrapped* findWrapped(Napi::Env env, napi_value value, const napi_type_tag& tag);
 
 bool hasTag(Napi::Env env, napi_value value, const napi_type_tag& tag);
+
+// A new object of class T (a wrapper with `classId` and `tag`) made through the kept
+// constructor, with its wrapper. A constructor that throws passes its exception on.
+template <class T>
+std::pair<Napi::Object, T*> newInstance(Napi::Env env, const std::initializer_list<napi_value>& args = {}) {
+    Napi::Object object = constructorOf(env, T::classId).New(args);
+    Wrapped* native = findWrapped(env, object, T::tag);
+    if (!native) throw Napi::Error::New(env, "the class's constructor gave no object of its class");
+    return {object, static_cast<T*>(native)};
+}
+
+// A view's hold on the script object that owns the native data the view points into: the
+// owner cannot be collected while the view lives. Views never point the other way, so
+// no cycle keeps either alive.
+inline Napi::ObjectReference holdOwner(Napi::Object owner) { return Napi::Persistent(owner); }
 
 // The receiver's wrapper; a receiver of another class throws the engine's TypeError text.
 template <class T>

@@ -1,0 +1,52 @@
+#include "scriptValues.h"
+
+#include <cmath>
+
+namespace kqjs {
+namespace {
+
+constexpr double two32 = 4294967296.0;
+
+}  // namespace
+
+bool isInt32(Napi::Value value) {
+    if (!value.IsNumber()) return false;
+    const double number = value.As<Napi::Number>().DoubleValue();
+    if (number == 0) return !std::signbit(number);
+    return number >= INT32_MIN && number <= INT32_MAX && std::trunc(number) == number;
+}
+
+uint32_t toUint32(double number) {
+    if (!std::isfinite(number)) return 0;
+    double modulo = std::fmod(std::trunc(number), two32);
+    if (modulo < 0) modulo += two32;
+    return static_cast<uint32_t>(modulo);
+}
+
+int32_t toInt32(double number) { return static_cast<int32_t>(toUint32(number)); }
+
+std::string utf8Of(Napi::Value string) { return string.As<Napi::String>().Utf8Value(); }
+
+QString qtTextOf(Napi::Value string) {
+    const std::string bytes = utf8Of(string);
+    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+}
+
+Napi::String scriptText(Napi::Env env, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return Napi::String::New(env, bytes.constData(), size_t(bytes.size()));
+}
+
+Napi::Date dateOf(Napi::Env env, const _kqTime& time) {
+    return Napi::Date::New(env, double(time.asLocalSeconds()) * 1000.0);
+}
+
+_kqTime timeOf(Napi::Date date) {
+    // A valid Date lies within +-8.64e15 ms, well inside 64 bits.
+    const double ms = date.ValueOf();
+    _kqTime time;
+    if (std::isfinite(ms)) time.setSeconds(static_cast<int64_t>(ms) / 1000);
+    return time;
+}
+
+}  // namespace kqjs

@@ -1,0 +1,212 @@
+#include "tcp.h"
+
+#include "kqUint64.h"
+#include "scriptValues.h"
+#include "user.h"
+
+#include <vector>
+
+namespace kqjs {
+namespace {
+
+_KQN_TcpClient& connectionOf(const Napi::CallbackInfo& info) { return receiver<Tcp>(info).connection; }
+
+// A request's outcome as scripts see it; the request may have changed the memory held.
+napi_value requestResult(const Napi::CallbackInfo& info, bool succeeded) {
+    receiver<Tcp>(info).reportMemory();
+    return Napi::Boolean::New(info.Env(), succeeded);
+}
+
+// ---- Connection set-up, errors and statistics
+
+napi_value errorMessage(const Napi::CallbackInfo& info) {
+    const QString text = connectionOf(info).errorMessage();
+    if (text.isEmpty()) return nullptr;
+    return scriptText(info.Env(), text);
+}
+
+napi_value getMemUsage(const Napi::CallbackInfo& info) {
+    return Napi::Number::New(info.Env(), int32_t(connectionOf(info).getMemUsage()));
+}
+
+napi_value setServer(const Napi::CallbackInfo& info) {
+    _KQN_TcpClient& connection = connectionOf(info);
+    if (!info[0].IsString() || !isInt32(info[1]))
+        throw Napi::Error::New(info.Env(), "setServer expects String, Int32 (IP address, port)");
+    const bool resolved = connection.setServer(qtTextOf(info[0]), info[1].As<Napi::Number>().Int32Value());
+    return Napi::Boolean::New(info.Env(), resolved);
+}
+
+napi_value setLogin(const Napi::CallbackInfo& info) {
+    _KQN_TcpClient& connection = connectionOf(info);
+    if (!info[0].IsString() || !info[1].IsString())
+        throw Napi::Error::New(info.Env(), "setLogin expects String, String (user, password)");
+    connection.setLogin(byteTextOf<100>(info[0]), byteTextOf<50>(info[1]));
+    return nullptr;
+}
+
+napi_value getKQServer(const Napi::CallbackInfo& info) {
+    return scriptText(info.Env(), connectionOf(info).getKQServer());
+}
+
+napi_value connectionStats(const Napi::CallbackInfo& info) {
+    return scriptText(info.Env(), connectionOf(info).connectionStats());
+}
+
+napi_value connectionStatsJSON(const Napi::CallbackInfo& info) {
+    return scriptText(info.Env(), connectionOf(info).connectionStatsJSON());
+}
+
+// ---- Global information
+
+napi_value getGlobalInfo(const Napi::CallbackInfo& info) {
+    Napi::Env env = info.Env();
+    _KQN_TcpClient& connection = connectionOf(info);
+    // A failed request leaves the record as it was; the object shows it either way.
+    requestResult(info, connection.infoGetGlobalInfo());
+    const _GlobalInfo& global = connection.globalInfo();
+
+    Napi::Object wakeOnLan = Napi::Object::New(env);
+    wakeOnLan.Set("WOlAble", Napi::Number::New(env, global.WOlAble));
+    wakeOnLan.Set("totalClientNeed", Napi::Number::New(env, global.totalClientNeed));
+    wakeOnLan.Set("LastWOLExecute", scriptText(env, global.LastWOLExecute.asStringShort()));
+
+    Napi::Object segments = Napi::Object::New(env);
+    segments.Set("RenderSegmentsDone", Napi::Number::New(env, global.RenderSegmentsDone));
+    segments.Set("RenderSegmentsTime", Napi::Number::New(env, int32_t(global.RenderSegmentsTime)));
+
+    Napi::Object result = Napi::Object::New(env);
+    result.Set("time", scriptText(env, global.time.asStringShort()));
+    result.Set("infoWOL", wakeOnLan);
+    result.Set("infoClientSegment", segments);
+    return result;
+}
+
+// ---- Jobs
+
+napi_value jobSendCommand(const Napi::CallbackInfo& info) {
+    Napi::Env env = info.Env();
+    _KQN_TcpClient& connection = connectionOf(info);
+    if (!info[0].IsArray() || !isInt32(info[1]) || !isInt32(info[2]))
+        throw Napi::Error::New(env, "jobSendCommand expects Array, Int32, Int32 (clientArray, command ID, param)");
+    std::vector<uint64_t> jobIDs;
+    if (!KqUint64::arrayToList(env, info[0].As<Napi::Array>(), jobIDs))
+        throw Napi::TypeError::New(env, "array contains object different from kqUint64");
+    const auto command = uint8_t(toUint32(info[1].As<Napi::Number>().DoubleValue()));
+    const quint64 parameter = toUint32(info[2].As<Napi::Number>().DoubleValue());
+    const std::vector<quint64> ids(jobIDs.begin(), jobIDs.end());
+    return requestResult(info, connection.jobSendCommand(ids, command, parameter));
+}
+
+// ---- Users
+
+napi_value userGet(const Napi::CallbackInfo& info) {
+    _KQN_TcpClient& connection = connectionOf(info);
+    if (info.Length() >= 1 && !info[0].IsString())
+        throw Napi::TypeError::New(info.Env(), "userGet expects a string username as parameter");
+    const QString name = info.Length() >= 1 ? qtTextOf(info[0]) : QString();
+    return requestResult(info, connection.userGet(name));
+}
+
+// The user record a UserSettings argument shows: its own, or the list entry it views.
+_UserSettings& userArgument(const Napi::CallbackInfo& info, const char* refusal) {
+    Napi::Env env = info.Env();
+    if (info.Length() < 1 || !info[0].IsObject()) throw Napi::TypeError::New(env, refusal);
+    Wrapped* settings = findWrapped(env, info[0], UserSettings::tag);
+    if (!settings) throw Napi::TypeError::New(env, "argument is not a UserSettings!");
+    return static_cast<UserSettings*>(settings)->current(env);
+}
+
+napi_value userNew(const Napi::CallbackInfo& info) {
+    _KQN_TcpClient& connection = connectionOf(info);
+    _UserSettings& user = userArgument(info, "userNew expects a UserSettings!");
+    return requestResult(info, connection.userNew(user));
+}
+
+napi_value userModify(const Napi::CallbackInfo& info) {
+    _KQN_TcpClient& connection = connectionOf(info);
+    _UserSettings& user = userArgument(info, "userModify expects a UserSettings!");
+    return requestResult(info, connection.userModify(user));
+}
+
+// ---- Clients
+
+napi_value clientSendCommand(const Napi::CallbackInfo& info) {
+    Napi::Env env = info.Env();
+    _KQN_TcpClient& connection = connectionOf(info);
+    const char* refusal = "clientSendCommand expects Array, Int32 (clientArray, command ID, [param])";
+    if (!info[0].IsArray() || !isInt32(info[1])) throw Napi::Error::New(env, refusal);
+    // Positions are numbers: anything else would silently address the client at 0.
+    const Napi::Array array = info[0].As<Napi::Array>();
+    std::vector<int> positions;
+    for (uint32_t i = 0; i < array.Length(); ++i) {
+        const Napi::Value element = array.Get(i);
+        if (!element.IsNumber()) throw Napi::Error::New(env, refusal);
+        positions.push_back(toInt32(element.As<Napi::Number>().DoubleValue()));
+    }
+    const auto command = uint8_t(info[1].As<Napi::Number>().Int32Value());
+    const QString parameter = info.Length() == 3 && info[2].IsString() ? qtTextOf(info[2]) : QString();
+    return requestResult(info, connection.clientSendCommand(positions, command, parameter) != 0);
+}
+
+napi_value clientGetList(const Napi::CallbackInfo& info) {
+    return requestResult(info, connectionOf(info).clientGetList());
+}
+
+// ---- Views on the connection's lists
+
+napi_value users(const Napi::CallbackInfo& info) {
+    return User::NewInstance(info.Env(), connectionOf(info).userList(), info.This().As<Napi::Object>());
+}
+
+napi_value construct(const Napi::CallbackInfo& info) {
+    Napi::Env env = info.Env();
+    if (!info.IsConstructCall()) return newInstance<Tcp>(env, {info[0]}).first;
+    const auto senderName = info[0].IsString() ? byteTextOf<50>(info[0]) : _kqString8_allSize<50>();
+    wrapInstance(env, Tcp::classId, info.This().As<Napi::Object>(), new Tcp(env, senderName));
+    return info.This();
+}
+
+}  // namespace
+
+Tcp::Tcp(Napi::Env env, const _kqString8_allSize<50>& senderName) : connection(senderName), env(env) {
+    reportMemory();
+}
+
+Tcp::~Tcp() {
+    int64_t total = 0;
+    napi_adjust_external_memory(env, -reportedBytes, &total);
+}
+
+void Tcp::reportMemory() {
+    const int64_t bytes = connection.getMemUsage();
+    int64_t total = 0;
+    if (napi_adjust_external_memory(env, bytes - reportedBytes, &total) == napi_ok) reportedBytes = bytes;
+}
+
+void Tcp::Init(Napi::Env env) {
+    defineClass(env, {
+        classId, "TCP", callback<construct>, &tag,
+        {{"errorMessage", callback<errorMessage>},
+         {"getGlobalInfo", callback<getGlobalInfo>},
+         {"getMemUsage", callback<getMemUsage>},
+         {"setServer", callback<setServer>},
+         {"setLogin", callback<setLogin>},
+         {"getKQServer", callback<getKQServer>},
+         {"jobSendCommand", callback<jobSendCommand>},
+         {"userGet", callback<userGet>},
+         {"userNew", callback<userNew>},
+         {"userModify", callback<userModify>},
+         {"clientSendCommand", callback<clientSendCommand>},
+         {"connectionStats", callback<connectionStats>},
+         {"connectionStatsJSON", callback<connectionStatsJSON>},
+         {"clientGetList", callback<clientGetList>}},
+        {{"users", callback<users>, nullptr}},
+    });
+}
+
+Napi::Value Tcp::Factory(const Napi::CallbackInfo& info) {
+    return constructorOf(info.Env(), classId).New({info[0]});
+}
+
+}  // namespace kqjs

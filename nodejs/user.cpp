@@ -1,0 +1,57 @@
+#include "user.h"
+
+#include "scriptValues.h"
+
+namespace kqjs {
+namespace {
+
+_UserList& listOf(const Napi::CallbackInfo& info) {
+    User& self = receiver<User>(info);
+    if (!self.list) throw Napi::Error::New(info.Env(), "this User has no user list");
+    return *self.list;
+}
+
+napi_value at(const Napi::CallbackInfo& info) {
+    _UserList& list = listOf(info);
+    if (!isInt32(info[0])) throw Napi::Error::New(info.Env(), "at expects Int32 (id)");
+    const int index = info[0].As<Napi::Number>().Int32Value();
+    return UserSettings::NewView(info.Env(), list, index, receiver<User>(info).owner.Value());
+}
+
+// The three records the server keeps apart, each handed out as a copy of its own.
+template <const _UserSettings& (_UserList::*Record)() const>
+napi_value copyOf(const Napi::CallbackInfo& info) {
+    return UserSettings::NewInstance(info.Env(), (listOf(info).*Record)());
+}
+
+napi_value count(const Napi::CallbackInfo& info) { return Napi::Number::New(info.Env(), listOf(info).count()); }
+
+napi_value construct(const Napi::CallbackInfo& info) {
+    if (!info.IsConstructCall()) return newInstance<User>(info.Env()).first;
+    wrapInstance(info.Env(), User::classId, info.This().As<Napi::Object>(), new User);
+    return info.This();
+}
+
+}  // namespace
+
+void User::Init(Napi::Env env) {
+    UserSettings::Init(env);
+    defineClass(env, {
+        classId, "User", callback<construct>, &tag,
+        {{"at", callback<at>},
+         {"getNewUserPreset", callback<copyOf<&_UserList::newUserPreset>>},
+         {"getAnonymous", callback<copyOf<&_UserList::anonymous>>},
+         {"getOurUser", callback<copyOf<&_UserList::ourUser>>},
+         {"count", callback<count>}},
+        {},
+    });
+}
+
+Napi::Object User::NewInstance(Napi::Env env, _UserList& list, Napi::Object owner) {
+    auto [object, native] = newInstance<User>(env);
+    native->list = &list;
+    native->owner = holdOwner(owner);
+    return object;
+}
+
+}  // namespace kqjs
