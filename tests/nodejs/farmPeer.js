@@ -1,0 +1,61 @@
+'use strict';
+// The farm-server test peer in a child process, as the add-on's tests use it: a TCP object
+// pointed at it, the farm it serves set through control commands, and what it recorded.
+// Every request of the add-on blocks this process until the peer, in its own process, has
+// answered.
+
+const assert = require('node:assert/strict');
+const { startPeer } = require('../peer/peerProcess.js');
+const { readUser } = require('../peer/farmRecords.js');
+const kq = require('./addon.js');
+
+const USERS = [
+  {
+    name: 'Alice', loginUser: 'alice', emailAddress: 'alice@farm.test', mapUNC: '\\\\store\\alice', mapLocal: 'X:',
+    userGroup: 'lighting', emailStatus: true, emailError: false, isAdmin: true,
+    userAdded: 1700000000, lastUsed: 1700003600, uniqueID: 1,
+  },
+  {
+    name: 'Bob', loginUser: 'bob', emailAddress: 'bob@farm.test', mapUNC: '', mapLocal: '',
+    userGroup: 'comp', emailStatus: false, emailError: true, isAdmin: false,
+    userAdded: 1600000000, lastUsed: 0, uniqueID: 7,
+  },
+];
+const FIXED_USERS = [{ name: 'New user preset', userGroup: 'default' }, { name: 'anonymous' }, { name: 'asker' }];
+
+async function startFarm() {
+  const peer = await startPeer();
+  const command = async (body) => {
+    const reply = await peer.send(body);
+    assert.ok(reply.ok, `peer refused ${body.cmd}: ${reply.error}`);
+    return reply;
+  };
+  return {
+    port: peer.port,
+    command,
+    queue: peer.queue,
+    stop: peer.stop,
+    // Empties the peer's queue and records and serves the standard users again.
+    async reset() {
+      await peer.reset();
+      await command({ cmd: 'users', users: USERS, fixed: FIXED_USERS });
+    },
+    requests: peer.requests,
+    async last() { return (await command({ cmd: 'last' })).request; },
+    async requestCount() { return (await peer.status()).requests; },
+    async farmState() { return (await command({ cmd: 'farm' })).farm; },
+    connect(senderName = 'ScriptTest') {
+      const tcp = kq.createTCP(senderName);
+      assert.equal(tcp.setServer('127.0.0.1', peer.port), true);
+      return tcp;
+    },
+  };
+}
+
+// The user record of a UserModify request (after its four-byte head).
+const sentUser = (request) => readUser(Buffer.from(request.data, 'base64').subarray(4));
+
+// The local-time offset the add-on adds to record times when it makes Dates of them.
+const localOffsetSeconds = () => -new Date().getTimezoneOffset() * 60;
+
+module.exports = { startFarm, sentUser, localOffsetSeconds, USERS, FIXED_USERS, kq };

@@ -1,0 +1,33 @@
+'use strict';
+// Lifetimes of TCP objects and their views, each case in a node process of its own with
+// --expose-gc (lifetimeScenario.js). Under the sanitizer build a view that outlived its
+// owner's memory would stop the child.
+
+const { it } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const path = require('node:path');
+
+function run(which) {
+  const output = execFileSync(process.execPath, ['--expose-gc', path.join(__dirname, 'lifetimeScenario.js'), which],
+    { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] });
+  return JSON.parse(output);
+}
+
+it('views keep their TCP object alive, and it goes once the last view has gone', () => {
+  assert.deepEqual(run('views'), {
+    withBothViews: { collected: false, count: 2, name: 'Bob' },
+    withTheEntry: { collected: false, name: 'Bob', isAdmin: true },
+    withoutViews: { collected: true },
+  });
+});
+
+// Each TCP object holds several megabytes: 400 of them kept would need well over a gigabyte.
+for (const which of ['forced', 'pressure']) {
+  it(`dropped TCP objects are collected and memory stays bounded (${which} collection)`, () => {
+    const { made, collected, peakGrowthMB, finalGrowthMB } = run(which);
+    assert.ok(collected >= made - 20, `${collected} of ${made} collected`);
+    assert.ok(peakGrowthMB < 500, `memory grew by ${peakGrowthMB} MB at most`);
+    assert.ok(finalGrowthMB < 200, `memory grew by ${finalGrowthMB} MB in the end`);
+  });
+}

@@ -1,0 +1,86 @@
+'use strict';
+// Run by lifetime.test.js as `node --expose-gc lifetimeScenario.js <case>`: TCP objects and
+// their views created and dropped, with garbage collection left to the engine or forced.
+// Prints one JSON line with what it saw; the test judges it.
+
+const { startPeer } = require('../peer/peerProcess.js');
+const kq = require('./addon.js');
+
+const turn = () => new Promise(setImmediate);
+// Finalizers run after a collection, on a later turn of the event loop.
+async function collect() {
+  for (let i = 0; i < 4; i++) {
+    global.gc();
+    await turn();
+  }
+}
+const rssMB = () => process.memoryUsage().rss / 2 ** 20;
+
+const collected = new Set();
+const registry = new FinalizationRegistry((name) => collected.add(name));
+
+// A TCP object dropped while views of it live stays alive until the last view goes.
+async function viewsHoldTheirOwner(peer) {
+  await peer.send({ cmd: 'users', users: [{ name: 'Alice', uniqueID: 1 }, { name: 'Bob', uniqueID: 2 }] });
+  let tcp = kq.createTCP('Lifetime');
+  tcp.setServer('127.0.0.1', peer.port);
+  if (!tcp.userGet()) throw new Error(tcp.errorMessage());
+  let users = tcp.users;
+  let entry = users.at(1);
+  registry.register(tcp, 'tcp');
+  tcp = null;
+  const seen = {};
+  await collect();
+  seen.withBothViews = { collected: collected.has('tcp'), count: users.count(), name: entry.name };
+  users = null;
+  await collect();
+  seen.withTheEntry = { collected: collected.has('tcp'), name: entry.name, isAdmin: (entry.isAdmin = true) };
+  entry = null;
+  await collect();
+  seen.withoutViews = { collected: collected.has('tcp') };
+  return seen;
+}
+
+// Many TCP objects made and dropped. `forced`: a collection after every batch; otherwise
+// only the memory each object reports makes the engine collect.
+async function manyConnections(peer, forced) {
+  await collect();
+  const baseline = rssMB();
+  let peak = 0;
+  const rounds = 40;
+  const perRound = 10;
+  for (let round = 0; round < rounds; round++) {
+    for (let i = 0; i < perRound; i++) {
+      const tcp = kq.createTCP();
+      registry.register(tcp, `tcp${round}.${i}`);
+      tcp.users.count();
+      if (i === 0) {
+        tcp.setServer('127.0.0.1', peer.port);
+        tcp.userGet();
+      }
+    }
+    if (forced) global.gc();
+    await turn();
+    peak = Math.max(peak, rssMB() - baseline);
+  }
+  await collect();
+  return { made: rounds * perRound, collected: collected.size, peakGrowthMB: Math.round(peak),
+    finalGrowthMB: Math.round(rssMB() - baseline) };
+}
+
+async function main() {
+  const peer = await startPeer();
+  try {
+    const which = process.argv[2];
+    const result = which === 'views' ? await viewsHoldTheirOwner(peer)
+      : await manyConnections(peer, which === 'forced');
+    process.stdout.write(`${JSON.stringify(result)}\n`);
+  } finally {
+    await peer.stop();
+  }
+}
+
+main().catch((error) => {
+  process.stderr.write(`${error.stack}\n`);
+  process.exit(1);
+});
