@@ -23,11 +23,13 @@ it('views keep their TCP object alive, and it goes once the last view has gone',
 });
 
 // Each TCP object holds several megabytes: 400 of them kept would need well over a gigabyte.
+// The bounds leave room for the sanitizer build, which keeps up to 256 MB of freed memory
+// in quarantine.
 for (const which of ['forced', 'pressure']) {
   it(`dropped TCP objects are collected and memory stays bounded (${which} collection)`, () => {
     const { made, collected, peakGrowthMB, finalGrowthMB } = run(which);
     assert.ok(collected >= made - 20, `${collected} of ${made} collected`);
-    assert.ok(peakGrowthMB < 500, `memory grew by ${peakGrowthMB} MB at most`);
-    assert.ok(finalGrowthMB < 200, `memory grew by ${finalGrowthMB} MB in the end`);
+    assert.ok(peakGrowthMB < 600, `memory grew by ${peakGrowthMB} MB at most`);
+    assert.ok(finalGrowthMB < 400, `memory grew by ${finalGrowthMB} MB in the end`);
   });
 }
