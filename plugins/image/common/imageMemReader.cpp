@@ -95,3 +95,8 @@ bool _ImageMemReader::skip(int64_t delta) {
     position = int64_t(target);
     return true;
 }
+
+std::span<const uint8_t> _ImageMemReader::remaining() const {
+    if (!holds(position, 0)) return {};
+    return {data + position, size_t(dataSize - position)};
+}

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 static_assert(std::endian::native == std::endian::little, "records and pixel words are little-endian");
 
@@ -38,6 +39,10 @@ struct _ImageMemReader {
     bool readBlock(void* dst, int16_t n);
     bool seek(int64_t offset);
     bool skip(int64_t delta);
+
+    // The bytes from the position to the end of the data (none when the position lies
+    // outside it): for decoders that walk large pixel data in place.
+    std::span<const uint8_t> remaining() const;
 
 private:
     bool holds(int64_t offset, int64_t n) const;

@@ -166,4 +166,17 @@ TEST(ImageMemReader, SkipsForwardToTheEndAndBackToTheStart) {
     }
 }
 
+TEST(ImageMemReader, ShowsTheBytesFromThePositionToTheEnd) {
+    const std::pair<int64_t, size_t> cases[] = {{0, 10}, {7, 3}, {10, 0}, {11, 0}, {-1, 0}, {int64Min, 0}};
+    for (const auto& [position, count] : cases) {
+        const std::span<const uint8_t> rest = fileReader(position).remaining();
+        ASSERT_EQ(rest.size(), count) << position;
+        if (count > 0) {
+            EXPECT_EQ(rest.data(), fileBytes.data() + position) << position;
+        }
+    }
+    EXPECT_TRUE(readerOver(nullptr, 10).remaining().empty());
+    EXPECT_TRUE(readerOver(fileBytes.data(), -5).remaining().empty());
+}
+
 }  // namespace
