@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -43,4 +46,41 @@ std::set<std::string> exportedNames(const std::string& library) {
 
 std::string baseName(const std::string& name) {
     return name.substr(0, name.find_last_of('.'));
+}
+
+DirectImageCalls::DirectImageCalls(const ImagePluginApi& plugin, uint32_t stateSize, std::vector<uint8_t> file)
+    : api(plugin), bytes(std::move(file)), state(stateSize) {
+    reader.data = bytes.data();
+    reader.dataSize = reader.fileSize = int64_t(bytes.size());
+    header.structSize = _ImageHeader::recordSize;
+}
+
+int DirectImageCalls::load() {
+    _ImageCall call{&reader, &header, state.data()};
+    return api.loadHeader(&call);
+}
+
+int DirectImageCalls::decode(int32_t width, int32_t height, bool hasAlpha, PixelKind kind) {
+    const size_t pixelSize = kind == PixelKind::rgba8 ? 4 : 16;
+    pixels.assign(size_t(width) * size_t(height) * pixelSize, untouched);
+    _ImageBuffer image{};
+    image.hasAlpha = hasAlpha;
+    image.header = header;
+    image.width = width;
+    image.height = height;
+    image.pixelCount = uint32_t(size_t(width) * size_t(height));
+    image.pixels = pixels.data();
+    reader.position = header.dataOffset;
+    _ImageCall call{&reader, &image, state.data()};
+    return kind == PixelKind::rgba8 ? api.decode8(&call) : api.decodeFloat(&call);
+}
+
+uint32_t DirectImageCalls::word(size_t pixel) const {
+    uint32_t value;
+    std::memcpy(&value, &pixels.at(pixel * 4 + 3) - 3, sizeof value);
+    return value;
+}
+
+bool DirectImageCalls::pixelsUntouched() const {
+    return std::all_of(pixels.begin(), pixels.end(), [](uint8_t byte) { return byte == untouched; });
 }

@@ -2,6 +2,7 @@
 // What the tests of the image formats share: each format's committed fixtures, the
 // plug-in under test loaded once, and what a plug-in library exports.
 
+#include "imageHostSession.h"
 #include "loadedImagePlugin.h"
 
 #include <cstdint>
@@ -21,3 +22,23 @@ std::set<std::string> exportedNames(const std::string& library);
 
 // A fixture's name without its extension: the name of its reference decode and of its test.
 std::string baseName(const std::string& name);
+
+// Loads a file into records of its own and decodes it into a buffer of a given size, as a
+// host does; or as a host that got the size wrong, or decodes what the loader refused.
+struct DirectImageCalls {
+    static constexpr uint8_t untouched = 0xEE;  // every pixel byte before a decode
+
+    const ImagePluginApi& api;
+    std::vector<uint8_t> bytes;
+    _ImageMemReader reader{};
+    _ImageHeader header{};
+    std::vector<uint8_t> state;
+    std::vector<uint8_t> pixels;  // 4 bytes a pixel after an 8-bit decode, 16 after a float one
+
+    DirectImageCalls(const ImagePluginApi& plugin, uint32_t stateSize, std::vector<uint8_t> file);
+    int load();
+    // Decodes with the reader at the header's data offset (where a host moves it).
+    int decode(int32_t width, int32_t height, bool hasAlpha, PixelKind kind = PixelKind::rgba8);
+    uint32_t word(size_t pixel) const;
+    bool pixelsUntouched() const;
+};

@@ -96,7 +96,7 @@ bool _ImageMemReader::skip(int64_t delta) {
     return true;
 }
 
-std::span<const uint8_t> _ImageMemReader::remaining() const {
-    if (!holds(position, 0)) return {};
-    return {data + position, size_t(dataSize - position)};
+std::span<const uint8_t> _ImageMemReader::bytesFrom(int64_t offset) const {
+    if (!holds(offset, 0)) return {};
+    return {data + offset, size_t(dataSize - offset)};
 }

@@ -40,9 +40,9 @@ struct _ImageMemReader {
     bool seek(int64_t offset);
     bool skip(int64_t delta);
 
-    // The bytes from the position to the end of the data (none when the position lies
-    // outside it): for decoders that walk large pixel data in place.
-    std::span<const uint8_t> remaining() const;
+    // The bytes from the offset to the end of the data (none when the offset lies outside
+    // it): for decoders that walk large pixel data in place. The position is not used.
+    std::span<const uint8_t> bytesFrom(int64_t offset) const;
 
 private:
     bool holds(int64_t offset, int64_t n) const;

@@ -38,8 +38,10 @@ int decodeDpx8(_ImageMemReader& reader, _ImageBuffer& image, const void* stateBl
     if (!layout.supported()) return rUnsupportedFormat;
     if (!layout.fits(rows, reader.position, reader.dataSize)) return rWrongFileSize;
 
+    // The rows start at the position the host moved the reader to, and the position stays
+    // there, ready for another decode.
     const bool bigEndian = reader.byteOrder != 0;
-    const uint8_t* row = reader.remaining().data();
+    const uint8_t* row = reader.bytesFrom(reader.position).data();
     std::vector<uint8_t> values(size_t(layout.components()));
     for (int64_t i = 0; i < rows; ++i, row += layout.bytes()) {
         if (layout.bitsPerChannel == 10) tenBitComponents(row, layout.components(), bigEndian, values.data());
@@ -52,6 +54,5 @@ int decodeDpx8(_ImageMemReader& reader, _ImageBuffer& image, const void* stateBl
             image.setPixel(x, y, rgbaWord(pixel[0], pixel[1], pixel[2], alpha));
         }
     }
-    reader.skip(rows * layout.bytes());
     return rSuccessful;
 }

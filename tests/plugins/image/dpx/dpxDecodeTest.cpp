@@ -125,7 +125,7 @@ TEST(DpxDecode, BottomUpRowsLandFromTheBottomWhateverTheNonZeroOrientation) {
         ASSERT_EQ(bottomUp.decode(5, 3, false), rSuccessful);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 5; ++x)
-                EXPECT_EQ(bottomUp.pixels[size_t(y * 5 + x)], topDown.pixels[size_t((2 - y) * 5 + x)]) << orientation;
+                EXPECT_EQ(bottomUp.word(size_t(y * 5 + x)), topDown.word(size_t((2 - y) * 5 + x))) << orientation;
     }
 }
 
@@ -137,12 +137,12 @@ TEST(DpxDecode, TheHostsImageRecordSetsSizeAndAlpha) {
     ASSERT_EQ(calls.decode(5, 3, false), rSuccessful);
     const auto reference = readPam(formatFixturePath("dpx", "im_16a.pam"));
     ASSERT_TRUE(reference);
-    const uint8_t* second = reinterpret_cast<const uint8_t*>(&calls.pixels[1]);
+    const uint8_t* second = &calls.pixels[4];
     EXPECT_EQ(second[0], reference->samples[3]);  // the first pixel's alpha
     EXPECT_EQ(second[3], 255);
 
     ASSERT_EQ(calls.decode(2, 1, true), rSuccessful);
-    const uint8_t* first = reinterpret_cast<const uint8_t*>(&calls.pixels[0]);
+    const uint8_t* first = &calls.pixels[0];
     EXPECT_EQ(std::vector<uint8_t>(first, first + 4), std::vector<uint8_t>(reference->samples.begin(),
                                                                             reference->samples.begin() + 4));
 }

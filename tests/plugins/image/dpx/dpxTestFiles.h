@@ -13,21 +13,9 @@ inline constexpr uint32_t dpxStateSize = 4072;
 const ImagePluginApi& dpxPlugin();
 std::vector<uint8_t> dpxFixture(const std::string& name);
 
-// Loads a file into records of its own and decodes it into a buffer of a given size, as a
-// host does, or a host that got the sizes wrong.
-struct DpxCalls {
-    std::vector<uint8_t> bytes;
-    _ImageMemReader reader{};
-    _ImageHeader header{};
-    std::vector<uint8_t> state = std::vector<uint8_t>(dpxStateSize);
-    std::vector<uint32_t> pixels;
-
-    explicit DpxCalls(std::vector<uint8_t> file);
-    int load();
-    // Decodes from the header's data offset into a width x height buffer, every word
-    // 0xEEEEEEEE before.
-    int decode(int32_t width, int32_t height, bool hasAlpha);
-    bool pixelsUntouched() const;
+// Direct calls on the DPX plug-in.
+struct DpxCalls : DirectImageCalls {
+    explicit DpxCalls(std::vector<uint8_t> file) : DirectImageCalls(dpxPlugin(), dpxStateSize, std::move(file)) {}
 };
 
 // Fields of a file in memory, in the file's byte order.
