@@ -1,5 +1,7 @@
 #include "imageTestFiles.h"
 
+#include "pluginReturn.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <new>
 
 std::string formatFixturePath(const std::string& format, const std::string& name) {
     return std::string(KQ_SOURCE_DIR) + "/tests/fixtures/" + format + "/" + name;
@@ -83,4 +86,37 @@ uint32_t DirectImageCalls::word(size_t pixel) const {
 
 bool DirectImageCalls::pixelsUntouched() const {
     return std::all_of(pixels.begin(), pixels.end(), [](uint8_t byte) { return byte == untouched; });
+}
+
+std::pair<int, int> callsOnFourByteBoundaries(const ImagePluginApi& api, uint32_t stateSize,
+                                              const std::vector<uint8_t>& file, PixelKind kind) {
+    // Each record in a block of its own, 8-byte aligned, then moved 4 bytes on.
+    const auto place = [](std::vector<uint64_t>& block, size_t size) {
+        block.assign(size / 8 + 2, 0);
+        return reinterpret_cast<std::byte*>(block.data()) + 4;
+    };
+    std::vector<uint64_t> readerBlock, headerBlock, stateBlock, imageBlock;
+    auto* reader = new (place(readerBlock, sizeof(_ImageMemReader))) _ImageMemReader{};
+    auto* header = new (place(headerBlock, sizeof(_ImageHeader))) _ImageHeader{};
+    void* state = place(stateBlock, stateSize);
+    auto* image = new (place(imageBlock, sizeof(_ImageBuffer))) _ImageBuffer{};
+
+    reader->data = file.data();
+    reader->dataSize = reader->fileSize = int64_t(file.size());
+    header->structSize = _ImageHeader::recordSize;
+    _ImageCall load{reader, header, state};
+    const int loaded = api.loadHeader(&load);
+    if (loaded != rSuccessful) return {loaded, loaded};
+
+    const size_t pixelCount = size_t(header->width) * size_t(header->height);
+    std::vector<uint64_t> pixels(pixelCount * (kind == PixelKind::rgba8 ? 4 : 16) / 8 + 1);
+    image->hasAlpha = header->hasAlpha;
+    image->header = *header;
+    image->width = header->width;
+    image->height = header->height;
+    image->pixelCount = uint32_t(pixelCount);
+    image->pixels = pixels.data();
+    reader->position = header->dataOffset;
+    _ImageCall decode{reader, image, state};
+    return {loaded, kind == PixelKind::rgba8 ? api.decode8(&decode) : api.decodeFloat(&decode)};
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // tests/fixtures/<format>/<name>
@@ -42,3 +43,9 @@ struct DirectImageCalls {
     uint32_t word(size_t pixel) const;
     bool pixelsUntouched() const;
 };
+
+// Loads and decodes a file with every record the host owns (reader, header, private state,
+// image record) 4 bytes past an 8-byte boundary, where a host built with the records'
+// 4-byte packing may place them. The answers of the load and of the decode.
+std::pair<int, int> callsOnFourByteBoundaries(const ImagePluginApi& api, uint32_t stateSize,
+                                              const std::vector<uint8_t>& file, PixelKind kind);

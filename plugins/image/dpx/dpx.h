@@ -8,7 +8,8 @@
 
 enum class DpxKind : uint8_t { unknown, cineon, dpx };
 
-// The private state: what the loader read and what it answered.
+// The private state: what the loader read and what it answered. The host's block need not
+// be aligned beyond 4 bytes, like its records.
 struct DpxState {
     int32_t loadResult;  // the decoder refuses a file the loader refused
     DpxKind kind;
@@ -21,10 +22,11 @@ struct DpxState {
     uint16_t encoding;
     uint32_t encryptionKey;
     char version[8];  // Cineon
-    int64_t width;
-    int64_t height;
-    int64_t dataOffset;
+    uint32_t width;
+    uint32_t height;
+    uint32_t dataOffset;
 };
+static_assert(alignof(DpxState) <= 4);
 
 // How the components of an image's rows are stored.
 struct DpxRowLayout {

@@ -41,15 +41,16 @@ struct HeaderBytes {
     uint32_t u32(int offset) const { return bigEndian ? bigEndianU32(bytes + offset) : littleEndianU32(bytes + offset); }
 };
 
+// The largest size and offset the header record carries.
+constexpr uint32_t largestField = uint32_t(std::numeric_limits<int32_t>::max());
+
 // The checks every accepted image passes last: a size the header record can carry and
 // pixel rows that lie inside the data.
 int acceptSize(const _ImageMemReader& reader, _ImageHeader& header, const DpxState& state) {
-    if (state.width <= 0 || state.height <= 0 || state.width > std::numeric_limits<int32_t>::max() ||
-        state.height > std::numeric_limits<int32_t>::max())
+    if (state.width == 0 || state.height == 0 || state.width > largestField || state.height > largestField)
         return refuse(header, rUnsupportedFormat, "Unsupported image size!");
     const DpxRowLayout layout{state.bitsPerChannel, state.channels, state.width};
-    if (state.dataOffset > std::numeric_limits<int32_t>::max() ||
-        !layout.fits(state.height, state.dataOffset, reader.dataSize))
+    if (state.dataOffset > largestField || !layout.fits(state.height, state.dataOffset, reader.dataSize))
         return refuse(header, rWrongFileSize, "Pixel data exceeds the file!");
     return rSuccessful;
 }
@@ -107,7 +108,7 @@ int loadDpx(_ImageMemReader& reader, _ImageHeader& header, DpxState& state, bool
     state.bigEndian = bigEndian;
     if (!bigEndian) {
         reader.byteOrder = 0;
-        state.dataOffset = __builtin_bswap32(uint32_t(state.dataOffset));
+        state.dataOffset = __builtin_bswap32(state.dataOffset);
         header.dataOffset = int32_t(state.dataOffset);
     }
     HeaderBytes fields{{}, bigEndian};

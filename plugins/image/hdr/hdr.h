@@ -6,13 +6,15 @@
 
 #include <cstdint>
 
-// The private state: what the loader read and what it answered.
+// The private state: what the loader read and what it answered. The host's block need not
+// be aligned beyond 4 bytes, like its records.
 struct HdrState {
     int32_t loadResult;  // the decoders refuse a file the loader refused
     uint16_t width;
     uint16_t height;
     float gamma;  // 1.0 unless the header names one
 };
+static_assert(alignof(HdrState) <= 4);
 
 enum class HdrEncoding { flat, runLength };
 

@@ -1,5 +1,5 @@
 // imgDecode8 and imgDecodef of the Radiance plug-in: both walk the pixels the same way and
-// differ only in what they store.
+// differ only in the pixel they store.
 
 #include "hdr.h"
 #include "hdrPixels.h"
@@ -14,42 +14,62 @@ namespace {
 
 constexpr uint8_t runFlag = 128;
 
-// Stores 8-bit words: red, green, blue and 255, or 0 for a black pixel.
-struct ByteOutput {
+// 8-bit words: red, green, blue and 255, or 0 for a black pixel (exponent 0).
+struct BytePixels {
     using Channel = uint8_t;
-    _ImageBuffer& image;
+    using Pixel = uint32_t;
 
-    void store(int64_t x, int64_t y, const uint8_t* values, const uint8_t rgbe[4]) const {
-        const uint32_t word = rgbe[3] == 0 ? 0 : rgbaWord(values[rgbe[0]], values[rgbe[1]], values[rgbe[2]], 255);
-        image.setPixel(x, y, word);
+    static Pixel convert(const uint8_t* values, uint8_t red, uint8_t green, uint8_t blue, uint8_t exponent) {
+        return exponent == 0 ? 0 : rgbaWord(values[red], values[green], values[blue], 255);
+    }
+    static void storeRow(_ImageBuffer& image, int64_t y, const std::vector<Pixel>& row) {
+        image.setRow(y, row.data(), int64_t(row.size()));
     }
 };
 
-// Stores four floats: red, green, blue and 1.0, or four zeros for a black pixel.
-struct FloatOutput {
+// Four floats: red, green, blue and 1.0, or four zeros for a black pixel.
+struct FloatPixels {
     using Channel = float;
-    _ImageBuffer& image;
+    struct Pixel {
+        float rgba[4];
+    };
 
-    void store(int64_t x, int64_t y, const float* values, const uint8_t rgbe[4]) const {
-        static constexpr float black[4] = {0, 0, 0, 0};
-        if (rgbe[3] == 0) return image.setFloatPixel(x, y, black);
-        const float pixel[4] = {values[rgbe[0]], values[rgbe[1]], values[rgbe[2]], 1.0f};
-        image.setFloatPixel(x, y, pixel);
+    static Pixel convert(const float* values, uint8_t red, uint8_t green, uint8_t blue, uint8_t exponent) {
+        if (exponent == 0) return {{0, 0, 0, 0}};
+        return {{values[red], values[green], values[blue], 1.0f}};
+    }
+    static void storeRow(_ImageBuffer& image, int64_t y, const std::vector<Pixel>& row) {
+        image.setFloatRow(y, row.data()->rgba, int64_t(row.size()));
     }
 };
+static_assert(sizeof(FloatPixels::Pixel) == 16);
 
-template <typename Output>
-void storePixel(const Output& output, HdrChannelTable<typename Output::Channel>& table, int64_t x, int64_t y,
-                const uint8_t rgbe[4]) {
-    output.store(x, y, table.forExponent(rgbe[3]), rgbe);
-}
+// Turns rows of red, green, blue and exponent bytes into the image's pixels.
+template <typename Pixels>
+class RowWriter {
+public:
+    RowWriter(_ImageBuffer& image, int64_t width, float gamma) : image_(image), table_(gamma), row_(size_t(width)) {}
 
-template <typename Output>
-void decodeFlat(std::span<const uint8_t> data, int64_t width, int64_t height, const Output& output,
-               HdrChannelTable<typename Output::Channel>& table) {
-    const uint8_t* rgbe = data.data();
-    for (int64_t y = 0; y < height; ++y)
-        for (int64_t x = 0; x < width; ++x, rgbe += 4) storePixel(output, table, x, y, rgbe);
+    // The four bytes of pixel x lie at x · step in each of the four planes.
+    void write(int64_t y, const uint8_t* red, const uint8_t* green, const uint8_t* blue, const uint8_t* exponent,
+               size_t step) {
+        for (size_t x = 0; x < row_.size(); ++x) {
+            const size_t at = x * step;
+            row_[x] = Pixels::convert(table_.forExponent(exponent[at]), red[at], green[at], blue[at], exponent[at]);
+        }
+        Pixels::storeRow(image_, y, row_);
+    }
+
+private:
+    _ImageBuffer& image_;
+    HdrChannelTable<typename Pixels::Channel> table_;
+    std::vector<typename Pixels::Pixel> row_;
+};
+
+// Flat pixels: red, green, blue and exponent, 4 bytes a pixel, rows from the top.
+template <typename Pixels>
+void decodeFlat(const uint8_t* data, int64_t width, int64_t height, RowWriter<Pixels>& writer) {
+    for (int64_t y = 0; y < height; ++y, data += 4 * width) writer.write(y, data, data + 1, data + 2, data + 3, 4);
 }
 
 // Fills one plane of a coded scanline from the data at `next`: counts above 128 announce
@@ -74,9 +94,9 @@ bool decodePlane(std::span<const uint8_t> data, size_t& next, uint8_t* plane, in
     return true;
 }
 
-template <typename Output>
-int decodeRunLength(std::span<const uint8_t> data, int64_t width, int64_t height, const Output& output,
-                    HdrChannelTable<typename Output::Channel>& table) {
+// Coded scanlines: 4 bytes, then the red, green, blue and exponent planes.
+template <typename Pixels>
+int decodeRunLength(std::span<const uint8_t> data, int64_t width, int64_t height, RowWriter<Pixels>& writer) {
     std::vector<uint8_t> planes(size_t(4 * width + 4));
     uint8_t* const red = planes.data();
     uint8_t* const green = red + width;
@@ -89,38 +109,35 @@ int decodeRunLength(std::span<const uint8_t> data, int64_t width, int64_t height
         next += 4;
         for (uint8_t* plane : {red, green, blue, exponent})
             if (!decodePlane(data, next, plane, width)) return rDataError;
-        for (int64_t x = 0; x < width; ++x) {
-            const uint8_t rgbe[4] = {red[x], green[x], blue[x], exponent[x]};
-            storePixel(output, table, x, y, rgbe);
-        }
+        writer.write(y, red, green, blue, exponent, 1);
     }
     return rSuccessful;
 }
 
-template <typename Output>
-int decodeHdr(_ImageMemReader& reader, const _ImageBuffer& image, const void* stateBlock, const Output& output) {
+template <typename Pixels>
+int decodeHdr(_ImageMemReader& reader, _ImageBuffer& image, const void* stateBlock) {
     const auto& state = *static_cast<const HdrState*>(stateBlock);
     if (state.loadResult != rSuccessful) return state.loadResult == rWrongFileSize ? rWrongFileSize : rUnsupportedFormat;
     reader.byteOrder = 0;
     const int64_t width = state.width, height = state.height;
-    HdrChannelTable<typename Output::Channel> table(state.gamma);
 
     // Coded scanlines follow the reader's position, flat pixels start at the data offset.
     // The position stays where the loader left it, ready for another decode.
     const HdrEncoding encoding = hdrEncoding(width, reader, reader.position);
     const int64_t start = encoding == HdrEncoding::runLength ? reader.position : image.header.dataOffset;
     if (!hdrDataHolds(encoding, width, height, reader, start)) return rWrongFileSize;
-    if (encoding == HdrEncoding::runLength) return decodeRunLength(reader.bytesFrom(start), width, height, output, table);
-    decodeFlat(reader.bytesFrom(start), width, height, output, table);
+    RowWriter<Pixels> writer(image, width, state.gamma);
+    if (encoding == HdrEncoding::runLength) return decodeRunLength(reader.bytesFrom(start), width, height, writer);
+    decodeFlat(reader.bytesFrom(start).data(), width, height, writer);
     return rSuccessful;
 }
 
 }  // namespace
 
 int decodeHdr8(_ImageMemReader& reader, _ImageBuffer& image, const void* state) {
-    return decodeHdr(reader, image, state, ByteOutput{image});
+    return decodeHdr<BytePixels>(reader, image, state);
 }
 
 int decodeHdrFloat(_ImageMemReader& reader, _ImageBuffer& image, const void* state) {
-    return decodeHdr(reader, image, state, FloatOutput{image});
+    return decodeHdr<FloatPixels>(reader, image, state);
 }

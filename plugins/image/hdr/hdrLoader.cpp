@@ -68,10 +68,12 @@ int loadHeader(_ImageMemReader& reader, _ImageHeader& header, HdrState& state) {
     header.width = state.width;
     header.height = state.height;
     header.hasAlpha = 0;
-    header.dataOffset = int32_t(std::min<int64_t>(reader.position, std::numeric_limits<int32_t>::max()));
-    const HdrEncoding encoding = hdrEncoding(state.width, reader, reader.position);
-    if (reader.position > std::numeric_limits<int32_t>::max() ||
-        !hdrDataHolds(encoding, state.width, state.height, reader, reader.position))
+    // The host's records are packed to 4 bytes: the position is copied, not referred to.
+    const int64_t dataOffset = reader.position;
+    header.dataOffset = int32_t(std::min<int64_t>(dataOffset, std::numeric_limits<int32_t>::max()));
+    const HdrEncoding encoding = hdrEncoding(state.width, reader, dataOffset);
+    if (dataOffset > std::numeric_limits<int32_t>::max() ||
+        !hdrDataHolds(encoding, state.width, state.height, reader, dataOffset))
         return refuse(header, rWrongFileSize, "Pixel data exceeds the file!");
     return rSuccessful;
 }

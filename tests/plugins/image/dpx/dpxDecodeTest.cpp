@@ -147,4 +147,11 @@ TEST(DpxDecode, TheHostsImageRecordSetsSizeAndAlpha) {
                                                                             reference->samples.begin() + 4));
 }
 
+TEST(DpxDecode, RecordsNeedNoMoreThanFourByteAlignment) {
+    for (const char* name : {"oiio_10_le.dpx", "im_cin_10.cin"})
+        EXPECT_EQ(callsOnFourByteBoundaries(dpxPlugin(), dpxStateSize, dpxFixture(name), PixelKind::rgba8),
+                  std::make_pair(int(rSuccessful), int(rSuccessful)))
+            << name;
+}
+
 }  // namespace

@@ -122,4 +122,14 @@ TEST(HdrDecode, ReadsFlatPixelsFromTheDataOffsetOfTheHostsHeaderCopy) {
     EXPECT_TRUE(calls.pixelsUntouched());
 }
 
+TEST(HdrDecode, RecordsNeedNoMoreThanFourByteAlignment) {
+    // The fuzzer found the loader reading the reader's 64-bit position through a reference
+    // the sanitizer found misaligned; this is the file it used.
+    for (const char* name : {"oiio_flat_w5.hdr", "oiio_rle.hdr"})
+        for (const PixelKind kind : {PixelKind::rgba8, PixelKind::rgbaFloat})
+            EXPECT_EQ(callsOnFourByteBoundaries(hdrPlugin(), hdrStateSize, hdrFixture(name), kind),
+                      std::make_pair(int(rSuccessful), int(rSuccessful)))
+                << name;
+}
+
 }  // namespace
