@@ -4,6 +4,7 @@
 // and imgDecode8 (or imgDecodef) into a buffer allocated beforehand, and a plain copy of
 // the file's bytes. Prints the median of each in milliseconds and their ratio.
 
+#include "imageHostSession.h"
 #include "loadedImagePlugin.h"
 #include "pluginReturn.h"
 
@@ -81,13 +82,7 @@ int main(int argc, char** argv) {
     }
     const size_t pixelCount = size_t(header.width) * size_t(header.height);
     std::vector<uint8_t> pixels(pixelCount * (floats ? 16 : 4));
-    _ImageBuffer image{};
-    image.hasAlpha = header.hasAlpha;
-    image.header = header;
-    image.pixelCount = uint32_t(pixelCount);
-    image.width = header.width;
-    image.height = header.height;
-    image.pixels = pixels.data();
+    _ImageBuffer image = imageRecordFor(header, pixels.data());
 
     int decoded = rSuccessful;
     const double decodeTime = medianMilliseconds(runs, [&] {

@@ -47,6 +47,26 @@ std::set<std::string> exportedNames(const std::string& library) {
     return names;
 }
 
+const std::set<std::string>& imageEntryPoints() {
+    static const std::set<std::string> names{"imgInfo",    "imgLoadHeader", "imgDecode8", "imgDecode16", "imgDecodef",
+                                             "imgEncode8", "imgEncode16",   "imgEncodef", "imgUnload"};
+    return names;
+}
+
+void expectPixelsMatch(const std::vector<uint8_t>& rgba, const PamImage& reference, uint8_t alphaWithoutChannel) {
+    const size_t pixelCount = size_t(reference.width) * size_t(reference.height);
+    ASSERT_EQ(rgba.size(), pixelCount * 4);
+    for (size_t i = 0; i < pixelCount; ++i) {
+        const uint8_t* expected = &reference.samples[i * size_t(reference.depth)];
+        const uint8_t* actual = &rgba[i * 4];
+        SCOPED_TRACE(testing::Message() << "pixel " << i % size_t(reference.width) << "," << i / size_t(reference.width));
+        ASSERT_EQ(actual[0], expected[0]);
+        ASSERT_EQ(actual[1], expected[1]);
+        ASSERT_EQ(actual[2], expected[2]);
+        ASSERT_EQ(actual[3], reference.depth == 4 ? expected[3] : alphaWithoutChannel);
+    }
+}
+
 std::string baseName(const std::string& name) {
     return name.substr(0, name.find_last_of('.'));
 }
@@ -66,13 +86,11 @@ int DirectImageCalls::load() {
 int DirectImageCalls::decode(int32_t width, int32_t height, bool hasAlpha, PixelKind kind) {
     const size_t pixelSize = kind == PixelKind::rgba8 ? 4 : 16;
     pixels.assign(size_t(width) * size_t(height) * pixelSize, untouched);
-    _ImageBuffer image{};
+    _ImageBuffer image = imageRecordFor(header, pixels.data());
     image.hasAlpha = hasAlpha;
-    image.header = header;
     image.width = width;
     image.height = height;
     image.pixelCount = uint32_t(size_t(width) * size_t(height));
-    image.pixels = pixels.data();
     reader.position = header.dataOffset;
     _ImageCall call{&reader, &image, state.data()};
     return kind == PixelKind::rgba8 ? api.decode8(&call) : api.decodeFloat(&call);
@@ -86,6 +104,18 @@ uint32_t DirectImageCalls::word(size_t pixel) const {
 
 bool DirectImageCalls::pixelsUntouched() const {
     return std::all_of(pixels.begin(), pixels.end(), [](uint8_t byte) { return byte == untouched; });
+}
+
+std::pair<int, bool> loadWithRecordSize(DirectImageCalls& calls, uint16_t structSize) {
+    calls.header.structSize = structSize;
+    calls.header.description = "host text";
+    const _ImageHeader before = calls.header;
+    const int answer = calls.load();
+    return {answer, std::memcmp(&before, &calls.header, sizeof before) == 0};
+}
+
+void PrintTo(const RefusedFile& file, std::ostream* out) {
+    *out << file.name;
 }
 
 std::pair<int, int> callsOnFourByteBoundaries(const ImagePluginApi& api, uint32_t stateSize,
@@ -110,12 +140,7 @@ std::pair<int, int> callsOnFourByteBoundaries(const ImagePluginApi& api, uint32_
 
     const size_t pixelCount = size_t(header->width) * size_t(header->height);
     std::vector<uint64_t> pixels(pixelCount * (kind == PixelKind::rgba8 ? 4 : 16) / 8 + 1);
-    image->hasAlpha = header->hasAlpha;
-    image->header = *header;
-    image->width = header->width;
-    image->height = header->height;
-    image->pixelCount = uint32_t(pixelCount);
-    image->pixels = pixels.data();
+    *image = imageRecordFor(*header, pixels.data());
     reader->position = header->dataOffset;
     _ImageCall decode{reader, image, state};
     return {loaded, kind == PixelKind::rgba8 ? api.decode8(&decode) : api.decodeFloat(&decode)};

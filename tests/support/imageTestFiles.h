@@ -4,8 +4,10 @@
 
 #include "imageHostSession.h"
 #include "loadedImagePlugin.h"
+#include "netpbmFiles.h"
 
 #include <cstdint>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -18,8 +20,13 @@ std::vector<uint8_t> formatFixtureBytes(const std::string& format, const std::st
 // The plug-in at `path`, loaded once for the whole test program; a failed load fails the test.
 const ImagePluginApi& pluginLoadedOnce(const std::string& path);
 
-// The names of the functions a shared library exports.
+// The names of the functions a shared library exports, and the nine an image plug-in exports.
 std::set<std::string> exportedNames(const std::string& library);
+const std::set<std::string>& imageEntryPoints();
+
+// Compares 8-bit words (4 bytes a pixel) with a reference decode; a reference without
+// alpha expects `alphaWithoutChannel` in every fourth byte.
+void expectPixelsMatch(const std::vector<uint8_t>& rgba, const PamImage& reference, uint8_t alphaWithoutChannel);
 
 // A fixture's name without its extension: the name of its reference decode and of its test.
 std::string baseName(const std::string& name);
@@ -43,6 +50,18 @@ struct DirectImageCalls {
     uint32_t word(size_t pixel) const;
     bool pixelsUntouched() const;
 };
+
+// Loads over a header record that claims another size than 528 bytes. The answer, and
+// whether the record stayed as the host filled it.
+std::pair<int, bool> loadWithRecordSize(DirectImageCalls& calls, uint16_t structSize);
+
+// A fixture the plug-in refuses: its answer and the description it leaves.
+struct RefusedFile {
+    const char* name;
+    int code;
+    const char* description;
+};
+void PrintTo(const RefusedFile& file, std::ostream* out);
 
 // Loads and decodes a file with every record the host owns (reader, header, private state,
 // image record) 4 bytes past an 8-byte boundary, where a host built with the records'

@@ -116,9 +116,9 @@ int decodeRunLength(std::span<const uint8_t> data, int64_t width, int64_t height
 
 template <typename Pixels>
 int decodeHdr(_ImageMemReader& reader, _ImageBuffer& image, const void* stateBlock) {
+    reader.byteOrder = 0;
     const auto& state = *static_cast<const HdrState*>(stateBlock);
     if (state.loadResult != rSuccessful) return state.loadResult == rWrongFileSize ? rWrongFileSize : rUnsupportedFormat;
-    reader.byteOrder = 0;
     const int64_t width = state.width, height = state.height;
 
     // Coded scanlines follow the reader's position, flat pixels start at the data offset.

@@ -78,18 +78,6 @@ TEST(PixelSetters, RowsStoreWhatSetPixelWouldStore) {
     shorter.buffer.setRow(1, row, 2);
     EXPECT_EQ(shorter.words, (std::vector<uint32_t>{untouched, untouched, untouched, 1, 2, untouched, untouched,
                                                     untouched}));
-
-    std::array<float, 4 * 6> floats{};
-    _ImageBuffer buffer{};
-    buffer.width = 3;
-    buffer.height = 2;
-    buffer.pixelCount = 6;
-    buffer.pixels = floats.data();
-    const float rgba[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    buffer.setFloatRow(1, rgba, 2);
-    EXPECT_EQ(floats[12], 1);
-    EXPECT_EQ(floats[19], 8);
-    EXPECT_EQ(floats[20], 0);
 }
 
 TEST(PixelSetters, SetChannelWritesOneByteOfThePixel) {
@@ -101,7 +89,7 @@ TEST(PixelSetters, SetChannelWritesOneByteOfThePixel) {
     EXPECT_EQ(image.stored(), 1);
 }
 
-TEST(PixelSetters, FloatPixelsTakeSixteenBytes) {
+TEST(PixelSetters, FloatPixelsAndRowsTakeSixteenBytesAPixel) {
     std::array<float, 4 * 6> floats{};
     _ImageBuffer buffer{};
     buffer.width = 3;
@@ -114,6 +102,12 @@ TEST(PixelSetters, FloatPixelsTakeSixteenBytes) {
     EXPECT_EQ(floats[19], 3.5f);
     buffer.setFloatPixel(3, 1, rgba);
     EXPECT_EQ(floats[20], 0.0f);
+
+    const float row[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    buffer.setFloatRow(0, row, 2);
+    EXPECT_EQ(floats[0], 1);
+    EXPECT_EQ(floats[7], 8);
+    EXPECT_EQ(floats[8], 0);
 }
 
 }  // namespace

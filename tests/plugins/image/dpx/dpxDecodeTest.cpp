@@ -69,18 +69,7 @@ TEST_P(DpxDecode, MatchesTheReferenceDecode) {
     EXPECT_EQ(header.dataOffset, file.dataOffset);
 
     ASSERT_EQ(session.decode(PixelKind::rgba8), rSuccessful);
-    const std::vector<uint8_t>& pixels = session.pixels();
-    const size_t pixelCount = size_t(reference->width) * size_t(reference->height);
-    ASSERT_EQ(pixels.size(), pixelCount * 4);
-    for (size_t i = 0; i < pixelCount; ++i) {
-        const uint8_t* expected = &reference->samples[i * reference->depth];
-        const uint8_t* actual = &pixels[i * 4];
-        SCOPED_TRACE(testing::Message() << "pixel " << i % reference->width << "," << i / reference->width);
-        ASSERT_EQ(actual[0], expected[0]);
-        ASSERT_EQ(actual[1], expected[1]);
-        ASSERT_EQ(actual[2], expected[2]);
-        ASSERT_EQ(actual[3], hasAlpha ? expected[3] : 255);
-    }
+    expectPixelsMatch(session.pixels(), *reference, 255);
 }
 
 INSTANTIATE_TEST_SUITE_P(FilesOfOtherPrograms, DpxDecode, testing::ValuesIn(acceptedFiles),

@@ -8,9 +8,7 @@
 namespace {
 
 TEST(DpxPlugin, ExportsTheNineEntryPointsAndNothingElse) {
-    const std::set<std::string> expected{"imgInfo",     "imgLoadHeader", "imgDecode8",  "imgDecode16", "imgDecodef",
-                                         "imgEncode8", "imgEncode16",   "imgEncodef", "imgUnload"};
-    EXPECT_EQ(exportedNames(KQ_DPX_PLUGIN), expected);
+    EXPECT_EQ(exportedNames(KQ_DPX_PLUGIN), imageEntryPoints());
 }
 
 TEST(DpxPlugin, ReportsItselfAsTheDpxAndCineonReader) {

@@ -12,14 +12,8 @@
 
 namespace {
 
-struct Refusal {
-    const char* name;
-    int code;
-    const char* description;
-};
-
 // Files of real encoders in variants this plug-in does not read, and cut copies.
-const Refusal refusedFiles[] = {
+const RefusedFile refusedFiles[] = {
     {"refuse_im_8.dpx", rUnsupportedFormat, "dpx DPX RGB ERR: wrong bit-depth or packing! 8-0"},
     {"refuse_oiio_8a.dpx", rUnsupportedFormat, "dpx DPX RGBA ERR: wrong bit-depth or packing! 8-1"},
     {"refuse_oiio_10_packed.dpx", rUnsupportedFormat, "dpx DPX RGB ERR: wrong bit-depth or packing! 10-0"},
@@ -32,14 +26,10 @@ const Refusal refusedFiles[] = {
     {"refuse_short_header.cin", rWrongFileSize, "dpx CIN ERR: File too short!"},
 };
 
-void PrintTo(const Refusal& refusal, std::ostream* out) {
-    *out << refusal.name;
-}
-
-class DpxRefusal : public testing::TestWithParam<Refusal> {};
+class DpxRefusal : public testing::TestWithParam<RefusedFile> {};
 
 TEST_P(DpxRefusal, LoaderAndDecoderRefuseWithTheCodeAndText) {
-    const Refusal& refusal = GetParam();
+    const RefusedFile& refusal = GetParam();
     DpxCalls calls(dpxFixture(refusal.name));
     EXPECT_EQ(calls.load(), refusal.code);
     EXPECT_EQ(utf8Text(calls.header.description), refusal.description);
@@ -48,7 +38,7 @@ TEST_P(DpxRefusal, LoaderAndDecoderRefuseWithTheCodeAndText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FilesOfOtherPrograms, DpxRefusal, testing::ValuesIn(refusedFiles),
-                         [](const testing::TestParamInfo<Refusal>& info) {
+                         [](const testing::TestParamInfo<RefusedFile>& info) {
                              return baseName(info.param.name) + (std::string(info.param.name).ends_with(".cin") ? "_cin" : "");
                          });
 
@@ -160,13 +150,8 @@ TEST(DpxRefusal, AnyCineonVersionStartingWith4Point5IsAccepted) {
 
 TEST(DpxRefusal, HeaderRecordsSmallerThan528BytesAreRefusedUntouched) {
     DpxCalls calls(dpxFixture("im_10.dpx"));
-    calls.header.structSize = 527;
-    calls.header.description = "host text";
-    const _ImageHeader before = calls.header;
-    EXPECT_EQ(calls.load(), rKQDataVersionConflict);
-    EXPECT_EQ(std::memcmp(&before, &calls.header, sizeof before), 0);
-    calls.header.structSize = 600;
-    EXPECT_EQ(calls.load(), rSuccessful);
+    EXPECT_EQ(loadWithRecordSize(calls, 527), std::make_pair(int(rKQDataVersionConflict), true));
+    EXPECT_EQ(loadWithRecordSize(calls, 600).first, rSuccessful);
 }
 
 TEST(DpxRefusal, TheDecoderReadsNoRowBeyondTheData) {

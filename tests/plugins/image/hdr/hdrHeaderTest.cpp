@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -100,11 +99,7 @@ TEST(HdrHeader, RefusesTheXyzeFileOfOurWriter) {
 
 TEST(HdrHeader, HeaderRecordsSmallerThan528BytesAreRefusedUntouched) {
     HdrCalls calls(hdrFixture("oiio_rle.hdr"));
-    calls.header.structSize = 527;
-    calls.header.description = "host text";
-    const _ImageHeader before = calls.header;
-    EXPECT_EQ(calls.load(), rKQDataVersionConflict);
-    EXPECT_EQ(std::memcmp(&before, &calls.header, sizeof before), 0);
+    EXPECT_EQ(loadWithRecordSize(calls, 527), std::make_pair(int(rKQDataVersionConflict), true));
 }
 
 }  // namespace

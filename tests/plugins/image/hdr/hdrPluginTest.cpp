@@ -10,9 +10,7 @@
 namespace {
 
 TEST(HdrPlugin, ExportsTheNineEntryPointsAndNothingElse) {
-    const std::set<std::string> expected{"imgInfo",     "imgLoadHeader", "imgDecode8",  "imgDecode16", "imgDecodef",
-                                         "imgEncode8", "imgEncode16",   "imgEncodef", "imgUnload"};
-    EXPECT_EQ(exportedNames(KQ_HDR_PLUGIN), expected);
+    EXPECT_EQ(exportedNames(KQ_HDR_PLUGIN), imageEntryPoints());
 }
 
 TEST(HdrPlugin, ReportsItselfAsTheRadianceReaderWithItsQtVersion) {
