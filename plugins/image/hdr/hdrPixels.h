@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 float hdrChannelValue(uint8_t mantissa, uint8_t exponent, float inverseGamma);
 // 0 for values up to 0 and for what is not a number, 255 from 1.0 up, else value · 255
@@ -17,7 +17,8 @@ uint8_t hdrChannelByte(float value);
 template <typename Channel>
 class HdrChannelTable {
 public:
-    explicit HdrChannelTable(float gamma) : inverseGamma_(1.0f / gamma), values_(256 * 256) {}
+    explicit HdrChannelTable(float gamma)
+        : inverseGamma_(1.0f / gamma), values_(std::make_unique_for_overwrite<Channel[]>(256 * 256)) {}
 
     const Channel* forExponent(uint8_t exponent) {
         Channel* values = &values_[size_t(exponent) * 256];
@@ -35,6 +36,6 @@ private:
     }
 
     float inverseGamma_;
-    std::vector<Channel> values_;
+    std::unique_ptr<Channel[]> values_;  // filled an exponent at a time
     std::array<bool, 256> ready_{};
 };
