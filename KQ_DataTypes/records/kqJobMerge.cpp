@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace kqJ {
 
@@ -116,9 +117,15 @@ bool entryNamesMatch(const _kqString8_allSize<50>& a, const _kqString8_allSize<5
 }
 
 void _JobSend::applyModifiedSettings(const _JobSettings& newSettings, const _JobSettings& changeFlags) {
+    // The change set may have crossed the wire: its texts are held inside their room first.
+    const auto newValues = std::make_unique<_JobSettings>(newSettings);
+    const auto flags = std::make_unique<_JobSettings>(changeFlags);
+    newValues->clampLengths();
+    flags->clampLengths();
+
     _JobSettingsScene& scene = basics.scene;
-    const _JobSettingsScene &newScene = newSettings.scene, &sceneFlags = changeFlags.scene;
-    const _JobSettingsSubmit &newSubmit = newSettings.submit, &submitFlags = changeFlags.submit;
+    const _JobSettingsScene &newScene = newValues->scene, &sceneFlags = flags->scene;
+    const _JobSettingsSubmit &newSubmit = newValues->submit, &submitFlags = flags->submit;
 
     // Doubles are copied through locals: packed, they may not bind to a reference.
     double seqStart = scene.seqStart, seqEnd = scene.seqEnd, seqFileOffset = scene.seqFileOffset;

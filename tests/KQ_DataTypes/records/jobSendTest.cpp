@@ -512,6 +512,18 @@ TEST_F(MergeFixture, FieldsThatMayNotChangeStay) {
     expectMerge([](_JobSend&) {});
 }
 
+TEST_F(MergeFixture, TextsOfAChangeSetFromOutsideArriveCut) {
+    newValues->submit.userName.length = 999;
+    newValues->submit.prePostCommands[6].command.length = 300;
+    flags->submit.prePostCommands[6].command.length = 300;
+    flags->submit.prePostCommands[6].carried54 = 1;
+    flags->submit.userName = "x";
+    job->applyModifiedSettings(*newValues, *flags);
+    EXPECT_EQ(job->submit.userName.length, 25);
+    EXPECT_EQ(job->submit.prePostCommandMax, 3);
+    EXPECT_EQ(job->submit.prePostCommands[2].command.length, 50);
+}
+
 TEST_F(MergeFixture, EntriesAreAddedOnlyWhileThereIsRoom) {
     job->submit.prePostCommandMax = 40;
     job->submit.customOptionsMax = 255;  // more than the record holds, as a server may send it
