@@ -8,6 +8,7 @@
 #include "records/kqJobSend.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -16,7 +17,7 @@ namespace {
 
 constexpr int queueLength = 52000;
 constexpr int distinctJobs = 2600;
-constexpr int runs = 5;
+constexpr int runs = 11;
 
 std::unique_ptr<kqJ::_JobSend> job(int i) {
     auto job = kqJ::_JobSend::create();
@@ -82,29 +83,35 @@ int main() {
     std::vector<std::unique_ptr<kqJ::_JobSend>> jobs;
     for (int i = 0; i < distinctJobs; ++i) jobs.push_back(job(i));
 
-    const QStringList requiredTexts = {"PROJ_B", "V00"}, excludedTexts = {"ARNOLD", "SHOT1"};
+    // The byte search is given each term in the case the jobs hold it, so that both
+    // list the same jobs.
+    const QStringList requiredTexts = {"proj_b", "v00"}, excludedTexts = {"Arnold", "shot1"};
     kqJ::_ContainsTerms required, excluded;
     std::vector<ByteTerm> requiredBytes, excludedBytes;
-    for (const QString& text : requiredTexts) {
-        required.add(text);
-        requiredBytes.push_back({QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2), text.toLatin1()});
-    }
-    for (const QString& text : excludedTexts) {
-        excluded.add(text);
-        excludedBytes.push_back({QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2), text.toLatin1()});
-    }
+    const auto addTerm = [](const QString& text, kqJ::_ContainsTerms& terms, std::vector<ByteTerm>& bytes) {
+        terms.add(text.toUpper());
+        bytes.push_back({QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2), text.toLatin1()});
+    };
+    for (const QString& text : requiredTexts) addTerm(text, required, requiredBytes);
+    for (const QString& text : excludedTexts) addTerm(text, excluded, excludedBytes);
 
     int filtered = 0, byteMatches = 0;
-    const double ours = bestSeconds(runs, [&] {
+    const auto filter = [&] {
         filtered = 0;
         for (int i = 0; i < queueLength; ++i) filtered += jobs[i % distinctJobs]->matchesContainsFilter(excluded, required);
-    });
-    const double reference = bestSeconds(runs, [&] {
+    };
+    const auto byteSearch = [&] {
         byteMatches = 0;
         for (int i = 0; i < queueLength; ++i)
             byteMatches += matchesAsBytes(*jobs[i % distinctJobs], excludedBytes, requiredBytes);
-    });
-    std::printf("jobs listed: %d by the filter, %d by the byte search (which sees case)\n", filtered, byteMatches);
+    };
+    // Taken in turn, so that a busy machine slows both alike.
+    double ours = 1e300, reference = 1e300;
+    for (int run = 0; run < runs; ++run) {
+        ours = std::min(ours, bestSeconds(1, filter));
+        reference = std::min(reference, bestSeconds(1, byteSearch));
+    }
+    std::printf("jobs listed: %d by the filter, %d by the byte search\n", filtered, byteMatches);
     printRatio("contains filter, 52,000 jobs", ours, "byte search of the same fields", reference);
     return 0;
 }
