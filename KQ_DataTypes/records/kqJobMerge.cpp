@@ -98,6 +98,12 @@ void takeWhenMarked(_kqString8_allSize<N>& target, const _kqString8_allSize<N>& 
     if (flag.hasData()) target = newValue;
 }
 
+// Each field the flags mark (not 0, or a text not empty) takes the new value.
+template <class Part, class... Fields>
+void takeMarked(Part& target, const Part& newValues, const Part& flags, Fields Part::*... fields) {
+    (takeWhenMarked(target.*fields, newValues.*fields, flags.*fields), ...);
+}
+
 // A colour 1..7 from the UTF-16 bytes of a text.
 qint32 colorOf(const char16_t* units, int length) {
     QByteArray bytes;
@@ -135,18 +141,12 @@ void _JobSend::applyModifiedSettings(const _JobSettings& newSettings, const _Job
     scene.seqStart = seqStart;
     scene.seqEnd = seqEnd;
     scene.seqFileOffset = seqFileOffset;
-    takeWhenMarked(scene.seqStep, newScene.seqStep, sceneFlags.seqStep);
-    takeWhenMarked(submit.priority, newSubmit.priority, submitFlags.priority);
-    takeWhenMarked(scene.seqFrameSet, newScene.seqFrameSet, sceneFlags.seqFrameSet);
-    takeWhenMarked(submit.notifyFinishClientName, newSubmit.notifyFinishClientName, submitFlags.notifyFinishClientName);
-    takeWhenMarked(submit.userName, newSubmit.userName, submitFlags.userName);
-    takeWhenMarked(submit.customSeqName, newSubmit.customSeqName, submitFlags.customSeqName);
-    takeWhenMarked(submit.customShotName, newSubmit.customShotName, submitFlags.customShotName);
-    takeWhenMarked(submit.customVersionName, newSubmit.customVersionName, submitFlags.customVersionName);
-    takeWhenMarked(submit.companyProjectName, newSubmit.companyProjectName, submitFlags.companyProjectName);
-    takeWhenMarked(submit.notifyFinish, newSubmit.notifyFinish, submitFlags.notifyFinish);
-    takeWhenMarked(submit.notifyFinishWhen, newSubmit.notifyFinishWhen, submitFlags.notifyFinishWhen);
-    takeWhenMarked(submit.notifyFinishParam, newSubmit.notifyFinishParam, submitFlags.notifyFinishParam);
+    takeMarked(scene, newScene, sceneFlags, &_JobSettingsScene::seqStep, &_JobSettingsScene::seqFrameSet);
+    using Submit = _JobSettingsSubmit;
+    takeMarked(submit, newSubmit, submitFlags, &Submit::priority, &Submit::notifyFinishClientName, &Submit::userName,
+               &Submit::customSeqName, &Submit::customShotName, &Submit::customVersionName,
+               &Submit::companyProjectName, &Submit::notifyFinish, &Submit::notifyFinishWhen,
+               &Submit::notifyFinishParam);
     if (submitFlags.timeToEnable.seconds != 0) submit.timeToEnable = newSubmit.timeToEnable;
 
     mergeCustomData(scene.customData, newScene.customData, sceneFlags.customData);
