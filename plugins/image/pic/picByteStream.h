@@ -1,6 +1,6 @@
 #pragma once
-// The bytes of the file from an offset on, one at a time, read from the host's reader in
-// chunks: run-length rows do not say how long they are.
+// The bytes of the file from an offset on, read from the host's reader in chunks:
+// run-length rows do not say how long they are.
 
 #include "imageRecords.h"
 
@@ -13,16 +13,25 @@ public:
 
     // False at the end of the data.
     bool next(uint8_t& byte) {
-        if (cursor_ == end_ && !refill()) return false;
+        if (cursor_ == end_ && !refill(1)) return false;
         byte = *cursor_++;
         return true;
     }
 
+    // The next n bytes in a row, or null (and nothing taken) when the data holds fewer.
+    const uint8_t* take(int64_t n) {
+        if (end_ - cursor_ < n && !refill(n)) return nullptr;
+        const uint8_t* bytes = cursor_;
+        cursor_ += n;
+        return bytes;
+    }
+
 private:
-    bool refill();
+    // Reads a chunk of at least n bytes from the first unread byte on.
+    bool refill(int64_t n);
 
     const _ImageMemReader& reader_;
-    int64_t offset_;  // where the next chunk starts
+    int64_t offset_;  // the file offset of end_
     std::vector<uint8_t> chunk_;
     const uint8_t* cursor_ = nullptr;
     const uint8_t* end_ = nullptr;

@@ -20,7 +20,7 @@ int decodePic8(_ImageMemReader& reader, _ImageBuffer& image, const void* stateBl
     for (int64_t y = 0; y < state.height; ++y) {
         for (int i = 0; i < packets.count; ++i)
             if (!readPicPacketRow(bytes, packets.first[i], row)) return rDataError;
-        for (int64_t x = 0; x < state.width; ++x) image.setPixel(x, y, row[size_t(x)]);
+        image.setPixelRow(0, y, row.data(), state.width);
     }
     return rSuccessful;
 }

@@ -5,6 +5,7 @@
 #include "picPacketRow.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -23,15 +24,18 @@ struct PacketChannels {
         }
     }
 
-    // One byte a channel, placed in a word; false when the data ends.
-    bool readValues(PicByteStream& bytes, uint32_t& values) const {
-        values = 0;
-        for (int i = 0; i < count; ++i) {
-            uint8_t value;
-            if (!bytes.next(value)) return false;
-            values |= uint32_t(value) << shifts[i];
-        }
-        return true;
+    // One byte a channel, placed in a word.
+    uint32_t values(const uint8_t* bytes) const {
+        uint32_t word = 0;
+        for (int i = 0; i < count; ++i) word |= uint32_t(bytes[i]) << shifts[i];
+        return word;
+    }
+
+    // The next pixel's values; false when the data ends.
+    bool readValues(PicByteStream& bytes, uint32_t& word) const {
+        const uint8_t* pixel = bytes.take(count);
+        if (pixel) word = values(pixel);
+        return pixel != nullptr;
     }
 
     void store(uint32_t& pixel, uint32_t values) const { pixel = (pixel & kept) | values; }
@@ -39,6 +43,10 @@ struct PacketChannels {
 
 // A byte past the end of the data leaves its channel as it was.
 void readRawRow(PicByteStream& bytes, const PacketChannels& channels, std::vector<uint32_t>& row) {
+    if (const uint8_t* all = bytes.take(int64_t(row.size()) * channels.count)) {
+        for (uint32_t& pixel : row) channels.store(pixel, channels.values(std::exchange(all, all + channels.count)));
+        return;
+    }
     for (uint32_t& pixel : row) {
         for (int i = 0; i < channels.count; ++i) {
             const int shift = channels.shifts[i];
@@ -70,11 +78,11 @@ bool readMixedRunsRow(PicByteStream& bytes, const PacketChannels& channels, std:
         if (!bytes.next(count)) return false;
         uint32_t values;
         if (count < 128) {  // count + 1 pixels follow, each one byte a channel
-            const int64_t end = x + std::min<int64_t>(count + 1, width - x);
-            for (; x < end; ++x) {
-                if (!channels.readValues(bytes, values)) return false;
-                channels.store(row[size_t(x)], values);
-            }
+            const int64_t pixels = std::min<int64_t>(count + 1, width - x);
+            const uint8_t* literal = bytes.take(pixels * channels.count);
+            if (!literal) return false;
+            for (int64_t i = 0; i < pixels; ++i, ++x)
+                channels.store(row[size_t(x)], channels.values(literal + i * channels.count));
             continue;
         }
         int64_t length = count - 127;

@@ -60,16 +60,20 @@ LoadVerdict acceptRla(const RlaState& state, const _ImageMemReader& reader);
 // Does the data hold the offsets of this many scanlines?
 bool rlaOffsetTableFits(int64_t scanlines, const _ImageMemReader& reader);
 
-// Decodes one channel block of a scanline at the reader's position into one channel of
-// an image row and leaves the reader after the block. False when the block is
-// inconsistent; the values decoded before the fault are stored all the same.
+// How far a channel block filled its row, and whether it filled it without fault.
+struct RlaRowFill {
+    int64_t values;
+    bool complete;
+};
+
+// Decodes the channel block at the reader's position into a row of width values and
+// leaves the reader after the block. Incomplete when the block is inconsistent.
 class RlaChannelDecoder {
 public:
-    bool decode(_ImageMemReader& reader, int bits, _ImageBuffer& image, int64_t row, int channel);
+    RlaRowFill decode(_ImageMemReader& reader, int bits, uint8_t* values, int64_t width);
 
 private:
-    std::vector<uint8_t> block_;   // the block's bytes
-    std::vector<uint8_t> values_;  // the row's values of one channel
+    std::vector<uint8_t> block_;  // the block's bytes
 };
 
 int loadRlaHeader(_ImageMemReader& reader, _ImageHeader& header, void* state);

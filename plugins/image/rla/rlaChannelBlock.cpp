@@ -11,16 +11,10 @@
 
 namespace {
 
-// How far a block's data filled the row, and whether it filled it without fault.
-struct RowFill {
-    int64_t values;
-    bool complete;
-};
-
 // Run-length bytes: a count c >= 0 and one value used c + 1 times, or a count c < 0 and
 // -c values. A 16-bit channel stores its high bytes first: the row takes the first
 // width values. A run past the row's end or past the block's end is a fault.
-RowFill expandRuns(const uint8_t* in, int64_t size, uint8_t* row, int64_t width) {
+RlaRowFill expandRuns(const uint8_t* in, int64_t size, uint8_t* row, int64_t width) {
     int64_t x = 0;
     int64_t i = 0;
     while (x < width) {
@@ -51,7 +45,7 @@ uint8_t floatToByte(float value) {
     return uint8_t(value * 255.0f);
 }
 
-RowFill convertFloats(const uint8_t* in, int64_t size, uint8_t* row, int64_t width) {
+RlaRowFill convertFloats(const uint8_t* in, int64_t size, uint8_t* row, int64_t width) {
     if (size / 4 < width) return {0, false};
     for (int64_t x = 0; x < width; ++x) row[x] = floatToByte(std::bit_cast<float>(bigEndianU32(in + 4 * x)));
     return {width, true};
@@ -59,17 +53,12 @@ RowFill convertFloats(const uint8_t* in, int64_t size, uint8_t* row, int64_t wid
 
 }  // namespace
 
-bool RlaChannelDecoder::decode(_ImageMemReader& reader, int bits, _ImageBuffer& image, int64_t row, int channel) {
+RlaRowFill RlaChannelDecoder::decode(_ImageMemReader& reader, int bits, uint8_t* values, int64_t width) {
     uint16_t length;
     reader.readU16(length, 0);
-    if (length > reader.dataSize - reader.position) return false;
+    if (length > reader.dataSize - reader.position) return {0, false};
     block_.resize(length);
     if (length > 0) reader.readBytes(block_.data(), length);
-
-    const int64_t width = image.width;
-    values_.resize(size_t(std::max<int64_t>(width, 0)));
-    const RowFill fill = bits == 32 ? convertFloats(block_.data(), length, values_.data(), width)
-                                    : expandRuns(block_.data(), length, values_.data(), width);
-    for (int64_t x = 0; x < fill.values; ++x) image.setChannel(x, row, values_[size_t(x)], channel);
-    return fill.complete;
+    return bits == 32 ? convertFloats(block_.data(), length, values, width)
+                      : expandRuns(block_.data(), length, values, width);
 }

@@ -11,8 +11,6 @@ namespace {
 
 using Rows = std::vector<std::vector<uint8_t>>;
 
-uint8_t channel(uint32_t pixel, int index) { return uint8_t(pixel >> (8 * index)); }
-
 DirectImageCalls decoded(const std::vector<uint8_t>& file, int expectedAnswer = rSuccessful) {
     DirectImageCalls calls(psdPlugin(), psdStateSize, file);
     EXPECT_EQ(calls.load(), rSuccessful);
@@ -45,10 +43,11 @@ TEST(PsdRow, EachRowStartsWhereTheByteCountTableSays) {
 TEST(PsdRow, ARowWhoseBytesEndBeforeItIsFullIsADataError) {
     const Rows rows{{1, 1, 2}, {0, 3}, {255, 5}, {255, 6}, {255, 7}, {255, 8}};
     const DirectImageCalls calls = decoded(psdFile(2, 2, 3, 8, 1, rows), rDataError);
-    EXPECT_EQ(channel(calls.pixel(1, 0), 0), 2);
-    EXPECT_EQ(channel(calls.pixel(0, 1), 0), 3);
-    EXPECT_EQ(channel(calls.pixel(1, 1), 0), 0xEE);
-    EXPECT_EQ(channel(calls.pixel(0, 0), 1), 0xEE);  // the planes after the fault stay as they were
+    // Rows are decoded from the top, each across the planes: the rows above stay stored,
+    // and so does the fault's row up to the fault.
+    EXPECT_EQ(calls.pixel(1, 0), rgbaWord(2, 5, 7, 0xEE));
+    EXPECT_EQ(calls.pixel(0, 1), rgbaWord(3, 0xEE, 0xEE, 0xEE));
+    EXPECT_EQ(calls.pixel(1, 1), DirectImageCalls::untouched);
 }
 
 TEST(PsdRow, SixteenBitSamplesGiveTheirHighBytes) {
