@@ -30,9 +30,12 @@ private:
     // Reads a chunk of at least n bytes from the first unread byte on.
     bool refill(int64_t n);
 
+    // Before the first chunk: no bytes, at an address that take(0) can answer.
+    static constexpr uint8_t noBytes[1] = {};
+
     const _ImageMemReader& reader_;
     int64_t offset_;  // the file offset of end_
     std::vector<uint8_t> chunk_;
-    const uint8_t* cursor_ = nullptr;
-    const uint8_t* end_ = nullptr;
+    const uint8_t* cursor_ = noBytes;
+    const uint8_t* end_ = noBytes;
 };

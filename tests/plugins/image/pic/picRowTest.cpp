@@ -54,6 +54,10 @@ TEST(PicRow, ChannelsNoPacketCarriesStayGreyAndOpaque) {
     const DirectImageCalls calls = decoded(picFile(2, 1, {{8, raw, 0x80}, {8, 5, 0x60}}, {7, 8}));
     EXPECT_EQ(calls.pixel(0, 0), rgbaWord(7, 0xCC, 0xCC, 0xFF));
     EXPECT_EQ(calls.pixel(1, 0), rgbaWord(8, 0xCC, 0xCC, 0xFF));
+
+    // A run-length packet that carries no channel: its counts alone.
+    const DirectImageCalls empty = decoded(picFile(2, 1, {{8, raw, 0x80}, {8, pureRuns, 0}}, {7, 8, 2}));
+    EXPECT_EQ(empty.pixel(1, 0), rgbaWord(8, 0xCC, 0xCC, 0xFF));
 }
 
 TEST(PicRow, RunLengthDataEndingEarlyIsADataErrorAfterTheRowsBefore) {
