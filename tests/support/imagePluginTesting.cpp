@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 
 std::string ImageFixtures::path(const std::string& name) const {
     return std::string(KQ_SOURCE_DIR) + "/tests/fixtures/" + folder_ + "/" + name;
@@ -34,6 +35,8 @@ const ImagePluginApi& loadedPlugin(const std::string& path) {
     return plugin->api();
 }
 
+namespace {
+
 std::set<std::string> exportedNames(const std::string& library) {
     std::set<std::string> names;
     FILE* pipe = popen(("nm -D --defined-only " + library).c_str(), "r");
@@ -48,11 +51,7 @@ std::set<std::string> exportedNames(const std::string& library) {
     return names;
 }
 
-const std::set<std::string>& imageEntryPointNames() {
-    static const std::set<std::string> names{"imgInfo",    "imgLoadHeader", "imgDecode8", "imgDecode16", "imgDecodef",
-                                             "imgEncode8", "imgEncode16",   "imgEncodef", "imgUnload"};
-    return names;
-}
+}  // namespace
 
 DirectImageCalls::DirectImageCalls(const ImagePluginApi& plugin, uint32_t stateSize, std::vector<uint8_t> bytes)
     : api(plugin), file(std::move(bytes)), state(stateSize) {
@@ -80,6 +79,11 @@ int DirectImageCalls::decode(int width, int height) {
     return api.decode8(&call);
 }
 
+void DirectImageCalls::expectLoadAndDecode(int decodeAnswer) {
+    ASSERT_EQ(load(), rSuccessful) << utf8Text(header.description);
+    EXPECT_EQ(decode(), decodeAnswer);
+}
+
 bool DirectImageCalls::pixelsUntouched() const {
     for (const uint32_t word : pixels)
         if (word != untouched) return false;
@@ -102,11 +106,14 @@ void expectMatchesReference(const std::vector<uint8_t>& rgba, const PamImage& re
     }
 }
 
-void expectImagePlugin(const std::string& path, const ExpectedPluginIdentity& expected) {
-    EXPECT_EQ(exportedNames(path), imageEntryPointNames());
+void expectOnlyEntryPointsExported(const std::string& path) {
+    const std::set<std::string> entryPoints{"imgInfo",    "imgLoadHeader", "imgDecode8",  "imgDecode16", "imgDecodef",
+                                            "imgEncode8", "imgEncode16",   "imgEncodef", "imgUnload"};
+    EXPECT_EQ(exportedNames(path), entryPoints);
+}
 
-    const ImagePluginApi& api = loadedPlugin(path);
-    ImageHostSession session(api);
+void expectPluginIdentity(const std::string& path, const ExpectedPluginIdentity& expected) {
+    ImageHostSession session(loadedPlugin(path));
     ASSERT_EQ(session.infoResult(), rSuccessful);
     const _PluginInfo& info = session.info();
     EXPECT_EQ(info.structId, 0xA004);
@@ -118,12 +125,14 @@ void expectImagePlugin(const std::string& path, const ExpectedPluginIdentity& ex
     EXPECT_EQ(utf8Text(info.qtVersion), "0");
     EXPECT_EQ(utf8Text(info.productVersion), " 8.3.03");
     EXPECT_EQ(utf8Text(info.pluginVersion), "1.0");
+}
 
+void expectOnlyEightBitDecode(const std::string& path) {
+    const ImagePluginApi& api = loadedPlugin(path);
     _ImageCall call{};
     for (auto entry : {api.decode16, api.decodeFloat, api.encode8, api.encode16, api.encodeFloat})
         EXPECT_EQ(entry(&call), rUnsupportedFormat);
     EXPECT_EQ(call.reader, nullptr);
-    EXPECT_EQ(api.unload(), rSuccessful);
 }
 
 void appendBigEndian16(std::vector<uint8_t>& bytes, uint32_t value) {

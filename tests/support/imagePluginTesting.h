@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -29,10 +28,6 @@ private:
 // The module at path, loaded on first use and kept for the whole test program.
 const ImagePluginApi& loadedPlugin(const std::string& path);
 
-// The symbols a module exports.
-std::set<std::string> exportedNames(const std::string& library);
-const std::set<std::string>& imageEntryPointNames();
-
 // imgLoadHeader and imgDecode8 over records of the test's own: the file in memory, a
 // header record of 528 bytes, a state block of the plug-in's size, and for the decode a
 // buffer whose words all start as `untouched`.
@@ -47,11 +42,16 @@ struct DirectImageCalls {
     std::vector<uint32_t> pixels;
 
     DirectImageCalls(const ImagePluginApi& plugin, uint32_t stateSize, std::vector<uint8_t> bytes);
+    // The reader points into the file it holds.
+    DirectImageCalls(const DirectImageCalls&) = delete;
+    DirectImageCalls& operator=(const DirectImageCalls&) = delete;
 
     int load();
     // A buffer of width x height pixels; the header copy and hasAlpha as the header holds them.
     int decode(int width, int height);
     int decode() { return decode(header.width, header.height); }
+    // Both calls for a file the loader must accept; the decode must answer decodeAnswer.
+    void expectLoadAndDecode(int decodeAnswer);
     bool pixelsUntouched() const;
     uint32_t pixel(int x, int y) const { return pixels.at(size_t(x) + size_t(y) * size_t(imageWidth)); }
 
@@ -64,15 +64,18 @@ private:
 // alphaWithoutChannel. Stops at the first difference.
 void expectMatchesReference(const std::vector<uint8_t>& rgba, const PamImage& reference, uint8_t alphaWithoutChannel);
 
-// What imgInfo reports for a plug-in, checked together with its exports and with the
-// entry points every plug-in but HDR answers 4.
+// What imgInfo reports for a plug-in.
 struct ExpectedPluginIdentity {
     const char* name;
     const char* fileFilter;
     uint32_t stateSize;
 };
 
-void expectImagePlugin(const std::string& path, const ExpectedPluginIdentity& expected);
+void expectPluginIdentity(const std::string& path, const ExpectedPluginIdentity& expected);
+// The nine entry points and no other symbol.
+void expectOnlyEntryPointsExported(const std::string& path);
+// imgDecode16, imgDecodef and the encoders answer 4 without touching their argument.
+void expectOnlyEightBitDecode(const std::string& path);
 
 // Big-endian fields for files built in tests.
 void appendBigEndian16(std::vector<uint8_t>& bytes, uint32_t value);

@@ -15,6 +15,12 @@ struct LoadVerdict {
 
 inline constexpr LoadVerdict loadAccepted{rSuccessful, nullptr};
 
+// The refusals every loader shares: a file shorter than its header or the parts that the
+// header says follow, pixel data that the file cannot hold, an empty or oversized image.
+inline constexpr LoadVerdict fileTooShort{rWrongFileSize, "File too short!"};
+inline constexpr LoadVerdict pixelsBeyondData{rWrongFileSize, "Pixel data exceeds the file!"};
+inline constexpr LoadVerdict unsupportedImageSize{rUnsupportedFormat, "Unsupported image size!"};
+
 // Appends " ERR: " and the verdict's text, and answers its code.
 inline int refuse(ImageDescription& description, const LoadVerdict& verdict) {
     appendError(description, verdict.error);

@@ -30,10 +30,10 @@ LoadVerdict identifyPic(const PicState& state) {
 
 LoadVerdict acceptPic(const PicState& state, const PicPackets& packets, const _ImageMemReader& reader) {
     if (!packets.usable()) return {rUnsupportedFormat, "Wrong channel Number!"};
-    if (state.width == 0 || state.height == 0) return {rUnsupportedFormat, "Unsupported image size!"};
+    if (state.width == 0 || state.height == 0) return unsupportedImageSize;
     int64_t rowSize = 0;
     for (int i = 0; i < packets.count; ++i) rowSize += shortestRow(packets.first[i], state.width);
     if (rowSize > 0 && state.height > (reader.dataSize - packets.pixelStart()) / rowSize)
-        return {rWrongFileSize, "Pixel data exceeds the file!"};
+        return pixelsBeyondData;
     return loadAccepted;
 }

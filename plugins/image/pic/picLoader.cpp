@@ -8,7 +8,7 @@
 
 int loadPicHeader(_ImageMemReader& reader, _ImageHeader& header, void* stateBlock) {
     auto& state = *static_cast<PicState*>(stateBlock);
-    if (!reader.readBlock(&state, sizeof state)) return refuse(header.description, {rWrongFileSize, "File too short!"});
+    if (!reader.readBlock(&state, sizeof state)) return refuse(header.description, fileTooShort);
     if (const LoadVerdict verdict = identifyPic(state); !verdict.accepted()) return refuse(header.description, verdict);
     state.width = fromBigEndian(state.width);
     state.height = fromBigEndian(state.height);

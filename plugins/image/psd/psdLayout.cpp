@@ -10,8 +10,6 @@
 namespace {
 
 constexpr int64_t headerSize = sizeof(PsdState);
-constexpr LoadVerdict tooShort{rWrongFileSize, "File too short!"};
-constexpr LoadVerdict pixelsBeyondData{rWrongFileSize, "Pixel data exceeds the file!"};
 
 // The offset of the compression code: after the colour-mode data, the image resources
 // and the layer and mask information, each a 32-bit length and that many bytes.
@@ -59,7 +57,7 @@ LoadVerdict locatePackBitsRows(const _ImageMemReader& reader, int64_t table, int
 LoadVerdict locatePsdPlanes(const PsdState& state, const _ImageMemReader& reader, PsdLayout& layout) {
     constexpr uint32_t largestSide = std::numeric_limits<int32_t>::max();
     if (state.width == 0 || state.height == 0 || state.width > largestSide || state.height > largestSide)
-        return {rUnsupportedFormat, "Unsupported image size!"};
+        return unsupportedImageSize;
     layout.width = state.width;
     layout.height = state.height;
     layout.bytesPerSample = state.depth / 8;
@@ -67,7 +65,7 @@ LoadVerdict locatePsdPlanes(const PsdState& state, const _ImageMemReader& reader
 
     int64_t offset;
     uint16_t compression;
-    if (!skipSections(reader, offset) || !reader.readU16At(compression, offset, 0)) return tooShort;
+    if (!skipSections(reader, offset) || !reader.readU16At(compression, offset, 0)) return fileTooShort;
     if (compression != psdRaw && compression != psdPackBits) return {rUnsupportedFormat, "Unsupported compression!"};
     layout.compression = compression;
     const int64_t data = offset + 2;

@@ -21,7 +21,7 @@ void toMachineOrder(PsdState& state) {
 int loadPsdHeader(_ImageMemReader& reader, _ImageHeader& header, void* stateBlock) {
     auto& state = *static_cast<PsdState*>(stateBlock);
     reader.byteOrder = 1;
-    if (!reader.readBlock(&state, sizeof state)) return refuse(header.description, {rWrongFileSize, "File too short!"});
+    if (!reader.readBlock(&state, sizeof state)) return refuse(header.description, fileTooShort);
     toMachineOrder(state);
     if (const LoadVerdict verdict = identifyPsd(state); !verdict.accepted()) return refuse(header.description, verdict);
 

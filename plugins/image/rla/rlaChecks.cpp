@@ -52,7 +52,7 @@ LoadVerdict acceptRla(const RlaState& state, const _ImageMemReader& reader) {
         if (state.matteBits != state.colourBits)
             return {rUnsupportedFormat, "Alpha BitsPerChannel<>RGB BitsPerChannel!"};
     }
-    if (rlaWidth(state) <= 0 || rlaHeight(state) <= 0) return {rUnsupportedFormat, "Unsupported image size!"};
+    if (rlaWidth(state) <= 0 || rlaHeight(state) <= 0) return unsupportedImageSize;
     if (!rlaOffsetTableFits(rlaHeight(state), reader)) return {rWrongFileSize, "Scanline table exceeds the file!"};
     return loadAccepted;
 }

@@ -20,7 +20,7 @@ void toMachineOrder(RlaState& state) {
 int loadRlaHeader(_ImageMemReader& reader, _ImageHeader& header, void* stateBlock) {
     auto& state = *static_cast<RlaState*>(stateBlock);
     reader.byteOrder = 1;
-    if (!reader.readBlock(&state, sizeof state)) return refuse(header.description, {rWrongFileSize, "File too short!"});
+    if (!reader.readBlock(&state, sizeof state)) return refuse(header.description, fileTooShort);
     toMachineOrder(state);
     if (const LoadVerdict verdict = identifyRla(state); !verdict.accepted()) return refuse(header.description, verdict);
 

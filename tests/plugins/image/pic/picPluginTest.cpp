@@ -6,8 +6,16 @@
 
 namespace {
 
-TEST(PicPlugin, ReportsItselfAndOnlyDecodesEightBitPixels) {
-    expectImagePlugin(KQ_PIC_PLUGIN, {"Pic", "*.pic;", picStateSize});
+TEST(PicPlugin, ExportsTheNineEntryPointsAndNothingElse) {
+    expectOnlyEntryPointsExported(KQ_PIC_PLUGIN);
+}
+
+TEST(PicPlugin, ReportsItself) {
+    expectPluginIdentity(KQ_PIC_PLUGIN, {"Pic", "*.pic;", picStateSize});
+}
+
+TEST(PicPlugin, OnlyReadsEightBitPixels) {
+    expectOnlyEightBitDecode(KQ_PIC_PLUGIN);
 }
 
 }  // namespace

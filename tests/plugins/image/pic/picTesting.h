@@ -1,6 +1,7 @@
 #pragma once
 // The PIC plug-in under test, its fixtures, and small PIC files built in tests.
 
+#include "imageFixtureSuites.h"
 #include "imagePluginTesting.h"
 
 #include <array>
@@ -8,6 +9,9 @@
 #include <vector>
 
 inline constexpr uint32_t picStateSize = 2152;
+
+// Channels that no packet carries stay grey, and alpha opaque.
+inline constexpr PluginUnderTest picUnderTest{KQ_PIC_PLUGIN, picStateSize, "pic", 255};
 
 const ImagePluginApi& picPlugin();
 const ImageFixtures& picFixtures();

@@ -6,8 +6,16 @@
 
 namespace {
 
-TEST(PsdPlugin, ReportsItselfAndOnlyDecodesEightBitPixels) {
-    expectImagePlugin(KQ_PSD_PLUGIN, {"Photoshop", "*.psd;", psdStateSize});
+TEST(PsdPlugin, ExportsTheNineEntryPointsAndNothingElse) {
+    expectOnlyEntryPointsExported(KQ_PSD_PLUGIN);
+}
+
+TEST(PsdPlugin, ReportsItself) {
+    expectPluginIdentity(KQ_PSD_PLUGIN, {"Photoshop", "*.psd;", psdStateSize});
+}
+
+TEST(PsdPlugin, OnlyReadsEightBitPixels) {
+    expectOnlyEightBitDecode(KQ_PSD_PLUGIN);
 }
 
 }  // namespace

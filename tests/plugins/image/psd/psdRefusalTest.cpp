@@ -7,53 +7,25 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string>
 
 namespace {
 
-struct Refusal {
-    const char* name;
-    int code;
-    const char* description;
-};
-
 // ImageMagick's large-document, CMYK, grey and indexed files; copies of its RGB file
 // with one field changed or cut short.
-const Refusal refusedFiles[] = {
-    {"refuse_im_psb.psd", rUnsupportedFormat, "psd  ERR: Unsupported version!"},
-    {"refuse_im_cmyk.psd", rUnsupportedFormat, "psd  ERR: Unsupported Color Mode!"},
-    {"refuse_im_gray.psd", rUnsupportedFormat, "psd  ERR: Unsupported Color Mode!"},
-    {"refuse_im_indexed.psd", rUnsupportedFormat, "psd  ERR: Unsupported Color Mode!"},
-    {"refuse_magic.psd", rUnsupportedFormat, "psd  ERR: Wrong Magic Number!"},
-    {"refuse_depth32.psd", rUnsupportedFormat, "psd  ERR: Unsupported Bit Depth!"},
-    {"refuse_two_channels.psd", rUnsupportedFormat, "psd  ERR: Unsupported Channels!"},
-    {"refuse_zip.psd", rUnsupportedFormat, "psd  ERR: Unsupported compression!"},
-    {"refuse_truncated.psd", rWrongFileSize, "psd  ERR: Pixel data exceeds the file!"},
-    {"refuse_short.psd", rWrongFileSize, "psd  ERR: File too short!"},
+const RefusedFile refusedFiles[] = {
+    {&psdUnderTest, "refuse_im_psb.psd", rUnsupportedFormat, "psd  ERR: Unsupported version!"},
+    {&psdUnderTest, "refuse_im_cmyk.psd", rUnsupportedFormat, "psd  ERR: Unsupported Color Mode!"},
+    {&psdUnderTest, "refuse_im_gray.psd", rUnsupportedFormat, "psd  ERR: Unsupported Color Mode!"},
+    {&psdUnderTest, "refuse_im_indexed.psd", rUnsupportedFormat, "psd  ERR: Unsupported Color Mode!"},
+    {&psdUnderTest, "refuse_magic.psd", rUnsupportedFormat, "psd  ERR: Wrong Magic Number!"},
+    {&psdUnderTest, "refuse_depth32.psd", rUnsupportedFormat, "psd  ERR: Unsupported Bit Depth!"},
+    {&psdUnderTest, "refuse_two_channels.psd", rUnsupportedFormat, "psd  ERR: Unsupported Channels!"},
+    {&psdUnderTest, "refuse_zip.psd", rUnsupportedFormat, "psd  ERR: Unsupported compression!"},
+    {&psdUnderTest, "refuse_truncated.psd", rWrongFileSize, "psd  ERR: Pixel data exceeds the file!"},
+    {&psdUnderTest, "refuse_short.psd", rWrongFileSize, "psd  ERR: File too short!", false},
 };
 
-void PrintTo(const Refusal& refusal, std::ostream* out) {
-    *out << refusal.name;
-}
-
-class PsdRefusal : public testing::TestWithParam<Refusal> {};
-
-TEST_P(PsdRefusal, LoaderAndDecoderRefuseWithTheCodeAndText) {
-    const Refusal& refusal = GetParam();
-    DirectImageCalls calls(psdPlugin(), psdStateSize, psdFixtures().bytes(refusal.name));
-    EXPECT_EQ(calls.load(), refusal.code);
-    EXPECT_EQ(utf8Text(calls.header.description), refusal.description);
-    if (std::string(refusal.name) == "refuse_short.psd") return;  // no header in the state to decode
-    EXPECT_EQ(calls.decode(2, 2), refusal.code);
-    EXPECT_TRUE(calls.pixelsUntouched());
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, PsdRefusal, testing::ValuesIn(refusedFiles),
-                         [](const testing::TestParamInfo<Refusal>& info) {
-                             std::string name = info.param.name;
-                             return name.substr(0, name.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(Psd, RefusedFixture, testing::ValuesIn(refusedFiles), FixtureTestName());
 
 TEST(PsdRefusal, SizesAndSectionsTheDataCannotHold) {
     struct Case {
@@ -85,12 +57,7 @@ TEST(PsdRefusal, SizesAndSectionsTheDataCannotHold) {
 }
 
 TEST(PsdRefusal, HeaderRecordsSmallerThan528BytesAreRefusedUntouched) {
-    DirectImageCalls calls(psdPlugin(), psdStateSize, psdFixtures().bytes("im_rgb8.psd"));
-    calls.header.structSize = 527;
-    calls.header.description = "host text";
-    const _ImageHeader before = calls.header;
-    EXPECT_EQ(calls.load(), rKQDataVersionConflict);
-    EXPECT_EQ(std::memcmp(&before, &calls.header, sizeof before), 0);
+    expectSmallHeaderRecordsRefused(psdUnderTest, "im_rgb8.psd");
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #pragma once
 // The Photoshop plug-in under test, its fixtures, and small Photoshop files built in tests.
 
+#include "imageFixtureSuites.h"
 #include "imagePluginTesting.h"
 
 #include <cstdint>
 #include <vector>
 
 inline constexpr uint32_t psdStateSize = 2074;
+
+// Without alpha the decoder leaves the alpha bytes as the host cleared them.
+inline constexpr PluginUnderTest psdUnderTest{KQ_PSD_PLUGIN, psdStateSize, "psd", 0};
 
 const ImagePluginApi& psdPlugin();
 const ImageFixtures& psdFixtures();

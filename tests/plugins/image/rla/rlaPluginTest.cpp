@@ -6,8 +6,16 @@
 
 namespace {
 
-TEST(RlaPlugin, ReportsItselfAndOnlyDecodesEightBitPixels) {
-    expectImagePlugin(KQ_RLA_PLUGIN, {"Rla", "*.rla;*.rpf;", rlaStateSize});
+TEST(RlaPlugin, ExportsTheNineEntryPointsAndNothingElse) {
+    expectOnlyEntryPointsExported(KQ_RLA_PLUGIN);
+}
+
+TEST(RlaPlugin, ReportsItself) {
+    expectPluginIdentity(KQ_RLA_PLUGIN, {"Rla", "*.rla;*.rpf;", rlaStateSize});
+}
+
+TEST(RlaPlugin, OnlyReadsEightBitPixels) {
+    expectOnlyEightBitDecode(KQ_RLA_PLUGIN);
 }
 
 }  // namespace

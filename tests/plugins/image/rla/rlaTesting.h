@@ -1,12 +1,16 @@
 #pragma once
 // The RLA plug-in under test, its fixtures, and small RLA files built in tests.
 
+#include "imageFixtureSuites.h"
 #include "imagePluginTesting.h"
 
 #include <cstdint>
 #include <vector>
 
 inline constexpr uint32_t rlaStateSize = 3812;
+
+// Without a matte the decoder leaves the alpha bytes as the host cleared them.
+inline constexpr PluginUnderTest rlaUnderTest{KQ_RLA_PLUGIN, rlaStateSize, "rla", 0};
 
 const ImagePluginApi& rlaPlugin();
 const ImageFixtures& rlaFixtures();
