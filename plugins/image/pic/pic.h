@@ -46,13 +46,13 @@ inline constexpr int64_t picHeaderSize = sizeof(PicState);
 
 // The packets of a file: one or two are read, and the rows follow them.
 struct PicPackets {
-    int count = 0;       // packets in the chain, counted up to its end or the data's
+    int64_t count = 0;   // packets in the chain, counted up to its end or the data's
     bool ended = false;  // the chain's last packet lies inside the data
     PicPacket first[2] = {};
 
     // One or two packets in a chain that ends inside the data.
     bool usable() const { return ended && count >= 1 && count <= 2; }
-    int64_t pixelStart() const { return picHeaderSize + 4 * int64_t(count); }
+    int64_t pixelStart() const { return picHeaderSize + 4 * count; }
 };
 
 // Magic number and image kind: a PIC header at all?
