@@ -3,8 +3,9 @@
 //
 //   bench_image_rla_pic_psd [width height]     (default 4096 2160)
 //
-// Each time is the median of several runs. oiiotool runs as a process: its time for a
-// 1 x 1 file of the same kind is its start-up, reported and also taken off ("net").
+// Each time is the median of several runs. oiiotool runs as a process that reads the
+// file at once into 8-bit samples; its time for a 1 x 1 file of the same kind is its
+// start-up, reported and also taken off ("net").
 // "read" reads the file's bytes from the (warm) page cache; "copy" copies as many bytes
 // as the decoded image holds.
 
@@ -123,7 +124,7 @@ bool measure(const BenchFile& file, Measurement& result) {
         return copy[pixels.size() / 2] == 1;
     });
     const auto oiioRead = [](const fs::path& path) {
-        return [path] { return runCommand("oiiotool -i:now=1 " + path.string()); };
+        return [path] { return runCommand("oiiotool -i:now=1:type=uint8 " + path.string()); };
     };
     result.oiiotool = medianMilliseconds(5, oiioRead(file.path));
     result.startUp = medianMilliseconds(5, oiioRead(file.tiny));
