@@ -10,6 +10,7 @@
 #include "records/kqChannelPool.h"
 #include "records/kqCustomData.h"
 #include "records/kqRenderApp.h"
+#include "kqJobID.h"
 #include "kqRecord.h"
 #include "kqString.h"
 
@@ -19,6 +20,11 @@
 namespace kqJ {
 
 #pragma pack(push, 4)
+
+// A 16-byte password digest as the farm-server connection sends it.
+struct _passHash {
+    quint8 bytes[16];
+};
 
 // The fields every job record of this version starts with. 3,686 bytes of data; its
 // own size is 3,688, and the large-path record places sceneName over the last two.
@@ -59,6 +65,13 @@ struct _JobBasics_noSettings_noPaths {
     void setStructureIDs();
     // Entry index (held to 0..29) := id; the list ends after it.
     void setWaitForPreID(int index, quint8 id);
+    // Appends id; a full list stays as it is.
+    void addWaitForPreID(const quint8& id);
+
+    // Keeps the password's 16-byte digest, never the password.
+    void setCommandPassword(const _kqString8_allSize<40>& password);
+    // All 16 bytes compared in constant time; a job without a password accepts none.
+    bool isRightCommandPW(const _passHash& hash) const;
 };
 
 // The scene part of the job settings in this version.
@@ -78,6 +91,19 @@ struct _JobSettingsScene0409 {
     quint8 padding4201[3];
     _kqString<50> autoTexts[autoTextCount];  // "<auto>" in a cleared job basics record
     quint8 reserved[466];
+
+    // Custom data beyond the block's own operations; all go through its bounded walk.
+    bool customData_Contains(const QString& name) const;
+    bool customData_ContainCommentInfo() const { return customData_Contains(commentName()); }
+    QString customData_CommentInfo() const { return customData.customData_Str(commentName()); }
+    void customDataSet_CommentInfo(const QString& value) { customData.customDataSet_Str(commentName(), value); }
+    // The entry's value (empty when absent) followed by text.
+    void customDataAppend_Str(const QString& name, const QString& text);
+    // All 4,000 bytes of both blocks equal.
+    bool customData_isEqual(const _JobSettingsScene0409* other) const;
+
+private:
+    static QString commentName();
 };
 
 // The job basics record of this version: 30,376 bytes.
@@ -98,6 +124,12 @@ struct _JobBasics0409 {
 
     // Every byte but the structure IDs zero; then the defaults of a new job.
     void kqClearBasics();
+
+    // The job ID without / with only its prefix letter byte.
+    _IDDecomp IDmain() const;
+    quint8 IDpre() const;
+    // "auth" + the full ID text of (checksum of sceneName XOR job ID) + "auth".
+    QString authStr() const;
 
     _kqString<500> channelFileName(int i) const { return channels.fileName(channelCount, i); }
     _kqString<25> channelExtension(int i) const { return channels.extension(channelCount, i); }
@@ -150,6 +182,15 @@ struct _JobBasics_largePath {
     void kqClearBasics();
     // Copies the job into a job basics record, paths and channels cut to its room.
     void toJobsBasic(_JobBasics0409& out) const;
+
+    // The channels (relative names below imageDir), then the main image, each split
+    // into folder, file name, padding and extension.
+    void splitImageFileInto_DirFileExt(const bool& percentPadding);
+    void splitImageFileInto_DirFileExt_Channel(const bool& percentPadding);
+
+    // "[Camera]" and the other square-bracket variables of the image paths and channel
+    // names become their angle-bracket form.
+    void replaceSquareBracketVariables();
 };
 
 // The submission program's array of jobs. The block lives on the C heap, so host and
