@@ -10,6 +10,7 @@
 #include "records/kqChannelPool.h"
 #include "records/kqCustomData.h"
 #include "records/kqRenderApp.h"
+#include "jobVariables.h"
 #include "kqJobID.h"
 #include "kqRecord.h"
 #include "kqString.h"
@@ -124,6 +125,9 @@ struct _JobBasics0409 {
 
     // Every byte but the structure IDs zero; then the defaults of a new job.
     void kqClearBasics();
+
+    // The job's variables, in the order paths and commands look them up.
+    _varValList exportJobVarList_Basic(const bool& unused) const;
 
     // The job ID without / with only its prefix letter byte.
     _IDDecomp IDmain() const;

@@ -186,3 +186,45 @@ TEST(LargePathSplit, RelativeChannelsGoBelowTheImageFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JobVariables, ClearedAndFilledJobs) {
+    auto job = clearedBasics();
+    _varValList cleared = job->exportJobVarList_Basic(false);
+    EXPECT_FALSE(cleared.contains("ImageDir"));
+    EXPECT_FALSE(cleared.contains("Database"));
+    EXPECT_EQ(cleared.value("PNL"), " ");
+    EXPECT_EQ(cleared.value("OS"), "lx");
+    EXPECT_EQ(cleared.value("TotalStart"), "1");
+    EXPECT_EQ(cleared.value("Padding"), "4");
+    EXPECT_EQ(cleared.values.first().name, "SceneFolder><../><../");
+    EXPECT_EQ(cleared.values.last().name, "AdditionalCommandlineParam");
+
+    job->imageDir = "/out/render/";
+    job->imageFileName = "img";
+    job->sceneName = "/prj/Scenes/shot<FN>.lws";
+    job->sceneDatabaseDir = "/work/prj/";
+    job->scene.seqStart = 1.5;
+    job->scene.seqEnd = 20.5;
+    job->common.renderApp.name = "Lightwave";
+    job->common.renderApp.setVersionMinor("120");
+    job->common.layer = "a:b";
+    job->common.imagePreNumberLetter = '.';
+    job->scene.customData.customDataSet_Str("AddCmdFlags", "-x");
+    const _varValList filled = job->exportJobVarList_Basic(false);
+    struct Row { const char* name; const char* value; };
+    const Row rows[] = {
+        {"ImageDirComplete", "/out/render/"}, {"ImageDirComplete><../", "/out/"}, {"ImageDir", "/out/render/"},
+        {"ImageDir><../", "/out/"},           {"ImageDir><../><../", "/"},        {"SceneFolder", "/prj/Scenes/"},
+        {"SceneFolder><../", "/prj/"},        {"SceneFileNameBase", "shot"},     {"Database", "/work/prj/"},
+        {"DatabaseName", "prj"},              {"AppLow", "lightwave"},           {"AppVerMinor", "12"},
+        {"kqJobVersion", "0.12"},             {"kqJobVersionMinorTwoDigits", "12"}, {"LayerAsFileName", "ab"},
+        {"PNL", "."},                         {"TotalStart", "1.5"},             {"TotalSeqStart", "2"},
+        {"TotalEnd", "21"},                   {"AdditionalCommandlineParam", "-x"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(filled.value(row.name), row.value) << row.name;
+    EXPECT_EQ(filled.values.first().name, "ImageDirComplete");
+}
+
+}  // namespace
