@@ -88,6 +88,22 @@ bool _JobSettingsScene0409::customData_isEqual(const _JobSettingsScene0409* othe
     return other && std::memcmp(customData.block, other->customData.block, sizeof customData.block) == 0;
 }
 
+void _JobSettingsScene0409::customDataSet_All(const _varValList& list) {
+    QStringList names, values;
+    for (const _varValue& pair : list.values) {
+        names.append(pair.name);
+        values.append(pair.value);
+    }
+    customData.customDataSet_All(names, values);
+}
+
+void _JobSettingsScene0409::customData_All(_varValList& list) const {
+    list.values.clear();
+    QStringList names, values;
+    customData.customData_All(names, values);
+    for (qsizetype i = 0; i < names.size() && i < values.size(); ++i) list.add(names[i], values[i]);
+}
+
 void _JobBasics_largePath::splitImageFileInto_DirFileExt_Channel(const bool& percentPadding) {
     for (Channel& channel : channels) {
         if (channel.fileName.length == 0) continue;

@@ -102,6 +102,12 @@ struct _JobSettingsScene0409 {
     void customDataAppend_Str(const QString& name, const QString& text);
     // All 4,000 bytes of both blocks equal.
     bool customData_isEqual(const _JobSettingsScene0409* other) const;
+    _kqString8_allSize<5000> customData_allValuesAsBlock_Uppercase() const {
+        return customData.customData_allValuesAsBlock_Uppercase();
+    }
+    // The block rebuilt from the pairs in order / every entry as a pair.
+    void customDataSet_All(const _varValList& list);
+    void customData_All(_varValList& list) const;
 
 private:
     static QString commentName();

@@ -228,3 +228,29 @@ TEST(JobVariables, ClearedAndFilledJobs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JobSettingsExtras, PairListsRoundTripAndFill) {
+    auto job = clearedBasics();
+    _varValList pairs;
+    pairs.add("Renderer", "native");
+    pairs.add("Wide", QString("x") + QChar(0x100));
+    job->scene.customDataSet_All(pairs);
+    _varValList back;
+    back.add("stale", "gone");
+    job->scene.customData_All(back);
+    ASSERT_EQ(back.values.size(), 2);
+    EXPECT_EQ(back.values[0].name, "Renderer");
+    EXPECT_EQ(back.values[1].value, QString("x") + QChar(0x100));
+    EXPECT_EQ(QByteArray(job->scene.customData_allValuesAsBlock_Uppercase().c_str()).left(6), "NATIVE");
+
+    _varValList many;
+    for (int i = 0; i < 1000; ++i) many.add("n", "v");
+    job->scene.customDataSet_All(many);
+    job->scene.customData_All(back);
+    EXPECT_EQ(back.values.size(), 498);
+    EXPECT_LE(job->scene.customData.end, 4000);
+}
+
+}  // namespace
