@@ -28,6 +28,16 @@ bool dropFirstFolder(QString& path) {
     return true;
 }
 
+// Joins `count` folders: the first count - 1 "/" become `joint`; false when too few remain.
+bool joinFolders(QString& path, int count, const QString& joint) {
+    for (int i = 1; i < count; ++i) {
+        const qsizetype slash = path.indexOf(u'/');
+        if (slash < 0) return false;
+        path.replace(slash, 1, joint);
+    }
+    return true;
+}
+
 bool hasDriveRoot(const QString& path) { return path.size() > 2 && path[1] == u':' && path[2] == u'/'; }
 
 struct PartRule {
@@ -82,11 +92,7 @@ QString getDirectoryNo(QString path, int no, int count) {
     if (hasDriveRoot(path)) path.remove(0, 3);
     for (int i = 1; i < no; ++i)
         if (!dropFirstFolder(path)) return path;
-    for (int i = 1; i < count; ++i) {
-        const qsizetype slash = path.indexOf(u'/');
-        if (slash < 0) return path;
-        path[slash] = u'_';
-    }
+    if (!joinFolders(path, count, QStringLiteral("_"))) return path;
     const qsizetype slash = path.indexOf(u'/');
     if (slash > 0) path.truncate(slash);
     return path;
@@ -105,11 +111,7 @@ QString getDirectoryUntilNo(QString path, int no, int count) {
     if (hasDriveRoot(path)) path.remove(0, 3);
     for (int i = 1; i < no; ++i)
         if (!dropFirstFolder(path)) return input;
-    for (int i = 1; i < count; ++i) {
-        const qsizetype slash = path.indexOf(u'/');
-        if (slash < 0) return input;
-        path.replace(slash, 1, QStringLiteral("%#%"));
-    }
+    if (!joinFolders(path, count, QStringLiteral("%#%"))) return input;
     const qsizetype slash = path.indexOf(u'/');
     QString remainder = slash > 0 ? path.mid(slash + 1) : QString();
     remainder.replace(QStringLiteral("%#%"), QStringLiteral("/"));

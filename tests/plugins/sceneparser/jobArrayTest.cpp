@@ -1,6 +1,7 @@
 // The job array a submission program shares with the plug-in, the large-path job and
 // its conversion into a job basics record with the channel pool.
 
+#include "basicsRecord.h"
 #include "jobRecord0409.h"
 #include "kqStringQt.h"
 
@@ -13,13 +14,6 @@ namespace {
 using kqJ::_JobBasics0409;
 using kqJ::_JobBasics_largePath;
 using kqJ::_JobBasicsArray;
-
-std::unique_ptr<_JobBasics0409> newBasics() {
-    auto record = std::make_unique<_JobBasics0409>();
-    record->common.setStructureIDs();
-    record->kqClearBasics();
-    return record;
-}
 
 TEST(JobArray, NewJobIsClearedAndCounted) {
     _JobBasicsArray jobs;
@@ -87,7 +81,7 @@ TEST(LargePathJob, ToJobsBasicCutsPathsAndPacksChannels) {
     large->channels[0].extension = ".exr";
     large->channels[2].fileName = "third";
 
-    auto basics = newBasics();
+    auto basics = clearedBasics();
     large->toJobsBasic(*basics);
     EXPECT_EQ(basics->common.imageFramePadding, 7);
     EXPECT_EQ(basics->scene.seqEnd, 99.0);
@@ -103,14 +97,14 @@ TEST(LargePathJob, ToJobsBasicCutsPathsAndPacksChannels) {
 TEST(LargePathJob, ClearingKeepsTheAutoTextsEmpty) {
     auto large = std::make_unique<_JobBasics_largePath>();
     large->initialize();
-    auto basics = newBasics();
+    auto basics = clearedBasics();
     EXPECT_EQ(basics->scene.autoTexts[0].toQString(), "<auto>");
     large->toJobsBasic(*basics);
     EXPECT_EQ(basics->scene.autoTexts[0].length, 0);
 }
 
 TEST(ChannelPool, AddRemoveAndLimits) {
-    auto basics = newBasics();
+    auto basics = clearedBasics();
     basics->channelAdd(_kqString<500>("abcdefghij"), _kqString<25>(".exr"));
     EXPECT_EQ(basics->channelCount, 1);
     EXPECT_EQ(basics->channels.start[0], 0);
@@ -134,7 +128,7 @@ TEST(ChannelPool, AddRemoveAndLimits) {
 }
 
 TEST(ChannelPool, FullListAndFullPoolRefuse) {
-    auto basics = newBasics();
+    auto basics = clearedBasics();
     const _kqString<500> name(QString(79, u'n'));
     for (int i = 0; i < 101; ++i) basics->channelAdd(name, _kqString<25>());
     EXPECT_EQ(basics->channelCount, 100);

@@ -1,5 +1,6 @@
 // The job model's text and identity operations of this build.
 
+#include "basicsRecord.h"
 #include "jobPathText.h"
 #include "jobRecord0409.h"
 #include "kqStringQt.h"
@@ -100,13 +101,6 @@ _passHash hashOf(const char* password) {
     _passHash hash{};
     std::memcpy(hash.bytes, sha1.constData(), 16);
     return hash;
-}
-
-std::unique_ptr<_JobBasics0409> clearedBasics() {
-    auto basics = std::make_unique<_JobBasics0409>();
-    basics->common.setStructureIDs();
-    basics->kqClearBasics();
-    return basics;
 }
 
 TEST(JobIdentity, CommandPassword) {
