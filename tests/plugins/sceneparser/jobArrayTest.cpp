@@ -9,6 +9,18 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KQ_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KQ_ADDRESS_SANITIZER)
+// The sanitizer's allocator stops the program where the C library answers null.
+constexpr bool allocatorAnswersNull = false;
+#else
+constexpr bool allocatorAnswersNull = true;
+#endif
+
 namespace {
 
 using kqJ::_JobBasics0409;
@@ -53,6 +65,7 @@ TEST(JobArray, GrowthKeepsJobsAndBoundsHold) {
 }
 
 TEST(JobArray, FailedGrowthRollsTheCountBack) {
+    if (!allocatorAnswersNull) GTEST_SKIP() << "needs an allocator that answers null";
     _JobBasicsArray jobs;
     jobs.count = INT_MAX - 1;  // room for INT_MAX records cannot be had
     _JobBasics_largePath* job = nullptr;

@@ -127,7 +127,8 @@ TEST(JobIdentity, WaitListIdsAndAuthText) {
     job->common.ID = 0x0000499602D20000ULL | 0x03;
     EXPECT_EQ(job->IDpre(), 3);
     EXPECT_EQ(job->IDmain().prefixCode, 0);
-    EXPECT_EQ(job->IDmain().number, job->common.ID >> 24 & 0xFFFFFFFF);
+    const quint32 number = job->IDmain().number;  // a packed field: read by value
+    EXPECT_EQ(number, quint32(job->common.ID >> 24));
 
     job->sceneName = "/p/a.lws";
     const QString auth = job->authStr();
