@@ -133,6 +133,25 @@ TEST_F(SceneParserHost, EveryOutputFormatNumber) {
     EXPECT_EQ(jobs.count, 16);
 }
 
+TEST_F(SceneParserHost, OnlyAHundredChannelsAreKept) {
+    QTemporaryDir dir;
+    QByteArray scene = "BufferList\n";
+    for (int i = 0; i < 105; ++i)
+        scene += QStringLiteral("{ List\n\"b%1\"\n0\n\"(.exr)\"\n0\n/r\n%buffername%\n}\n").arg(i).toLatin1();
+    const QString path = dir.filePath(QStringLiteral("many.lws"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(scene);
+    file.close();
+    ASSERT_EQ(loadScene(path), 1);
+    const auto& job = lastJob();
+    EXPECT_EQ(text(job.imageFileName), "/r/b0.exr");
+    EXPECT_EQ(text(job.channels[0].fileName), "/r/b1.exr");
+    EXPECT_EQ(text(job.channels[99].fileName), "/r/b100.exr");
+    EXPECT_EQ(job.scene.customData.customData_Str("kqSubmitterPluginVersion"), " 8.4.00")
+        << "the settings after the last channel are untouched by the channels";
+}
+
 TEST_F(SceneParserHost, SceneWithoutOutputKeepsTheClearedJob) {
     EXPECT_EQ(loadScene(fixture("nooutput.lws")), 25);
     ASSERT_EQ(jobs.count, 1);
