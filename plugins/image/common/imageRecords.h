@@ -6,10 +6,12 @@
 
 #include "kqString.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 static_assert(std::endian::native == std::endian::little, "records and pixel words are little-endian");
 
@@ -38,6 +40,10 @@ struct _ImageMemReader {
     bool readBlock(void* dst, int16_t n);
     bool seek(int64_t offset);
     bool skip(int64_t delta);
+
+    // The bytes from the offset to the end of the data (none when the offset lies outside
+    // it): for decoders that walk large pixel data in place. The position is not used.
+    std::span<const uint8_t> bytesFrom(int64_t offset) const;
 
 private:
     bool holds(int64_t offset, int64_t n) const;
@@ -83,6 +89,11 @@ struct _ImageBuffer {
 
     void setFloatPixel(int64_t x, int64_t y, const float rgba[4]) { store(indexOf(x, y), rgba, 4 * sizeof(float)); }
 
+    // The pixels (0, y) to (count − 1, y) in one go, as setPixel or setFloatPixel would
+    // store each of them: for decoders that build whole rows.
+    void setRow(int64_t y, const uint32_t* words, int64_t count) { storeRow(y, words, count, sizeof *words); }
+    void setFloatRow(int64_t y, const float* rgba, int64_t count) { storeRow(y, rgba, count, 4 * sizeof *rgba); }
+
 private:
     // The pixel's index, or -1 when (x, y) lies outside the image.
     int64_t indexOf(int64_t x, int64_t y) const {
@@ -94,6 +105,13 @@ private:
 
     void store(int64_t index, const void* value, size_t size) {
         if (holds(index)) std::memcpy(static_cast<uint8_t*>(pixels) + index * int64_t(size), value, size);
+    }
+
+    void storeRow(int64_t y, const void* values, int64_t count, size_t size) {
+        const int64_t first = indexOf(0, y);
+        if (count <= 0 || !holds(first)) return;
+        const int64_t stored = std::min({count, int64_t(width), int64_t(pixelCount) - first});
+        std::memcpy(static_cast<uint8_t*>(pixels) + first * int64_t(size), values, size_t(stored) * size);
     }
 };
 

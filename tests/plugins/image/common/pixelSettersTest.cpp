@@ -64,6 +64,22 @@ TEST(PixelSetters, ABufferSmallerThanTheImageTakesOnlyWhatFits) {
     EXPECT_EQ(image.words[4], 9u);
 }
 
+TEST(PixelSetters, RowsStoreWhatSetPixelWouldStore) {
+    const uint32_t row[4] = {1, 2, 3, 4};
+    SmallImage image(5);
+    image.buffer.setRow(0, row, 4);  // one word more than the width
+    image.buffer.setRow(1, row, 4);  // the buffer ends after the row's second pixel
+    image.buffer.setRow(2, row, 4);
+    image.buffer.setRow(-1, row, 4);
+    image.buffer.setRow(0, row, -1);
+    EXPECT_EQ(image.words, (std::vector<uint32_t>{1, 2, 3, 1, 2, untouched, untouched, untouched}));
+
+    SmallImage shorter(6);
+    shorter.buffer.setRow(1, row, 2);
+    EXPECT_EQ(shorter.words, (std::vector<uint32_t>{untouched, untouched, untouched, 1, 2, untouched, untouched,
+                                                    untouched}));
+}
+
 TEST(PixelSetters, SetChannelWritesOneByteOfThePixel) {
     SmallImage image(6);
     for (int channel = 0; channel < 4; ++channel) image.buffer.setChannel(1, 1, uint8_t(0x10 + channel), channel);
@@ -73,7 +89,7 @@ TEST(PixelSetters, SetChannelWritesOneByteOfThePixel) {
     EXPECT_EQ(image.stored(), 1);
 }
 
-TEST(PixelSetters, FloatPixelsTakeSixteenBytes) {
+TEST(PixelSetters, FloatPixelsAndRowsTakeSixteenBytesAPixel) {
     std::array<float, 4 * 6> floats{};
     _ImageBuffer buffer{};
     buffer.width = 3;
@@ -86,6 +102,12 @@ TEST(PixelSetters, FloatPixelsTakeSixteenBytes) {
     EXPECT_EQ(floats[19], 3.5f);
     buffer.setFloatPixel(3, 1, rgba);
     EXPECT_EQ(floats[20], 0.0f);
+
+    const float row[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    buffer.setFloatRow(0, row, 2);
+    EXPECT_EQ(floats[0], 1);
+    EXPECT_EQ(floats[7], 8);
+    EXPECT_EQ(floats[8], 0);
 }
 
 }  // namespace
