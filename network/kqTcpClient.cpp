@@ -109,6 +109,10 @@ bool _KQN_TcpClient::sendAndReceive(uint8_t typeSent, const void* data, int data
                     result = socket.answerCodeText(&text);
                     if (!result) lastError = text.isEmpty() ? socket.lastError() : text;
                     if (result || !text.isEmpty()) record.received += header.sizeWire;
+                    // A request that expects data got none: its reader must not take the
+                    // block it sent, or an older answer, for the answer.
+                    if (answerSize) *answerSize = 0;
+                    if (intoReceiveBuffer) receiveBuffer.dataSize = 0;
                 } else if (header.dataType != typeExpected) {
                     socket.answerCodeText(&lastError);
                 } else if (intoReceiveBuffer) {

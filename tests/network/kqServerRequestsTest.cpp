@@ -295,6 +295,15 @@ TEST_F(PeerConnection, everyFailureIsDescribed) {
          QStringLiteral("Data send, but Server did not return right data (return was GlobalInfo)")},
         {"client command: server starting", {{"forType", 13}, {"status", QJsonObject{{"code", 9}}}}, clientCommand,
          QStringLiteral("Server is starting!")},
+        // A success code where data was expected: no data came.
+        {"global info: bare success", {{"forType", 23}, {"status", QJsonObject{{"code", 1}}}}, globalInfo,
+         wrongUserData},
+        {"users: bare success", {{"forType", 20}, {"status", QJsonObject{{"code", 12}}}}, userGet,
+         QStringLiteral("userGet: kqServer returned wrong data")},
+        {"userModify: bare success", {{"forType", 22}, {"status", QJsonObject{{"code", 1}}}}, userModify,
+         wrongUserData},
+        {"clients: bare success", {{"forType", 19}, {"status", QJsonObject{{"code", 1}}}}, clientList,
+         QStringLiteral("clientGetList: kqServer returned wrong data")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
