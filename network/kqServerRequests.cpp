@@ -1,12 +1,11 @@
 // The requests of the connection object: the server address, global information,
-// users, clients and job commands. Each clears the last error, builds its record,
+// users and clients. Each clears the last error, builds its record,
 // exchanges it, checks the answer's version and size before it reads a field, stores
 // it and names itself in the newest connection record.
 
 #include "kqTcpClient.h"
 
 #include "kqDataType.h"
-#include "records/kqJobChange.h"
 #include "kqPlatformSocket.h"
 #include "kqRecord.h"
 #include "kqRequestRecords.h"
@@ -163,22 +162,5 @@ bool _KQN_TcpClient::clientGetList() {
                         .arg(clients.clientCount())
                         .arg(clients.connectorCount()));
     refreshMemoryValues();
-    return true;
-}
-
-bool _KQN_TcpClient::jobSendCommand(std::span<const quint64> jobIDs, uint8_t command, const quint64& parameter) {
-    clearError();
-    const auto record = _JobCommandSend::create();
-    QString refusal;
-    if (!record->setJobIDs(jobIDs, refusal)) {
-        lastError = QStringLiteral("jobSendCommand: ") + refusal;
-        return false;
-    }
-    record->command = command;
-    record->parameter = parameter;
-    if (!sendAndReceive(dtJobCommandSend, record.get(), sizeof *record, dtStatusID, nullptr, nullptr, scrambled,
-                        false))
-        return false;
-    setFunctionText(QStringLiteral("jobSendCommand"));
     return true;
 }

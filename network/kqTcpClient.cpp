@@ -49,7 +49,7 @@ void _KQN_TcpClient::setLogin(const _kqString8_allSize<100>& user, const _kqStri
 }
 
 unsigned _KQN_TcpClient::getMemUsage() const {
-    return /* JOBLIST-PENDING */ unsigned(receiveBuffer.capacity()) + unsigned(users.count()) * 1000u + fixedMemoryEstimate;
+    return jobs.memoryUsed() + unsigned(receiveBuffer.capacity()) + unsigned(users.count()) * 1000u + fixedMemoryEstimate;
 }
 
 void _KQN_TcpClient::refreshMemoryValues() {

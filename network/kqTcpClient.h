@@ -15,6 +15,7 @@
 #include "kqDataBuffer.h"
 #include "records/kqGlobalInfo.h"
 #include "records/kqJobSettings.h"
+#include "kqLocalJobList.h"
 #include "kqPassHash.h"
 #include "kqString.h"
 #include "kqTime.h"
@@ -70,8 +71,16 @@ public:
     int clientSendCommand(std::span<const int> positions, uint8_t command, const QString& parameter);
     bool clientGetList();
     // At most 10,000 job IDs; more are refused without sending anything.
-    // JOBLIST-PENDING
+    bool jobModify(std::span<const quint64> jobIDs, const kqJ::_JobSettings& newValues,
+                   const kqJ::_JobSettings& changeFlags);
     bool jobSendCommand(std::span<const quint64> jobIDs, uint8_t command, const quint64& parameter);
+    // The job list with full records (send) or basics of the jobs changed since the
+    // list's request time; a job ID other than 0 asks for that job.
+    bool jobGetInfoSend(const quint64& jobID);
+    bool jobGetInfoBasic(const quint64& jobID);
+    // Sets the local job list's filter and filters it again (no exchange).
+    void jobSetFilter(const QString& user, const QString& project, const QString& renderApp,
+                      const QString& contains, const uint8_t& filterFlags);
 
     // ---- Errors and statistics
 
@@ -85,6 +94,8 @@ public:
 
     // ---- What the requests filled (owned by this object; views point in here)
 
+    _JobList& jobList() { return jobs; }
+    const _JobList& jobList() const { return jobs; }
     _ClientList& clientList() { return clients; }
     const _ClientList& clientList() const { return clients; }
     _UserList& userList() { return users; }
@@ -118,9 +129,11 @@ public:
 private:
     bool exchangeUser(_UserSettings& user, uint8_t* answerByte, bool isNew);
     // After a request that changed a list: the newest record's memory values anew.
+    bool requestJobList(const quint64& jobID, uint8_t dataClass);
     void refreshMemoryValues();
     void setFunctionText(const QString& text);
 
+    _JobList jobs;
     _ClientList clients;
     _kqTime clientsLocalTime;
     _kqTime clientsServerTime;

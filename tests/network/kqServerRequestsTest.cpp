@@ -160,14 +160,15 @@ TEST_F(PeerConnection, clientCommandsMarkTheChosenSlots) {
     for (const Case& c : cases) {
         SCOPED_TRACE(QJsonDocument(c.marked).toJson(QJsonDocument::Compact).left(60).toStdString());
         ASSERT_EQ(client->clientSendCommand(c.positions, 7, QStringLiteral("restart now")), 1) << error().toStdString();
-        const QJsonObject read = decoded();
+        const QJsonObject request = peer.lastRequest(false);
+        const QJsonObject read = request["decoded"].toObject();
         EXPECT_EQ(read["marked"].toArray(), c.marked);
         EXPECT_EQ(read["stray"].toArray(), QJsonArray()) << "nothing but the three mark bytes";
         EXPECT_EQ(read["command"].toInt(), 7);
         EXPECT_EQ(read["one"].toInt(), 1);
         EXPECT_EQ(read["parameter"].toString(), QStringLiteral("restart now"));
         EXPECT_TRUE(read["parameterTailZero"].toBool());
-        EXPECT_EQ(problems(), QJsonArray());
+        EXPECT_EQ(request["problems"].toArray(), QJsonArray());
         EXPECT_EQ(peer.command({{"cmd", "farm"}})["farm"].toObject()["markedSlots"].toArray(), c.marked);
         EXPECT_EQ(functionText(), QStringLiteral("clientSendCommand"));
     }
