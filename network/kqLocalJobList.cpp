@@ -148,31 +148,55 @@ bool _JobList::takeRecords(_KQ_DataBuffer& buffer, z_stream& stream, int jobCoun
                            QString& errorText) {
     if (dataClass != jlBasic && dataClass != jlSend) return true;
     const bool basics = dataClass == jlBasic;
-    if (!work) work = kqJ::_JobSend::create();
-    for (int i = 0; i < jobCount; ++i) {
-        if (!inflatePiece(buffer, stream, work.get(), basics ? sizeof(kqJ::_JobBasics) : sizeof(kqJ::_JobSend))) {
-            errorText = uncompressError + (basics ? QStringLiteral(" (2)") : QStringLiteral(" (3)"));
-            return false;
+    try {
+        for (int i = 0; i < jobCount; ++i) {
+            if (!work) work = kqJ::_JobSend::create();
+            if (!inflatePiece(buffer, stream, work.get(), basics ? sizeof(kqJ::_JobBasics) : sizeof(kqJ::_JobSend))) {
+                errorText = uncompressError + (basics ? QStringLiteral(" (2)") : QStringLiteral(" (3)"));
+                return false;
+            }
+            if (basics)
+                work->basics.clampLengths();
+            else
+                work->clampLengths();
+            takeRecord(basics);
         }
-        const quint64 id = work->basics.ID;
-        auto [entry, isNew] = nodes.try_emplace(id);
-        JobNode& node = entry->second;
+    } catch (const std::bad_alloc&) {
+        errorText = QStringLiteral("jobListReturn: No memory left for the records of %1 jobs").arg(jobCount);
+        return false;
+    }
+    return true;
+}
+
+// The job in the work record into its node: a basics node gets the basics and the
+// defaults of a job's other parts; a full record replaces the node's in place, or
+// becomes a new node's.
+void _JobList::takeRecord(bool basics) {
+    const quint64 id = work->basics.ID;
+    const auto found = nodes.find(id);
+    if (found != nodes.end()) {
+        JobNode& node = found->second;
         if (basics) {
-            work->basics.clampLengths();
-            if (isNew) node.record = kqJ::_JobSend::create();
             node.record->basics = work->basics;
             node.record->setDefaults();
             node.record->clearInfo();
         } else {
-            work->clampLengths();
-            // The whole record is replaced: the node takes the work record.
-            std::swap(node.record, work);
-            if (!work) work = kqJ::_JobSend::create();
+            *node.record = *work;
         }
         node.kind = basics ? dkBasics : dkSend;
         node.updateTime = answerServerTime;
+        return;
     }
-    return true;
+    std::unique_ptr<kqJ::_JobSend> record;
+    if (basics) {
+        record = kqJ::_JobSend::create();
+        record->basics = work->basics;
+        record->setDefaults();
+        record->clearInfo();
+    } else {
+        record = std::move(work);
+    }
+    nodes.emplace(id, JobNode{basics ? dkBasics : dkSend, answerServerTime, std::move(record)});
 }
 
 void _JobList::dropUnlistedNodes() {

@@ -109,6 +109,7 @@ private:
     bool readAnswerHead(_KQ_DataBuffer& buffer, z_stream& stream, AnswerHead& head, QString& errorText);
     void takeMinInfos();
     bool takeRecords(_KQ_DataBuffer& buffer, z_stream& stream, int jobCount, uint8_t dataClass, QString& errorText);
+    void takeRecord(bool basics);
     void dropUnlistedNodes();
     const JobNode* node(quint64 id) const;
     kqJ::_JobSend* resetSpare();

@@ -120,16 +120,17 @@ public:
     // (intoReceiveBuffer; *answerSize := sizeWire), into the caller's block *answer of
     // *answerSize bytes, or, when *answer is null, into a block of the answer's size
     // allocated with malloc and handed over (the caller frees it). On success
-    // *answerSize holds the answer's size. An answer announcing more than
-    // answerSizeLimit bytes is refused before anything is allocated.
+    // *answerSize holds the answer's size; after a bare answer code it is 0 (no data
+    // came). An answer announcing more than answerSizeLimit bytes is refused before
+    // anything is allocated.
     bool sendAndReceive(uint8_t typeSent, const void* data, int dataSize, int typeExpected, char** answer,
                         unsigned* answerSize, bool scramble, bool intoReceiveBuffer,
                         uint32_t answerSizeLimit = kqWire::sizeWireLimit);
 
 private:
     bool exchangeUser(_UserSettings& user, uint8_t* answerByte, bool isNew);
-    // After a request that changed a list: the newest record's memory values anew.
     bool requestJobList(const quint64& jobID, uint8_t dataClass);
+    // After a request that changed a list: the newest record's memory values anew.
     void refreshMemoryValues();
     void setFunctionText(const QString& text);
 

@@ -70,9 +70,9 @@ TEST_F(JobListPeer, requestCarriesFilterTimeClassAndJob) {
     EXPECT_EQ(functionText(), QStringLiteral("joblist Mininfo:0  basicClass:0"));
     const qint64 answered = jobs().serverTime().seconds;
     EXPECT_EQ(answered, farmStart + 1);
-    EXPECT_EQ(jobs().requestTime().seconds, answered);
-    EXPECT_EQ(jobs().serverTimeCopy().seconds, answered);
-    EXPECT_GT(jobs().localTime().seconds, 0);
+    EXPECT_EQ(qint64(jobs().requestTime().seconds), answered);
+    EXPECT_EQ(qint64(jobs().serverTimeCopy().seconds), answered);
+    EXPECT_GT(qint64(jobs().localTime().seconds), 0);
 
     // Long filter texts are cut at the request's capacities.
     client->jobSetFilter(QString(30, u'u'), QString(60, u'p'), QString(30, u'r'), QString(90, u'c'), 255);
@@ -99,11 +99,11 @@ TEST_F(JobListPeer, incrementalUpdates) {
     EXPECT_EQ(functionText(), QStringLiteral("joblist Mininfo:3  basicClass:3"));
     for (const quint64 id : {jobA, jobB, jobC}) {
         EXPECT_EQ(jobs().getJobDataType(id), _JobList::dkBasics);
-        EXPECT_EQ(jobs().getJobUpdatedTime(id).seconds, first);
+        EXPECT_EQ(qint64(jobs().getJobUpdatedTime(id).seconds), first);
     }
     EXPECT_EQ(scene(jobB), QStringLiteral("C:\\b.mb"));
     EXPECT_EQ(jobs().getJobMinInfo(jobB)->userName.toQString(), QStringLiteral("bob"));
-    EXPECT_EQ(jobs().getJobBasic(jobB)->basics.ID, jobB);
+    EXPECT_EQ(quint64(jobs().getJobBasic(jobB)->basics.ID), jobB);
     EXPECT_EQ(jobs().getJobBasic(jobB)->submitMachine.toQString(), QString()) << "a basics node holds the defaults";
     const uint64_t afterFirst = jobs().generation();
 
@@ -120,12 +120,12 @@ TEST_F(JobListPeer, incrementalUpdates) {
     EXPECT_EQ(jobs().getJobDataType(jobB), _JobList::dkSend);
     EXPECT_EQ(jobs().getJobDataType(jobD), _JobList::dkSend);
     EXPECT_EQ(jobs().getJobDataType(jobC), _JobList::dkNotHeld) << "a job that left the queue loses its node";
-    EXPECT_EQ(jobs().getJobUpdatedTime(jobC).seconds, 0);
+    EXPECT_EQ(qint64(jobs().getJobUpdatedTime(jobC).seconds), 0);
     EXPECT_EQ(scene(jobB), QStringLiteral("C:\\b2.mb"));
     EXPECT_EQ(jobs().getJobSend(jobB)->submitMachine.toQString(), QStringLiteral("ws02"));
     EXPECT_EQ(jobs().getJobSend(jobB)->info.infoTotalSend, 9);
-    EXPECT_EQ(jobs().getJobUpdatedTime(jobB).seconds, second);
-    EXPECT_EQ(jobs().getJobUpdatedTime(jobA).seconds, second) << "listed: touched by the answer's filtering";
+    EXPECT_EQ(qint64(jobs().getJobUpdatedTime(jobB).seconds), second);
+    EXPECT_EQ(qint64(jobs().getJobUpdatedTime(jobA).seconds), second) << "listed: touched by the answer's filtering";
     EXPECT_NE(jobs().generation(), afterFirst);
 
     // Nothing changed: an answer without records.
@@ -140,7 +140,7 @@ TEST_F(JobListPeer, incrementalUpdates) {
     EXPECT_EQ(scene(jobB), QStringLiteral("C:\\b3.mb"));
     EXPECT_EQ(jobs().getJobBasic(jobB)->submitMachine.toQString(), QString());
     EXPECT_EQ(jobs().getJobBasic(jobB)->info.infoTotalSend, 0);
-    EXPECT_EQ(jobs().getJobSend(jobB)->basics.ID, 0u) << "no full record: the reset spare";
+    EXPECT_EQ(quint64(jobs().getJobSend(jobB)->basics.ID), 0u) << "no full record: the reset spare";
 
     // One job asked for by its ID comes whatever its change time.
     ASSERT_TRUE(client->jobGetInfoSend(jobA));
@@ -155,10 +155,10 @@ TEST_F(JobListPeer, incrementalUpdates) {
     ASSERT_TRUE(client->jobGetInfoSend(0));
     EXPECT_EQ(functionText(), QStringLiteral("joblist Mininfo:4  minInfoClass:0"));
     EXPECT_EQ(jobs().getJobDataType(jobC), _JobList::dkMinInfo);
-    EXPECT_EQ(jobs().getJobUpdatedTime(jobC).seconds, 0);
-    EXPECT_EQ(jobs().getJobSend(jobC)->basics.ID, 0u);
+    EXPECT_EQ(qint64(jobs().getJobUpdatedTime(jobC).seconds), 0);
+    EXPECT_EQ(quint64(jobs().getJobSend(jobC)->basics.ID), 0u);
     kqJ::_JobMinInfo* spare = jobs().getJobMinInfo(12345);
-    EXPECT_EQ(spare->ID, 0u);
+    EXPECT_EQ(quint64(spare->ID), 0u);
     EXPECT_EQ(jobs().getJobDataType(12345), _JobList::dkNotHeld);
     EXPECT_EQ(jobs().getJobMinInfo_queue(4), nullptr);
     EXPECT_EQ(jobs().getJobMinInfo_queue(-1), nullptr);
@@ -240,21 +240,21 @@ TEST_F(JobListPeer, requestTimeFollowsTheFilter) {
     const qint64 first = jobs().serverTime().seconds;
 
     client->jobSetFilter(QStringLiteral("alice"), QString(), QString(), QString(), 255);
-    EXPECT_EQ(jobs().requestTime().seconds, first);
+    EXPECT_EQ(qint64(jobs().requestTime().seconds), first);
     changeJob(jobB, {{"sceneName", "b2"}});
     ASSERT_TRUE(client->jobGetInfoBasic(0));
     const qint64 second = jobs().serverTime().seconds;
     EXPECT_EQ(decoded()["user"].toString(), QStringLiteral("alice"));
-    EXPECT_EQ(jobs().requestTime().seconds, second);
+    EXPECT_EQ(qint64(jobs().requestTime().seconds), second);
     EXPECT_EQ(scene(jobB), QStringLiteral("b1")) << "the server sent no record of a job the filter hides";
-    EXPECT_EQ(jobs().getJobUpdatedTime(jobB).seconds, first);
+    EXPECT_EQ(qint64(jobs().getJobUpdatedTime(jobB).seconds), first);
 
     client->jobSetFilter(QStringLiteral("bob"), QString(), QString(), QString(), 255);
-    EXPECT_EQ(jobs().requestTime().seconds, first) << "back to bob's last update";
+    EXPECT_EQ(qint64(jobs().requestTime().seconds), first) << "back to bob's last update";
     ASSERT_TRUE(client->jobGetInfoBasic(0));
     EXPECT_EQ(decoded()["lastUpdate"].toInteger(), first);
     EXPECT_EQ(scene(jobB), QStringLiteral("b2"));
-    EXPECT_EQ(jobs().requestTime().seconds, jobs().serverTime().seconds);
+    EXPECT_EQ(qint64(jobs().requestTime().seconds), qint64(jobs().serverTime().seconds));
 }
 
 TEST_F(JobListPeer, jobChangesGoOutAndApplyLocally) {
@@ -354,7 +354,7 @@ TEST_F(JobListPeer, everyFailureOfTheAnswerIsDescribed) {
     EXPECT_FALSE(client->jobGetInfoBasic(0));
     EXPECT_EQ(jobs().getMaxJobs(), 1) << "the min info of the answer is taken before its records";
     EXPECT_EQ(jobs().getMaxJobsFiltered(), 1);
-    EXPECT_EQ(jobs().getJobMinInfo_filterQueue(0)->ID, jobB);
+    EXPECT_EQ(quint64(jobs().getJobMinInfo_filterQueue(0)->ID), jobB);
     EXPECT_EQ(scene(jobB), QStringLiteral("b")) << "the node keeps its record";
 }
 

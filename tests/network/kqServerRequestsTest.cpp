@@ -77,7 +77,7 @@ TEST_F(PeerConnection, usersAreFetchedCreatedAndChanged) {
     EXPECT_EQ(users.anonymous().name.toQString(), QStringLiteral("anonymous"));
     EXPECT_TRUE(users.ourUser().name.isEmpty()) << "the third fixed record is not taken";
     EXPECT_EQ(qint64(users.serverTime().seconds), 1700000000);
-    EXPECT_GT(users.localTime().seconds, 0);
+    EXPECT_GT(qint64(users.localTime().seconds), 0);
     EXPECT_EQ(functionText(), QStringLiteral("userGet 2"));
     EXPECT_EQ(decoded()["version"].toInt(), 0xC202);
     EXPECT_EQ(decoded()["name"].toString(), QString());
@@ -110,7 +110,7 @@ TEST_F(PeerConnection, usersAreFetchedCreatedAndChanged) {
     EXPECT_EQ(functionText(), QStringLiteral("userModify"));
     const QJsonArray stored = peer.command({{"cmd", "farm"}})["farm"].toObject()["users"].toArray();
     EXPECT_EQ(stored.last().toObject()["mapLocal"].toString(), QStringLiteral("Z:"));
-    EXPECT_GT(carol.lastUsed.seconds, 0) << "the record as the server stored it";
+    EXPECT_GT(qint64(carol.lastUsed.seconds), 0) << "the record as the server stored it";
 
     // A name that is taken: the server's answer byte says so, the exchange succeeds.
     _UserSettings again = carol;
@@ -137,7 +137,7 @@ TEST_F(PeerConnection, clientListIsTakenOver) {
     EXPECT_EQ(clients.clientStatus(-1), QString());
     EXPECT_EQ(functionText(), QStringLiteral("clientGetList 2clients 1cloudconnectors"));
     EXPECT_EQ(qint64(client->clientListServerTime().seconds), 1700000000);
-    EXPECT_GT(client->clientListLocalTime().seconds, 0);
+    EXPECT_GT(qint64(client->clientListLocalTime().seconds), 0);
 
     const uint64_t generation = client->clientListGeneration();
     ASSERT_TRUE(client->clientGetList());
