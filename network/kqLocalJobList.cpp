@@ -148,6 +148,7 @@ bool _JobList::takeRecords(_KQ_DataBuffer& buffer, z_stream& stream, int jobCoun
                            QString& errorText) {
     if (dataClass != jlBasic && dataClass != jlSend) return true;
     const bool basics = dataClass == jlBasic;
+    std::unique_ptr<kqJ::_JobSend>& work = basics ? workBasics : workSend;
     try {
         for (int i = 0; i < jobCount; ++i) {
             if (!work) work = kqJ::_JobSend::create();
@@ -159,7 +160,7 @@ bool _JobList::takeRecords(_KQ_DataBuffer& buffer, z_stream& stream, int jobCoun
                 work->basics.clampLengths();
             else
                 work->clampLengths();
-            takeRecord(basics);
+            takeRecord(work, basics);
         }
     } catch (const std::bad_alloc&) {
         errorText = QStringLiteral("jobListReturn: No memory left for the records of %1 jobs").arg(jobCount);
@@ -168,35 +169,33 @@ bool _JobList::takeRecords(_KQ_DataBuffer& buffer, z_stream& stream, int jobCoun
     return true;
 }
 
-// The job in the work record into its node: a basics node gets the basics and the
-// defaults of a job's other parts; a full record replaces the node's in place, or
-// becomes a new node's.
-void _JobList::takeRecord(bool basics) {
+// The job in the work record into its node. A basics node gets the basics and then the
+// defaults of a job's other parts on top of what its record held; a new one starts from
+// a new job's record: the basics work record is one (only its basics are ever written),
+// so the node takes it over. A full record replaces the node's in place, or becomes a
+// new node's.
+void _JobList::takeRecord(std::unique_ptr<kqJ::_JobSend>& work, bool basics) {
     const quint64 id = work->basics.ID;
     const auto found = nodes.find(id);
-    if (found != nodes.end()) {
-        JobNode& node = found->second;
+    if (found == nodes.end()) {
+        std::unique_ptr<kqJ::_JobSend> record = std::move(work);
         if (basics) {
-            node.record->basics = work->basics;
-            node.record->setDefaults();
-            node.record->clearInfo();
-        } else {
-            *node.record = *work;
+            record->setDefaults();
+            record->clearInfo();
         }
-        node.kind = basics ? dkBasics : dkSend;
-        node.updateTime = answerServerTime;
+        nodes.emplace(id, JobNode{basics ? dkBasics : dkSend, answerServerTime, std::move(record)});
         return;
     }
-    std::unique_ptr<kqJ::_JobSend> record;
+    JobNode& node = found->second;
     if (basics) {
-        record = kqJ::_JobSend::create();
-        record->basics = work->basics;
-        record->setDefaults();
-        record->clearInfo();
+        node.record->basics = work->basics;
+        node.record->setDefaults();
+        node.record->clearInfo();
     } else {
-        record = std::move(work);
+        *node.record = *work;
     }
-    nodes.emplace(id, JobNode{basics ? dkBasics : dkSend, answerServerTime, std::move(record)});
+    node.kind = basics ? dkBasics : dkSend;
+    node.updateTime = answerServerTime;
 }
 
 void _JobList::dropUnlistedNodes() {

@@ -109,7 +109,7 @@ private:
     bool readAnswerHead(_KQ_DataBuffer& buffer, z_stream& stream, AnswerHead& head, QString& errorText);
     void takeMinInfos();
     bool takeRecords(_KQ_DataBuffer& buffer, z_stream& stream, int jobCount, uint8_t dataClass, QString& errorText);
-    void takeRecord(bool basics);
+    void takeRecord(std::unique_ptr<kqJ::_JobSend>& work, bool basics);
     void dropUnlistedNodes();
     const JobNode* node(quint64 id) const;
     kqJ::_JobSend* resetSpare();
@@ -131,7 +131,10 @@ private:
     std::vector<int> filtered;  // positions in minInfos, in queue order
     std::unordered_map<quint64, int> positions;  // job ID -> its first min-info position
     std::unordered_map<quint64, JobNode> nodes;
-    std::unique_ptr<kqJ::_JobSend> work;  // the record each block is inflated into
+    // The records each block is inflated into: basics (the rest of the record stays as a
+    // new job's) and full records.
+    std::unique_ptr<kqJ::_JobSend> workBasics;
+    std::unique_ptr<kqJ::_JobSend> workSend;
     std::unique_ptr<kqJ::_JobSend> spareSend;
     kqJ::_JobMinInfo spareMinInfo;
     uint64_t listGeneration = 0;

@@ -9,6 +9,7 @@
 #include "kqStringQt.h"
 #include "records/kqJobBasics.h"
 #include "records/kqJobList.h"
+#include "records/kqJobSend.h"
 
 #include <QString>
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/mman.h>
 #include <vector>
 #include <zlib.h>
 
@@ -117,6 +119,18 @@ void inflateOnly(const std::vector<char>& answer) {
     if (result != Z_STREAM_END) std::fprintf(stderr, "inflate failed: %d\n", result);
 }
 
+// Touching as much memory as the nodes of a full list take, fresh from the system: what
+// the first full update pays on top of the later ones.
+double freshMemorySeconds() {
+    const size_t size = size_t(jobCount) * sizeof(kqJ::_JobSend);
+    return bestSeconds(1, [size] {
+        void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) return;
+        std::memset(block, 1, size);
+        munmap(block, size);
+    });
+}
+
 bool take(_JobList& list, _KQ_DataBuffer& buffer) {
     _kqString<50> text;
     QString error;
@@ -136,6 +150,7 @@ int main() {
     const std::vector<char> incremental = jobListAnswer(some);
     std::printf("answers: full %.1f MB, incremental %.1f MB compressed\n", full.size() / 1e6, incremental.size() / 1e6);
 
+    const double freshMemory = freshMemorySeconds();
     _KQ_DataBuffer buffer;
     load(buffer, full);
     const double fullFloor = bestSeconds(runs, [&] { inflateOnly(full); });
@@ -160,6 +175,7 @@ int main() {
 
     printRatio("full update, 30,000 jobs", fullUpdate, "zlib inflate", fullFloor);
     printRatio("  the same, first run", firstRun, "zlib inflate", fullFloor);
+    printRatio("  the same, first run", firstRun, "touching the nodes' new memory", freshMemory);
     printRatio("incremental, 10 of 30,000", incrementalUpdate, "zlib inflate", incrementalFloor);
     printRatio("incremental", incrementalUpdate, "full update", fullUpdate);
     return 0;
