@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     _KQ_DataBuffer buffer;
     const unsigned char zlibHeader[2] = {0x78, 0x01};
     buffer.append(zlibHeader, 2);
-    for (const Piece* piece : {&first, &middle, &last}) buffer.append(piece->deflated.data(), int(piece->deflated.size()));
+    for (const Piece* piece : {&first, &middle, &last})
+        buffer.append(piece->deflated.data(), int(piece->deflated.size()));
     const unsigned char trailer[4] = {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)};
     buffer.append(trailer, 4);
 

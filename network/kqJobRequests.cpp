@@ -36,9 +36,7 @@ void _KQN_TcpClient::jobSetFilter(const QString& user, const QString& project, c
 
 bool _KQN_TcpClient::jobGetInfoSend(const quint64& jobID) { return requestJobList(jobID, _JobListRequest::dcSend); }
 
-bool _KQN_TcpClient::jobGetInfoBasic(const quint64& jobID) {
-    return requestJobList(jobID, _JobListRequest::dcBasics);
-}
+bool _KQN_TcpClient::jobGetInfoBasic(const quint64& jobID) { return requestJobList(jobID, _JobListRequest::dcBasics); }
 
 bool _KQN_TcpClient::requestJobList(const quint64& jobID, uint8_t dataClass) {
     clearError();
@@ -52,7 +50,7 @@ bool _KQN_TcpClient::requestJobList(const quint64& jobID, uint8_t dataClass) {
     request.dataClass = dataClass;
     request.jobID = jobID;
     unsigned answerSize = 0;
-    if (!sendAndReceive(dtJobListRequest, &request, sizeof request, dtJobList, nullptr, &answerSize, false, true,
+    if (!sendAndReceive(dtJobListRequest, &request, sizeof request, dtJobList, nullptr, &answerSize, plain, intoBuffer,
                         uint32_t(largestJobListAnswer)))
         return false;
     const bool taken = jobs.jobListReturn(receiveBuffer, ring.newest().functionText, lastError);
@@ -66,7 +64,8 @@ bool _KQN_TcpClient::jobSendCommand(std::span<const quint64> jobIDs, uint8_t com
     if (!record) return false;
     record->command = command;
     record->parameter = parameter;
-    if (!sendAndReceive(dtJobCommandSend, record.get(), sizeof *record, dtStatusID, nullptr, nullptr, true, false))
+    if (!sendAndReceive(dtJobCommandSend, record.get(), sizeof *record, dtStatusID, nullptr, nullptr, scrambled,
+                        intoBlock))
         return false;
     setFunctionText(QStringLiteral("jobSendCommand"));
     return true;
@@ -79,7 +78,8 @@ bool _KQN_TcpClient::jobModify(std::span<const quint64> jobIDs, const kqJ::_JobS
     if (!record) return false;
     record->newValues = newValues;
     record->changeFlags = changeFlags;
-    if (!sendAndReceive(dtJobSettingSend, record.get(), sizeof *record, dtStatusID, nullptr, nullptr, true, false))
+    if (!sendAndReceive(dtJobSettingSend, record.get(), sizeof *record, dtStatusID, nullptr, nullptr, scrambled,
+                        intoBlock))
         return false;
     // A job the list holds no full record of gets the change on the spare record, which
     // every such lookup resets: applying it once, for the last of them, leaves the same.

@@ -47,8 +47,8 @@ _JobList::_JobList() : spareSend(kqJ::_JobSend::create()) {}
 
 _JobList::~_JobList() = default;
 
-void _JobList::setFilter(const QString& user, const QString& project, const QString& renderApp,
-                         const QString& contains, uint8_t statusFlags) {
+void _JobList::setFilter(const QString& user, const QString& project, const QString& renderApp, const QString& contains,
+                         uint8_t statusFlags) {
     this->user = user.toLower();
     this->project = project.toLower();
     this->renderApp = renderApp.toLower();
@@ -256,8 +256,7 @@ const kqJ::_JobMinInfo* _JobList::getJobMinInfo_queue(int position) const {
 }
 
 const kqJ::_JobMinInfo* _JobList::getJobMinInfo_filterQueue(int position) const {
-    return position >= 0 && position < getMaxJobsFiltered() ? &minInfos[size_t(filtered[size_t(position)])]
-                                                             : nullptr;
+    return position >= 0 && position < getMaxJobsFiltered() ? &minInfos[size_t(filtered[size_t(position)])] : nullptr;
 }
 
 kqJ::_JobMinInfo* _JobList::getJobMinInfo(quint64 id) {

@@ -128,7 +128,7 @@ private:
     std::vector<kqJ::_JobMinInfo> minInfos;
     std::vector<kqJ::_JobMinInfo> staging;  // the entries of the answer being read
     std::vector<char> skipWindow;
-    std::vector<int> filtered;  // positions in minInfos, in queue order
+    std::vector<int> filtered;                   // positions in minInfos, in queue order
     std::unordered_map<quint64, int> positions;  // job ID -> its first min-info position
     std::unordered_map<quint64, JobNode> nodes;
     // The records each block is inflated into: basics (the rest of the record stays as a

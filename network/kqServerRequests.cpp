@@ -24,9 +24,6 @@ struct AnswerBlock {
     ~AnswerBlock() { std::free(data); }
 };
 
-constexpr bool scrambled = true;
-constexpr bool plain = false;
-
 QString dottedAddress(uint32_t address) {
     return QStringLiteral("%1.%2.%3.%4")
         .arg(address >> 24)
@@ -60,7 +57,7 @@ bool _KQN_TcpClient::setServer(const QString& name, int port) {
 bool _KQN_TcpClient::infoGetGlobalInfo() {
     clearError();
     AnswerBlock answer;
-    if (!sendAndReceive(dtGlobalInfoRequest, nullptr, 0, dtGlobalInfo, &answer.data, &answer.size, plain, false,
+    if (!sendAndReceive(dtGlobalInfoRequest, nullptr, 0, dtGlobalInfo, &answer.data, &answer.size, plain, intoBlock,
                         sizeof(_GlobalInfo))) {
         lastError = QStringLiteral("infoGetGlobalInfo: Could not get global info");
         return false;
@@ -99,7 +96,7 @@ bool _KQN_TcpClient::exchangeUser(_UserSettings& user, uint8_t* answerByte, bool
     // The answer comes back into the block that was sent.
     char* target = reinterpret_cast<char*>(&block);
     unsigned size = sizeof block;
-    if (!sendAndReceive(dtUserModify, &block, sizeof block, dtUserModify, &target, &size, scrambled, false))
+    if (!sendAndReceive(dtUserModify, &block, sizeof block, dtUserModify, &target, &size, scrambled, intoBlock))
         return false;
     if (size >= sizeof(uint16_t) && block.version != _UserModifyBlock::versionWord) {
         lastError = name + QStringLiteral(": Incompatible kqServer version");
@@ -122,7 +119,7 @@ bool _KQN_TcpClient::userGet(const QString& name) {
     request.name = _kqString<100>(name);
     AnswerBlock answer;
     if (!sendAndReceive(dtUserListRequest, &request, sizeof request, dtUserList, &answer.data, &answer.size, plain,
-                        false, uint32_t(_UserList::largestAnswer)))
+                        intoBlock, uint32_t(_UserList::largestAnswer)))
         return false;
     if (!users.takeAnswer(answer.data, answer.size, lastError)) return false;
     setFunctionText(QStringLiteral("userGet %1").arg(users.count()));
@@ -141,7 +138,7 @@ int _KQN_TcpClient::clientSendCommand(std::span<const int> positions, uint8_t co
     record->command = command;
     record->parameter = _kqString<500>(parameter);
     if (!sendAndReceive(dtClientCommandSend, record.get(), sizeof *record, dtStatusID, nullptr, nullptr, scrambled,
-                        false))
+                        intoBlock))
         return 0;
     setFunctionText(QStringLiteral("clientSendCommand"));
     return 1;
@@ -151,7 +148,7 @@ bool _KQN_TcpClient::clientGetList() {
     clearError();
     AnswerBlock answer;
     if (!sendAndReceive(dtClientStatusMultiRequest, nullptr, 0, dtClientMulti, &answer.data, &answer.size, plain,
-                        false, sizeof(_ClientMultiAnswer)))
+                        intoBlock, sizeof(_ClientMultiAnswer)))
         return false;
     if (clients.copyFromAnswer(answer.data, answer.size, true, lastError) == _ClientList::Update::rejected)
         return false;

@@ -49,7 +49,8 @@ void _KQN_TcpClient::setLogin(const _kqString8_allSize<100>& user, const _kqStri
 }
 
 unsigned _KQN_TcpClient::getMemUsage() const {
-    return jobs.memoryUsed() + unsigned(receiveBuffer.capacity()) + unsigned(users.count()) * 1000u + fixedMemoryEstimate;
+    return jobs.memoryUsed() + unsigned(receiveBuffer.capacity()) + unsigned(users.count()) * 1000u +
+           fixedMemoryEstimate;
 }
 
 void _KQN_TcpClient::refreshMemoryValues() {
@@ -77,8 +78,7 @@ bool _KQN_TcpClient::sendAndReceive(uint8_t typeSent, const void* data, int data
     record.time.setCurrentTime(-1);
     record.functionText = _kqString<50>(dataTypeName(typeSent));
 
-    _KQN_TcpSocket socket(kqWire::ownSenderKind, user, machine, false, noLogLevels, &receiveBuffer,
-                          timeoutSeconds);
+    _KQN_TcpSocket socket(kqWire::ownSenderKind, user, machine, false, noLogLevels, &receiveBuffer, timeoutSeconds);
     socket.setScrambled(scramble && password.hasData());
     socket.setLogin(user, password, &passHash);
     socket.setAnswerSizeRawLimit(answerSizeLimit);
@@ -151,7 +151,7 @@ bool _KQN_TcpClient::sendAndReceive(uint8_t typeSent, const void* data, int data
     record.success = result;
     record.totalMs = _KQN_ConnectionRecord::cappedMs(stopwatch.elapsed());
     record.memoryAfter = getMemUsage();
-    record.memoryPeak = record.memoryAfter + unsigned(std::max(dataSize, 0)) + socket.currentHeader().sizeWire +
-                        headerPair;
+    record.memoryPeak =
+        record.memoryAfter + unsigned(std::max(dataSize, 0)) + socket.currentHeader().sizeWire + headerPair;
     return result;
 }

@@ -79,8 +79,8 @@ public:
     bool jobGetInfoSend(const quint64& jobID);
     bool jobGetInfoBasic(const quint64& jobID);
     // Sets the local job list's filter and filters it again (no exchange).
-    void jobSetFilter(const QString& user, const QString& project, const QString& renderApp,
-                      const QString& contains, const uint8_t& filterFlags);
+    void jobSetFilter(const QString& user, const QString& project, const QString& renderApp, const QString& contains,
+                      const uint8_t& filterFlags);
 
     // ---- Errors and statistics
 
@@ -128,6 +128,12 @@ public:
                         uint32_t answerSizeLimit = kqWire::sizeWireLimit);
 
 private:
+    // The flags of sendAndReceive, named.
+    static constexpr bool scrambled = true;
+    static constexpr bool plain = false;
+    static constexpr bool intoBuffer = true;
+    static constexpr bool intoBlock = false;
+
     bool exchangeUser(_UserSettings& user, uint8_t* answerByte, bool isNew);
     bool requestJobList(const quint64& jobID, uint8_t dataClass);
     // After a request that changed a list: the newest record's memory values anew.

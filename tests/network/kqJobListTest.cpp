@@ -276,8 +276,7 @@ TEST_F(JobListPeer, jobChangesGoOutAndApplyLocally) {
     EXPECT_EQ(read["word2"].toInt(), 1);
     EXPECT_EQ(read["word6"].toInt(), 0xFFFF);
     EXPECT_EQ(read["count"].toInt(), 3);
-    EXPECT_EQ(read["ids"].toArray(),
-              (QJsonArray{QString::number(jobA), QString::number(jobB), QString::number(jobD)}));
+    EXPECT_EQ(read["ids"].toArray(), (QJsonArray{QString::number(jobA), QString::number(jobB), QString::number(jobD)}));
     EXPECT_TRUE(read["unusedZero"].toBool());
     EXPECT_EQ(read["flaggedBytes"].toArray(), (QJsonArray{5162}));
     EXPECT_EQ(read["priority"].toInt(), 90);
@@ -307,9 +306,9 @@ TEST_F(JobListPeer, everyFailureOfTheAnswerIsDescribed) {
     constexpr int head = 15392020;
     struct Case {
         const char* what;
-        QJsonObject once;      // for the peer's next job-list answer
-        QJsonObject queued;    // a fault for it
-        bool send;             // full records asked for
+        QJsonObject once;    // for the peer's next job-list answer
+        QJsonObject queued;  // a fault for it
+        bool send;           // full records asked for
         QString error;
     } cases[] = {
         {"head cut short", {{"cutAt", 1000000}}, {}, false, uncompress},
@@ -317,14 +316,26 @@ TEST_F(JobListPeer, everyFailureOfTheAnswerIsDescribed) {
         {"basics cut short", {{"cutAt", head + 29183}}, {}, false, uncompress + " (2)"},
         {"full record cut short", {{"cutAt", head + 77468 + 100}}, {}, true, uncompress + " (3)"},
         {"more records announced", {{"jobCount", 3}}, {}, false, uncompress + " (2)"},
-        {"negative count", {{"count", -1}}, {}, false,
+        {"negative count",
+         {{"count", -1}},
+         {},
+         false,
          QStringLiteral("jobListReturn: kqServer sent a job list with an invalid count (-1)")},
-        {"negative job count", {{"jobCount", -2}}, {}, true,
+        {"negative job count",
+         {{"jobCount", -2}},
+         {},
+         true,
          QStringLiteral("jobListReturn: kqServer sent a job list with an invalid job count (-2)")},
-        {"version", {}, fault(25, "wrongRecordVersion"), false,
+        {"version",
+         {},
+         fault(25, "wrongRecordVersion"),
+         false,
          QStringLiteral("jobListReturn: Incompatible kqServer version")},
         {"not zlib", {}, fault(25, "badZlib"), false, uncompress},
-        {"refused", {}, {{"forType", 25}, {"status", QJsonObject{{"code", 6}}}}, false,
+        {"refused",
+         {},
+         {{"forType", 25}, {"status", QJsonObject{{"code", 6}}}},
+         false,
          QStringLiteral("Server is out of memory!")},
         {"bare success", {}, {{"forType", 25}, {"status", QJsonObject{{"code", 1}}}}, false, uncompress},
     };
