@@ -28,6 +28,8 @@
 #include <memory>
 #include <span>
 
+class _KQN_TcpSocket;
+
 class _KQN_TcpClient {
 public:
     // The fixed parts of the object, in the memory estimate.
@@ -133,6 +135,16 @@ private:
     static constexpr bool plain = false;
     static constexpr bool intoBuffer = true;
     static constexpr bool intoBlock = false;
+
+    // Where sendAndReceive puts the answer.
+    struct AnswerTarget {
+        int typeExpected;
+        char** block;
+        unsigned* size;
+        bool intoReceiveBuffer;
+    };
+    // After the answer header: its data read as the target says.
+    bool readAnswer(_KQN_TcpSocket& socket, const AnswerTarget& target, _KQN_ConnectionRecord& record);
 
     bool exchangeUser(_UserSettings& user, uint8_t* answerByte, bool isNew);
     bool requestJobList(const quint64& jobID, uint8_t dataClass);
