@@ -37,20 +37,26 @@ bool IsValidKQ_Root(const QString& root) {
            kqFileExistsQString(relinkFileBelow(root)) || kqFileExistsQString(relinkFileBelow(releaseFolder(root)));
 }
 
-QString installRootFromEnvironment() {
+InstallRootLookup lookUpInstallRoot() {
     const QString variable = QString::fromLocal8Bit(kqPlatform::environmentVariable("KQ_ROOT").value_or(""));
-    if (variable.isEmpty()) return QString();
+    if (variable.isEmpty()) return {InstallRootLookup::noVariable, QString()};
     const QString root = releaseFolder(withTrailingSeparator(variable));
-    if (!IsValidKQ_Root(root)) return QString();
+    if (!IsValidKQ_Root(root)) return {InstallRootLookup::notAnInstallation, root};
 
     const QString relinkFile = relinkFileBelow(root);
-    if (!kqFileExistsQString(relinkFile)) return root;
+    if (!kqFileExistsQString(relinkFile)) return {InstallRootLookup::found, root};
     QFile relink(kqNativePath(relinkFile));
-    if (!relink.open(QIODevice::ReadOnly)) return QString();
+    if (!relink.open(QIODevice::ReadOnly)) return {InstallRootLookup::relinkUnreadable, QString()};
 
     // The first line only, one character per byte.
     const QString firstLine = QString::fromLatin1(relink.readLine()).trimmed();
     const qsizetype equals = firstLine.indexOf(u'=');
-    if (!firstLine.startsWith(QLatin1String("Root"), Qt::CaseInsensitive) || equals < 0) return root;
-    return withTrailingSeparator(firstLine.mid(equals + 1).trimmed());
+    if (!firstLine.startsWith(QLatin1String("Root"), Qt::CaseInsensitive) || equals < 0)
+        return {InstallRootLookup::found, root};
+    return {InstallRootLookup::found, withTrailingSeparator(firstLine.mid(equals + 1).trimmed())};
+}
+
+QString installRootFromEnvironment() {
+    const InstallRootLookup lookup = lookUpInstallRoot();
+    return lookup.outcome == InstallRootLookup::found ? lookup.root : QString();
 }

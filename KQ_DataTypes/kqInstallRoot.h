@@ -11,8 +11,20 @@
 // replaced by "_release". False for an empty root.
 bool IsValidKQ_Root(const QString& root);
 
+// How the look-up through KQ_ROOT ended, for callers that tell the reasons apart.
+struct InstallRootLookup {
+    enum Outcome { found, noVariable, notAnInstallation, relinkUnreadable };
+    Outcome outcome = noVariable;
+    // The root found; for notAnInstallation the folder tested (KQ_ROOT with its
+    // trailing separator and "_release").
+    QString root;
+};
+
 // KQ_ROOT with a trailing separator and "_debug" replaced by "_release", when it is an
 // installation root; then, when the root's relink_win.cfg starts with "Root=<folder>",
-// that folder instead. Empty when KQ_ROOT is unset or empty, is no installation root,
-// or the relink file cannot be read.
+// that folder instead.
+InstallRootLookup lookUpInstallRoot();
+
+// The root lookUpInstallRoot found; empty when KQ_ROOT is unset or empty, is no
+// installation root, or the relink file cannot be read.
 QString installRootFromEnvironment();

@@ -20,18 +20,17 @@ constexpr int readAwayChunk = 0x10000;
 
 bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
-// Exactly three dots and digits otherwise: taken as an address without a look-up.
-bool isDottedAddress(const QString& name) {
-    const auto dotOrDigit = [](QChar c) { return c == u'.' || (c >= u'0' && c <= u'9'); };
-    return name.count(u'.') == 3 && std::all_of(name.begin(), name.end(), dotOrDigit);
-}
-
 int secondsToMs(float seconds) {
     if (!(seconds > 0)) return 0;
     return int(std::min(double(seconds) * 1000.0, double(INT32_MAX / 5)));
 }
 
 }  // namespace
+
+bool kqIsDottedAddress(const QString& name) {
+    const auto dotOrDigit = [](QChar c) { return c == u'.' || (c >= u'0' && c <= u'9'); };
+    return name.count(u'.') == 3 && std::all_of(name.begin(), name.end(), dotOrDigit);
+}
 
 _KQN_TcpSocket::_KQN_TcpSocket(int senderKind, const _kqString8_allSize<100>& user,
                                const _kqString8_allSize<50>& machine, bool showInUI,
@@ -63,9 +62,7 @@ void _KQN_TcpSocket::setLogin(const _kqString8_allSize<100>& user, const _kqStri
     passHash = hash ? *hash : computePassHash(this->password);
 }
 
-void _KQN_TcpSocket::setAnswerSizeRawLimit(uint32_t limit) {
-    answerSizeRawLimit = std::min(limit, kqWire::sizeWireLimit);
-}
+void _KQN_TcpSocket::setAnswerSizeRawLimit(uint32_t limit) { answerSizeRawLimit = limit; }
 
 // ---- Errors and log
 
@@ -131,7 +128,7 @@ bool _KQN_TcpSocket::isValid() {
 
 QString _KQN_TcpSocket::resolveHost(const QString& name) {
     if (name.isEmpty()) return name;
-    if (isDottedAddress(name)) return name;
+    if (kqIsDottedAddress(name)) return name;
     uint32_t address = 0;
     bool found = false;
     const int result = kqPlatform::resolveIPv4(name.toLatin1().constData(), address, found);

@@ -24,6 +24,9 @@
 #include <functional>
 #include <span>
 
+// Exactly three dots and digits otherwise: a name taken as an address without a look-up.
+bool kqIsDottedAddress(const QString& name);
+
 // The time-out every request's socket gets, in seconds.
 constexpr float kqRequestTimeoutSeconds = 10.0f;
 
@@ -122,7 +125,9 @@ public:
     void setScrambled(bool scrambled) { scrambledFlag = scrambled; }
 
     // The largest sizeRaw the request can take in its answer; an answer header that
-    // announces more is refused before anything is allocated. At most kqWire::sizeWireLimit.
+    // announces more is refused before anything is allocated. kqWire::sizeWireLimit
+    // until set; an answer kept compressed in the work buffer (the job list) may
+    // announce more, as its sizeRaw is never allocated.
     void setAnswerSizeRawLimit(uint32_t limit);
 
     // The header layout writeData uses (a version of kqWireHeader.h); 0x0D06 from the start.

@@ -81,7 +81,7 @@ int shutdownAndClose(SocketHandle socket) {
 
 uint32_t ipv4FromText(const char* text) { return inet_addr(text); }
 
-int resolveIPv4(const char* name, uint32_t& address, bool& found) {
+int resolveIPv4(const char* name, uint32_t& address, bool& found, bool last) {
     found = false;
     addrinfo* entries = nullptr;
     const int result = getaddrinfo(name, nullptr, nullptr, &entries);
@@ -90,7 +90,7 @@ int resolveIPv4(const char* name, uint32_t& address, bool& found) {
         if (entry->ai_family != AF_INET) continue;
         address = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr);
         found = true;
-        break;
+        if (!last) break;
     }
     freeaddrinfo(entries);
     return 0;

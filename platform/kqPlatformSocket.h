@@ -40,9 +40,10 @@ int shutdownAndClose(SocketHandle socket);
 // is none).
 uint32_t ipv4FromText(const char* text);
 
-// The first IPv4 address of a host name, in host byte order. Returns 0 and sets
-// `found` (false when the name has addresses but no IPv4 one), or a getaddrinfo code.
-int resolveIPv4(const char* name, uint32_t& address, bool& found);
+// The first IPv4 address of a host name (the last one with `last`), in host byte order.
+// Returns 0 and sets `found` (false when the name has addresses but no IPv4 one), or a
+// getaddrinfo code.
+int resolveIPv4(const char* name, uint32_t& address, bool& found, bool last = false);
 
 // The text of a getaddrinfo code.
 std::string resolveErrorText(int code);

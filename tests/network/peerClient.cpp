@@ -69,9 +69,8 @@ bool PeerClient::reset() { return command({{"cmd", "reset"}}).value("ok").toBool
 
 QJsonArray PeerClient::requests() { return command({{"cmd", "requests"}}).value("requests").toArray(); }
 
-QJsonObject PeerClient::lastRequest() {
-    const QJsonArray all = requests();
-    return all.isEmpty() ? QJsonObject() : all.last().toObject();
+QJsonObject PeerClient::lastRequest(bool payloads) {
+    return command({{"cmd", "last"}, {"payloads", payloads}}).value("request").toObject();
 }
 
 QByteArray PeerClient::bytes(const QJsonObject& record, const char* field) {

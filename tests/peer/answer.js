@@ -31,6 +31,16 @@ const CONTENT_FAULTS = {
   wrongRecordVersion: {
     plain: (plain, p) => { if (plain.length >= 2) plain.writeUInt16LE(p.version ?? (plain.readUInt16LE(0) - 1) & 0xFFFF, 0); },
   },
+  // The record cut, or padded with zeros, to `size` bytes.
+  resizeData: {
+    plain: (plain, p) => {
+      const resized = Buffer.alloc(Math.max(0, Number(p.size ?? plain.length)));
+      plain.copy(resized, 0, 0, resized.length);
+      return resized;
+    },
+  },
+  // `hex` written over the record at `at` (a field made wrong on purpose).
+  patch: { plain: (plain, p) => { Buffer.from(p.hex ?? '', 'hex').copy(plain, Number(p.at ?? 0)); } },
 };
 
 function statusData({ code = 1, itemsDone = 0, itemsRefused = 0 }) {
@@ -43,6 +53,7 @@ function statusData({ code = 1, itemsDone = 0, itemsRefused = 0 }) {
 
 function plainData(answer) {
   if (answer.status) return statusData(answer.status);
+  if (Buffer.isBuffer(answer.bytes)) return answer.bytes; // a handler's record, made for this answer
   if (answer.dataHex !== undefined) return Buffer.from(answer.dataHex, 'hex');
   return Buffer.from(answer.data ?? '', 'base64');
 }
@@ -60,12 +71,11 @@ function headerOverrides(header = {}) {
 function buildAnswer(answer, password) {
   const fault = CONTENT_FAULTS[answer.fault] ?? {};
   const params = answer.params ?? {};
-  const plain = plainData(answer);
-  fault.plain?.(plain, params);
+  let plain = plainData(answer);
+  plain = fault.plain?.(plain, params) ?? plain;
 
   const compressed = plain.length === 0 || (fault.compress ?? answer.compress ?? plain.length > PLAIN_UP_TO);
-  let body = Buffer.from(plain);
-  if (compressed && plain.length > 0) body = zlib.deflateSync(plain, { level: 3 });
+  const body = compressed && plain.length > 0 ? zlib.deflateSync(plain, { level: 3 }) : Buffer.from(plain);
   fault.wire?.(body, params);
   const crcSource = answer.crcOver === 'wire' ? body : plain;
   const crc = plain.length === 0 ? 0 : crc32(crcSource.subarray(0, CRC_SPAN));

@@ -11,6 +11,7 @@ const { deliver, DELIVERIES, BEFORE_READING } = require('./delivery.js');
 const { answerFor, expectScrambled } = require('./handlers.js');
 const { HEADER_FIELDS } = require('./header.js');
 const { serveLines } = require('./control.js');
+const { Farm } = require('./farm.js');
 
 const FAULTS = new Set([...Object.keys(CONTENT_FAULTS), ...Object.keys(DELIVERIES), ...Object.keys(BEFORE_READING)]);
 
@@ -69,6 +70,7 @@ class Peer {
     this.queue = [];
     this.records = [];
     this.password = Buffer.alloc(0);
+    this.farm = new Farm();
   }
 
   // The first queued answer meant for this data type (or for any).
@@ -124,12 +126,30 @@ class Peer {
 const COMMANDS = {
   queue: (peer, { answer }) => { peer.queue.push(checkAnswer(answer)); return { queued: peer.queue.length }; },
   requests: (peer) => ({ requests: peer.records.map((record) => record.toJSON()) }),
+  last: (peer, { payloads = true }) => ({ request: peer.records.at(-1)?.toJSON({ payloads }) ?? null }),
   status: (peer) => ({ queued: peer.queue.length, requests: peer.records.length, open: peer.open.size }),
   config: (peer, { password }) => {
     if (password !== undefined) peer.password = Buffer.from(String(password), 'latin1');
     return {};
   },
   reset: (peer) => { peer.reset(); return {}; },
+  // The farm (farm.js): what the request handlers serve.
+  farm: (peer) => ({ farm: peer.farm.state() }),
+  clock: (peer, { time }) => { peer.farm.clock = Number(time); return {}; },
+  globalInfo: (peer, { info }) => { peer.farm.globalInfo = { ...info }; return {}; },
+  users: (peer, { users = [], fixed }) => {
+    peer.farm.users = users.map((user) => ({ ...user }));
+    if (fixed) peer.farm.fixedUsers = [0, 1, 2].map((i) => ({ ...fixed[i] }));
+    return {};
+  },
+  clients: (peer, { clients = [], connectors = [], order = null }) => {
+    Object.assign(peer.farm, { clients, connectors, order });
+    return {};
+  },
+  addJob: (peer, { job, at }) => { peer.farm.addJob(job, at); return { clock: peer.farm.clock }; },
+  changeJob: (peer, { id, changes }) => { peer.farm.changeJob(id, changes ?? {}); return { clock: peer.farm.clock }; },
+  removeJob: (peer, { id }) => { peer.farm.removeJob(id); return { clock: peer.farm.clock }; },
+  jobListAnswer: (peer, { cmd, ...once }) => { peer.farm.nextJobListAnswer = once; return {}; },
   quit: () => ({}),
 };
 

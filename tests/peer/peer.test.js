@@ -154,14 +154,14 @@ describe('test peer', () => {
   it('records well-formed requests and answers them by type', async () => {
     const cases = [
       // [what, request, answer code]
-      ['no data', { dataType: 23 }, 4],
+      ['no data', { dataType: 11 }, 4],
       ['40 bytes go plain', { dataType: 20, data: pattern(40) }, 4],
       ['41 bytes go compressed', { dataType: 25, data: pattern(41) }, 4],
       ['CRC over the first 1024 bytes', { dataType: 25, data: pattern(5000, 3) }, 4],
       ['a command', { dataType: 6, data: pattern(300) }, 1],
       ['scrambled plain', { dataType: 6, data: pattern(20), password: 'secret', scramble: true }, 1],
       ['scrambled compressed', { dataType: 13, data: pattern(700), password: 'Pässwort', scramble: true }, 1],
-      ['password, not scrambled', { dataType: 23, password: 'secret' }, 4],
+      ['password, not scrambled', { dataType: 11, password: 'secret' }, 4],
     ];
     for (const [what, options, code] of cases) {
       await peer.config({ password: options.password ?? '' });
@@ -422,7 +422,12 @@ describe('test peer', () => {
       [{ cmd: 'queue', answer: { dataType: 24, dataHex: 'abc' } }, 'dataHex must be pairs of hex digits'],
       [{ cmd: 'queue', answer: { status: {}, header: { crc: 1, verison: 2 } } }, 'unknown header fields: verison'],
       [{ cmd: 'queue', answer: { fault: 'drip', params: 3 } }, 'params must be an object'],
+      [{ cmd: 'addJob', job: {} }, 'a job needs an id'],
+      [{ cmd: 'changeJob', id: '404' }, 'no job 404'],
+      [{ cmd: 'removeJob', id: '404' }, 'no job 404'],
     ];
+    await peer.send({ cmd: 'addJob', job: { id: '7' } });
+    cases.push([{ cmd: 'addJob', job: { id: 7 } }, 'job 7 is already queued']);
     for (const [command, error] of cases) assert.deepEqual(await peer.send(command), { ok: false, error });
     assert.equal((await peer.status()).queued, 0);
   });

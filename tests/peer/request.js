@@ -36,6 +36,7 @@ class RequestRecord {
     this.problems = [];
     this.refusal = null;
     this.answer = null;
+    this.decoded = null; // what the request's handler read of its record
   }
 
   problem(text, code = CODE.transferError) {
@@ -43,18 +44,22 @@ class RequestRecord {
     this.refusal ??= code;
   }
 
-  toJSON() {
+  // Without payloads: `wire` and `data` left out (a command's record can be megabytes).
+  toJSON({ payloads = true } = {}) {
     const header = this.header && Object.fromEntries(Object.entries(this.header)
       .map(([name, value]) => [name, Buffer.isBuffer(value) ? value.toString('hex') : value]));
     return {
       index: this.index,
       header,
       headerHex: this.headerHex,
-      wire: this.wire?.toString('base64') ?? null,
-      data: this.data?.toString('base64') ?? null,
+      ...(payloads && {
+        wire: this.wire?.toString('base64') ?? null,
+        data: this.data?.toString('base64') ?? null,
+      }),
       problems: this.problems,
       refusal: this.refusal,
       answer: this.answer,
+      decoded: this.decoded,
     };
   }
 }
