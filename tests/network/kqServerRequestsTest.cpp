@@ -6,6 +6,7 @@
 #include "kqDataType.h"
 
 #include <QJsonDocument>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -251,6 +252,14 @@ TEST_F(PeerConnection, everyFailureIsDescribed) {
     const Request clientCommand = [](_KQN_TcpClient& c) {
         return c.clientSendCommand(std::vector<int>{0}, 1, QString()) == 1;
     };
+    const Request globalInfoExchange = [](_KQN_TcpClient& c) {
+        char* block = nullptr;
+        unsigned size = 0;
+        const bool exchanged =
+            c.sendAndReceive(dtGlobalInfoRequest, nullptr, 0, dtGlobalInfo, &block, &size, false, false);
+        std::free(block);
+        return exchanged;
+    };
     const QString wrongUserData = QStringLiteral("userModify: kqServer returned wrong data");
     const QString couldNotGet = QStringLiteral("infoGetGlobalInfo: Could not get global info");
 
@@ -268,6 +277,10 @@ TEST_F(PeerConnection, everyFailureIsDescribed) {
         {"global info: one byte short", fault(23, "resizeData", {{"size", 73475}}), globalInfo, wrongUserData},
         {"global info: one byte", fault(23, "resizeData", {{"size", 1}}), globalInfo, wrongUserData},
         {"global info: another type", {{"forType", 23}, {"dataType", 26}, {"dataHex", "00"}}, globalInfo, couldNotGet},
+        {"exchange: another type",
+         {{"forType", 23}, {"dataType", 26}, {"dataHex", "00"}},
+         globalInfoExchange,
+         QStringLiteral("Data send, but Server did not return right data (return was JobList)")},
         {"users: version", fault(20, "wrongRecordVersion"), userGet,
          QStringLiteral("userGet: Incompatible kqServer version")},
         {"users: negative count", fault(20, "patch", {{"at", 12}, {"hex", "ffff"}}), userGet,
