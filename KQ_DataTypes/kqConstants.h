@@ -79,6 +79,40 @@ enum _kqParam {
 // Room for parameters in the job settings, of which _kqParam names the first 17.
 constexpr int kqParamSlots = 28;
 
+// Indexes of the per-job option flags.
+enum _kqOptions {
+    kqoAbortLowJobs = 0,
+    kqoIgnoreCrashes = 1,
+    kqoAutoApprove = 2,
+    kqoSendSMS_Deprecated = 3,
+    kqoPreviewRendering = 4,
+    kqoNoWebsiteJpegs = 5,
+    kqoNoFrameChecking = 6,
+    kqoLittleJob = 7,
+    kqoMultipleInstances_DeprecatedB = 8,
+    kqoKeepSceneOpen = 9,
+    kqoAllowToDeleteCrashedFrame = 10,
+    kqoLocalSceneCopy = 11,
+    kqoTextureReplacements = 12,
+    kqoLocalRenderOut = 13,
+    kqoPreviewGamma22 = 14,
+    kqoCropEXR = 15,
+    kqoMultiOSScene = 16,
+    kqoNoProcessTreeCheck = 17,
+    kqoOverwriteExisting = 18,
+    kqoNoFreezeDetection = 19,
+    kqoIsGPURender = 20,
+    kqoDisStartToEnd = 21,
+    kqoPreviewContiguous = 22,
+    kqoAutoRequiredMem = 23,
+    kqoIsOverrideSize_Deprecated = 24,
+    kqoIsOverrideType_Deprecated = 25,
+    kqoNoPerFrameLoop = 26,
+    kqoOverrideImageSize_Deprecated = 27,
+    kqoLogWorkload = 28,
+    kqoTotalkqOptions = 29
+};
+
 #pragma pack(push, 4)
 // The definition of one per-job parameter. Only flagB is read (by the merge of changed
 // job settings); the other numbers are carried as the farm defines them.

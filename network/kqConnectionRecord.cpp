@@ -6,7 +6,9 @@
 
 namespace {
 
-QString fixed(double value, int decimals, int width = 0) { return QStringLiteral("%1").arg(value, width, 'f', decimals); }
+QString fixed(double value, int decimals, int width = 0) {
+    return QStringLiteral("%1").arg(value, width, 'f', decimals);
+}
 
 // The eleven numbers and the function text of a record, in the order of the texts'
 // placeholders %2 to %12: padded for a successful record, plain for a failed one.
@@ -15,10 +17,10 @@ std::array<QString, 11> recordValues(const _KQN_ConnectionRecord& record) {
     const int stepDecimals = ok ? 3 : 2;
     const auto seconds = [&](uint16_t ms, int width) { return fixed(ms / 1000.0, stepDecimals, ok ? width : 0); };
     const auto kilobytes = [&](uint32_t bytes, int width) { return fixed(bytes / 1024.0, 2, ok ? width : 0); };
-    return {seconds(record.totalMs, 6),       seconds(record.connectMs, 0),    seconds(record.writeMs, 0),
-            seconds(record.headerMs, 0),      seconds(record.readMs, 0),       seconds(record.disconnectMs, 0),
-            kilobytes(record.sent, 5),        kilobytes(record.received, 5),   kilobytes(record.memoryAfter, 6),
-            kilobytes(record.memoryPeak, 6),  record.functionText.toQString()};
+    return {seconds(record.totalMs, 6),      seconds(record.connectMs, 0),   seconds(record.writeMs, 0),
+            seconds(record.headerMs, 0),     seconds(record.readMs, 0),      seconds(record.disconnectMs, 0),
+            kilobytes(record.sent, 5),       kilobytes(record.received, 5),  kilobytes(record.memoryAfter, 6),
+            kilobytes(record.memoryPeak, 6), record.functionText.toQString()};
 }
 
 // One pass over the pattern, so that a value never gets mistaken for a placeholder.

@@ -18,8 +18,8 @@ QString _KQN_TcpClient::getKQServer() {
         lastError = QStringLiteral("No environment variable KQ_ROOT found.");
         return QString();
     case InstallRootLookup::notAnInstallation:
-        lastError = QStringLiteral("Environment KQ_ROOT is not a valid KQ installation:'") + lookup.root +
-                    QStringLiteral("'.");
+        lastError =
+            QStringLiteral("Environment KQ_ROOT is not a valid KQ installation:'") + lookup.root + QStringLiteral("'.");
         return QString();
     case InstallRootLookup::relinkUnreadable: return QString();
     }

@@ -1,12 +1,11 @@
 // The requests of the connection object: the server address, global information,
-// users, clients and job commands. Each clears the last error, builds its record,
+// users and clients. Each clears the last error, builds its record,
 // exchanges it, checks the answer's version and size before it reads a field, stores
 // it and names itself in the newest connection record.
 
 #include "kqTcpClient.h"
 
 #include "kqDataType.h"
-#include "records/kqJobChange.h"
 #include "kqPlatformSocket.h"
 #include "kqRecord.h"
 #include "kqRequestRecords.h"
@@ -24,9 +23,6 @@ struct AnswerBlock {
     unsigned size = 0;
     ~AnswerBlock() { std::free(data); }
 };
-
-constexpr bool scrambled = true;
-constexpr bool plain = false;
 
 QString dottedAddress(uint32_t address) {
     return QStringLiteral("%1.%2.%3.%4")
@@ -61,7 +57,7 @@ bool _KQN_TcpClient::setServer(const QString& name, int port) {
 bool _KQN_TcpClient::infoGetGlobalInfo() {
     clearError();
     AnswerBlock answer;
-    if (!sendAndReceive(dtGlobalInfoRequest, nullptr, 0, dtGlobalInfo, &answer.data, &answer.size, plain, false,
+    if (!sendAndReceive(dtGlobalInfoRequest, nullptr, 0, dtGlobalInfo, &answer.data, &answer.size, plain, intoBlock,
                         sizeof(_GlobalInfo))) {
         lastError = QStringLiteral("infoGetGlobalInfo: Could not get global info");
         return false;
@@ -100,7 +96,7 @@ bool _KQN_TcpClient::exchangeUser(_UserSettings& user, uint8_t* answerByte, bool
     // The answer comes back into the block that was sent.
     char* target = reinterpret_cast<char*>(&block);
     unsigned size = sizeof block;
-    if (!sendAndReceive(dtUserModify, &block, sizeof block, dtUserModify, &target, &size, scrambled, false))
+    if (!sendAndReceive(dtUserModify, &block, sizeof block, dtUserModify, &target, &size, scrambled, intoBlock))
         return false;
     if (size >= sizeof(uint16_t) && block.version != _UserModifyBlock::versionWord) {
         lastError = name + QStringLiteral(": Incompatible kqServer version");
@@ -123,7 +119,7 @@ bool _KQN_TcpClient::userGet(const QString& name) {
     request.name = _kqString<100>(name);
     AnswerBlock answer;
     if (!sendAndReceive(dtUserListRequest, &request, sizeof request, dtUserList, &answer.data, &answer.size, plain,
-                        false, uint32_t(_UserList::largestAnswer)))
+                        intoBlock, uint32_t(_UserList::largestAnswer)))
         return false;
     if (!users.takeAnswer(answer.data, answer.size, lastError)) return false;
     setFunctionText(QStringLiteral("userGet %1").arg(users.count()));
@@ -142,7 +138,7 @@ int _KQN_TcpClient::clientSendCommand(std::span<const int> positions, uint8_t co
     record->command = command;
     record->parameter = _kqString<500>(parameter);
     if (!sendAndReceive(dtClientCommandSend, record.get(), sizeof *record, dtStatusID, nullptr, nullptr, scrambled,
-                        false))
+                        intoBlock))
         return 0;
     setFunctionText(QStringLiteral("clientSendCommand"));
     return 1;
@@ -152,7 +148,7 @@ bool _KQN_TcpClient::clientGetList() {
     clearError();
     AnswerBlock answer;
     if (!sendAndReceive(dtClientStatusMultiRequest, nullptr, 0, dtClientMulti, &answer.data, &answer.size, plain,
-                        false, sizeof(_ClientMultiAnswer)))
+                        intoBlock, sizeof(_ClientMultiAnswer)))
         return false;
     if (clients.copyFromAnswer(answer.data, answer.size, true, lastError) == _ClientList::Update::rejected)
         return false;
@@ -163,22 +159,5 @@ bool _KQN_TcpClient::clientGetList() {
                         .arg(clients.clientCount())
                         .arg(clients.connectorCount()));
     refreshMemoryValues();
-    return true;
-}
-
-bool _KQN_TcpClient::jobSendCommand(std::span<const quint64> jobIDs, uint8_t command, const quint64& parameter) {
-    clearError();
-    const auto record = _JobCommandSend::create();
-    QString refusal;
-    if (!record->setJobIDs(jobIDs, refusal)) {
-        lastError = QStringLiteral("jobSendCommand: ") + refusal;
-        return false;
-    }
-    record->command = command;
-    record->parameter = parameter;
-    if (!sendAndReceive(dtJobCommandSend, record.get(), sizeof *record, dtStatusID, nullptr, nullptr, scrambled,
-                        false))
-        return false;
-    setFunctionText(QStringLiteral("jobSendCommand"));
     return true;
 }

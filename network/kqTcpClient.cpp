@@ -19,6 +19,22 @@ constexpr bool noLogLevels[kqSocketLogLevels] = {};
 // Room the wire header takes twice over in the peak estimate: the request's and the answer's.
 constexpr unsigned headerPair = 2 * sizeof(_KQN_TCP_HeaderData);
 
+// The milliseconds of each step of an exchange, and of all of them.
+class LapTimer {
+public:
+    uint16_t step() {
+        const int now = stopwatch.elapsed();
+        const int taken = now - lap;
+        lap = now;
+        return _KQN_ConnectionRecord::cappedMs(taken);
+    }
+    uint16_t total() const { return _KQN_ConnectionRecord::cappedMs(stopwatch.elapsed()); }
+
+private:
+    kqTimer stopwatch;
+    int lap = 0;  // elapsed at the end of the last step
+};
+
 }  // namespace
 
 _KQN_TcpClient::_KQN_TcpClient(const _kqString8_allSize<50>& senderName) : timeoutSeconds(kqRequestTimeoutSeconds) {
@@ -49,7 +65,8 @@ void _KQN_TcpClient::setLogin(const _kqString8_allSize<100>& user, const _kqStri
 }
 
 unsigned _KQN_TcpClient::getMemUsage() const {
-    return /* JOBLIST-PENDING */ unsigned(receiveBuffer.capacity()) + unsigned(users.count()) * 1000u + fixedMemoryEstimate;
+    return jobs.memoryUsed() + unsigned(receiveBuffer.capacity()) + unsigned(users.count()) * 1000u +
+           fixedMemoryEstimate;
 }
 
 void _KQN_TcpClient::refreshMemoryValues() {
@@ -64,90 +81,100 @@ void _KQN_TcpClient::setFunctionText(const QString& text) { ring.newest().functi
 bool _KQN_TcpClient::sendAndReceive(uint8_t typeSent, const void* data, int dataSize, int typeExpected, char** answer,
                                     unsigned* answerSize, bool scramble, bool intoReceiveBuffer,
                                     uint32_t answerSizeLimit) {
-    const kqTimer stopwatch;
-    int lap = 0;  // elapsed at the end of the last step
-    const auto step = [&] {
-        const int now = stopwatch.elapsed();
-        const int taken = now - lap;
-        lap = now;
-        return _KQN_ConnectionRecord::cappedMs(taken);
-    };
-
+    LapTimer lap;
     _KQN_ConnectionRecord& record = ring.startRecord();
     record.time.setCurrentTime(-1);
     record.functionText = _kqString<50>(dataTypeName(typeSent));
 
-    _KQN_TcpSocket socket(kqWire::ownSenderKind, user, machine, false, noLogLevels, &receiveBuffer,
-                          timeoutSeconds);
+    _KQN_TcpSocket socket(kqWire::ownSenderKind, user, machine, false, noLogLevels, &receiveBuffer, timeoutSeconds);
     socket.setScrambled(scramble && password.hasData());
     socket.setLogin(user, password, &passHash);
     socket.setAnswerSizeRawLimit(answerSizeLimit);
 
+    // Write, read the header, read the answer; each step's time goes into the record.
+    const auto talk = [&]() -> bool {
+        record.sent = uint32_t(std::max(dataSize, 0));
+        const bool written = socket.writeData(static_cast<const char*>(data), dataSize, typeSent);
+        record.writeMs = lap.step();
+        if (!written) {
+            lastError = QStringLiteral("Unable to send data to kqServer: ") + socket.lastError();
+            return false;
+        }
+        const int headerResult = socket.GetFromSocket_Header();
+        peerVersionText = socket.headerSummary().versionText();
+        record.headerMs = lap.step();
+        if (headerResult <= 0) {
+            lastError = QStringLiteral("No answer received. ") + socket.lastError();
+            return false;
+        }
+        record.received = sizeof(_KQN_TCP_HeaderData);
+        const bool read = readAnswer(socket, {typeExpected, answer, answerSize, intoReceiveBuffer}, record);
+        record.readMs = lap.step();
+        return read;
+    };
+
     bool result = false;
     socket.connectToHost(address, uint16_t(port));
-    if (!socket.isConnected()) {
-        record.connectMs = step();
-        lastError = QStringLiteral("Unable to connect to kqServer!\n") + socket.lastError();
-    } else {
-        record.connectMs = step();
-        record.sent = uint32_t(std::max(dataSize, 0));
-        if (!socket.writeData(static_cast<const char*>(data), dataSize, typeSent)) {
-            record.writeMs = step();
-            lastError = QStringLiteral("Unable to send data to kqServer: ") + socket.lastError();
-        } else {
-            record.writeMs = step();
-            const int headerResult = socket.GetFromSocket_Header();
-            peerVersionText = socket.headerSummary().versionText();
-            record.headerMs = step();
-            if (headerResult <= 0) {
-                lastError = QStringLiteral("No answer received. ") + socket.lastError();
-            } else {
-                record.received = sizeof(_KQN_TCP_HeaderData);
-                const _KQN_TCP_HeaderData& header = socket.currentHeader();
-                if (header.dataType == dtStatusID) {
-                    QString text;
-                    result = socket.answerCodeText(&text);
-                    if (!result) lastError = text.isEmpty() ? socket.lastError() : text;
-                    if (result || !text.isEmpty()) record.received += header.sizeWire;
-                } else if (header.dataType != typeExpected) {
-                    socket.answerCodeText(&lastError);
-                } else if (intoReceiveBuffer) {
-                    if (answerSize) *answerSize = header.sizeWire;
-                    record.received += header.sizeWire;
-                    result = socket.GetFromSocket_data(nullptr, 0, true);
-                    if (!result) lastError = socket.lastError();
-                } else {
-                    const bool callersBlock = answer && *answer;
-                    const unsigned capacity = callersBlock && answerSize ? *answerSize : 0;
-                    char* target = nullptr;
-                    if (callersBlock && capacity >= header.sizeRaw)
-                        target = *answer;
-                    else if (answer && !callersBlock)
-                        target = static_cast<char*>(std::malloc(header.sizeRaw));
-                    if (!target) {
-                        lastError = QStringLiteral("Data pointer NULL");
-                    } else {
-                        record.received += header.sizeWire;
-                        result = socket.GetFromSocket_data(target, callersBlock ? capacity : header.sizeRaw, false);
-                        if (!result) {
-                            lastError = socket.lastError();
-                            if (!callersBlock) std::free(target);
-                        } else {
-                            if (!callersBlock) *answer = target;
-                            if (answerSize) *answerSize = header.sizeRaw;
-                        }
-                    }
-                }
-                record.readMs = step();
-            }
-        }
+    record.connectMs = lap.step();
+    if (socket.isConnected()) {
+        result = talk();
         socket.disconnect();
-        record.disconnectMs = step();
+        record.disconnectMs = lap.step();
+    } else {
+        lastError = QStringLiteral("Unable to connect to kqServer!\n") + socket.lastError();
     }
     record.success = result;
-    record.totalMs = _KQN_ConnectionRecord::cappedMs(stopwatch.elapsed());
+    record.totalMs = lap.total();
     record.memoryAfter = getMemUsage();
-    record.memoryPeak = record.memoryAfter + unsigned(std::max(dataSize, 0)) + socket.currentHeader().sizeWire +
-                        headerPair;
+    record.memoryPeak =
+        record.memoryAfter + unsigned(std::max(dataSize, 0)) + socket.currentHeader().sizeWire + headerPair;
     return result;
+}
+
+bool _KQN_TcpClient::readAnswer(_KQN_TcpSocket& socket, const AnswerTarget& target, _KQN_ConnectionRecord& record) {
+    const _KQN_TCP_HeaderData& header = socket.currentHeader();
+    if (header.dataType == dtStatusID) {
+        QString text;
+        const bool success = socket.answerCodeText(&text);
+        if (!success) lastError = text.isEmpty() ? socket.lastError() : text;
+        if (success || !text.isEmpty()) record.received += header.sizeWire;
+        // A request that expects data got none: its reader must not take the block it
+        // sent, or an older answer, for the answer.
+        if (target.size) *target.size = 0;
+        if (target.intoReceiveBuffer) receiveBuffer.dataSize = 0;
+        return success;
+    }
+    if (header.dataType != target.typeExpected) {
+        socket.answerCodeText(&lastError);
+        return false;
+    }
+    if (target.intoReceiveBuffer) {
+        if (target.size) *target.size = header.sizeWire;
+        record.received += header.sizeWire;
+        if (socket.GetFromSocket_data(nullptr, 0, true)) return true;
+        lastError = socket.lastError();
+        return false;
+    }
+
+    // The caller's block when it is big enough, else a new block of the answer's size.
+    const bool callersBlock = target.block && *target.block;
+    const unsigned capacity = callersBlock && target.size ? *target.size : header.sizeRaw;
+    char* block = nullptr;
+    if (callersBlock && capacity >= header.sizeRaw)
+        block = *target.block;
+    else if (target.block && !callersBlock)
+        block = static_cast<char*>(std::malloc(header.sizeRaw));
+    if (!block) {
+        lastError = QStringLiteral("Data pointer NULL");
+        return false;
+    }
+    record.received += header.sizeWire;
+    if (!socket.GetFromSocket_data(block, capacity, false)) {
+        lastError = socket.lastError();
+        if (!callersBlock) std::free(block);
+        return false;
+    }
+    *target.block = block;
+    if (target.size) *target.size = header.sizeRaw;
+    return true;
 }

@@ -15,6 +15,7 @@
 #include "kqDataBuffer.h"
 #include "records/kqGlobalInfo.h"
 #include "records/kqJobSettings.h"
+#include "kqLocalJobList.h"
 #include "kqPassHash.h"
 #include "kqString.h"
 #include "kqTime.h"
@@ -26,6 +27,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+
+class _KQN_TcpSocket;
 
 class _KQN_TcpClient {
 public:
@@ -70,8 +73,16 @@ public:
     int clientSendCommand(std::span<const int> positions, uint8_t command, const QString& parameter);
     bool clientGetList();
     // At most 10,000 job IDs; more are refused without sending anything.
-    // JOBLIST-PENDING
+    bool jobModify(std::span<const quint64> jobIDs, const kqJ::_JobSettings& newValues,
+                   const kqJ::_JobSettings& changeFlags);
     bool jobSendCommand(std::span<const quint64> jobIDs, uint8_t command, const quint64& parameter);
+    // The job list with full records (send) or basics of the jobs changed since the
+    // list's request time; a job ID other than 0 asks for that job.
+    bool jobGetInfoSend(const quint64& jobID);
+    bool jobGetInfoBasic(const quint64& jobID);
+    // Sets the local job list's filter and filters it again (no exchange).
+    void jobSetFilter(const QString& user, const QString& project, const QString& renderApp, const QString& contains,
+                      const uint8_t& filterFlags);
 
     // ---- Errors and statistics
 
@@ -85,6 +96,8 @@ public:
 
     // ---- What the requests filled (owned by this object; views point in here)
 
+    _JobList& jobList() { return jobs; }
+    const _JobList& jobList() const { return jobs; }
     _ClientList& clientList() { return clients; }
     const _ClientList& clientList() const { return clients; }
     _UserList& userList() { return users; }
@@ -109,18 +122,37 @@ public:
     // (intoReceiveBuffer; *answerSize := sizeWire), into the caller's block *answer of
     // *answerSize bytes, or, when *answer is null, into a block of the answer's size
     // allocated with malloc and handed over (the caller frees it). On success
-    // *answerSize holds the answer's size. An answer announcing more than
-    // answerSizeLimit bytes is refused before anything is allocated.
+    // *answerSize holds the answer's size; after a bare answer code it is 0 (no data
+    // came). An answer announcing more than answerSizeLimit bytes is refused before
+    // anything is allocated.
     bool sendAndReceive(uint8_t typeSent, const void* data, int dataSize, int typeExpected, char** answer,
                         unsigned* answerSize, bool scramble, bool intoReceiveBuffer,
                         uint32_t answerSizeLimit = kqWire::sizeWireLimit);
 
 private:
+    // The flags of sendAndReceive, named.
+    static constexpr bool scrambled = true;
+    static constexpr bool plain = false;
+    static constexpr bool intoBuffer = true;
+    static constexpr bool intoBlock = false;
+
+    // Where sendAndReceive puts the answer.
+    struct AnswerTarget {
+        int typeExpected;
+        char** block;
+        unsigned* size;
+        bool intoReceiveBuffer;
+    };
+    // After the answer header: its data read as the target says.
+    bool readAnswer(_KQN_TcpSocket& socket, const AnswerTarget& target, _KQN_ConnectionRecord& record);
+
     bool exchangeUser(_UserSettings& user, uint8_t* answerByte, bool isNew);
+    bool requestJobList(const quint64& jobID, uint8_t dataClass);
     // After a request that changed a list: the newest record's memory values anew.
     void refreshMemoryValues();
     void setFunctionText(const QString& text);
 
+    _JobList jobs;
     _ClientList clients;
     _kqTime clientsLocalTime;
     _kqTime clientsServerTime;

@@ -6,9 +6,7 @@
 
 _UserList::_UserList() = default;
 
-_UserSettings* _UserList::at(int index) {
-    return index >= 0 && index < userCount ? &users[size_t(index)] : nullptr;
-}
+_UserSettings* _UserList::at(int index) { return index >= 0 && index < userCount ? &users[size_t(index)] : nullptr; }
 
 const _UserSettings* _UserList::at(int index) const {
     return index >= 0 && index < userCount ? &users[size_t(index)] : nullptr;

@@ -13,6 +13,11 @@ set -e
 
 ./scripts/fuzz.sh "${KQ_FUZZ_SECONDS:-20}"
 
+# The benchmarks are run by hand (they report ratios, not pass or fail); build them so
+# that they keep compiling.
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target benchmarks
+
 # One closing line for the whole run: ctest's count (the fuzzers stop the run on a fault).
 summary=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
 failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$summary")

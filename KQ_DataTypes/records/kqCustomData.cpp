@@ -46,14 +46,14 @@ PlannedEntry plan(const QString& name, const QString& value) {
 
 _CustomDataBlock::_CustomDataBlock() { kqZeroRecord(*this); }
 
-std::optional<QList<_CustomDataEntry>> _CustomDataBlock::walk() const {
-    QList<_CustomDataEntry> found;
-    if (count <= 0) return found;
-    if (valuesStart < 0 || valuesStart > end || end > blockSize) return std::nullopt;
+template <class OnEntry>
+bool _CustomDataBlock::visitEntries(OnEntry&& onEntry) const {
+    if (count <= 0) return true;
+    if (valuesStart < 0 || valuesStart > end || end > blockSize) return false;
 
     int position = 0;
     for (int i = 0; i < count; ++i) {
-        if (position + headerFixedBytes >= valuesStart) return std::nullopt;
+        if (position + headerFixedBytes >= valuesStart) return false;
         const char kind = char(block[position]);
         if (kind != 'u' && kind != 'c') break;
         const int valueStart = qFromBigEndian<quint16>(block + position + 1);
@@ -62,15 +62,28 @@ std::optional<QList<_CustomDataEntry>> _CustomDataBlock::walk() const {
         const quint8* name = block + position + headerFixedBytes;
         const size_t nameRoom = size_t(valuesStart - (position + headerFixedBytes));
         const auto* terminator = static_cast<const quint8*>(std::memchr(name, 0, nameRoom));
-        if (!terminator) return std::nullopt;
-        if (valueStart < valuesStart || valueStart + qint64(valueLength) * bytesPerCharacter(kind) > end)
-            return std::nullopt;
+        if (!terminator) return false;
+        if (valueStart < valuesStart || valueStart + qint64(valueLength) * bytesPerCharacter(kind) > end) return false;
 
         const int nameLength = int(terminator - name);
-        found.append({kind, valueStart, valueLength, QString::fromLatin1(reinterpret_cast<const char*>(name), nameLength)});
+        onEntry(kind, valueStart, valueLength, name, nameLength);
         position += headerFixedBytes + nameLength + 1;
     }
+    return true;
+}
+
+std::optional<QList<_CustomDataEntry>> _CustomDataBlock::walk() const {
+    QList<_CustomDataEntry> found;
+    const bool sound = visitEntries([&](char kind, int valueStart, int valueLength, const quint8* name, int nameLength) {
+        found.append({kind, valueStart, valueLength, QString::fromLatin1(reinterpret_cast<const char*>(name), nameLength)});
+    });
+    if (!sound) return std::nullopt;
     return found;
+}
+
+std::span<const quint8> _CustomDataBlock::valuesArea() const {
+    if (count <= 0 || end <= valuesStart || !visitEntries([](char, int, int, const quint8*, int) {})) return {};
+    return {block + valuesStart, size_t(end - valuesStart)};
 }
 
 QList<_CustomDataEntry> _CustomDataBlock::entries() const { return walk().value_or(QList<_CustomDataEntry>()); }
@@ -125,8 +138,8 @@ QString _CustomDataBlock::customData_AllAsString() const {
 
 _kqString8_allSize<5000> _CustomDataBlock::customData_allValuesAsBlock_Uppercase() const {
     _kqString8_allSize<5000> values;
-    if (count <= 0 || end <= valuesStart || !walk()) return values;
-    values.append(reinterpret_cast<const char*>(block + valuesStart), end - valuesStart);
+    const std::span<const quint8> area = valuesArea();
+    values.append(reinterpret_cast<const char*>(area.data()), int(area.size()));
     values.makeUpper();
     return values;
 }

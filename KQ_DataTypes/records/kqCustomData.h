@@ -18,6 +18,7 @@
 #include <QtGlobal>
 #include <cstddef>
 #include <optional>
+#include <span>
 
 namespace kqJ {
 
@@ -76,6 +77,8 @@ struct _CustomDataBlock {
 
     // The raw bytes of the values area, upper-cased (for the job-list text filter).
     _kqString8_allSize<5000> customData_allValuesAsBlock_Uppercase() const;
+    // The values area as it is stored; empty for an empty or corrupt block.
+    std::span<const quint8> valuesArea() const;
 
     // Rebuilds the block from the pairs in order (the shorter list decides). Entries
     // are kept while they leave `reserve` bytes free; the first that does not fit is
@@ -90,6 +93,10 @@ struct _CustomDataBlock {
     _CustomDataStored customDataSet_UserInfo(const QString& value);
 
 private:
+    // Calls onEntry(kind, valueStart, valueLength, name bytes, name length) for every
+    // entry the walk reaches; false when the block is corrupt.
+    template <class OnEntry>
+    bool visitEntries(OnEntry&& onEntry) const;
     // The entries, or nothing when the block is corrupt.
     std::optional<QList<_CustomDataEntry>> walk() const;
     QString valueOf(const _CustomDataEntry& entry) const;

@@ -35,8 +35,8 @@ protected:
     void queue(const QJsonObject& answer) { ASSERT_TRUE(peer.queue(answer)); }
 
     // What the peer read of the newest request's record, and the problems it found.
-    QJsonObject decoded() { return peer.lastRequest().value("decoded").toObject(); }
-    QJsonArray problems() { return peer.lastRequest().value("problems").toArray(); }
+    QJsonObject decoded() { return peer.lastRequest(false).value("decoded").toObject(); }
+    QJsonArray problems() { return peer.lastRequest(false).value("problems").toArray(); }
     int requestCount() { return peer.command({{"cmd", "status"}}).value("requests").toInt(); }
 
     QString error() const { return client->errorMessage(); }

@@ -29,9 +29,10 @@ TEST(ConnectionRecord, textAndJsonOfOneExchange) {
     const _KQN_ConnectionRecord ok = sampleRecord(true);
     const QString time = ok.time.asStringShort();
     EXPECT_EQ(ok.connectionRecordText(),
-              time + "      | Time taken:  1.234s (c0.005+w0.006+h0.007+r0.008+d0.009)\n"
-                     "      | Traffic(Kb):  send:  2.00  received:  1.50      | Memory(Kb):   after:  10.00 peak:  20.00\n"
-                     "      | Function: userGet 3");
+              time +
+                  "      | Time taken:  1.234s (c0.005+w0.006+h0.007+r0.008+d0.009)\n"
+                  "      | Traffic(Kb):  send:  2.00  received:  1.50      | Memory(Kb):   after:  10.00 peak:  20.00\n"
+                  "      | Function: userGet 3");
     EXPECT_EQ(ok.connectionRecordJSON(), "\"DateTime\":  \"" + time +
                                              "\",\n\"Failed\":  false,\n"
                                              "\"TimeTaken\": \" 1.234s (c0.005+w0.006+h0.007+r0.008+d0.009)\",\n"
@@ -41,9 +42,10 @@ TEST(ConnectionRecord, textAndJsonOfOneExchange) {
 
     const _KQN_ConnectionRecord failed = sampleRecord(false);
     EXPECT_EQ(failed.connectionRecordText(),
-              time + " FAILED       time: 1.23s (0.01+0.01+0.01+0.01+0.01)\n"
-                     "      Traffic Kb send: 2.00  received: 1.50      Memory   Kb after: 10.00 peak: 20.00\n"
-                     "      userGet 3");
+              time +
+                  " FAILED       time: 1.23s (0.01+0.01+0.01+0.01+0.01)\n"
+                  "      Traffic Kb send: 2.00  received: 1.50      Memory   Kb after: 10.00 peak: 20.00\n"
+                  "      userGet 3");
     EXPECT_TRUE(failed.connectionRecordJSON().contains("\"Failed\":  true,\n\"TimeTaken\": \"1.23s (c0.01+w0.01"));
 
     // Values that look like placeholders stay as they are.
@@ -89,13 +91,13 @@ TEST_F(PeerConnection, statisticsOfTheLastTenExchanges) {
     EXPECT_GE(first.memoryAfter, _KQN_TcpClient::fixedMemoryEstimate + 1000u) << "one user held";
     EXPECT_GE(first.memoryPeak, first.memoryAfter + 208 + 428);
 
-    const QRegularExpression oneRecord(QStringLiteral(
-        "^Last Connections: \\n"
-        "   0: \\d\\d\\.\\d\\d \\d\\d:\\d\\d\\.\\d\\d      \\| Time taken: [ \\d]\\d\\.\\d{3}s "
-        "\\(c\\d\\.\\d{3}\\+w\\d\\.\\d{3}\\+h\\d\\.\\d{3}\\+r\\d\\.\\d{3}\\+d\\d\\.\\d{3}\\)\\n"
-        "      \\| Traffic\\(Kb\\):  send:  0\\.20  received: [ \\d]\\d\\.\\d\\d      "
-        "\\| Memory\\(Kb\\):   after: \\d+\\.\\d\\d peak: \\d+\\.\\d\\d\\n"
-        "      \\| Function: userGet 1\\n$"));
+    const QRegularExpression oneRecord(
+        QStringLiteral("^Last Connections: \\n"
+                       "   0: \\d\\d\\.\\d\\d \\d\\d:\\d\\d\\.\\d\\d      \\| Time taken: [ \\d]\\d\\.\\d{3}s "
+                       "\\(c\\d\\.\\d{3}\\+w\\d\\.\\d{3}\\+h\\d\\.\\d{3}\\+r\\d\\.\\d{3}\\+d\\d\\.\\d{3}\\)\\n"
+                       "      \\| Traffic\\(Kb\\):  send:  0\\.20  received: [ \\d]\\d\\.\\d\\d      "
+                       "\\| Memory\\(Kb\\):   after: \\d+\\.\\d\\d peak: \\d+\\.\\d\\d\\n"
+                       "      \\| Function: userGet 1\\n$"));
     EXPECT_TRUE(oneRecord.match(client->connectionStats()).hasMatch()) << client->connectionStats().toStdString();
 
     // A server that is down: a failed record with nothing but the connect time.

@@ -91,8 +91,8 @@ TEST_F(ServerAddress, everyFailureIsDescribed) {
     EXPECT_EQ(client->errorMessage(),
               QStringLiteral("Config not found:'") + configPath(QStringLiteral("farm_release")) + QStringLiteral("'."));
 
-    const QString readError =
-        QStringLiteral("Error readin config file:'") + configPath(QStringLiteral("farm_release")) + QStringLiteral("'.");
+    const QString readError = QStringLiteral("Error readin config file:'") +
+                              configPath(QStringLiteral("farm_release")) + QStringLiteral("'.");
     for (const QByteArray& config : {QByteArray("[NetWork]\nnServerName=a\nnUseServerIP=true\n"),
                                      QByteArray("[NetWork]\nnServerIP1=1.2.3.4\nnUseServerIP=true\n"),
                                      QByteArray("[NetWork]\nnServerIP1=1.2.3.4\nnServerName=a\n"),

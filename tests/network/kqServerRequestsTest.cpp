@@ -6,6 +6,7 @@
 #include "kqDataType.h"
 
 #include <QJsonDocument>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -56,11 +57,14 @@ TEST_F(PeerConnection, usersAreFetchedCreatedAndChanged) {
     client->setLogin(_kqString8_allSize<100>("alice"), _kqString8_allSize<50>("secret"));
     ASSERT_TRUE(peer.setPassword(QStringLiteral("secret")));
     control({{"cmd", "users"},
-             {"users", QJsonArray{QJsonObject{{"name", "alice"}, {"uniqueID", 1}, {"isAdmin", true},
-                                              {"emailAddress", "alice@farm"}, {"userGroup", "lighting"}},
+             {"users", QJsonArray{QJsonObject{{"name", "alice"},
+                                              {"uniqueID", 1},
+                                              {"isAdmin", true},
+                                              {"emailAddress", "alice@farm"},
+                                              {"userGroup", "lighting"}},
                                   QJsonObject{{"name", "bob"}, {"uniqueID", 2}, {"mapUNC", "\\\\srv\\bob"}}}},
-             {"fixed", QJsonArray{QJsonObject{{"name", "preset"}, {"userGroup", "new"}},
-                                  QJsonObject{{"name", "anonymous"}}}}});
+             {"fixed",
+              QJsonArray{QJsonObject{{"name", "preset"}, {"userGroup", "new"}}, QJsonObject{{"name", "anonymous"}}}}});
 
     ASSERT_TRUE(client->userGet(QString())) << error().toStdString();
     const _UserList& users = client->userList();
@@ -77,7 +81,7 @@ TEST_F(PeerConnection, usersAreFetchedCreatedAndChanged) {
     EXPECT_EQ(users.anonymous().name.toQString(), QStringLiteral("anonymous"));
     EXPECT_TRUE(users.ourUser().name.isEmpty()) << "the third fixed record is not taken";
     EXPECT_EQ(qint64(users.serverTime().seconds), 1700000000);
-    EXPECT_GT(users.localTime().seconds, 0);
+    EXPECT_GT(qint64(users.localTime().seconds), 0);
     EXPECT_EQ(functionText(), QStringLiteral("userGet 2"));
     EXPECT_EQ(decoded()["version"].toInt(), 0xC202);
     EXPECT_EQ(decoded()["name"].toString(), QString());
@@ -110,7 +114,7 @@ TEST_F(PeerConnection, usersAreFetchedCreatedAndChanged) {
     EXPECT_EQ(functionText(), QStringLiteral("userModify"));
     const QJsonArray stored = peer.command({{"cmd", "farm"}})["farm"].toObject()["users"].toArray();
     EXPECT_EQ(stored.last().toObject()["mapLocal"].toString(), QStringLiteral("Z:"));
-    EXPECT_GT(carol.lastUsed.seconds, 0) << "the record as the server stored it";
+    EXPECT_GT(qint64(carol.lastUsed.seconds), 0) << "the record as the server stored it";
 
     // A name that is taken: the server's answer byte says so, the exchange succeeds.
     _UserSettings again = carol;
@@ -137,7 +141,7 @@ TEST_F(PeerConnection, clientListIsTakenOver) {
     EXPECT_EQ(clients.clientStatus(-1), QString());
     EXPECT_EQ(functionText(), QStringLiteral("clientGetList 2clients 1cloudconnectors"));
     EXPECT_EQ(qint64(client->clientListServerTime().seconds), 1700000000);
-    EXPECT_GT(client->clientListLocalTime().seconds, 0);
+    EXPECT_GT(qint64(client->clientListLocalTime().seconds), 0);
 
     const uint64_t generation = client->clientListGeneration();
     ASSERT_TRUE(client->clientGetList());
@@ -160,14 +164,15 @@ TEST_F(PeerConnection, clientCommandsMarkTheChosenSlots) {
     for (const Case& c : cases) {
         SCOPED_TRACE(QJsonDocument(c.marked).toJson(QJsonDocument::Compact).left(60).toStdString());
         ASSERT_EQ(client->clientSendCommand(c.positions, 7, QStringLiteral("restart now")), 1) << error().toStdString();
-        const QJsonObject read = decoded();
+        const QJsonObject request = peer.lastRequest(false);
+        const QJsonObject read = request["decoded"].toObject();
         EXPECT_EQ(read["marked"].toArray(), c.marked);
         EXPECT_EQ(read["stray"].toArray(), QJsonArray()) << "nothing but the three mark bytes";
         EXPECT_EQ(read["command"].toInt(), 7);
         EXPECT_EQ(read["one"].toInt(), 1);
         EXPECT_EQ(read["parameter"].toString(), QStringLiteral("restart now"));
         EXPECT_TRUE(read["parameterTailZero"].toBool());
-        EXPECT_EQ(problems(), QJsonArray());
+        EXPECT_EQ(request["problems"].toArray(), QJsonArray());
         EXPECT_EQ(peer.command({{"cmd", "farm"}})["farm"].toObject()["markedSlots"].toArray(), c.marked);
         EXPECT_EQ(functionText(), QStringLiteral("clientSendCommand"));
     }
@@ -247,6 +252,14 @@ TEST_F(PeerConnection, everyFailureIsDescribed) {
     const Request clientCommand = [](_KQN_TcpClient& c) {
         return c.clientSendCommand(std::vector<int>{0}, 1, QString()) == 1;
     };
+    const Request globalInfoExchange = [](_KQN_TcpClient& c) {
+        char* block = nullptr;
+        unsigned size = 0;
+        const bool exchanged =
+            c.sendAndReceive(dtGlobalInfoRequest, nullptr, 0, dtGlobalInfo, &block, &size, false, false);
+        std::free(block);
+        return exchanged;
+    };
     const QString wrongUserData = QStringLiteral("userModify: kqServer returned wrong data");
     const QString couldNotGet = QStringLiteral("infoGetGlobalInfo: Could not get global info");
 
@@ -263,8 +276,11 @@ TEST_F(PeerConnection, everyFailureIsDescribed) {
          QStringLiteral("infoGetGlobalInfo: Incompatible kqServer version")},
         {"global info: one byte short", fault(23, "resizeData", {{"size", 73475}}), globalInfo, wrongUserData},
         {"global info: one byte", fault(23, "resizeData", {{"size", 1}}), globalInfo, wrongUserData},
-        {"global info: another type", {{"forType", 23}, {"dataType", 26}, {"dataHex", "00"}}, globalInfo,
-         couldNotGet},
+        {"global info: another type", {{"forType", 23}, {"dataType", 26}, {"dataHex", "00"}}, globalInfo, couldNotGet},
+        {"exchange: another type",
+         {{"forType", 23}, {"dataType", 26}, {"dataHex", "00"}},
+         globalInfoExchange,
+         QStringLiteral("Data send, but Server did not return right data (return was JobList)")},
         {"users: version", fault(20, "wrongRecordVersion"), userGet,
          QStringLiteral("userGet: Incompatible kqServer version")},
         {"users: negative count", fault(20, "patch", {{"at", 12}, {"hex", "ffff"}}), userGet,
@@ -273,7 +289,9 @@ TEST_F(PeerConnection, everyFailureIsDescribed) {
          QStringLiteral("userGet: kqServer returned wrong data")},
         {"users: head cut", fault(20, "resizeData", {{"size", 3015}}), userGet,
          QStringLiteral("userGet: kqServer returned wrong data")},
-        {"users: no rights", {{"forType", 20}, {"status", QJsonObject{{"code", 13}}}}, userGet,
+        {"users: no rights",
+         {{"forType", 20}, {"status", QJsonObject{{"code", 13}}}},
+         userGet,
          QStringLiteral("The user 'alice' (you) does not have the rights to execute the command.")},
         {"userModify: version", fault(22, "wrongRecordVersion"), userModify,
          QStringLiteral("userModify: Incompatible kqServer version")},
@@ -288,13 +306,35 @@ TEST_F(PeerConnection, everyFailureIsDescribed) {
         {"clients: short", fault(19, "resizeData", {{"size", 4279879}}), clientList,
          QStringLiteral("clientGetList: kqServer returned wrong data")},
         {"job command: partly refused",
-         {{"forType", 6}, {"status", QJsonObject{{"code", 14}, {"itemsDone", 3}, {"itemsRefused", 2}}}}, jobCommand,
+         {{"forType", 6}, {"status", QJsonObject{{"code", 14}, {"itemsDone", 3}, {"itemsRefused", 2}}}},
+         jobCommand,
          QStringLiteral("Your user 'alice' does not have the rights to execute the command on all items.\n 3/5 "
                         "successful.")},
-        {"job command: another type", {{"forType", 6}, {"dataType", 24}, {"dataHex", "0000"}}, jobCommand,
+        {"job command: another type",
+         {{"forType", 6}, {"dataType", 24}, {"dataHex", "0000"}},
+         jobCommand,
          QStringLiteral("Data send, but Server did not return right data (return was GlobalInfo)")},
-        {"client command: server starting", {{"forType", 13}, {"status", QJsonObject{{"code", 9}}}}, clientCommand,
+        {"client command: server starting",
+         {{"forType", 13}, {"status", QJsonObject{{"code", 9}}}},
+         clientCommand,
          QStringLiteral("Server is starting!")},
+        // A success code where data was expected: no data came.
+        {"global info: bare success",
+         {{"forType", 23}, {"status", QJsonObject{{"code", 1}}}},
+         globalInfo,
+         wrongUserData},
+        {"users: bare success",
+         {{"forType", 20}, {"status", QJsonObject{{"code", 12}}}},
+         userGet,
+         QStringLiteral("userGet: kqServer returned wrong data")},
+        {"userModify: bare success",
+         {{"forType", 22}, {"status", QJsonObject{{"code", 1}}}},
+         userModify,
+         wrongUserData},
+        {"clients: bare success",
+         {{"forType", 19}, {"status", QJsonObject{{"code", 1}}}},
+         clientList,
+         QStringLiteral("clientGetList: kqServer returned wrong data")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

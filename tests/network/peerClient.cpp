@@ -69,7 +69,9 @@ bool PeerClient::reset() { return command({{"cmd", "reset"}}).value("ok").toBool
 
 QJsonArray PeerClient::requests() { return command({{"cmd", "requests"}}).value("requests").toArray(); }
 
-QJsonObject PeerClient::lastRequest() { return command({{"cmd", "last"}}).value("request").toObject(); }
+QJsonObject PeerClient::lastRequest(bool payloads) {
+    return command({{"cmd", "last"}, {"payloads", payloads}}).value("request").toObject();
+}
 
 QByteArray PeerClient::bytes(const QJsonObject& record, const char* field) {
     return QByteArray::fromBase64(record.value(QLatin1StringView(field)).toString().toLatin1());

@@ -36,8 +36,9 @@ public:
     bool reset();
     // Every connection since the last reset, in order.
     QJsonArray requests();
-    // The newest connection's record; empty when there was none.
-    QJsonObject lastRequest();
+    // The newest connection's record; empty when there was none. Without payloads, its
+    // "wire" and "data" are left out.
+    QJsonObject lastRequest(bool payloads = true);
 
     // A record's payload fields ("data", "wire") as bytes.
     static QByteArray bytes(const QJsonObject& record, const char* field);

@@ -53,7 +53,7 @@ function statusData({ code = 1, itemsDone = 0, itemsRefused = 0 }) {
 
 function plainData(answer) {
   if (answer.status) return statusData(answer.status);
-  if (Buffer.isBuffer(answer.bytes)) return Buffer.from(answer.bytes); // a handler's record
+  if (Buffer.isBuffer(answer.bytes)) return answer.bytes; // a handler's record, made for this answer
   if (answer.dataHex !== undefined) return Buffer.from(answer.dataHex, 'hex');
   return Buffer.from(answer.data ?? '', 'base64');
 }
@@ -75,8 +75,7 @@ function buildAnswer(answer, password) {
   plain = fault.plain?.(plain, params) ?? plain;
 
   const compressed = plain.length === 0 || (fault.compress ?? answer.compress ?? plain.length > PLAIN_UP_TO);
-  let body = Buffer.from(plain);
-  if (compressed && plain.length > 0) body = zlib.deflateSync(plain, { level: 3 });
+  const body = compressed && plain.length > 0 ? zlib.deflateSync(plain, { level: 3 }) : Buffer.from(plain);
   fault.wire?.(body, params);
   const crcSource = answer.crcOver === 'wire' ? body : plain;
   const crc = plain.length === 0 ? 0 : crc32(crcSource.subarray(0, CRC_SPAN));

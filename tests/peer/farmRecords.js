@@ -239,20 +239,18 @@ function readJobListRequest(data) {
 
 // --- jobs -------------------------------------------------------------------------------------
 
-function minInfoRecord(job) {
-  const record = Buffer.alloc(SIZES.minInfo);
-  record.writeBigUInt64LE(jobId(job.id), 0);
-  record.writeInt32LE(job.queueID ?? 0, 16);
-  record[20] = job.statusFlags ?? 1;
-  writeWide(record, 22, 25, job.user ?? '');
-  writeWide(record, 78, 50, job.project ?? '');
-  writeWide(record, 184, 25, job.renderApp ?? '');
-  return record;
+function writeMinInfo(target, at, job) {
+  target.writeBigUInt64LE(jobId(job.id), at);
+  target.writeInt32LE(job.queueID ?? 0, at + 16);
+  target[at + 20] = job.statusFlags ?? 1;
+  writeWide(target, at + 22, 25, job.user ?? '');
+  writeWide(target, at + 78, 50, job.project ?? '');
+  writeWide(target, at + 184, 25, job.renderApp ?? '');
 }
 
-// The basics (29,184 bytes) or the full record (77,468 bytes) of a job.
-function jobRecord(job, size) {
-  const record = Buffer.alloc(size);
+// The basics (29,184 bytes) or the full record (77,468 bytes) of a job, written at `at`.
+function writeJobRecord(target, at, job, size) {
+  const record = target.subarray(at, at + size);
   record.writeUInt16LE(0x0408, 0);
   record.writeUInt16LE(1, 2);
   writeWide(record, 286, 150, job.camera ?? '');
@@ -270,30 +268,38 @@ function jobRecord(job, size) {
     writeWide(record, 34996, 25, job.submitMachine ?? '');
     record.writeInt16LE(job.infoTotalSend ?? 0, 75776);
   }
-  return record;
 }
 
 const JOB_COUNT_AT = 15392016;
 const DATA_CLASS_AT = 15392018;
 
+// One buffer for every job-list answer: fresh memory of this size costs more to touch than
+// to build the answer in. An answer is deflated before the next one is built.
+let answerBuffer = Buffer.alloc(0);
+function zeroedAnswerBuffer(size) {
+  if (answerBuffer.length < size) answerBuffer = Buffer.alloc(size);
+  else answerBuffer.fill(0, 0, size);
+  return answerBuffer.subarray(0, size);
+}
+
 // The plain job-list answer: the 15 MB block with every job's min info, then one record per
 // job in `records` of the class's size (basics for 1, full records for 3, none for 0 and 2).
 function jobListAnswer({ serverTime, jobs, records, dataClass, count, jobCount }) {
-  const recordSize = { 1: SIZES.jobBasics, 3: SIZES.jobSend }[dataClass];
-  const blocks = recordSize ? records.map((job) => jobRecord(job, recordSize)) : [];
-  const head = Buffer.alloc(SIZES.jobListHead);
-  head.writeUInt16LE(VERSIONS.jobList, 0);
-  head.writeBigInt64LE(BigInt(serverTime), 4);
-  head.writeInt16LE(count ?? jobs.length, 12);
-  jobs.forEach((job, i) => minInfoRecord(job).copy(head, 16 + i * SIZES.minInfo));
-  head.writeInt16LE(jobCount ?? blocks.length, JOB_COUNT_AT);
-  head[DATA_CLASS_AT] = dataClass;
-  return Buffer.concat([head, ...blocks]);
+  const recordSize = { 1: SIZES.jobBasics, 3: SIZES.jobSend }[dataClass] ?? 0;
+  const answer = zeroedAnswerBuffer(SIZES.jobListHead + (recordSize ? records.length * recordSize : 0));
+  answer.writeUInt16LE(VERSIONS.jobList, 0);
+  answer.writeBigInt64LE(BigInt(serverTime), 4);
+  answer.writeInt16LE(count ?? jobs.length, 12);
+  jobs.forEach((job, i) => writeMinInfo(answer, 16 + i * SIZES.minInfo, job));
+  answer.writeInt16LE(jobCount ?? (recordSize ? records.length : 0), JOB_COUNT_AT);
+  answer[DATA_CLASS_AT] = dataClass;
+  if (recordSize) records.forEach((job, i) => writeJobRecord(answer, SIZES.jobListHead + i * recordSize, job, recordSize));
+  return answer;
 }
 
 module.exports = {
   SIZES, VERSIONS, SETTINGS, readWide, readStr8, writeWide, zeroFrom,
   globalInfoRecord, userRecord, readUser, userModifyBlock, userListAnswer,
   clientMultiAnswer, readClientCommand, readJobCommand, readJobSetting, readJobListRequest,
-  jobListAnswer, jobRecord,
+  jobListAnswer,
 };

@@ -126,7 +126,7 @@ class Peer {
 const COMMANDS = {
   queue: (peer, { answer }) => { peer.queue.push(checkAnswer(answer)); return { queued: peer.queue.length }; },
   requests: (peer) => ({ requests: peer.records.map((record) => record.toJSON()) }),
-  last: (peer) => ({ request: peer.records.at(-1)?.toJSON() ?? null }),
+  last: (peer, { payloads = true }) => ({ request: peer.records.at(-1)?.toJSON({ payloads }) ?? null }),
   status: (peer) => ({ queued: peer.queue.length, requests: peer.records.length, open: peer.open.size }),
   config: (peer, { password }) => {
     if (password !== undefined) peer.password = Buffer.from(String(password), 'latin1');

@@ -422,7 +422,12 @@ describe('test peer', () => {
       [{ cmd: 'queue', answer: { dataType: 24, dataHex: 'abc' } }, 'dataHex must be pairs of hex digits'],
       [{ cmd: 'queue', answer: { status: {}, header: { crc: 1, verison: 2 } } }, 'unknown header fields: verison'],
       [{ cmd: 'queue', answer: { fault: 'drip', params: 3 } }, 'params must be an object'],
+      [{ cmd: 'addJob', job: {} }, 'a job needs an id'],
+      [{ cmd: 'changeJob', id: '404' }, 'no job 404'],
+      [{ cmd: 'removeJob', id: '404' }, 'no job 404'],
     ];
+    await peer.send({ cmd: 'addJob', job: { id: '7' } });
+    cases.push([{ cmd: 'addJob', job: { id: 7 } }, 'job 7 is already queued']);
     for (const [command, error] of cases) assert.deepEqual(await peer.send(command), { ok: false, error });
     assert.equal((await peer.status()).queued, 0);
   });

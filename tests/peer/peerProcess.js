@@ -2,6 +2,7 @@
 // Starts the test peer as a child process and drives it through its stdio control channel:
 //   const peer = await startPeer();
 //   await peer.queue({ status: { code: 1 } });
+//   await peer.control({ cmd: 'addJob', job: { id: '5', user: 'alice' } });
 //   ... a client talks to 127.0.0.1:peer.port ...
 //   const requests = await peer.requests();
 //   await peer.stop();
@@ -46,7 +47,10 @@ async function startPeer() {
     send,
     queue: (answer) => sendOk({ cmd: 'queue', answer }),
     config: (settings) => sendOk({ cmd: 'config', ...settings }),
+    // Any command of README.md that must succeed, e.g. control({ cmd: 'addJob', job: { id: '5' } }).
+    control: sendOk,
     requests: async () => (await sendOk({ cmd: 'requests' })).requests,
+    lastRequest: async () => (await sendOk({ cmd: 'last' })).request,
     status: () => sendOk({ cmd: 'status' }),
     reset: () => sendOk({ cmd: 'reset' }),
     async stop() {

@@ -44,15 +44,18 @@ class RequestRecord {
     this.refusal ??= code;
   }
 
-  toJSON() {
+  // Without payloads: `wire` and `data` left out (a command's record can be megabytes).
+  toJSON({ payloads = true } = {}) {
     const header = this.header && Object.fromEntries(Object.entries(this.header)
       .map(([name, value]) => [name, Buffer.isBuffer(value) ? value.toString('hex') : value]));
     return {
       index: this.index,
       header,
       headerHex: this.headerHex,
-      wire: this.wire?.toString('base64') ?? null,
-      data: this.data?.toString('base64') ?? null,
+      ...(payloads && {
+        wire: this.wire?.toString('base64') ?? null,
+        data: this.data?.toString('base64') ?? null,
+      }),
       problems: this.problems,
       refusal: this.refusal,
       answer: this.answer,

@@ -32,15 +32,20 @@ int ImageHostSession::decode(PixelKind kind, uint64_t maxPixels) {
     const size_t pixelSize = kind == PixelKind::rgba8 ? 4 : 16;
     pixels_.assign(pixelCount * pixelSize, 0);
 
-    _ImageBuffer image{};
-    image.hasAlpha = header_.hasAlpha;
-    image.header = header_;
-    image.pixelCount = uint32_t(pixelCount);
-    image.width = header_.width;
-    image.height = header_.height;
-    image.pixels = pixels_.data();
+    _ImageBuffer image = imageRecordFor(header_, pixels_.data());
     _ImageCall call{&reader_, &image, state_.get()};
     return kind == PixelKind::rgba8 ? api_.decode8(&call) : api_.decodeFloat(&call);
+}
+
+_ImageBuffer imageRecordFor(const _ImageHeader& header, void* pixels) {
+    _ImageBuffer image{};
+    image.hasAlpha = header.hasAlpha;
+    image.header = header;
+    image.pixelCount = uint32_t(uint64_t(header.width) * uint64_t(header.height));
+    image.width = header.width;
+    image.height = header.height;
+    image.pixels = pixels;
+    return image;
 }
 
 std::string utf8Text(const char16_t* units, int length) {

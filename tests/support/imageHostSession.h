@@ -43,6 +43,10 @@ private:
     std::vector<uint8_t> pixels_;
 };
 
+// The image record a host hands to a decoder: the header's copy, size and alpha flag, over
+// a buffer of width × height pixels.
+_ImageBuffer imageRecordFor(const _ImageHeader& header, void* pixels);
+
 // Text units as UTF-8; plug-ins write bytes as units, so units above 0xFF become '?'.
 std::string utf8Text(const char16_t* units, int length);
 

@@ -1,5 +1,6 @@
 #include "netpbmFiles.h"
 
+#include <bit>
 #include <fstream>
 #include <sstream>
 
@@ -47,5 +48,28 @@ std::optional<PamImage> readPam(const std::string& path) {
     image.samples.resize(size_t(image.width) * size_t(image.height) * size_t(image.depth));
     if (!file.read(reinterpret_cast<char*>(image.samples.data()), std::streamsize(image.samples.size())))
         return std::nullopt;
+    return image;
+}
+
+std::optional<PfmImage> readPfm(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string magic;
+    PfmImage image;
+    double scale = 0;
+    if (!(file >> magic >> image.width >> image.height >> scale) || magic != "PF" || image.width <= 0 ||
+        image.height <= 0 || scale == 0 || file.get() != '\n')
+        return std::nullopt;
+    const size_t rowSamples = size_t(image.width) * 3;
+    std::vector<uint32_t> bits(rowSamples * size_t(image.height));
+    if (!file.read(reinterpret_cast<char*>(bits.data()), std::streamsize(bits.size() * 4))) return std::nullopt;
+    const bool bigEndian = scale > 0;
+    image.samples.resize(bits.size());
+    for (size_t row = 0; row < size_t(image.height); ++row) {  // the file holds the bottom row first
+        const size_t target = (size_t(image.height) - 1 - row) * rowSamples;
+        for (size_t i = 0; i < rowSamples; ++i) {
+            const uint32_t value = bigEndian ? __builtin_bswap32(bits[row * rowSamples + i]) : bits[row * rowSamples + i];
+            image.samples[target + i] = std::bit_cast<float>(value);
+        }
+    }
     return image;
 }

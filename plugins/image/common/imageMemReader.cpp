@@ -95,3 +95,8 @@ bool _ImageMemReader::skip(int64_t delta) {
     position = int64_t(target);
     return true;
 }
+
+std::span<const uint8_t> _ImageMemReader::bytesFrom(int64_t offset) const {
+    if (!holds(offset, 0)) return {};
+    return {data + offset, size_t(dataSize - offset)};
+}

@@ -6,12 +6,19 @@
 
 #include "kqString.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 static_assert(std::endian::native == std::endian::little, "records and pixel words are little-endian");
+
+// An 8-bit pixel word: red, green, blue and alpha in memory order.
+constexpr uint32_t rgbaWord(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
+    return uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16 | uint32_t(alpha) << 24;
+}
 
 #pragma pack(push, 4)
 
@@ -38,6 +45,10 @@ struct _ImageMemReader {
     bool readBlock(void* dst, int16_t n);
     bool seek(int64_t offset);
     bool skip(int64_t delta);
+
+    // The bytes from the offset to the end of the data (none when the offset lies outside
+    // it): for decoders that walk large pixel data in place. The position is not used.
+    std::span<const uint8_t> bytesFrom(int64_t offset) const;
 
 private:
     bool holds(int64_t offset, int64_t n) const;
@@ -83,7 +94,58 @@ struct _ImageBuffer {
 
     void setFloatPixel(int64_t x, int64_t y, const float rgba[4]) { store(indexOf(x, y), rgba, 4 * sizeof(float)); }
 
+    // The pixels (0, y) to (count − 1, y) in one go, as setPixel or setFloatPixel would
+    // store each of them: for decoders that build whole rows.
+    void setRow(int64_t y, const uint32_t* words, int64_t count) { setPixelRow(0, y, words, count); }
+    void setFloatRow(int64_t y, const float* rgba, int64_t count) {
+        const RowSpan span = rowSpan(0, y, count);
+        if (span.count > 0)
+            std::memcpy(static_cast<float*>(pixels) + span.index * 4, rgba, size_t(span.count) * 4 * sizeof *rgba);
+    }
+
+    // setPixel and setChannel for count pixels of row y from x on, bounds checked once.
+    void setPixelRow(int64_t x, int64_t y, const uint32_t* words, int64_t count) {
+        const RowSpan span = rowSpan(x, y, count);
+        if (span.count > 0)
+            std::memcpy(static_cast<uint32_t*>(pixels) + span.index, words + span.skipped, size_t(span.count) * 4);
+    }
+
+    void setChannelRow(int64_t x, int64_t y, const uint8_t* values, int64_t count, int channel) {
+        if (channel < 0 || channel > 3) return;
+        const RowSpan span = rowSpan(x, y, count);
+        uint8_t* bytes = static_cast<uint8_t*>(pixels) + span.index * 4 + channel;
+        for (int64_t i = 0; i < span.count; ++i) bytes[i * 4] = values[span.skipped + i];
+    }
+
+    // Red, green, blue and, when alpha is given, alpha of count pixels of row y from x on,
+    // bounds checked once; without alpha the pixels keep their alpha bytes.
+    void setRgbRow(int64_t x, int64_t y, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                   const uint8_t* alpha, int64_t count) {
+        const RowSpan span = rowSpan(x, y, count);
+        uint32_t* words = static_cast<uint32_t*>(pixels) + span.index;
+        const int64_t from = span.skipped;
+        for (int64_t i = 0; i < span.count; ++i) {
+            const uint32_t kept = alpha ? uint32_t(alpha[from + i]) << 24 : words[i] & 0xFF000000u;
+            words[i] = kept | rgbaWord(red[from + i], green[from + i], blue[from + i], 0);
+        }
+    }
+
 private:
+    // The part of count pixels from (x, y) that lies inside the image and the buffer.
+    struct RowSpan {
+        int64_t index;    // of its first pixel in the buffer
+        int64_t skipped;  // pixels before it, left of the image
+        int64_t count;
+    };
+
+    RowSpan rowSpan(int64_t x, int64_t y, int64_t count) const {
+        if (!pixels || y < 0 || y >= height || count <= 0 || x >= width || x + count <= 0) return {0, 0, 0};
+        const int64_t first = std::max<int64_t>(x, 0);
+        const int64_t index = first + int64_t(width) * y;
+        const int64_t end = std::min({x + count, int64_t(width), int64_t(pixelCount) - int64_t(width) * y});
+        return {index, first - x, std::max<int64_t>(end - first, 0)};
+    }
+
     // The pixel's index, or -1 when (x, y) lies outside the image.
     int64_t indexOf(int64_t x, int64_t y) const {
         if (x < 0 || x >= width || y < 0 || y >= height) return -1;
@@ -95,6 +157,7 @@ private:
     void store(int64_t index, const void* value, size_t size) {
         if (holds(index)) std::memcpy(static_cast<uint8_t*>(pixels) + index * int64_t(size), value, size);
     }
+
 };
 
 // The one argument of the load, decode and encode entry points.
@@ -124,11 +187,6 @@ struct _PluginInfo {
 };
 
 #pragma pack(pop)
-
-// An 8-bit pixel word: red, green, blue and alpha in memory order.
-constexpr uint32_t rgbaWord(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
-    return uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16 | uint32_t(alpha) << 24;
-}
 
 static_assert(sizeof(_ImageCall) == 24);
 static_assert(offsetof(_ImageCall, reader) == 0 && offsetof(_ImageCall, target) == 8 &&

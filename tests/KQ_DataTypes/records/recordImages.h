@@ -6,8 +6,12 @@
 #include <QFile>
 #include <QString>
 #include <cstring>
+#include <ostream>
 #include <gtest/gtest.h>
 #include <type_traits>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 inline QByteArray recordImage(const QString& name) {
     QFile file(QStringLiteral(KQ_RECORD_IMAGES "/") + name);

@@ -350,8 +350,133 @@ def requests():
     write("jobsettingsend.bin", buf)
 
 
+# ---- job basics and job send records ---------------------------------------------
+
+BASICS_SIZE, SEND_SIZE = 29184, 77468
+SETTINGS_AT = 24980
+SUBMIT_AT = SETTINGS_AT + 4204
+COUNT_AT, STARTS_AT, NAMES_AT, EXTS_AT, POOL_AT, USED_AT = 8377, 8378, 8578, 8778, 8978, 24978
+
+
+def basics_cleared(buf):
+    """A job basics record as clearing leaves it: one frame, OS 1, four frame digits."""
+    put(buf, 0, "HH", 0x0408, 1)
+    put(buf, 20, "B", 1)
+    put(buf, 3255, "B", 4)
+    put(buf, SETTINGS_AT + 4, "dd", 1.0, 1.0)
+    put(buf, SETTINGS_AT + 182, "H", 1)
+
+
+def channels(buf, entries, count=None, used=None, stale=""):
+    """The channel pool: each (name, extension) in turn, texts without terminators.
+    `stale` is the pool text before an edit: its units past the new end stay."""
+    text = ""
+    for i, (name, ext) in enumerate(entries):
+        put(buf, STARTS_AT + 2 * i, "h", len(text))
+        put(buf, NAMES_AT + 2 * i, "h", len(name))
+        put(buf, EXTS_AT + 2 * i, "h", len(ext))
+        text += name + ext
+    data = (text + stale[len(text):]).encode("utf-16-le")
+    buf[POOL_AT:POOL_AT + len(data)] = data
+    put(buf, COUNT_AT, "B", len(entries) if count is None else count)
+    put(buf, USED_AT, "H", len(text) if used is None else used)
+
+
+TWO_CHANNELS = [("C:\\out\\beauty.", ".exr"), ("C:\\out\\depth.", ".tif")]
+
+
+def job_basics():
+    write("jobbasics_fresh.bin", basics_fresh())
+
+    buf = basics_fresh()
+    render_app(buf, 22)
+    put(buf, 22 + 210, "H", 3)  # the renderer version as a farm server writes it
+    wide(buf, 286, 150, "cam_main")
+    wide(buf, 592, 150, "beauty")
+    wide(buf, 898, 100, "rgba")
+    put(buf, 2228, "HH", 1920, 1080)
+    put(buf, 2272, "b", 2)
+    put(buf, 3132, "Q", 0x0001E24000050701)
+    put(buf, 3140, "BB", 7, 2)
+    put(buf, 3142, "BB", 11, 12)
+    str8(buf, 3174, 50, b"SG-1234")
+    wide(buf, 3284, 500, "P:\\project1\\scenes\\shot010.mb")
+    wide(buf, 6302, 500, "C:\\out\\")
+    wide(buf, 7308, 250, "beauty.####.exr")
+    wide(buf, 8320, 25, ".exr")
+    put(buf, SETTINGS_AT + 4, "ddd", 1.0, 100.0, 0.0)
+    put(buf, SETTINGS_AT + 182, "H", 2)
+    channels(buf, TWO_CHANNELS)
+    write("jobbasics_channels.bin", buf)
+
+    old = "".join(n + e for n, e in TWO_CHANNELS)
+    shrunk = bytearray(buf)
+    channels(shrunk, [(TWO_CHANNELS[0][0], ".ex"), TWO_CHANNELS[1]], stale=old)
+    write("jobbasics_channels_shrunk.bin", shrunk)
+    grown = bytearray(buf)
+    channels(grown, [TWO_CHANNELS[0], ("C:\\render\\depth_pass.", ".tif")])
+    write("jobbasics_channels_grown.bin", grown)
+
+    # Counts and positions no farm server writes, and texts longer than their room.
+    bad = basics_fresh()
+    wide(bad, 3284, 500, "P:\\scene.mb", length=2000)
+    put(bad, 3141, "B", 200)
+    channels(bad, [("abcde", ""), ("x", ".exr"), ("y" * 5, ".tif"), ("z", ""), ("w", ".png")], count=255, used=65535)
+    put(bad, STARTS_AT + 2 * 1, "h", -3)
+    put(bad, NAMES_AT + 2 * 2, "h", 600)
+    put(bad, STARTS_AT + 2 * 3, "h", 7990)
+    put(bad, NAMES_AT + 2 * 3, "h", 20)
+    put(bad, NAMES_AT + 2 * 4, "h", -4)
+    write("jobbasics_badchannels.bin", bad)
+    clamped = bytearray(bad)
+    put(clamped, 3284, "H", 500)
+    put(clamped, 3141, "B", 30)
+    put(clamped, COUNT_AT, "B", 100)
+    put(clamped, USED_AT, "H", 7999)
+    write("jobbasics_badchannels_clamped.bin", clamped)
+
+
+def basics_fresh():
+    buf = bytearray(BASICS_SIZE)
+    basics_cleared(buf)
+    return buf
+
+
+def job_send():
+    """A new job send record; the three times that depend on the clock stay 0."""
+    buf = bytearray(SEND_SIZE)
+    basics_cleared(buf)
+    put(buf, 4, "HHHHHH", 0x050B, 1, 0x0612, 1, 0x070B, 1)
+    wide(buf, SETTINGS_AT + 4208, 25, "none")
+    for at in (4370, 4476, 4582):
+        wide(buf, SETTINGS_AT + at, 50, "<auto>")
+    put(buf, SETTINGS_AT + 5158, "HHb", 10, 25, 50)
+    for index, value in ((0, 5), (1, 1500), (5, 30), (6, 30)):
+        put(buf, SETTINGS_AT + 9880 + 4 * index, "i", value)
+    put(buf, 35060, "B", 1)
+    wide(buf, 53064, 250, "none")
+    put(buf, 75960, "ii", -1, 1)
+    put(buf, 77254, "H", 20)
+    put(buf, 77316, "qqiiii", -9999, -9999, 1, 1, 1, 0)
+    put(buf, 77348, "i", -1)
+    put(buf, 77406, "H", 7200)
+    put(buf, 77416, "i", 1)
+    write("jobsend_fresh.bin", buf)
+
+    # A sequence 1..100 step 2 with two images per frame; 30 frames done.
+    seq = bytearray(buf)
+    put(seq, SETTINGS_AT + 4, "ddd", 1.0, 100.0, 0.0)
+    put(seq, SETTINGS_AT + 182, "H", 2)
+    put(seq, 2272, "b", 2)
+    put(seq, 75920, "i", 30)
+    wide(seq, 53064, 250, "X:\\jobs\\A1")
+    write("jobsend_sequence.bin", seq)
+
+
 client_list_answer()
 sort_cases()
+job_basics()
+job_send()
 render_app_and_settings()
 job_list_answer()
 global_info()

@@ -49,19 +49,8 @@ TEST_P(BmpDecode, MatchesTheReferenceDecode) {
     EXPECT_EQ(reference->depth, file.hasAlpha ? 4 : 3);
 
     ASSERT_EQ(session.decode(PixelKind::rgba8), rSuccessful);
-    const std::vector<uint8_t>& pixels = session.pixels();
-    const size_t pixelCount = size_t(reference->width) * size_t(reference->height);
-    ASSERT_EQ(pixels.size(), pixelCount * 4);
-    for (size_t i = 0; i < pixelCount; ++i) {
-        const uint8_t* expected = &reference->samples[i * reference->depth];
-        const uint8_t* actual = &pixels[i * 4];
-        SCOPED_TRACE(testing::Message() << "pixel " << i % reference->width << "," << i / reference->width);
-        ASSERT_EQ(actual[0], expected[0]);
-        ASSERT_EQ(actual[1], expected[1]);
-        ASSERT_EQ(actual[2], expected[2]);
-        // Without an alpha channel the fourth byte of the word stays 0.
-        ASSERT_EQ(actual[3], file.hasAlpha ? expected[3] : 0);
-    }
+    // Without an alpha channel the fourth byte of the word stays 0.
+    expectPixelsMatch(session.pixels(), *reference, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(FilesOfOtherPrograms, BmpDecode, testing::ValuesIn(acceptedFiles),

@@ -5,31 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <set>
 #include <string>
 
 namespace {
 
-std::set<std::string> exportedNames(const std::string& library) {
-    std::set<std::string> names;
-    FILE* pipe = popen(("nm -D --defined-only " + library).c_str(), "r");
-    if (!pipe) return names;
-    std::array<char, 512> line;
-    while (std::fgets(line.data(), line.size(), pipe)) {
-        std::string entry = line.data();
-        entry.erase(entry.find_last_not_of("\n") + 1);
-        names.insert(entry.substr(entry.find_last_of(' ') + 1));
-    }
-    EXPECT_EQ(pclose(pipe), 0);
-    return names;
-}
-
 TEST(BmpPlugin, ExportsTheNineEntryPointsAndNothingElse) {
-    const std::set<std::string> expected{"imgInfo",     "imgLoadHeader", "imgDecode8",  "imgDecode16", "imgDecodef",
-                                         "imgEncode8", "imgEncode16",   "imgEncodef", "imgUnload"};
-    EXPECT_EQ(exportedNames(KQ_BMP_PLUGIN), expected);
+    EXPECT_EQ(exportedNames(KQ_BMP_PLUGIN), imageEntryPoints());
 }
 
 TEST(BmpPlugin, ReportsItselfAsTheBitmapReader) {

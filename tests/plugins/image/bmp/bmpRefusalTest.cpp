@@ -12,15 +12,9 @@
 
 namespace {
 
-struct Refusal {
-    const char* name;
-    int code;
-    const char* description;
-};
-
 // Files of real encoders (and two cut copies): the compressed, palette and OS/2 forms
 // and damaged files.
-const Refusal refusedFiles[] = {
+const RefusedFile refusedFiles[] = {
     {"refuse_rle8.bmp", rUnsupportedFormat, "bmp  ERR: Unsupported compression!"},
     {"refuse_bitfields.bmp", rUnsupportedFormat, "bmp  RGBA ERR: Unsupported compression!"},
     {"refuse_os2.bmp", rUnsupportedFormat, "bmp  ERR: Unsupported header size!"},
@@ -66,14 +60,10 @@ struct DirectCalls {
     }
 };
 
-void PrintTo(const Refusal& refusal, std::ostream* out) {
-    *out << refusal.name;
-}
-
-class BmpRefusal : public testing::TestWithParam<Refusal> {};
+class BmpRefusal : public testing::TestWithParam<RefusedFile> {};
 
 TEST_P(BmpRefusal, LoaderAndDecoderRefuseWithTheCodeAndText) {
-    const Refusal& refusal = GetParam();
+    const RefusedFile& refusal = GetParam();
     DirectCalls calls(fixtureBytes(refusal.name));
     EXPECT_EQ(calls.load(), refusal.code);
     EXPECT_EQ(utf8Text(calls.header.description), refusal.description);
@@ -84,7 +74,7 @@ TEST_P(BmpRefusal, LoaderAndDecoderRefuseWithTheCodeAndText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FilesOfOtherPrograms, BmpRefusal, testing::ValuesIn(refusedFiles),
-                         [](const testing::TestParamInfo<Refusal>& info) {
+                         [](const testing::TestParamInfo<RefusedFile>& info) {
                              std::string name = info.param.name;
                              name.resize(name.size() - 4);
                              return name;

@@ -1,24 +1,15 @@
 #include "bmpTestFiles.h"
 
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
-
 std::string fixturePath(const std::string& name) {
-    return std::string(KQ_SOURCE_DIR) + "/tests/fixtures/bmp/" + name;
+    return formatFixturePath("bmp", name);
 }
 
 std::vector<uint8_t> fixtureBytes(const std::string& name) {
-    std::ifstream file(fixturePath(name), std::ios::binary);
-    EXPECT_TRUE(file) << name;
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return formatFixtureBytes("bmp", name);
 }
 
 const ImagePluginApi& bmpPlugin() {
-    static const LoadedImagePlugin plugin(KQ_BMP_PLUGIN);
-    if (!plugin.loaded()) ADD_FAILURE() << plugin.error();
-    return plugin.api();
+    return pluginLoadedOnce(KQ_BMP_PLUGIN);
 }
 
 void setU32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {

@@ -2,7 +2,7 @@
 // The bitmap plug-in under test and the committed fixtures it reads.
 
 #include "imageHostSession.h"
-#include "loadedImagePlugin.h"
+#include "imageTestFiles.h"
 
 #include <cstdint>
 #include <string>

@@ -166,4 +166,19 @@ TEST(ImageMemReader, SkipsForwardToTheEndAndBackToTheStart) {
     }
 }
 
+TEST(ImageMemReader, ShowsTheBytesFromAnOffsetToTheEnd) {
+    const std::pair<int64_t, size_t> cases[] = {{0, 10}, {7, 3}, {10, 0}, {11, 0}, {-1, 0}, {int64Min, 0}};
+    for (const auto& [offset, count] : cases) {
+        const _ImageMemReader reader = fileReader(4);
+        const std::span<const uint8_t> rest = reader.bytesFrom(offset);
+        ASSERT_EQ(rest.size(), count) << offset;
+        if (count > 0) {
+            EXPECT_EQ(rest.data(), fileBytes.data() + offset) << offset;
+        }
+        EXPECT_EQ(reader.position, 4);
+    }
+    EXPECT_TRUE(readerOver(nullptr, 10).bytesFrom(0).empty());
+    EXPECT_TRUE(readerOver(fileBytes.data(), -5).bytesFrom(0).empty());
+}
+
 }  // namespace

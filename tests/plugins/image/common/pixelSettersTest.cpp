@@ -64,6 +64,22 @@ TEST(PixelSetters, ABufferSmallerThanTheImageTakesOnlyWhatFits) {
     EXPECT_EQ(image.words[4], 9u);
 }
 
+TEST(PixelSetters, RowsStoreWhatSetPixelWouldStore) {
+    const uint32_t row[4] = {1, 2, 3, 4};
+    SmallImage image(5);
+    image.buffer.setRow(0, row, 4);  // one word more than the width
+    image.buffer.setRow(1, row, 4);  // the buffer ends after the row's second pixel
+    image.buffer.setRow(2, row, 4);
+    image.buffer.setRow(-1, row, 4);
+    image.buffer.setRow(0, row, -1);
+    EXPECT_EQ(image.words, (std::vector<uint32_t>{1, 2, 3, 1, 2, untouched, untouched, untouched}));
+
+    SmallImage shorter(6);
+    shorter.buffer.setRow(1, row, 2);
+    EXPECT_EQ(shorter.words, (std::vector<uint32_t>{untouched, untouched, untouched, 1, 2, untouched, untouched,
+                                                    untouched}));
+}
+
 TEST(PixelSetters, SetChannelWritesOneByteOfThePixel) {
     SmallImage image(6);
     for (int channel = 0; channel < 4; ++channel) image.buffer.setChannel(1, 1, uint8_t(0x10 + channel), channel);
@@ -73,7 +89,7 @@ TEST(PixelSetters, SetChannelWritesOneByteOfThePixel) {
     EXPECT_EQ(image.stored(), 1);
 }
 
-TEST(PixelSetters, FloatPixelsTakeSixteenBytes) {
+TEST(PixelSetters, FloatPixelsAndRowsTakeSixteenBytesAPixel) {
     std::array<float, 4 * 6> floats{};
     _ImageBuffer buffer{};
     buffer.width = 3;
@@ -86,6 +102,49 @@ TEST(PixelSetters, FloatPixelsTakeSixteenBytes) {
     EXPECT_EQ(floats[19], 3.5f);
     buffer.setFloatPixel(3, 1, rgba);
     EXPECT_EQ(floats[20], 0.0f);
+
+    const float row[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    buffer.setFloatRow(0, row, 2);
+    EXPECT_EQ(floats[0], 1);
+    EXPECT_EQ(floats[7], 8);
+    EXPECT_EQ(floats[8], 0);
 }
 
 }  // namespace
+
+// The row setters store exactly what the one-pixel setters store, pixel by pixel.
+TEST(PixelSetters, RowSettersStoreWhatThePixelSettersStore) {
+    struct Row {
+        int64_t x, y, count;
+        uint32_t pixelCount;
+    };
+    const Row rows[] = {{0, 0, 3, 6},  {1, 1, 2, 6},  {-2, 1, 4, 6}, {2, 0, 5, 6},  {0, 1, 3, 5},  {0, 2, 3, 6},
+                        {0, -1, 3, 6}, {3, 0, 1, 6},  {-3, 0, 3, 6}, {0, 0, 0, 6},  {1, 0, -1, 6}, {0, 1, 3, 3}};
+    const uint32_t words[] = {0x01020304, 0x05060708, 0x090A0B0C, 0x0D0E0F10, 0x11121314};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.x << "," << row.y << " count " << row.count << " of " << row.pixelCount);
+        SmallImage bulk(row.pixelCount), single(row.pixelCount);
+        bulk.buffer.setPixelRow(row.x, row.y, words, row.count);
+        for (int64_t i = 0; i < row.count; ++i) single.buffer.setPixel(row.x + i, row.y, words[i]);
+        EXPECT_EQ(bulk.words, single.words);
+
+        SmallImage bulkChannel(row.pixelCount), singleChannel(row.pixelCount);
+        const auto* values = reinterpret_cast<const uint8_t*>(words);
+        bulkChannel.buffer.setChannelRow(row.x, row.y, values, row.count, 2);
+        for (int64_t i = 0; i < row.count; ++i) singleChannel.buffer.setChannel(row.x + i, row.y, values[i], 2);
+        EXPECT_EQ(bulkChannel.words, singleChannel.words);
+
+        for (const bool withAlpha : {false, true}) {
+            SmallImage bulkRgb(row.pixelCount), singleRgb(row.pixelCount);
+            bulkRgb.buffer.setRgbRow(row.x, row.y, values, values + 5, values + 10, withAlpha ? values + 15 : nullptr,
+                                     row.count);
+            for (int64_t i = 0; i < row.count; ++i)
+                for (int channel = 0; channel < (withAlpha ? 4 : 3); ++channel)
+                    singleRgb.buffer.setChannel(row.x + i, row.y, values[5 * channel + i], channel);
+            EXPECT_EQ(bulkRgb.words, singleRgb.words) << "alpha " << withAlpha;
+        }
+    }
+    SmallImage image(6);
+    image.buffer.setChannelRow(0, 0, reinterpret_cast<const uint8_t*>(words), 3, 4);
+    EXPECT_EQ(image.stored(), 0);
+}

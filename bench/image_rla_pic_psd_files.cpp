@@ -1,0 +1,104 @@
+#include "image_rla_pic_psd_files.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <tuple>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A render-like picture: smooth gradients, flat bands, a soft matte, grain in the lower third.
+std::vector<uint8_t> picture(int width, int height) {
+    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* pixel = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            const uint32_t grain = y > height * 2 / 3 ? (uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 28 : 0;
+            pixel[0] = uint8_t(x * 255 / std::max(width - 1, 1) ^ grain);
+            pixel[1] = uint8_t(y * 255 / std::max(height - 1, 1));
+            pixel[2] = (x / 256 + y / 256) % 2 ? 200 : 40;
+            pixel[3] = x < width / 4 ? uint8_t(x * 255 / std::max(width / 4, 1)) : 255;
+        }
+    }
+    return rgba;
+}
+
+void put16(std::vector<uint8_t>& out, uint32_t value) {
+    out.push_back(uint8_t(value >> 8));
+    out.push_back(uint8_t(value));
+}
+
+void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Softimage PIC with one mixed run-length packet for red, green, blue and alpha.
+void writePic(const fs::path& path, const std::vector<uint8_t>& rgba, int width, int height) {
+    std::vector<uint8_t> out(104);
+    const uint8_t magic[4] = {0x53, 0x80, 0xF6, 0x34};
+    std::copy(magic, magic + 4, out.begin());
+    std::copy_n("PICT", 4, out.begin() + 88);
+    out[92] = uint8_t(width >> 8), out[93] = uint8_t(width), out[94] = uint8_t(height >> 8), out[95] = uint8_t(height);
+    out.insert(out.end(), {0, 8, 2, 0xF0});
+    const auto* pixels = reinterpret_cast<const uint32_t*>(rgba.data());
+    auto appendPixel = [&](uint32_t pixel) {
+        for (int c = 0; c < 4; ++c) out.push_back(uint8_t(pixel >> (8 * c)));
+    };
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row = pixels + size_t(y) * size_t(width);
+        int x = 0;
+        while (x < width) {
+            int run = 1;
+            while (x + run < width && run < 65535 && row[x + run] == row[x]) ++run;
+            if (run >= 2) {
+                if (run <= 128) out.push_back(uint8_t(127 + run));
+                else out.push_back(128), put16(out, uint32_t(run));
+                appendPixel(row[x]);
+                x += run;
+                continue;
+            }
+            int literals = 1;
+            while (x + literals < width && literals < 128 &&
+                   !(x + literals + 1 < width && row[x + literals] == row[x + literals + 1]))
+                ++literals;
+            out.push_back(uint8_t(literals - 1));
+            for (int i = 0; i < literals; ++i) appendPixel(row[x + i]);
+            x += literals;
+        }
+    }
+    writeBytes(path, out);
+}
+
+bool writePicture(const fs::path& folder, const std::string& name, int width, int height) {
+    const std::vector<uint8_t> rgba = picture(width, height);
+    const fs::path raw = folder / (name + ".rgba");
+    writeBytes(raw, rgba);
+    writePic(folder / (name + ".pic"), rgba, width, height);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string png = (folder / (name + ".png")).string();
+    const std::string rla = (folder / (name + ".rla")).string(), psd = (folder / (name + ".psd")).string();
+    // ImageMagick writes pictures of few colours as indexed files unless told otherwise.
+    return runCommand("/usr/bin/convert -size " + size + " -depth 8 rgba:" + raw.string() + " " + png) &&
+           runCommand("oiiotool " + png + " -d uint8 -o " + rla) &&
+           runCommand("/usr/bin/convert " + png + " -depth 8 -type TrueColorAlpha -compress RLE " + psd);
+}
+
+}  // namespace
+
+bool runCommand(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<BenchFile> makeBenchFiles(const fs::path& folder, int width, int height) {
+    if (!writePicture(folder, "large", width, height) || !writePicture(folder, "tiny", 1, 1)) return {};
+    std::vector<BenchFile> files;
+    for (const auto& [format, extension, plugin] : {std::tuple{"RLA", ".rla", KQ_RLA_PLUGIN},
+                                                    std::tuple{"PIC", ".pic", KQ_PIC_PLUGIN},
+                                                    std::tuple{"PSD", ".psd", KQ_PSD_PLUGIN}})
+        files.push_back({format, folder / ("large" + std::string(extension)),
+                         folder / ("tiny" + std::string(extension)), plugin});
+    return files;
+}

@@ -1,0 +1,107 @@
+// Feeds bytes to the local job list as the content of a job-list answer. The input gives
+// the head of the answer's first block (16 bytes), its tail (job count and data class,
+// 4 bytes), its first eight entries (2,368 bytes) and then the job records that follow
+// the block; the rest of the 15 MB block is zero. The list lives across inputs, so that
+// answers update what earlier ones left.
+//
+// Deflating 15 MB for every input would be slow: the zero middle of the block is
+// compressed once, as raw deflate blocks that end on a full flush, and spliced between
+// the input's own pieces; the zlib trailer's Adler-32 is combined from the pieces'.
+
+#include "kqLocalJobList.h"
+#include "kqStringQt.h"
+#include "records/kqJobList.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+constexpr size_t leadSize = offsetof(_JobListAnswer, entries);
+constexpr size_t givenEntries = 8;
+constexpr size_t entriesSize = givenEntries * sizeof(kqJ::_JobMinInfo);
+constexpr size_t tailAt = offsetof(_JobListAnswer, jobCount);
+constexpr size_t tailSize = sizeof(_JobListAnswer) - tailAt;
+constexpr size_t zeroSize = tailAt - leadSize - entriesSize;
+
+struct Piece {
+    std::vector<char> deflated;
+    uLong adler = adler32(0, nullptr, 0);
+    size_t length = 0;
+};
+
+// Raw deflate blocks of the bytes, ended by a full flush, or as the last block.
+Piece rawDeflate(const char* bytes, size_t n, bool last) {
+    Piece piece;
+    z_stream stream{};
+    deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    piece.deflated.resize(deflateBound(&stream, uLong(n)) + 64);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+    stream.avail_in = uInt(n);
+    stream.next_out = reinterpret_cast<Bytef*>(piece.deflated.data());
+    stream.avail_out = uInt(piece.deflated.size());
+    deflate(&stream, last ? Z_FINISH : Z_FULL_FLUSH);
+    piece.deflated.resize(piece.deflated.size() - stream.avail_out);
+    deflateEnd(&stream);
+    piece.adler = adler32(piece.adler, reinterpret_cast<const Bytef*>(bytes), uInt(n));
+    piece.length = n;
+    return piece;
+}
+
+const Piece& zeroMiddle() {
+    static const Piece piece = [] {
+        const std::vector<char> zeros(zeroSize);
+        return rawDeflate(zeros.data(), zeros.size(), false);
+    }();
+    return piece;
+}
+
+// The input's bytes from `at` on, `n` of them, zero where the input ends.
+std::vector<char> slice(const uint8_t* data, size_t size, size_t at, size_t n) {
+    std::vector<char> bytes(n);
+    if (at < size) std::memcpy(bytes.data(), data + at, std::min(n, size - at));
+    return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static _JobList list;
+    std::vector<char> front = slice(data, size, 0, leadSize);
+    const std::vector<char> entries = slice(data, size, leadSize + tailSize, entriesSize);
+    front.insert(front.end(), entries.begin(), entries.end());
+    std::vector<char> back = slice(data, size, leadSize, tailSize);
+    const size_t recordsAt = leadSize + tailSize + entriesSize;
+    if (size > recordsAt) back.insert(back.end(), data + recordsAt, data + size);
+
+    const Piece first = rawDeflate(front.data(), front.size(), false);
+    const Piece& middle = zeroMiddle();
+    const Piece last = rawDeflate(back.data(), back.size(), true);
+    uLong adler = adler32_combine(first.adler, middle.adler, z_off_t(middle.length));
+    adler = adler32_combine(adler, last.adler, z_off_t(last.length));
+
+    _KQ_DataBuffer buffer;
+    const unsigned char zlibHeader[2] = {0x78, 0x01};
+    buffer.append(zlibHeader, 2);
+    for (const Piece* piece : {&first, &middle, &last})
+        buffer.append(piece->deflated.data(), int(piece->deflated.size()));
+    const unsigned char trailer[4] = {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)};
+    buffer.append(trailer, 4);
+
+    _kqString<50> text;
+    QString error;
+    list.jobListReturn(buffer, text, error);
+    // Everything the views would show stays inside the list.
+    qsizetype shown = 0;
+    for (int i = 0; i < list.getMaxJobsFiltered(); ++i) {
+        const kqJ::_JobMinInfo* entry = list.getJobMinInfo_filterQueue(i);
+        shown += entry->userName.toQString().size() + list.getJobBasic(entry->ID)->basics.sceneName.toQString().size();
+    }
+    list.setFilter(QString(), QString(), QString(), QStringLiteral("a"), 255);
+    list.setFilter(QString(), QString(), QString(), QString(), 255);
+    return shown < 0;
+}

@@ -1,0 +1,296 @@
+#include "kqLocalJobList.h"
+
+#include "kqRecord.h"
+#include "kqStringQt.h"
+
+#include <QStringView>
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr unsigned nodeMemoryEstimate = 77500;
+
+const QString uncompressError = QStringLiteral("jobListReturn: Error uncompressing data");
+
+QString classText(uint8_t dataClass) {
+    switch (dataClass) {
+    case _JobList::jlMinInfo: return QStringLiteral("minInfoClass:");
+    case _JobList::jlBasic: return QStringLiteral("basicClass:");
+    case _JobList::jlNoClientData: return QStringLiteral("noClientClass:");
+    case _JobList::jlSend: return QStringLiteral("sendClass:");
+    default: return QString();
+    }
+}
+
+template <int N>
+QStringView view(const _kqString<N>& text) {
+    return QStringView(text.units, text.length);
+}
+
+// Equal without regard to case; an empty filter lets every text pass.
+template <int N>
+bool matchesFilter(const QString& filter, const _kqString<N>& text) {
+    return filter.isEmpty() || view(text).compare(filter, Qt::CaseInsensitive) == 0;
+}
+
+// Ends the stream on every path.
+struct StreamGuard {
+    _KQ_DataBuffer& buffer;
+    z_stream& stream;
+    ~StreamGuard() { buffer.inflateFinish(stream); }
+};
+
+}  // namespace
+
+_JobList::_JobList() : spareSend(kqJ::_JobSend::create()) {}
+
+_JobList::~_JobList() = default;
+
+void _JobList::setFilter(const QString& user, const QString& project, const QString& renderApp, const QString& contains,
+                         uint8_t statusFlags) {
+    this->user = user.toLower();
+    this->project = project.toLower();
+    this->renderApp = renderApp.toLower();
+    this->contains = contains.toLower();
+    this->statusFlags = statusFlags;
+    refilter(false);
+}
+
+bool _JobList::inflatePiece(_KQ_DataBuffer& buffer, z_stream& stream, void* target, unsigned n) {
+    return n == 0 || (buffer.inflateNext(stream, target, n) && stream.avail_out == 0);
+}
+
+bool _JobList::skipPiece(_KQ_DataBuffer& buffer, z_stream& stream, int64_t n) {
+    skipWindow.resize(skipWindowSize);
+    for (; n > 0; n -= skipWindowSize)
+        if (!inflatePiece(buffer, stream, skipWindow.data(), unsigned(std::min<int64_t>(n, skipWindowSize))))
+            return false;
+    return true;
+}
+
+// The first block of the answer (15 MB, mostly unused entries) is read piece by piece:
+// its head, the counted entries straight into the staging array, the rest through a
+// small window, its tail. The checks come after the whole block arrived.
+bool _JobList::readAnswerHead(_KQ_DataBuffer& buffer, z_stream& stream, AnswerHead& head, QString& errorText) {
+    constexpr int64_t entriesAt = offsetof(_JobListAnswer, entries);
+    constexpr int64_t tailAt = offsetof(_JobListAnswer, jobCount);
+    char lead[entriesAt];
+    char tail[sizeof(_JobListAnswer) - tailAt];
+    bool complete = inflatePiece(buffer, stream, lead, sizeof lead);
+    const int count = complete ? kqFieldAt<qint16>(lead, offsetof(_JobListAnswer, count)) : 0;
+    const int held = std::clamp(count, 0, _JobListAnswer::entryCapacity);
+    try {
+        staging.resize(size_t(held));
+    } catch (const std::bad_alloc&) {
+        staging.clear();
+        complete = false;
+    }
+    complete = complete && inflatePiece(buffer, stream, staging.data(), unsigned(held * sizeof(kqJ::_JobMinInfo))) &&
+               skipPiece(buffer, stream, tailAt - entriesAt - held * int64_t(sizeof(kqJ::_JobMinInfo))) &&
+               inflatePiece(buffer, stream, tail, sizeof tail);
+    if (!complete) {
+        errorText = uncompressError;
+        return false;
+    }
+    if (kqFieldAt<quint16>(lead, offsetof(_JobListAnswer, version)) != _JobListAnswer::versionWord) {
+        errorText = QStringLiteral("jobListReturn: Incompatible kqServer version");
+        return false;
+    }
+    head.serverTime = kqFieldAt<_kqTime>(lead, offsetof(_JobListAnswer, serverTime));
+    head.jobCount = kqFieldAt<qint16>(tail, 0);
+    head.dataClass = kqFieldAt<quint8>(tail, offsetof(_JobListAnswer, dataClass) - tailAt);
+    if (count < 0 || head.jobCount < 0) {
+        errorText = QStringLiteral("jobListReturn: kqServer sent a job list with an invalid %1 (%2)")
+                        .arg(count < 0 ? QStringLiteral("count") : QStringLiteral("job count"))
+                        .arg(count < 0 ? count : head.jobCount);
+        return false;
+    }
+    for (kqJ::_JobMinInfo& entry : staging) entry.clampLengths();
+    return true;
+}
+
+bool _JobList::jobListReturn(_KQ_DataBuffer& buffer, _kqString<50>& functionText, QString& errorText) {
+    z_stream stream{};
+    if (!buffer.inflateBegin(stream)) {
+        errorText = uncompressError;
+        return false;
+    }
+    const StreamGuard guard{buffer, stream};
+    AnswerHead head;
+    if (!readAnswerHead(buffer, stream, head, errorText)) return false;
+
+    answerServerTime = head.serverTime;
+    answerServerTimeCopy = head.serverTime;
+    answerLocalTime.setCurrentTime(-1);
+    ++listGeneration;
+    takeMinInfos();
+    if (!takeRecords(buffer, stream, head.jobCount, head.dataClass, errorText)) {
+        // The min-info array is the new one already: the filtered positions must follow it.
+        refilter(false);
+        return false;
+    }
+    functionText = _kqString<50>(QStringLiteral("joblist Mininfo:%1  ").arg(minInfos.size()) +
+                                 classText(head.dataClass) + QString::number(head.jobCount));
+    dropUnlistedNodes();
+    refilter(true);
+    return true;
+}
+
+void _JobList::takeMinInfos() {
+    minInfos.swap(staging);
+    positions.clear();
+    positions.reserve(minInfos.size());
+    for (int i = 0; i < int(minInfos.size()); ++i) positions.try_emplace(minInfos[size_t(i)].ID, i);
+}
+
+bool _JobList::takeRecords(_KQ_DataBuffer& buffer, z_stream& stream, int jobCount, uint8_t dataClass,
+                           QString& errorText) {
+    if (dataClass != jlBasic && dataClass != jlSend) return true;
+    const bool basics = dataClass == jlBasic;
+    std::unique_ptr<kqJ::_JobSend>& work = basics ? workBasics : workSend;
+    try {
+        for (int i = 0; i < jobCount; ++i) {
+            if (!work) work = kqJ::_JobSend::create();
+            if (!inflatePiece(buffer, stream, work.get(), basics ? sizeof(kqJ::_JobBasics) : sizeof(kqJ::_JobSend))) {
+                errorText = uncompressError + (basics ? QStringLiteral(" (2)") : QStringLiteral(" (3)"));
+                return false;
+            }
+            if (basics)
+                work->basics.clampLengths();
+            else
+                work->clampLengths();
+            takeRecord(work, basics);
+        }
+    } catch (const std::bad_alloc&) {
+        errorText = QStringLiteral("jobListReturn: No memory left for the records of %1 jobs").arg(jobCount);
+        return false;
+    }
+    return true;
+}
+
+// The job in the work record into its node. A basics node gets the basics and then the
+// defaults of a job's other parts on top of what its record held; a new one starts from
+// a new job's record: the basics work record is one (only its basics are ever written),
+// so the node takes it over. A full record replaces the node's in place, or becomes a
+// new node's.
+void _JobList::takeRecord(std::unique_ptr<kqJ::_JobSend>& work, bool basics) {
+    const quint64 id = work->basics.ID;
+    const auto found = nodes.find(id);
+    if (found == nodes.end()) {
+        std::unique_ptr<kqJ::_JobSend> record = std::move(work);
+        if (basics) {
+            record->setDefaults();
+            record->clearInfo();
+        }
+        nodes.emplace(id, JobNode{basics ? dkBasics : dkSend, answerServerTime, std::move(record)});
+        return;
+    }
+    JobNode& node = found->second;
+    if (basics) {
+        node.record->basics = work->basics;
+        node.record->setDefaults();
+        node.record->clearInfo();
+    } else {
+        *node.record = *work;
+    }
+    node.kind = basics ? dkBasics : dkSend;
+    node.updateTime = answerServerTime;
+}
+
+void _JobList::dropUnlistedNodes() {
+    std::erase_if(nodes, [this](const auto& entry) { return !isListed(entry.first); });
+}
+
+const _JobList::JobNode* _JobList::node(quint64 id) const {
+    const auto found = nodes.find(id);
+    return found == nodes.end() ? nullptr : &found->second;
+}
+
+bool _JobList::passesFilter(const kqJ::_JobMinInfo& job, const JobNode* node, const kqJ::_ContainsTerms& terms,
+                            const _kqString<50>& term) const {
+    if (!matchesFilter(user.left(25), job.userName) || !matchesFilter(project.left(50), job.companyProjectName) ||
+        !matchesFilter(renderApp.left(25), job.rendererName))
+        return false;
+    if ((job.statusFlags & statusFlags) == 0) return false;
+    if (term.isEmpty() || job.IDstr().toUpper().contains(view(term))) return true;
+    static const kqJ::_ContainsTerms noTerms;
+    return node && node->record->matchesContainsFilter(noTerms, terms);
+}
+
+void _JobList::refilter(bool newAnswer) {
+    filtered.clear();
+    try {
+        filtered.reserve(minInfos.size());
+    } catch (const std::bad_alloc&) {
+        filtered.shrink_to_fit();
+        return;
+    }
+    if (newAnswer) nextRequestTime = answerServerTime;
+
+    kqJ::_ContainsTerms terms;
+    const QString term = contains.toUpper().left(75).left(kqJ::_ContainsTerms::termLength);
+    terms.add(term);
+    const _kqString<50> wideTerm(term);
+    for (int i = 0; i < int(minInfos.size()); ++i) {
+        const kqJ::_JobMinInfo& job = minInfos[size_t(i)];
+        const auto found = nodes.find(job.ID);
+        JobNode* jobNode = found == nodes.end() ? nullptr : &found->second;
+        if (!passesFilter(job, jobNode, terms, wideTerm)) continue;
+        filtered.push_back(i);
+        if (!jobNode) continue;
+        if (newAnswer)
+            jobNode->updateTime = answerServerTime;
+        else if (jobNode->updateTime < nextRequestTime)
+            nextRequestTime = jobNode->updateTime;
+    }
+}
+
+unsigned _JobList::memoryUsed() const {
+    return unsigned((minInfos.capacity() + staging.capacity()) * sizeof(kqJ::_JobMinInfo) + filtered.capacity() * 2 +
+                    nodes.size() * nodeMemoryEstimate);
+}
+
+const kqJ::_JobMinInfo* _JobList::getJobMinInfo_queue(int position) const {
+    return position >= 0 && position < getMaxJobs() ? &minInfos[size_t(position)] : nullptr;
+}
+
+const kqJ::_JobMinInfo* _JobList::getJobMinInfo_filterQueue(int position) const {
+    return position >= 0 && position < getMaxJobsFiltered() ? &minInfos[size_t(filtered[size_t(position)])] : nullptr;
+}
+
+kqJ::_JobMinInfo* _JobList::getJobMinInfo(quint64 id) {
+    const auto found = positions.find(id);
+    if (found != positions.end()) return &minInfos[size_t(found->second)];
+    spareMinInfo = kqJ::_JobMinInfo();
+    return &spareMinInfo;
+}
+
+kqJ::_JobSend* _JobList::resetSpare() {
+    spareSend->basics.kqClearBasics();
+    spareSend->setDefaults();
+    spareSend->clearInfo();
+    spareSend->resetFrameCounters();
+    return spareSend.get();
+}
+
+kqJ::_JobSend* _JobList::getJobBasic(quint64 id) {
+    const JobNode* held = node(id);
+    return held && held->kind >= dkBasics ? held->record.get() : resetSpare();
+}
+
+kqJ::_JobSend* _JobList::getJobSend(quint64 id) {
+    const JobNode* held = node(id);
+    return held && held->kind == dkSend ? held->record.get() : resetSpare();
+}
+
+_kqTime _JobList::getJobUpdatedTime(quint64 id) const {
+    const JobNode* held = node(id);
+    return held ? held->updateTime : _kqTime();
+}
+
+int _JobList::getJobDataType(quint64 id) const {
+    if (!findJob(id)) return dkNotHeld;
+    const JobNode* held = node(id);
+    return held ? held->kind : dkMinInfo;
+}

@@ -1,0 +1,141 @@
+#pragma once
+// _JobList: the connection's copy of the farm's job queue. A job-list answer brings the
+// min info of every job and, for the jobs changed since the list's request time, their
+// basics or full records; jobListReturn merges it: the min-info array is replaced, job
+// nodes are added or updated, nodes of jobs that left the queue are deleted, and the
+// list is filtered again. The filter (user, project, render application, status flags,
+// contains text) decides which jobs scripts see, in queue order.
+//
+// Lookups by job ID go through indexes (ID -> min-info position, ID -> node), so an
+// update costs O(jobs). Records handed out stay owned by the list and valid until the
+// next jobListReturn; generation() tells a view whether that happened.
+
+#include "kqDataBuffer.h"
+#include "kqString.h"
+#include "kqTime.h"
+#include "records/kqJobList.h"
+#include "records/kqJobSend.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class _JobList {
+public:
+    // What the list holds of a job (getJobDataType).
+    enum DataKind { dkNotHeld = 0, dkMinInfo = 1, dkBasics = 2, dkSend = 4 };
+    // What an answer carries per changed job.
+    enum AnswerClass : uint8_t { jlMinInfo = 0, jlBasic = 1, jlNoClientData = 2, jlSend = 3 };
+
+    _JobList();
+    ~_JobList();
+    _JobList(const _JobList&) = delete;
+    _JobList& operator=(const _JobList&) = delete;
+
+    // Stores the filter (texts lower-cased) and filters the list again.
+    void setFilter(const QString& user, const QString& project, const QString& renderApp, const QString& contains,
+                   uint8_t statusFlags);
+
+    // Merges the job-list answer held in the buffer (one zlib stream as it came). Writes
+    // the newest connection record's function text; on failure errorText says why and
+    // the list keeps what the steps before the failure made of it.
+    bool jobListReturn(_KQ_DataBuffer& buffer, _kqString<50>& functionText, QString& errorText);
+
+    // Rebuilds the filtered order; with newAnswer the request time becomes the answer's
+    // server time, otherwise it moves back to the oldest update time of a listed job.
+    void refilter(bool newAnswer);
+
+    bool findJob(quint64 id) const { return positions.count(id) != 0; }
+    bool isListed(quint64 id) const { return findJob(id); }
+
+    // Bytes: min-info capacity (with the answer being read) x 296 + filtered capacity x 2
+    // + nodes x 77,500.
+    unsigned memoryUsed() const;
+
+    // ---- What scripts read
+
+    int getMaxJobs() const { return int(minInfos.size()); }
+    int getMaxJobsFiltered() const { return int(filtered.size()); }
+    // Null outside the list.
+    const kqJ::_JobMinInfo* getJobMinInfo_queue(int position) const;
+    const kqJ::_JobMinInfo* getJobMinInfo_filterQueue(int position) const;
+    // The job's entry; for a job not listed the spare entry, zeroed.
+    kqJ::_JobMinInfo* getJobMinInfo(quint64 id);
+    // The job's record when the list holds its basics (or more) / its full record;
+    // otherwise the spare record, reset to a cleared default job.
+    kqJ::_JobSend* getJobBasic(quint64 id);
+    kqJ::_JobSend* getJobSend(quint64 id);
+    // The server time of the answer that last touched the job's node; 0 without one.
+    _kqTime getJobUpdatedTime(quint64 id) const;
+    int getJobDataType(quint64 id) const;
+
+    // ---- The filter and the times, for the job-list request
+
+    QString filterUser() const { return user; }
+    QString filterProject() const { return project; }
+    QString filterRenderApp() const { return renderApp; }
+    QString filterContains() const { return contains; }
+    uint8_t filterFlags() const { return statusFlags; }
+    _kqTime serverTime() const { return answerServerTime; }
+    _kqTime serverTimeCopy() const { return answerServerTimeCopy; }
+    _kqTime requestTime() const { return nextRequestTime; }
+    _kqTime localTime() const { return answerLocalTime; }
+
+    // Changes whenever an answer changed the min-info array or the nodes: records and
+    // entries handed out before may be gone.
+    uint64_t generation() const { return listGeneration; }
+
+private:
+    struct JobNode {
+        int kind = dkBasics;
+        _kqTime updateTime;
+        std::unique_ptr<kqJ::_JobSend> record;
+    };
+
+    // What the answer's first block says beside its entries.
+    struct AnswerHead {
+        _kqTime serverTime;
+        int jobCount = 0;
+        uint8_t dataClass = 0;
+    };
+    static constexpr int skipWindowSize = 1 << 16;
+
+    // Inflates exactly n bytes of the answer; false when the stream gives fewer.
+    static bool inflatePiece(_KQ_DataBuffer& buffer, z_stream& stream, void* target, unsigned n);
+    // Inflates n bytes nobody reads.
+    bool skipPiece(_KQ_DataBuffer& buffer, z_stream& stream, int64_t n);
+    bool readAnswerHead(_KQ_DataBuffer& buffer, z_stream& stream, AnswerHead& head, QString& errorText);
+    void takeMinInfos();
+    bool takeRecords(_KQ_DataBuffer& buffer, z_stream& stream, int jobCount, uint8_t dataClass, QString& errorText);
+    void takeRecord(std::unique_ptr<kqJ::_JobSend>& work, bool basics);
+    void dropUnlistedNodes();
+    const JobNode* node(quint64 id) const;
+    kqJ::_JobSend* resetSpare();
+    bool passesFilter(const kqJ::_JobMinInfo& job, const JobNode* node, const kqJ::_ContainsTerms& terms,
+                      const _kqString<50>& term) const;
+
+    QString user;
+    QString project;
+    QString renderApp;
+    QString contains;
+    uint8_t statusFlags = 255;
+    _kqTime answerServerTime;
+    _kqTime answerServerTimeCopy;
+    _kqTime nextRequestTime;
+    _kqTime answerLocalTime;
+    std::vector<kqJ::_JobMinInfo> minInfos;
+    std::vector<kqJ::_JobMinInfo> staging;  // the entries of the answer being read
+    std::vector<char> skipWindow;
+    std::vector<int> filtered;                   // positions in minInfos, in queue order
+    std::unordered_map<quint64, int> positions;  // job ID -> its first min-info position
+    std::unordered_map<quint64, JobNode> nodes;
+    // The records each block is inflated into: basics (the rest of the record stays as a
+    // new job's) and full records.
+    std::unique_ptr<kqJ::_JobSend> workBasics;
+    std::unique_ptr<kqJ::_JobSend> workSend;
+    std::unique_ptr<kqJ::_JobSend> spareSend;
+    kqJ::_JobMinInfo spareMinInfo;
+    uint64_t listGeneration = 0;
+};

@@ -1,0 +1,18 @@
+// Where the rows of a DPX or Cineon image lie.
+
+#include "dpx.h"
+
+bool DpxRowLayout::supported() const {
+    return (bitsPerChannel == 10 || bitsPerChannel == 12 || bitsPerChannel == 16) && (channels == 3 || channels == 4) &&
+           width > 0;
+}
+
+int64_t DpxRowLayout::bytes() const {
+    if (bitsPerChannel == 10) return (components() + 2) / 3 * 4;
+    return components() * 2;
+}
+
+bool DpxRowLayout::fits(int64_t rows, int64_t offset, int64_t dataSize) const {
+    if (!supported() || rows <= 0 || offset < 0 || offset > dataSize) return false;
+    return rows <= (dataSize - offset) / bytes();
+}

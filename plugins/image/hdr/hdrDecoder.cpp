@@ -1,0 +1,143 @@
+// imgDecode8 and imgDecodef of the Radiance plug-in: both walk the pixels the same way and
+// differ only in the pixel they store.
+
+#include "hdr.h"
+#include "hdrPixels.h"
+
+#include "pluginReturn.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t runFlag = 128;
+
+// 8-bit words: red, green, blue and 255, or 0 for a black pixel (exponent 0).
+struct BytePixels {
+    using Channel = uint8_t;
+    using Pixel = uint32_t;
+
+    static Pixel convert(const uint8_t* values, uint8_t red, uint8_t green, uint8_t blue, uint8_t exponent) {
+        return exponent == 0 ? 0 : rgbaWord(values[red], values[green], values[blue], 255);
+    }
+    static void storeRow(_ImageBuffer& image, int64_t y, const std::vector<Pixel>& row) {
+        image.setRow(y, row.data(), int64_t(row.size()));
+    }
+};
+
+// Four floats: red, green, blue and 1.0, or four zeros for a black pixel.
+struct FloatPixels {
+    using Channel = float;
+    struct Pixel {
+        float rgba[4];
+    };
+
+    static Pixel convert(const float* values, uint8_t red, uint8_t green, uint8_t blue, uint8_t exponent) {
+        if (exponent == 0) return {{0, 0, 0, 0}};
+        return {{values[red], values[green], values[blue], 1.0f}};
+    }
+    static void storeRow(_ImageBuffer& image, int64_t y, const std::vector<Pixel>& row) {
+        image.setFloatRow(y, row.data()->rgba, int64_t(row.size()));
+    }
+};
+static_assert(sizeof(FloatPixels::Pixel) == 16);
+
+// Turns rows of red, green, blue and exponent bytes into the image's pixels.
+template <typename Pixels>
+class RowWriter {
+public:
+    RowWriter(_ImageBuffer& image, int64_t width, float gamma) : image_(image), table_(gamma), row_(size_t(width)) {}
+
+    // The four bytes of pixel x lie at x · step in each of the four planes.
+    void write(int64_t y, const uint8_t* red, const uint8_t* green, const uint8_t* blue, const uint8_t* exponent,
+               size_t step) {
+        for (size_t x = 0; x < row_.size(); ++x) {
+            const size_t at = x * step;
+            row_[x] = Pixels::convert(table_.forExponent(exponent[at]), red[at], green[at], blue[at], exponent[at]);
+        }
+        Pixels::storeRow(image_, y, row_);
+    }
+
+private:
+    _ImageBuffer& image_;
+    HdrChannelTable<typename Pixels::Channel> table_;
+    std::vector<typename Pixels::Pixel> row_;
+};
+
+// Flat pixels: red, green, blue and exponent, 4 bytes a pixel, rows from the top.
+template <typename Pixels>
+void decodeFlat(const uint8_t* data, int64_t width, int64_t height, RowWriter<Pixels>& writer) {
+    for (int64_t y = 0; y < height; ++y, data += 4 * width) writer.write(y, data, data + 1, data + 2, data + 3, 4);
+}
+
+// Fills one plane of a coded scanline from the data at `next`: counts above 128 announce
+// a run of (count − 128) copies of the byte that follows, counts 1 to 128 that many
+// literal bytes. False for a count of 0, a group that passes the row's end, or data that
+// ends early.
+bool decodePlane(std::span<const uint8_t> data, size_t& next, uint8_t* plane, int64_t width) {
+    int64_t x = 0;
+    while (x < width) {
+        if (next >= data.size()) return false;
+        const uint8_t count = data[next++];
+        const bool isRun = count > runFlag;
+        const int64_t length = isRun ? count - runFlag : count;
+        if (length == 0 || x + length > width) return false;
+        const size_t valueBytes = isRun ? 1 : size_t(length);
+        if (data.size() - next < valueBytes) return false;
+        if (isRun) std::fill_n(plane + x, length, data[next]);
+        else std::copy_n(data.data() + next, length, plane + x);
+        next += valueBytes;
+        x += length;
+    }
+    return true;
+}
+
+// Coded scanlines: 4 bytes, then the red, green, blue and exponent planes.
+template <typename Pixels>
+int decodeRunLength(std::span<const uint8_t> data, int64_t width, int64_t height, RowWriter<Pixels>& writer) {
+    std::vector<uint8_t> planes(size_t(4 * width + 4));
+    uint8_t* const red = planes.data();
+    uint8_t* const green = red + width;
+    uint8_t* const blue = green + width;
+    uint8_t* const exponent = blue + width;
+    size_t next = 0;
+    for (int64_t y = 0; y < height; ++y) {
+        // Only the first scanline's start decided the coding; the others' are passed over.
+        if (data.size() - next < 4) return rDataError;
+        next += 4;
+        for (uint8_t* plane : {red, green, blue, exponent})
+            if (!decodePlane(data, next, plane, width)) return rDataError;
+        writer.write(y, red, green, blue, exponent, 1);
+    }
+    return rSuccessful;
+}
+
+template <typename Pixels>
+int decodeHdr(_ImageMemReader& reader, _ImageBuffer& image, const void* stateBlock) {
+    reader.byteOrder = 0;
+    const auto& state = *static_cast<const HdrState*>(stateBlock);
+    if (state.loadResult != rSuccessful) return state.loadResult == rWrongFileSize ? rWrongFileSize : rUnsupportedFormat;
+    const int64_t width = state.width, height = state.height;
+
+    // Coded scanlines follow the reader's position, flat pixels start at the data offset.
+    // The position stays where the loader left it, ready for another decode.
+    const HdrEncoding encoding = hdrEncoding(width, reader, reader.position);
+    const int64_t start = encoding == HdrEncoding::runLength ? reader.position : image.header.dataOffset;
+    if (!hdrDataHolds(encoding, width, height, reader, start)) return rWrongFileSize;
+    RowWriter<Pixels> writer(image, width, state.gamma);
+    if (encoding == HdrEncoding::runLength) return decodeRunLength(reader.bytesFrom(start), width, height, writer);
+    decodeFlat(reader.bytesFrom(start).data(), width, height, writer);
+    return rSuccessful;
+}
+
+}  // namespace
+
+int decodeHdr8(_ImageMemReader& reader, _ImageBuffer& image, const void* state) {
+    return decodeHdr<BytePixels>(reader, image, state);
+}
+
+int decodeHdrFloat(_ImageMemReader& reader, _ImageBuffer& image, const void* state) {
+    return decodeHdr<FloatPixels>(reader, image, state);
+}

@@ -1,0 +1,39 @@
+// Which PIC files this plug-in decodes: one or two packets and rows the data can hold.
+
+#include "pic.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+// The fewest bytes a row of a packet can take: raw rows one byte per channel and pixel,
+// pure runs up to 255 pixels a count byte, mixed runs one run for the whole row.
+int64_t shortestRow(const PicPacket& packet, int64_t width) {
+    const int64_t pixelSize = std::popcount(uint8_t(packet.mask & (picRed | picGreen | picBlue | picAlpha)));
+    switch (packet.coding()) {
+    case picRaw: return width * pixelSize;
+    case picPureRuns: return (width + 254) / 255 * (1 + pixelSize);
+    case picMixedRuns: return 1 + pixelSize;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+LoadVerdict identifyPic(const PicState& state) {
+    static constexpr uint8_t magic[4] = {0x53, 0x80, 0xF6, 0x34};
+    if (std::memcmp(state.magic, magic, 4) != 0) return {rUnsupportedFormat, "Wrong Magic Number!"};
+    if (std::memcmp(state.imageKind, "PICT", 4) != 0) return {rUnsupportedFormat, "Wrong PICT Number!"};
+    return loadAccepted;
+}
+
+LoadVerdict acceptPic(const PicState& state, const PicPackets& packets, const _ImageMemReader& reader) {
+    if (!packets.usable()) return {rUnsupportedFormat, "Wrong channel Number!"};
+    if (state.width == 0 || state.height == 0) return unsupportedImageSize;
+    int64_t rowSize = 0;
+    for (int i = 0; i < packets.count; ++i) rowSize += shortestRow(packets.first[i], state.width);
+    if (rowSize > 0 && state.height > (reader.dataSize - packets.pixelStart()) / rowSize)
+        return pixelsBeyondData;
+    return loadAccepted;
+}

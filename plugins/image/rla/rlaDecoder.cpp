@@ -1,0 +1,50 @@
+// imgDecode8 of the RLA plug-in: each scanline from the offset table, channel by channel.
+
+#include "rla.h"
+
+#include <algorithm>
+
+namespace {
+
+// What the channels decoded before a fault hold, stored before the fault is answered.
+void storeUpToFault(_ImageBuffer& image, int64_t row, const std::vector<uint8_t>& values, int64_t width,
+                    int faultyChannel, int64_t faultyValues) {
+    for (int channel = 0; channel < faultyChannel; ++channel)
+        image.setChannelRow(0, row, values.data() + channel * width, width, channel);
+    image.setChannelRow(0, row, values.data() + faultyChannel * width, faultyValues, faultyChannel);
+}
+
+}  // namespace
+
+int decodeRla8(_ImageMemReader& reader, _ImageBuffer& image, const void* stateBlock) {
+    // The state lives in the host's memory: check it again as the loader did.
+    const auto& state = *static_cast<const RlaState*>(stateBlock);
+    if (const LoadVerdict verdict = identifyRla(state); !verdict.accepted()) return verdict.code;
+    if (const LoadVerdict verdict = acceptRla(state, reader); !verdict.accepted()) return verdict.code;
+
+    reader.byteOrder = 1;
+    const int64_t width = std::max(image.width, 0);
+    const int64_t height = image.height;
+    if (!rlaOffsetTableFits(height, reader)) return rWrongFileSize;
+    const bool matte = image.header.hasAlpha;
+    const int channels = matte ? 4 : 3;
+
+    RlaChannelDecoder channelDecoder;
+    std::vector<uint8_t> values(size_t(channels * width));  // the scanline's channels, one after the other
+    const auto plane = [&](int channel) { return values.data() + channel * width; };
+    for (int64_t scanline = 0; scanline < height; ++scanline) {
+        uint32_t offset;
+        reader.readU32At(offset, rlaHeaderSize + 4 * scanline, 0);
+        if (!reader.seek(offset)) return rWrongFileSize;
+        const int64_t row = height - 1 - scanline;
+        for (int channel = 0; channel < channels; ++channel) {
+            const RlaRowFill fill = channelDecoder.decode(reader, state.colourBits, plane(channel), width);
+            if (!fill.complete) {
+                storeUpToFault(image, row, values, width, channel, fill.values);
+                return rDataError;
+            }
+        }
+        image.setRgbRow(0, row, plane(0), plane(1), plane(2), matte ? plane(3) : nullptr, width);
+    }
+    return rSuccessful;
+}

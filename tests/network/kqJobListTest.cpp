@@ -1,0 +1,372 @@
+// The local job list against the peer's job table: the request that asks for it, full
+// and incremental updates, the filter, the request-time rule, the job changes and every
+// failure of the answer.
+
+#include "connectionFixture.h"
+
+#include "kqJobID.h"
+
+#include <vector>
+
+namespace {
+
+constexpr qint64 farmStart = 1700000000;  // the peer's clock before the first change
+
+class JobListPeer : public PeerConnection {
+protected:
+    // A job in the peer's queue; returns the farm clock after it.
+    qint64 addJob(quint64 id, QJsonObject fields, int at = -1) {
+        fields["id"] = QString::number(id);
+        QJsonObject command{{"cmd", "addJob"}, {"job", fields}};
+        if (at >= 0) command["at"] = at;
+        return peer.command(command)["clock"].toInteger();
+    }
+    qint64 changeJob(quint64 id, const QJsonObject& changes) {
+        return peer.command({{"cmd", "changeJob"}, {"id", QString::number(id)}, {"changes", changes}})["clock"]
+            .toInteger();
+    }
+    void removeJob(quint64 id) { control({{"cmd", "removeJob"}, {"id", QString::number(id)}}); }
+    void nextAnswer(const QJsonObject& once) {
+        QJsonObject command = once;
+        command["cmd"] = "jobListAnswer";
+        control(command);
+    }
+
+    _JobList& jobs() { return client->jobList(); }
+    std::vector<quint64> queuedIDs() {
+        std::vector<quint64> ids;
+        for (int i = 0; i < jobs().getMaxJobs(); ++i) ids.push_back(jobs().getJobMinInfo_queue(i)->ID);
+        return ids;
+    }
+    std::vector<quint64> filteredIDs() {
+        std::vector<quint64> ids;
+        for (int i = 0; i < jobs().getMaxJobsFiltered(); ++i) ids.push_back(jobs().getJobMinInfo_filterQueue(i)->ID);
+        return ids;
+    }
+    QString scene(quint64 id) { return jobs().getJobBasic(id)->basics.sceneName.toQString(); }
+};
+
+constexpr quint64 jobA = 0x0001000200030004ull;
+constexpr quint64 jobB = 0x00010002000300FFull;
+constexpr quint64 jobC = 0xFFFFFFFF00000001ull;
+constexpr quint64 jobD = 77;
+
+TEST_F(JobListPeer, requestCarriesFilterTimeClassAndJob) {
+    client->jobSetFilter(QStringLiteral("Alice"), QStringLiteral("ProjX"), QStringLiteral("MAYA"),
+                         QStringLiteral("Shot 10"), 3);
+    ASSERT_TRUE(client->jobGetInfoBasic(0)) << error().toStdString();
+    EXPECT_EQ(decoded(), (QJsonObject{{"lastUpdate", 0},
+                                      {"version", 0xC605},
+                                      {"contains", "shot 10"},
+                                      {"project", "projx"},
+                                      {"user", "alice"},
+                                      {"renderApp", "maya"},
+                                      {"carriedEmpty", true},
+                                      {"filter", 3},
+                                      {"dataClass", 1},
+                                      {"pad479", 0},
+                                      {"jobID", "0"}}));
+    EXPECT_EQ(problems(), QJsonArray());
+    EXPECT_EQ(functionText(), QStringLiteral("joblist Mininfo:0  basicClass:0"));
+    const qint64 answered = jobs().serverTime().seconds;
+    EXPECT_EQ(answered, farmStart + 1);
+    EXPECT_EQ(qint64(jobs().requestTime().seconds), answered);
+    EXPECT_EQ(qint64(jobs().serverTimeCopy().seconds), answered);
+    EXPECT_GT(qint64(jobs().localTime().seconds), 0);
+
+    // Long filter texts are cut at the request's capacities.
+    client->jobSetFilter(QString(30, u'u'), QString(60, u'p'), QString(30, u'r'), QString(90, u'c'), 255);
+    ASSERT_TRUE(client->jobGetInfoSend(jobC));
+    const QJsonObject read = decoded();
+    EXPECT_EQ(read["lastUpdate"].toInteger(), answered);
+    EXPECT_EQ(read["user"].toString(), QString(25, u'u'));
+    EXPECT_EQ(read["project"].toString(), QString(50, u'p'));
+    EXPECT_EQ(read["renderApp"].toString(), QString(25, u'r'));
+    EXPECT_EQ(read["contains"].toString(), QString(75, u'c'));
+    EXPECT_EQ(read["dataClass"].toInt(), 3);
+    EXPECT_EQ(read["jobID"].toString(), QString::number(jobC));
+}
+
+// Jobs come, change, lose their full record and go; each answer brings only the changes.
+TEST_F(JobListPeer, incrementalUpdates) {
+    addJob(jobA, {{"user", "alice"}, {"sceneName", "C:\\a.mb"}, {"submitMachine", "ws01"}});
+    addJob(jobB, {{"user", "bob"}, {"sceneName", "C:\\b.mb"}, {"submitMachine", "ws02"}, {"infoTotalSend", 9}});
+    addJob(jobC, {{"user", "carol"}, {"sceneName", "C:\\c.mb"}});
+
+    ASSERT_TRUE(client->jobGetInfoBasic(0)) << error().toStdString();
+    const qint64 first = jobs().serverTime().seconds;
+    EXPECT_EQ(queuedIDs(), (std::vector<quint64>{jobA, jobB, jobC}));
+    EXPECT_EQ(functionText(), QStringLiteral("joblist Mininfo:3  basicClass:3"));
+    for (const quint64 id : {jobA, jobB, jobC}) {
+        EXPECT_EQ(jobs().getJobDataType(id), _JobList::dkBasics);
+        EXPECT_EQ(qint64(jobs().getJobUpdatedTime(id).seconds), first);
+    }
+    EXPECT_EQ(scene(jobB), QStringLiteral("C:\\b.mb"));
+    EXPECT_EQ(jobs().getJobMinInfo(jobB)->userName.toQString(), QStringLiteral("bob"));
+    EXPECT_EQ(quint64(jobs().getJobBasic(jobB)->basics.ID), jobB);
+    EXPECT_EQ(jobs().getJobBasic(jobB)->submitMachine.toQString(), QString()) << "a basics node holds the defaults";
+    const uint64_t afterFirst = jobs().generation();
+
+    // B changes, D comes in front, C goes: only B and D travel.
+    changeJob(jobB, {{"sceneName", "C:\\b2.mb"}});
+    addJob(jobD, {{"user", "dave"}, {"sceneName", "C:\\d.mb"}}, 0);
+    removeJob(jobC);
+    ASSERT_TRUE(client->jobGetInfoSend(0)) << error().toStdString();
+    const qint64 second = jobs().serverTime().seconds;
+    EXPECT_EQ(decoded()["lastUpdate"].toInteger(), first);
+    EXPECT_EQ(functionText(), QStringLiteral("joblist Mininfo:3  sendClass:2"));
+    EXPECT_EQ(queuedIDs(), (std::vector<quint64>{jobD, jobA, jobB}));
+    EXPECT_EQ(jobs().getJobDataType(jobA), _JobList::dkBasics);
+    EXPECT_EQ(jobs().getJobDataType(jobB), _JobList::dkSend);
+    EXPECT_EQ(jobs().getJobDataType(jobD), _JobList::dkSend);
+    EXPECT_EQ(jobs().getJobDataType(jobC), _JobList::dkNotHeld) << "a job that left the queue loses its node";
+    EXPECT_EQ(qint64(jobs().getJobUpdatedTime(jobC).seconds), 0);
+    EXPECT_EQ(scene(jobB), QStringLiteral("C:\\b2.mb"));
+    EXPECT_EQ(jobs().getJobSend(jobB)->submitMachine.toQString(), QStringLiteral("ws02"));
+    EXPECT_EQ(jobs().getJobSend(jobB)->info.infoTotalSend, 9);
+    EXPECT_EQ(qint64(jobs().getJobUpdatedTime(jobB).seconds), second);
+    EXPECT_EQ(qint64(jobs().getJobUpdatedTime(jobA).seconds), second) << "listed: touched by the answer's filtering";
+    EXPECT_NE(jobs().generation(), afterFirst);
+
+    // Nothing changed: an answer without records.
+    ASSERT_TRUE(client->jobGetInfoSend(0));
+    EXPECT_EQ(functionText(), QStringLiteral("joblist Mininfo:3  sendClass:0"));
+    EXPECT_EQ(jobs().getJobDataType(jobB), _JobList::dkSend);
+
+    // B changes again and comes as basics: its full record is gone, the defaults are back.
+    changeJob(jobB, {{"sceneName", "C:\\b3.mb"}});
+    ASSERT_TRUE(client->jobGetInfoBasic(0));
+    EXPECT_EQ(jobs().getJobDataType(jobB), _JobList::dkBasics);
+    EXPECT_EQ(scene(jobB), QStringLiteral("C:\\b3.mb"));
+    EXPECT_EQ(jobs().getJobBasic(jobB)->submitMachine.toQString(), QString());
+    EXPECT_EQ(jobs().getJobBasic(jobB)->info.infoTotalSend, 0);
+    EXPECT_EQ(quint64(jobs().getJobSend(jobB)->basics.ID), 0u) << "no full record: the reset spare";
+
+    // One job asked for by its ID comes whatever its change time.
+    ASSERT_TRUE(client->jobGetInfoSend(jobA));
+    EXPECT_EQ(decoded()["jobID"].toString(), QString::number(jobA));
+    EXPECT_EQ(jobs().getJobDataType(jobA), _JobList::dkSend);
+    EXPECT_EQ(jobs().getJobSend(jobA)->submitMachine.toQString(), QStringLiteral("ws01"));
+    EXPECT_EQ(functionText(), QStringLiteral("joblist Mininfo:3  sendClass:1"));
+
+    // A job listed without a node, and one not listed at all.
+    addJob(jobC, {{"user", "carol"}});
+    nextAnswer({{"dataClass", 0}});
+    ASSERT_TRUE(client->jobGetInfoSend(0));
+    EXPECT_EQ(functionText(), QStringLiteral("joblist Mininfo:4  minInfoClass:0"));
+    EXPECT_EQ(jobs().getJobDataType(jobC), _JobList::dkMinInfo);
+    EXPECT_EQ(qint64(jobs().getJobUpdatedTime(jobC).seconds), 0);
+    EXPECT_EQ(quint64(jobs().getJobSend(jobC)->basics.ID), 0u);
+    kqJ::_JobMinInfo* spare = jobs().getJobMinInfo(12345);
+    EXPECT_EQ(quint64(spare->ID), 0u);
+    EXPECT_EQ(jobs().getJobDataType(12345), _JobList::dkNotHeld);
+    EXPECT_EQ(jobs().getJobMinInfo_queue(4), nullptr);
+    EXPECT_EQ(jobs().getJobMinInfo_queue(-1), nullptr);
+    EXPECT_GE(client->getMemUsage(), _KQN_TcpClient::fixedMemoryEstimate + 3 * 77500u + 4 * 296u) << "3 nodes";
+    EXPECT_EQ(client->connections().at(0).memoryAfter, client->getMemUsage());
+
+    nextAnswer({{"dataClass", 2}, {"jobCount", 0}});
+    ASSERT_TRUE(client->jobGetInfoBasic(0));
+    EXPECT_EQ(functionText(), QStringLiteral("joblist Mininfo:4  noClientClass:0"));
+}
+
+TEST_F(JobListPeer, filterDecidesWhatScriptsSee) {
+    const struct {
+        quint64 id;
+        const char* user;
+        const char* project;
+        const char* renderApp;
+        int flags;
+        const char* scene;
+    } farm[] = {
+        {1, "alice", "Forest", "Maya", 1, "C:\\forest\\tree.mb"},
+        {2, "Alice", "Desert", "Houdini", 2, "C:\\desert\\dune.hip"},
+        {3, "alicia", "Forest", "Maya", 16, "C:\\forest\\leaf.mb"},
+        {4, "bob", "forest", "MAYA", 4, "C:\\other\\shot.mb"},
+    };
+    for (const auto& job : farm)
+        addJob(job.id, {{"user", job.user},
+                        {"project", job.project},
+                        {"renderApp", job.renderApp},
+                        {"statusFlags", job.flags},
+                        {"sceneName", job.scene}});
+    nextAnswer({{"dataClass", 0}});
+    ASSERT_TRUE(client->jobGetInfoBasic(0));  // min info only: the contains test has no records yet
+    EXPECT_EQ(filteredIDs(), (std::vector<quint64>{1, 2, 3, 4}));
+
+    const QByteArray idText = kqJ::ID2str(4).toLower().toUtf8();  // the short ID text, in any case
+    struct Case {
+        const char* user;
+        const char* project;
+        const char* renderApp;
+        const char* contains;
+        int flags;
+        std::vector<quint64> listed;
+    } cases[] = {
+        {"ALICE", "", "", "", 255, {1, 2}},  // any letter case, whole text only: not alicia
+        {"ali", "", "", "", 255, {}},
+        {"", "FOREST", "", "", 255, {1, 3, 4}},
+        {"", "forest", "maya", "", 255, {1, 3, 4}},
+        {"", "", "houdini", "", 255, {2}},
+        {"", "", "", "", 0, {}},
+        {"", "", "", "", 1 | 16, {1, 3}},
+        {"alice", "forest", "", "", 255, {1}},
+        {"", "", "", "leaf", 255, {}},  // no record held: only the ID text is searched
+        {"", "", "", idText.constData(), 255, {4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "/" + c.project + "/" + c.renderApp + "/" + c.contains);
+        client->jobSetFilter(QString::fromUtf8(c.user), QString::fromUtf8(c.project), QString::fromUtf8(c.renderApp),
+                             QString::fromUtf8(c.contains), uint8_t(c.flags));
+        EXPECT_EQ(filteredIDs(), c.listed);
+        EXPECT_EQ(jobs().getJobMinInfo_filterQueue(int(c.listed.size())), nullptr);
+    }
+
+    // With their records held, the contains text searches them.
+    ASSERT_TRUE(client->jobGetInfoSend(3));
+    ASSERT_TRUE(client->jobGetInfoBasic(4));
+    client->jobSetFilter(QString(), QString(), QString(), QStringLiteral("LEAF"), 255);
+    EXPECT_EQ(filteredIDs(), (std::vector<quint64>{3}));
+    client->jobSetFilter(QString(), QString(), QString(), QStringLiteral("other"), 255);
+    EXPECT_EQ(filteredIDs(), (std::vector<quint64>{4}));
+}
+
+// After a filter change the next request asks for changes since the oldest update of a
+// listed job, so that changes made while the filter hid a job are fetched too.
+TEST_F(JobListPeer, requestTimeFollowsTheFilter) {
+    addJob(jobA, {{"user", "alice"}, {"sceneName", "a1"}});
+    addJob(jobB, {{"user", "bob"}, {"sceneName", "b1"}});
+    ASSERT_TRUE(client->jobGetInfoBasic(0));
+    const qint64 first = jobs().serverTime().seconds;
+
+    client->jobSetFilter(QStringLiteral("alice"), QString(), QString(), QString(), 255);
+    EXPECT_EQ(qint64(jobs().requestTime().seconds), first);
+    changeJob(jobB, {{"sceneName", "b2"}});
+    ASSERT_TRUE(client->jobGetInfoBasic(0));
+    const qint64 second = jobs().serverTime().seconds;
+    EXPECT_EQ(decoded()["user"].toString(), QStringLiteral("alice"));
+    EXPECT_EQ(qint64(jobs().requestTime().seconds), second);
+    EXPECT_EQ(scene(jobB), QStringLiteral("b1")) << "the server sent no record of a job the filter hides";
+    EXPECT_EQ(qint64(jobs().getJobUpdatedTime(jobB).seconds), first);
+
+    client->jobSetFilter(QStringLiteral("bob"), QString(), QString(), QString(), 255);
+    EXPECT_EQ(qint64(jobs().requestTime().seconds), first) << "back to bob's last update";
+    ASSERT_TRUE(client->jobGetInfoBasic(0));
+    EXPECT_EQ(decoded()["lastUpdate"].toInteger(), first);
+    EXPECT_EQ(scene(jobB), QStringLiteral("b2"));
+    EXPECT_EQ(qint64(jobs().requestTime().seconds), qint64(jobs().serverTime().seconds));
+}
+
+TEST_F(JobListPeer, jobChangesGoOutAndApplyLocally) {
+    client->setLogin(_kqString8_allSize<100>("alice"), _kqString8_allSize<50>("secret"));
+    ASSERT_TRUE(peer.setPassword(QStringLiteral("secret")));
+    addJob(jobA, {{"priority", 50}});
+    addJob(jobB, {{"priority", 50}});
+    ASSERT_TRUE(client->jobGetInfoSend(0));
+    ASSERT_TRUE(client->jobGetInfoBasic(jobB));  // B held as basics only
+
+    kqJ::_JobSettings newValues, changeFlags;
+    newValues.submit.priority = 90;
+    changeFlags.submit.priority = 1;
+    kqJ::_JobSend* spare = jobs().getJobSend(jobD);
+    ASSERT_TRUE(client->jobModify(std::vector<quint64>{jobA, jobB, jobD}, newValues, changeFlags))
+        << error().toStdString();
+    const QJsonObject read = decoded();
+    EXPECT_EQ(read["version"].toInt(), 0x0905);
+    EXPECT_EQ(read["word2"].toInt(), 1);
+    EXPECT_EQ(read["word6"].toInt(), 0xFFFF);
+    EXPECT_EQ(read["count"].toInt(), 3);
+    EXPECT_EQ(read["ids"].toArray(), (QJsonArray{QString::number(jobA), QString::number(jobB), QString::number(jobD)}));
+    EXPECT_TRUE(read["unusedZero"].toBool());
+    EXPECT_EQ(read["flaggedBytes"].toArray(), (QJsonArray{5162}));
+    EXPECT_EQ(read["priority"].toInt(), 90);
+    EXPECT_EQ(problems(), QJsonArray()) << "scrambled with the password";
+    EXPECT_EQ(functionText(), QStringLiteral("jobModify 3 jobs"));
+    EXPECT_EQ(jobs().getJobSend(jobA)->submit.priority, 90) << "applied to the job's full record";
+    EXPECT_EQ(jobs().getJobBasic(jobB)->submit.priority, kqJ::_JobSend::create()->submit.priority)
+        << "a basics node is left alone";
+    EXPECT_EQ(spare->submit.priority, 90) << "a job not held: the spare record takes it";
+
+    // The server marked both jobs changed: the next update brings its values.
+    ASSERT_TRUE(client->jobGetInfoSend(0));
+    EXPECT_EQ(functionText(), QStringLiteral("joblist Mininfo:2  sendClass:2"));
+    EXPECT_EQ(jobs().getJobSend(jobB)->submit.priority, 90);
+
+    const int before = requestCount();
+    EXPECT_FALSE(client->jobModify(std::vector<quint64>(10001, jobA), newValues, changeFlags));
+    EXPECT_EQ(error(), QStringLiteral("jobModify: 10001 jobs given, but one request holds at most 10000"));
+    EXPECT_EQ(requestCount(), before);
+}
+
+// Every way a job-list answer can be broken, and what the list keeps then.
+TEST_F(JobListPeer, everyFailureOfTheAnswerIsDescribed) {
+    addJob(jobA, {{"sceneName", "a"}});
+    addJob(jobB, {{"sceneName", "b"}});
+    const QString uncompress = QStringLiteral("jobListReturn: Error uncompressing data");
+    constexpr int head = 15392020;
+    struct Case {
+        const char* what;
+        QJsonObject once;    // for the peer's next job-list answer
+        QJsonObject queued;  // a fault for it
+        bool send;           // full records asked for
+        QString error;
+    } cases[] = {
+        {"head cut short", {{"cutAt", 1000000}}, {}, false, uncompress},
+        {"nothing", {{"cutAt", 0}}, {}, false, QStringLiteral("No answer received. ")},
+        {"basics cut short", {{"cutAt", head + 29183}}, {}, false, uncompress + " (2)"},
+        {"full record cut short", {{"cutAt", head + 77468 + 100}}, {}, true, uncompress + " (3)"},
+        {"more records announced", {{"jobCount", 3}}, {}, false, uncompress + " (2)"},
+        {"negative count",
+         {{"count", -1}},
+         {},
+         false,
+         QStringLiteral("jobListReturn: kqServer sent a job list with an invalid count (-1)")},
+        {"negative job count",
+         {{"jobCount", -2}},
+         {},
+         true,
+         QStringLiteral("jobListReturn: kqServer sent a job list with an invalid job count (-2)")},
+        {"version",
+         {},
+         fault(25, "wrongRecordVersion"),
+         false,
+         QStringLiteral("jobListReturn: Incompatible kqServer version")},
+        {"not zlib", {}, fault(25, "badZlib"), false, uncompress},
+        {"refused",
+         {},
+         {{"forType", 25}, {"status", QJsonObject{{"code", 6}}}},
+         false,
+         QStringLiteral("Server is out of memory!")},
+        {"bare success", {}, {{"forType", 25}, {"status", QJsonObject{{"code", 1}}}}, false, uncompress},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        client = std::make_unique<_KQN_TcpClient>(_kqString8_allSize<50>("Render07"));
+        client->setTimeoutSeconds(timeoutSeconds);
+        ASSERT_TRUE(client->setServer(QStringLiteral("127.0.0.1"), peer.port()));
+        if (!c.once.isEmpty()) nextAnswer(c.once);
+        if (!c.queued.isEmpty()) queue(c.queued);
+        EXPECT_FALSE(c.send ? client->jobGetInfoSend(0) : client->jobGetInfoBasic(0));
+        EXPECT_TRUE(error().startsWith(c.error)) << error().toStdString();
+        // Whatever the list took, its filtered order stays inside it.
+        EXPECT_LE(jobs().getMaxJobsFiltered(), jobs().getMaxJobs());
+        for (int i = 0; i < jobs().getMaxJobsFiltered(); ++i) EXPECT_NE(jobs().getJobMinInfo_filterQueue(i), nullptr);
+    }
+
+    // A list that held more jobs keeps a consistent filtered order when the records of a
+    // shorter answer fail.
+    client = std::make_unique<_KQN_TcpClient>(_kqString8_allSize<50>("Render07"));
+    ASSERT_TRUE(client->setServer(QStringLiteral("127.0.0.1"), peer.port()));
+    ASSERT_TRUE(client->jobGetInfoBasic(0));
+    ASSERT_EQ(jobs().getMaxJobsFiltered(), 2);
+    removeJob(jobA);
+    changeJob(jobB, {{"sceneName", "b2"}});
+    nextAnswer({{"cutAt", head + 100}});
+    EXPECT_FALSE(client->jobGetInfoBasic(0));
+    EXPECT_EQ(jobs().getMaxJobs(), 1) << "the min info of the answer is taken before its records";
+    EXPECT_EQ(jobs().getMaxJobsFiltered(), 1);
+    EXPECT_EQ(quint64(jobs().getJobMinInfo_filterQueue(0)->ID), jobB);
+    EXPECT_EQ(scene(jobB), QStringLiteral("b")) << "the node keeps its record";
+}
+
+}  // namespace

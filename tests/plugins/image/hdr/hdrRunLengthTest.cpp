@@ -1,0 +1,130 @@
+// Run-length coded scanlines: counts up to 128 announce literal bytes, counts above 128
+// runs; a count of 0, a group passing the row's end, or data ending early is a data error.
+
+#include "hdrTestFiles.h"
+#include "pluginReturn.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes run(int length, uint8_t value) {
+    return {uint8_t(128 + length), value};
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes literal(const Bytes& values) {
+    return joined({Bytes{uint8_t(values.size())}, values});
+}
+
+// A coded scanline: its start, then the red, green, blue and exponent planes.
+Bytes scanline(int width, const Bytes& red, const Bytes& green, const Bytes& blue, const Bytes& exponent) {
+    return joined({{2, 2, uint8_t(width >> 8), uint8_t(width)}, red, green, blue, exponent});
+}
+
+Bytes image(int width, int height, const Bytes& scanlines) {
+    return hdrFile("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X " +
+                       std::to_string(width) + "\n",
+                   scanlines);
+}
+
+// Values 0, 1, 2, ... as literal bytes.
+Bytes counting(int count) {
+    Bytes values;
+    for (int i = 0; i < count; ++i) values.push_back(uint8_t(i));
+    return values;
+}
+
+// Under exponent 128 a channel is its mantissa / 256.
+constexpr uint8_t fractionExponent = 128;
+
+TEST(HdrRunLength, ALiteralGroupOf128IsRead) {
+    const int width = 130;
+    const Bytes red = joined({literal(counting(128)), run(2, 7)});
+    const Bytes plane = joined({run(127, 9), run(3, 9)});
+    HdrCalls calls(image(width, 1, scanline(width, red, plane, plane, joined({run(127, 129), run(3, 129)}))));
+    ASSERT_EQ(calls.loadAndDecode(PixelKind::rgbaFloat), rSuccessful);
+    EXPECT_EQ(calls.channel(0, 0), 0.0f);
+    EXPECT_EQ(calls.channel(127, 0), 127.0f / 128.0f);  // (127 / 256) · 2
+    EXPECT_EQ(calls.channel(128, 0), 7.0f / 128.0f);
+    EXPECT_EQ(calls.channel(129, 1), 9.0f / 128.0f);
+}
+
+TEST(HdrRunLength, BadCountsAreDataErrors) {
+    const int width = 8;
+    const Bytes good = run(8, 100);
+    struct Case {
+        const char* what;
+        Bytes red;
+    };
+    const Case cases[] = {
+        {"count 0", joined({Bytes{0}, good})},
+        {"run past the row's end", run(9, 1)},
+        {"literal group past the row's end", literal(counting(9))},
+        {"run after the row's first pixels past its end", joined({run(4, 1), run(5, 1)})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HdrCalls calls(image(width, 1, scanline(width, c.red, good, good, run(8, fractionExponent))));
+        EXPECT_EQ(calls.loadAndDecode(), rDataError);
+        EXPECT_TRUE(calls.pixelsUntouched());
+    }
+}
+
+TEST(HdrRunLength, RowsDecodedBeforeAnErrorStay) {
+    const int width = 8;
+    const Bytes plane = run(8, 100), exponent = run(8, fractionExponent);
+    const Bytes first = scanline(width, plane, plane, plane, exponent);
+    // The second row's start is not checked again; its data ends inside the blue plane.
+    const Bytes second = joined({{9, 9, 9, 9}, plane, plane, literal({100, 100, 100, 100})});
+    HdrCalls calls(image(width, 2, joined({first, second})));
+    ASSERT_EQ(calls.loadAndDecode(), rDataError);
+    EXPECT_EQ(calls.word(7), rgbaWord(99, 99, 99, 255));  // 100 / 256 · 255, truncated
+    EXPECT_EQ(calls.word(8), 0xEEEEEEEE);
+
+    HdrCalls real(hdrFixture("refuse_cut_pixels.hdr"));
+    EXPECT_EQ(real.loadAndDecode(PixelKind::rgbaFloat), rDataError);
+    EXPECT_FALSE(real.pixelsUntouched());
+}
+
+TEST(HdrRunLength, CodedLookingDataIsReadFlatWhereTheCodingDoesNotApply) {
+    struct Case {
+        const char* what;
+        int width;
+        uint8_t widthHigh;
+    };
+    // Too narrow for the coding; a first scanline whose width byte is 128 or more.
+    const Case cases[] = {{"width 7", 7, 0}, {"start 2, 2, 128", 8, 128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes pixels{2, 2, c.widthHigh, uint8_t(c.width)};
+        for (int i = 1; i < c.width; ++i) pixels.insert(pixels.end(), {128, 64, 0, 129});
+        HdrCalls calls(image(c.width, 1, pixels));
+        ASSERT_EQ(calls.loadAndDecode(PixelKind::rgbaFloat), rSuccessful);
+        EXPECT_EQ(calls.channel(0, 0), 2.0f * std::ldexp(1.0f, c.width - 136));  // the start read as a pixel
+        EXPECT_EQ(calls.channel(1, 0), 1.0f);
+        EXPECT_EQ(calls.channel(1, 1), 0.5f);
+    }
+}
+
+TEST(HdrRunLength, TheLoaderRefusesMoreRowsThanTheDataCanCode) {
+    // Every row needs at least its start and one run a plane.
+    const int width = 8;
+    const Bytes row = scanline(width, run(8, 1), run(8, 1), run(8, 1), run(8, fractionExponent));
+    HdrCalls calls(image(width, 3, joined({row, row})));
+    EXPECT_EQ(calls.load(), rWrongFileSize);
+    EXPECT_EQ(utf8Text(calls.header.description), "Hdr  ERR: Pixel data exceeds the file!");
+    EXPECT_EQ(HdrCalls(image(width, 2, joined({row, row}))).loadAndDecode(), rSuccessful);
+}
+
+}  // namespace
