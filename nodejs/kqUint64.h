@@ -24,6 +24,10 @@ struct KqUint64 : Wrapped {
     // A new script object holding the value, made through the class's constructor.
     static Napi::Value NewInstance(Napi::Env env, uint64_t value);
 
+    // The value of a job-ID argument: an object (else an Error with the method's text) that
+    // is a kqUint64 (else the TypeError "argument is not a kqUint64!").
+    static uint64_t argumentValue(Napi::Env env, Napi::Value argument, const char* expectsObject);
+
     // Appends the values of an array of kqUint64 objects; false at the first other element.
     static bool arrayToList(Napi::Env env, Napi::Array array, std::vector<uint64_t>& list);
 
