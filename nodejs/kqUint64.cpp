@@ -95,7 +95,7 @@ uint64_t KqUint64::argumentValue(Napi::Env env, Napi::Value argument, const char
     return static_cast<KqUint64*>(id)->value();
 }
 
-bool KqUint64::arrayToList(Napi::Env env, Napi::Array array, std::vector<uint64_t>& list) {
+bool KqUint64::arrayToList(Napi::Env env, Napi::Array array, std::vector<quint64>& list) {
     for (uint32_t i = 0; i < array.Length(); ++i) {
         Wrapped* element = findWrapped(env, array.Get(i), tag);
         if (!element) return false;

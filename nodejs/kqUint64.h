@@ -4,6 +4,7 @@
 
 #include "scriptClass.h"
 
+#include <QtGlobal>
 #include <cstdint>
 #include <vector>
 
@@ -29,7 +30,8 @@ struct KqUint64 : Wrapped {
     static uint64_t argumentValue(Napi::Env env, Napi::Value argument, const char* expectsObject);
 
     // Appends the values of an array of kqUint64 objects; false at the first other element.
-    static bool arrayToList(Napi::Env env, Napi::Array array, std::vector<uint64_t>& list);
+    // The list is in the connection's type of job IDs.
+    static bool arrayToList(Napi::Env env, Napi::Array array, std::vector<quint64>& list);
 
     // The module export kqUint64(lower, upper).
     static Napi::Value Factory(const Napi::CallbackInfo& info);

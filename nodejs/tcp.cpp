@@ -145,13 +145,12 @@ napi_value jobSendCommand(const Napi::CallbackInfo& info) {
     _KQN_TcpClient& connection = connectionOf(info);
     if (!info[0].IsArray() || !isInt32(info[1]) || !isInt32(info[2]))
         throw Napi::Error::New(env, "jobSendCommand expects Array, Int32, Int32 (clientArray, command ID, param)");
-    std::vector<uint64_t> jobIDs;
+    std::vector<quint64> jobIDs;
     if (!KqUint64::arrayToList(env, info[0].As<Napi::Array>(), jobIDs))
         throw Napi::TypeError::New(env, "array contains object different from kqUint64");
     const auto command = uint8_t(toUint32(info[1].As<Napi::Number>().DoubleValue()));
     const quint64 parameter = toUint32(info[2].As<Napi::Number>().DoubleValue());
-    const std::vector<quint64> ids(jobIDs.begin(), jobIDs.end());
-    return requestResult(info, connection.jobSendCommand(ids, command, parameter));
+    return requestResult(info, connection.jobSendCommand(jobIDs, command, parameter));
 }
 
 // ---- Users
