@@ -88,7 +88,14 @@ Napi::Value KqUint64::NewInstance(Napi::Env env, uint64_t value) {
         .New({Napi::Number::New(env, lowerBits), Napi::Number::New(env, upperBits)});
 }
 
-bool KqUint64::arrayToList(Napi::Env env, Napi::Array array, std::vector<uint64_t>& list) {
+uint64_t KqUint64::argumentValue(Napi::Env env, Napi::Value argument, const char* expectsObject) {
+    if (!argument.IsObject()) throw Napi::Error::New(env, expectsObject);
+    Wrapped* id = findWrapped(env, argument, tag);
+    if (!id) throw Napi::TypeError::New(env, "argument is not a kqUint64!");
+    return static_cast<KqUint64*>(id)->value();
+}
+
+bool KqUint64::arrayToList(Napi::Env env, Napi::Array array, std::vector<quint64>& list) {
     for (uint32_t i = 0; i < array.Length(); ++i) {
         Wrapped* element = findWrapped(env, array.Get(i), tag);
         if (!element) return false;

@@ -4,6 +4,7 @@
 
 #include "scriptClass.h"
 
+#include <QtGlobal>
 #include <cstdint>
 #include <vector>
 
@@ -24,8 +25,13 @@ struct KqUint64 : Wrapped {
     // A new script object holding the value, made through the class's constructor.
     static Napi::Value NewInstance(Napi::Env env, uint64_t value);
 
+    // The value of a job-ID argument: an object (else an Error with the method's text) that
+    // is a kqUint64 (else the TypeError "argument is not a kqUint64!").
+    static uint64_t argumentValue(Napi::Env env, Napi::Value argument, const char* expectsObject);
+
     // Appends the values of an array of kqUint64 objects; false at the first other element.
-    static bool arrayToList(Napi::Env env, Napi::Array array, std::vector<uint64_t>& list);
+    // The list is in the connection's type of job IDs.
+    static bool arrayToList(Napi::Env env, Napi::Array array, std::vector<quint64>& list);
 
     // The module export kqUint64(lower, upper).
     static Napi::Value Factory(const Napi::CallbackInfo& info);

@@ -4,6 +4,7 @@
 #include "scriptValues.h"
 #include "user.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kqjs {
@@ -84,18 +85,72 @@ napi_value getGlobalInfo(const Napi::CallbackInfo& info) {
 
 // ---- Jobs
 
+// jobSetFilter(user, [project, renderApp, contains, filter]): the texts a call of each
+// argument count must pass, by count; more than five arguments act like one.
+constexpr const char* filterRefusals[] = {
+    "jobSetFilter expects String (user, [project, renderApp, contains, filter])",
+    nullptr,
+    "jobSetFilter expects String, String (user, project)",
+    "jobSetFilter expects String, String, String (user, project, renderApp)",
+    "jobSetFilter expects String, String, String, String (user, project, renderApp, contains)",
+    "jobSetFilter expects String, String, String, String (user, project, renderApp, contains, filter)",
+};
+
+napi_value jobSetFilter(const Napi::CallbackInfo& info) {
+    Napi::Env env = info.Env();
+    Tcp& self = receiver<Tcp>(info);
+    if (!info[0].IsString()) throw Napi::Error::New(env, filterRefusals[0]);
+    const size_t count = info.Length() <= 5 ? info.Length() : 1;
+    QString texts[3];  // project, render application, contains
+    for (size_t i = 1; i < std::min<size_t>(count, 4); ++i) {
+        if (!info[i].IsString()) throw Napi::Error::New(env, filterRefusals[count]);
+        texts[i - 1] = qtTextOf(info[i]);
+    }
+    uint8_t filter = 255;
+    if (count == 5) {
+        if (!isInt32(info[4])) throw Napi::Error::New(env, filterRefusals[count]);
+        filter = uint8_t(info[4].As<Napi::Number>().Int32Value());
+    }
+    self.connection.jobSetFilter(qtTextOf(info[0]), texts[0], texts[1], texts[2], filter);
+    self.reportMemory();
+    return nullptr;
+}
+
+// The job asked for by jobGetInfoBasic and jobGetInfoSend; 0 without an argument.
+quint64 optionalJobId(const Napi::CallbackInfo& info) {
+    if (info.Length() == 0) return 0;
+    return KqUint64::argumentValue(info.Env(), info[0], "getJobBasic expects Object (jobId)");
+}
+
+napi_value jobGetInfoBasic(const Napi::CallbackInfo& info) {
+    _KQN_TcpClient& connection = connectionOf(info);
+    return requestResult(info, connection.jobGetInfoBasic(optionalJobId(info)));
+}
+
+napi_value jobGetInfoSend(const Napi::CallbackInfo& info) {
+    _KQN_TcpClient& connection = connectionOf(info);
+    return requestResult(info, connection.jobGetInfoSend(optionalJobId(info)));
+}
+
+napi_value lastUpdateJobs_ServerTime(const Napi::CallbackInfo& info) {
+    return dateOf(info.Env(), connectionOf(info).jobList().serverTimeCopy());
+}
+
+napi_value lastUpdateJobs_OurTime(const Napi::CallbackInfo& info) {
+    return dateOf(info.Env(), connectionOf(info).jobList().localTime());
+}
+
 napi_value jobSendCommand(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
     _KQN_TcpClient& connection = connectionOf(info);
     if (!info[0].IsArray() || !isInt32(info[1]) || !isInt32(info[2]))
         throw Napi::Error::New(env, "jobSendCommand expects Array, Int32, Int32 (clientArray, command ID, param)");
-    std::vector<uint64_t> jobIDs;
+    std::vector<quint64> jobIDs;
     if (!KqUint64::arrayToList(env, info[0].As<Napi::Array>(), jobIDs))
         throw Napi::TypeError::New(env, "array contains object different from kqUint64");
     const auto command = uint8_t(toUint32(info[1].As<Napi::Number>().DoubleValue()));
     const quint64 parameter = toUint32(info[2].As<Napi::Number>().DoubleValue());
-    const std::vector<quint64> ids(jobIDs.begin(), jobIDs.end());
-    return requestResult(info, connection.jobSendCommand(ids, command, parameter));
+    return requestResult(info, connection.jobSendCommand(jobIDs, command, parameter));
 }
 
 // ---- Users
@@ -193,6 +248,9 @@ void Tcp::Init(Napi::Env env) {
          {"setServer", callback<setServer>},
          {"setLogin", callback<setLogin>},
          {"getKQServer", callback<getKQServer>},
+         {"jobSetFilter", callback<jobSetFilter>},
+         {"jobGetInfoBasic", callback<jobGetInfoBasic>},
+         {"jobGetInfoSend", callback<jobGetInfoSend>},
          {"jobSendCommand", callback<jobSendCommand>},
          {"userGet", callback<userGet>},
          {"userNew", callback<userNew>},
@@ -200,6 +258,8 @@ void Tcp::Init(Napi::Env env) {
          {"clientSendCommand", callback<clientSendCommand>},
          {"connectionStats", callback<connectionStats>},
          {"connectionStatsJSON", callback<connectionStatsJSON>},
+         {"lastUpdateJobs_ServerTime", callback<lastUpdateJobs_ServerTime>},
+         {"lastUpdateJobs_OurTime", callback<lastUpdateJobs_OurTime>},
          {"clientGetList", callback<clientGetList>}},
         {{"users", callback<users>, nullptr}},
     });

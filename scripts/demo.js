@@ -31,6 +31,9 @@ const FARM = [
   { cmd: 'addJob', job: { id: '4294967302', user: 'Ben', project: 'Teaser', sceneName: 'shot020_comp.lws' } },
 ];
 
+// The add-on's Dates carry the farm's local wall time counted as UTC: shown as such.
+const wallTime = (date) => date.toISOString().replace('T', ' ').slice(0, 19);
+
 // Prints a request's outcome; after a failure, the connection's reason.
 function report(tcp, what, succeeded) {
   const reason = tcp.errorMessage() ?? 'no error text';
@@ -60,10 +63,16 @@ async function main() {
       for (let i = 0; i < users.count(); i++) {
         const user = users.at(i);
         console.log(`  user ${user.uniqueID} ${user.name} <${user.emailAddress}> group ${user.userGroup}`
-          + `${user.isAdmin ? ' (admin)' : ''}, added ${user.userAdded.toISOString()}`);
+          + `${user.isAdmin ? ' (admin)' : ''}, added ${wallTime(user.userAdded)}`);
       }
     }
 
+    tcp.jobSetFilter('', '', '', '', 255);
+    if (report(tcp, 'jobGetInfoBasic', tcp.jobGetInfoBasic())) {
+      console.log(`  job list of server time ${wallTime(tcp.lastUpdateJobs_ServerTime())}, `
+        + `taken at ${wallTime(tcp.lastUpdateJobs_OurTime())}`);
+    }
+    report(tcp, 'jobGetInfoSend of job 4294967301', tcp.jobGetInfoSend(kq.kqUint64(5, 1)));
     report(tcp, 'clientGetList', tcp.clientGetList());
     const jobs = [kq.kqUint64(5, 1), kq.kqUint64(6, 1)];
     report(tcp, `jobSendCommand to ${jobs.map((id) => id.toUint64Str()).join(', ')}`, tcp.jobSendCommand(jobs, 3, 0));

@@ -36,7 +36,7 @@ for (const timeZone of ['UTC', 'Asia/Kolkata', 'Asia/Kathmandu', 'Etc/GMT+5', 'A
     const started = Date.now();
     const output = execFileSync(process.execPath, [path.join(__dirname, 'datesScenario.js')],
       { encoding: 'utf8', env: { ...process.env, TZ: timeZone }, stdio: ['ignore', 'pipe', 'inherit'] });
-    const seen = JSON.parse(output);
+    const { jobListAnswerTime, ...seen } = JSON.parse(output);
     const offset = offsetAt(timeZone, started);
     assert.deepEqual(seen, {
       globalTime: shortText(timeZone, 1700000000),
@@ -45,6 +45,7 @@ for (const timeZone of ['UTC', 'Asia/Kolkata', 'Asia/Kathmandu', 'Etc/GMT+5', 'A
       lastUsedMs: (1688000000 + offset) * 1000,
       sentUserAdded: 1688000000,
       sentLastUsed: -1,
+      jobListServerTimeMs: (jobListAnswerTime + offset) * 1000,
     });
   });
 }

@@ -30,6 +30,8 @@ async function main() {
     written.lastUsed = new Date(-1999);
     if (!tcp.userNew(written)) throw new Error(tcp.errorMessage());
     const sent = readUser(Buffer.from((await send({ cmd: 'last' })).request.data, 'base64').subarray(4));
+    if (!tcp.jobGetInfoBasic()) throw new Error(tcp.errorMessage());
+    const { clock } = (await send({ cmd: 'farm' })).farm;
 
     process.stdout.write(`${JSON.stringify({
       globalTime: info.time,
@@ -38,6 +40,8 @@ async function main() {
       lastUsedMs: alice.lastUsed.getTime(),
       sentUserAdded: sent.userAdded,
       sentLastUsed: sent.lastUsed,
+      jobListAnswerTime: clock,
+      jobListServerTimeMs: tcp.lastUpdateJobs_ServerTime().getTime(),
     })}\n`);
   } finally {
     await peer.stop();

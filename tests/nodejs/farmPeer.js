@@ -56,6 +56,6 @@ async function startFarm() {
 const sentUser = (request) => readUser(Buffer.from(request.data, 'base64').subarray(4));
 
 // The local-time offset the add-on adds to record times when it makes Dates of them.
-const localOffsetSeconds = () => -new Date().getTimezoneOffset() * 60;
+const localOffsetSeconds = () => (new Date().getTimezoneOffset() * -60) || 0;
 
 module.exports = { startFarm, sentUser, localOffsetSeconds, USERS, FIXED_USERS, kq };

@@ -10,8 +10,9 @@ const path = require('node:path');
 const { startFarm, sentUser, localOffsetSeconds, USERS, kq } = require('./farmPeer.js');
 
 const TCP_METHODS = [
-  'errorMessage', 'getGlobalInfo', 'getMemUsage', 'setServer', 'setLogin', 'getKQServer', 'jobSendCommand',
-  'userGet', 'userNew', 'userModify', 'clientSendCommand', 'connectionStats', 'connectionStatsJSON', 'clientGetList',
+  'errorMessage', 'getGlobalInfo', 'getMemUsage', 'setServer', 'setLogin', 'getKQServer', 'jobSetFilter',
+  'jobGetInfoBasic', 'jobGetInfoSend', 'jobSendCommand', 'userGet', 'userNew', 'userModify', 'clientSendCommand',
+  'connectionStats', 'connectionStatsJSON', 'lastUpdateJobs_ServerTime', 'lastUpdateJobs_OurTime', 'clientGetList',
 ];
 
 // The short time text of a record time: month.day hours:minutes.seconds, local time.
@@ -157,6 +158,62 @@ describe('TCP requests', () => {
     assert.equal(bob.lastUsed.getTime(), (modified.lastUsed + offset) * 1000);
   });
 
+  it('jobGetInfoBasic and jobGetInfoSend ask for the job list with the filter, the data class and the job', async () => {
+    await farm.command({ cmd: 'addJob', job: { id: '4294967301', user: 'Ada', project: 'Teaser', sceneName: 'shot010.lws' } });
+    const tcp = farm.connect();
+    const asked = async () => {
+      const { decoded, problems } = await farm.last();
+      assert.deepEqual(problems, []);
+      const { user, project, renderApp, contains, filter, dataClass, jobID } = decoded;
+      return { user, project, renderApp, contains, filter, dataClass, jobID };
+    };
+    assert.equal(tcp.jobGetInfoBasic(), true);
+    assert.equal((await farm.last()).decoded.lastUpdate, 0);
+    assert.deepEqual(await asked(),
+      { user: '', project: '', renderApp: '', contains: '', filter: 255, dataClass: 1, jobID: '0' });
+    tcp.jobSetFilter('Ada', 'Teaser', 'LightWave', 'Shot', 3);
+    assert.equal(tcp.jobGetInfoSend(kq.kqUint64(5, 1), 'ignored'), true);
+    assert.deepEqual(await asked(),
+      { user: 'ada', project: 'teaser', renderApp: 'lightwave', contains: 'shot', filter: 3, dataClass: 3,
+        jobID: '4294967301' });
+    assert.equal(tcp.jobGetInfoBasic(kq.kqUint64(0xFFFFFFFF, 0xFFFFFFFF)), true);
+    assert.equal((await asked()).jobID, '18446744073709551615');
+  });
+
+  it('jobSetFilter passes on what each argument count gives', async () => {
+    const tcp = farm.connect();
+    const cases = [
+      [['U'], ['u', '', '', '', 255]],
+      [['U', 'P'], ['u', 'p', '', '', 255]],
+      [['U', 'P', 'R'], ['u', 'p', 'r', '', 255]],
+      [['U', 'P', 'R', 'C'], ['u', 'p', 'r', 'c', 255]],
+      [['U', 'P', 'R', 'C', 3], ['u', 'p', 'r', 'c', 3]],
+      [['U', 'P', 'R', 'C', 259], ['u', 'p', 'r', 'c', 3]],
+      [['U', 'P', 'R', 'C', -1], ['u', 'p', 'r', 'c', 255]],
+      [['U', 'P', 'R', 'C', 1, 'x'], ['u', '', '', '', 255]],
+      [['U', 5, 5, 5, 5, 5, 5], ['u', '', '', '', 255]],
+    ];
+    for (const [args, expected] of cases) {
+      assert.equal(tcp.jobSetFilter(...args), undefined);
+      assert.equal(tcp.jobGetInfoBasic(), true);
+      const { user, project, renderApp, contains, filter } = (await farm.last()).decoded;
+      assert.deepEqual([user, project, renderApp, contains, filter], expected, `jobSetFilter(${args})`);
+    }
+  });
+
+  it('lastUpdateJobs gives the server time and our time of the last job-list answer', async () => {
+    const tcp = farm.connect();
+    const offset = localOffsetSeconds();
+    assert.equal(tcp.lastUpdateJobs_ServerTime().getTime(), offset * 1000);
+    assert.equal(tcp.lastUpdateJobs_OurTime().getTime(), offset * 1000);
+    await farm.command({ cmd: 'clock', time: 1700000000 });
+    assert.equal(tcp.jobGetInfoBasic(), true);
+    const { clock } = await farm.farmState();
+    assert.equal(tcp.lastUpdateJobs_ServerTime().getTime(), (clock + offset) * 1000);
+    const ourTime = tcp.lastUpdateJobs_OurTime().getTime() - offset * 1000;
+    assert.ok(Math.abs(ourTime - Date.now()) < 5000, `our time ${new Date(ourTime).toISOString()}`);
+  });
+
   it('jobSendCommand sends the job IDs in order, the command byte and the parameter', async () => {
     const tcp = farm.connect();
     const cases = [
@@ -256,7 +313,22 @@ describe('TCP argument checks', () => {
     const userModify = [TypeError, 'userModify expects a UserSettings!'];
     const notSettings = [TypeError, 'argument is not a UserSettings!'];
     const clientSendCommand = [Error, 'clientSendCommand expects Array, Int32 (clientArray, command ID, [param])'];
+    const filter = (form) => [Error, `jobSetFilter expects ${form}`];
+    const filterUser = filter('String (user, [project, renderApp, contains, filter])');
+    const filter5 = filter('String, String, String, String (user, project, renderApp, contains, filter)');
+    const getJob = [Error, 'getJobBasic expects Object (jobId)'];
+    const notJobId = [TypeError, 'argument is not a kqUint64!'];
     const cases = [
+      ['jobSetFilter', [], filterUser], ['jobSetFilter', [5], filterUser], ['jobSetFilter', [undefined, 'p'], filterUser],
+      ['jobSetFilter', [5, 'p', 'r', 'c', 1, 6], filterUser],
+      ['jobSetFilter', ['u', 5], filter('String, String (user, project)')],
+      ['jobSetFilter', ['u', 'p', null], filter('String, String, String (user, project, renderApp)')],
+      ['jobSetFilter', ['u', 'p', 'r', {}], filter('String, String, String, String (user, project, renderApp, contains)')],
+      ['jobSetFilter', ['u', 'p', 'r', 'c', 1.5], filter5], ['jobSetFilter', ['u', 'p', 'r', 'c', '3'], filter5],
+      ['jobSetFilter', ['u', 'p', 'r', 5, 1], filter5], ['jobSetFilter', ['u', 'p', 'r', 'c', undefined], filter5],
+      ['jobGetInfoBasic', [5], getJob], ['jobGetInfoBasic', [undefined], getJob], ['jobGetInfoSend', ['1'], getJob],
+      ['jobGetInfoBasic', [{}], notJobId], ['jobGetInfoSend', [[]], notJobId],
+      ['jobGetInfoSend', [kq.createUserSettings()], notJobId],
       ['setServer', [], setServer], ['setServer', ['h'], setServer], ['setServer', ['h', 1.5], setServer],
       ['setServer', ['h', -0], setServer], ['setServer', ['h', 2 ** 31], setServer], ['setServer', ['h', '1'], setServer],
       ['setServer', [new String('h'), 1], setServer],
