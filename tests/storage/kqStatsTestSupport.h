@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// Failures show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 // The files of one kind (frame, rendertime, daily, server, client), made once per test program.
 class StatsFiles {
 public:

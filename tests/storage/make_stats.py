@@ -149,10 +149,11 @@ def write_rendertime():
     long_layer = layer_record("N" * 100, 4, name_length=400)
     buffer_file("renderTimeLongNames.kqz", 0xDD02,
                 struct.pack("<h", 1) + project_bytes("P" * 50, 1, [long_layer], name_length=900))
-    # Cut inside project 1: in its name, its time, its layer count, and in its layer 1.
+    # Cut inside project 1 (in its name, its time, its layer count) and in layer 1 of project 2.
     start1 = 2 + 116 + 2 * LAYER_SIZE
+    start2 = start1 + 116 + LAYER_SIZE
     for name, end in (("renderTimeCutName.kqz", start1 + 50), ("renderTimeCutTime.kqz", start1 + 110),
-                      ("renderTimeCutCount.kqz", start1 + 115), ("renderTimeCutLayer.kqz", start1 + 116 + LAYER_SIZE + 300)):
+                      ("renderTimeCutCount.kqz", start1 + 115), ("renderTimeCutLayer.kqz", start2 + 116 + LAYER_SIZE + 300)):
         buffer_file(name, 0xDD02, render_data[:end])
 
 
