@@ -127,38 +127,31 @@ void _frameStatJob::freeData() {
 
 bool _frameStatJob::readRecords(const QString& path, qint64 size) {
     // A size that fits both record sizes is read as current records.
-    if (size % recordSize == 0) return readCurrentRecords(path, size);
-    if (size % oldRecordSize == 0) return readOldRecords(path, size);
-    errorText = "Unable to read '" + path + QStringLiteral("': Filesize %1 does not align to data size %2").arg(size).arg(recordSize);
-    return false;
-}
-
-bool _frameStatJob::readCurrentRecords(const QString& path, qint64 size) {
-    const qint64 records = size / recordSize;
+    const bool current = size % recordSize == 0;
+    if (!current && size % oldRecordSize != 0) {
+        errorText = "Unable to read '" + path +
+                    QStringLiteral("': Filesize %1 does not align to data size %2").arg(size).arg(recordSize);
+        return false;
+    }
+    const qint64 records = size / (current ? recordSize : oldRecordSize);
     data = zeroedRecords<_frameStat>(records);
     if (!data) {
         errorText = memoryError(path, "");
         return false;
     }
     count = int(records);
+    if (!current) return readOldRecords(path, size);
     if (!readWholeFile(path, size, reinterpret_cast<char*>(data.get()), errorText)) return false;
     for (int i = 0; i < count; ++i) data[i].client.clampLength();
     return true;
 }
 
 bool _frameStatJob::readOldRecords(const QString& path, qint64 size) {
-    const qint64 records = size / oldRecordSize;
-    data = zeroedRecords<_frameStat>(records);
-    if (!data) {
-        errorText = memoryError(path, "");
-        return false;
-    }
-    const std::unique_ptr<OldFrameStat[]> old = zeroedRecords<OldFrameStat>(records);
+    const std::unique_ptr<OldFrameStat[]> old = zeroedRecords<OldFrameStat>(count);
     if (!old) {
         errorText = memoryError(path, " (2)");
         return false;
     }
-    count = int(records);
     if (!readWholeFile(path, size, reinterpret_cast<char*>(old.get()), errorText)) return false;
     for (int i = 0; i < count; ++i) {
         old[i].client.clampLength();

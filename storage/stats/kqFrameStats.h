@@ -74,7 +74,7 @@ public:
 
 private:
     bool readRecords(const QString& path, qint64 size);
-    bool readCurrentRecords(const QString& path, qint64 size);
+    // Reads count older records and converts them into data.
     bool readOldRecords(const QString& path, qint64 size);
 
     std::unique_ptr<_frameStat[]> data;

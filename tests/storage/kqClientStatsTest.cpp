@@ -6,15 +6,13 @@
 
 namespace {
 
-class ClientStats : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { files = new StatsFiles("client"); }
-    static void TearDownTestSuite() { delete files; }
+class ClientStats : public StatsSuite<ClientStats> {
+public:
+    static constexpr const char* kind = "client";
 
-    static StatsFiles* files;
+protected:
     std::unique_ptr<_kqClientStats_data> stats = _kqClientStats_data::create();
 };
-StatsFiles* ClientStats::files = nullptr;
 
 const std::vector<FieldGetter<_ClientStatsDay>> dayGetters = {
     {"daySet", [](const _ClientStatsDay& d) { return double(d.daySet); }},

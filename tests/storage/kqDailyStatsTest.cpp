@@ -10,14 +10,10 @@
 
 namespace {
 
-class DailyStats : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { files = new StatsFiles("daily"); }
-    static void TearDownTestSuite() { delete files; }
-
-    static StatsFiles* files;
+class DailyStats : public StatsSuite<DailyStats> {
+public:
+    static constexpr const char* kind = "daily";
 };
-StatsFiles* DailyStats::files = nullptr;
 
 const std::vector<FieldGetter<_SingleStat>> sampleGetters = {
     {"jobsWaiting", [](const _SingleStat& s) { return double(s.jobsWaiting); }},

@@ -9,14 +9,10 @@
 
 namespace {
 
-class FrameStats : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { files = new StatsFiles("frame"); }
-    static void TearDownTestSuite() { delete files; }
-
-    static StatsFiles* files;
+class FrameStats : public StatsSuite<FrameStats> {
+public:
+    static constexpr const char* kind = "frame";
 };
-StatsFiles* FrameStats::files = nullptr;
 
 const std::vector<FieldGetter<_frameStat>> frameGetters = {
     {"logFileStart", [](const _frameStat& r) { return double(r.logFileStart); }},

@@ -13,15 +13,13 @@
 
 namespace {
 
-class RenderTimeStats : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { files = new StatsFiles("rendertime"); }
-    static void TearDownTestSuite() { delete files; }
+class RenderTimeStats : public StatsSuite<RenderTimeStats> {
+public:
+    static constexpr const char* kind = "rendertime";
 
-    static StatsFiles* files;
+protected:
     std::unique_ptr<_StatsRenderTime> stats = std::make_unique<_StatsRenderTime>();
 };
-StatsFiles* RenderTimeStats::files = nullptr;
 
 // The projects as the fixture's .json lists them.
 QJsonArray projectsAsJson(const _StatsRenderTime& stats) {

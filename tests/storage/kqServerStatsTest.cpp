@@ -8,15 +8,13 @@
 
 namespace {
 
-class ServerStats : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { files = new StatsFiles("server"); }
-    static void TearDownTestSuite() { delete files; }
+class ServerStats : public StatsSuite<ServerStats> {
+public:
+    static constexpr const char* kind = "server";
 
-    static StatsFiles* files;
+protected:
     std::unique_ptr<_kqsStatsSaveDataLS> stats = std::make_unique<_kqsStatsSaveDataLS>();
 };
-StatsFiles* ServerStats::files = nullptr;
 
 #define KQ_ENTRY_FIELD(field) {#field, [](const _kqsStatsType& e) { return double(e.field); }}
 const std::vector<FieldGetter<_kqsStatsType>> entryGetters = {

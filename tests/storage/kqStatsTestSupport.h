@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -28,6 +29,17 @@ public:
 
 private:
     QTemporaryDir folder;
+};
+
+// A test suite over the files of one kind, written once for the suite:
+//   class FrameStats : public StatsSuite<FrameStats> { public: static constexpr const char* kind = "frame"; };
+template <class Suite>
+class StatsSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { files = std::make_unique<StatsFiles>(Suite::kind); }
+    static void TearDownTestSuite() { files.reset(); }
+
+    static inline std::unique_ptr<StatsFiles> files;
 };
 
 // A numeric field of a record as a reader shows it.
