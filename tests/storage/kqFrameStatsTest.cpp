@@ -133,3 +133,17 @@ TEST_F(FrameStats, aFileThatCannotBeReadIsAFailure) {
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
     ASSERT_TRUE(QFile::setPermissions(folder, folderPermissions));
 }
+
+TEST_F(FrameStats, olderRecordsTakeTheLocalOffset) {
+    const QString path = files->path("framesOld.stat");
+    const quint32 stored = quint32(files->expected("framesOld.stat").toArray().first()["logFileStart"].toDouble());
+    // Tokyo keeps nine hours ahead all year.
+    EXPECT_EQ(resultInChild([&] {
+                  setenv("TZ", "Asia/Tokyo", 1);
+                  tzset();
+                  _kqTime::testIfOfsetIsRight(true);
+                  _frameStatJob job;
+                  return job.loadFromFile(path) && job.frame(0).logFileStart == stored + 9 * 3600 ? 0 : 1;
+              }),
+              0);
+}
