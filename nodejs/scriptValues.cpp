@@ -32,6 +32,8 @@ QString qtTextOf(Napi::Value string) {
     return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
 }
 
+QString decodedTextOf(Napi::Value string) { return QString::fromStdString(utf8Of(string)); }
+
 Napi::String scriptText(Napi::Env env, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     return Napi::String::New(env, bytes.constData(), size_t(bytes.size()));

@@ -32,6 +32,9 @@ std::string utf8Of(Napi::Value string);
 // string becomes one character (ASCII passes unchanged).
 QString qtTextOf(Napi::Value string);
 
+// A text argument decoded from UTF-8, for operations that keep every character.
+QString decodedTextOf(Napi::Value string);
+
 // A native text handed to a script: its UTF-8 form, whole.
 Napi::String scriptText(Napi::Env env, const QString& text);
 
