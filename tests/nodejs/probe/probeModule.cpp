@@ -6,6 +6,8 @@
 //   jobBasicsOfList(tcp, id), jobMinInfoOfList(tcp, id)
 //                             views into a TCP object's job list, as the job list's methods
 //                             make them
+//   getClass_JobBasics, getClass_SettingsOnly
+//                             the factories the job class hands out
 //   floorGetters()            { bare, checked }: getters returning 7; `checked` first finds
 //                             the JobBasics record of its receiver, as every property does
 
@@ -125,6 +127,8 @@ Napi::Object registerProbe(Napi::Env env, Napi::Object exports) {
     probe.Set("bytes", Napi::Function::New(env, bytes, "bytes"));
     probe.Set("jobBasicsOfList", Napi::Function::New(env, jobBasicsOfList, "jobBasicsOfList"));
     probe.Set("jobMinInfoOfList", Napi::Function::New(env, jobMinInfoOfList, "jobMinInfoOfList"));
+    probe.Set("getClass_JobBasics", Napi::Function::New(env, JobBasics::Factory, "getClass_JobBasics"));
+    probe.Set("getClass_SettingsOnly", Napi::Function::New(env, SettingsOnly::Factory, "getClass_SettingsOnly"));
     probe.Set("floorGetters", Napi::Function::New(env, floorGetters, "floorGetters"));
     exports.Set("_probe", probe);
     return exports;
