@@ -110,15 +110,6 @@ std::string utf8Bytes(napi_env env, napi_value value) {
     return bytes;
 }
 
-// The time value of a valid Date; nothing for any other value.
-bool timeValueOf(napi_env env, napi_value value, double& ms) {
-    bool isDate = false;
-    check(env, napi_is_date(env, value, &isDate));
-    if (!isDate) return false;
-    check(env, napi_get_date_value(env, value, &ms));
-    return std::isfinite(ms);
-}
-
 void storeInteger(std::byte* record, const PropertyRow& row, int32_t value) {
     switch (row.kind) {
     case FieldKind::int8: case FieldKind::uint8: storeAt(record, row.offset, uint8_t(value)); return;
@@ -229,10 +220,9 @@ bool writeProperty(napi_env env, const PropertyRow& row, std::byte* record, napi
     case Accepts::string:
         return row.kind == FieldKind::letter ? writeLetter(env, row, record, value) : writeText(env, row, record, value);
     case Accepts::date: {
-        double ms;
-        if (!timeValueOf(env, value, ms)) return false;
-        // A valid Date lies within +-8.64e15 ms, well inside 64 bits.
-        storeAt(record, row.offset, static_cast<int64_t>(ms) / 1000);
+        const std::optional<_kqTime> time = timeOf(Napi::Value(env, value));
+        if (!time) return false;
+        storeAt(record, row.offset, *time);
         return true;
     }
     }

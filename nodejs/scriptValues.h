@@ -13,6 +13,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kqjs {
@@ -41,8 +42,8 @@ Napi::String scriptText(Napi::Env env, const QString& text);
 // A record time as scripts see it: a Date of the time's local seconds x 1000 ms.
 Napi::Date dateOf(Napi::Env env, const _kqTime& time);
 // A Date written into a record time: its time value truncated to whole seconds, without
-// any local-time offset. An invalid Date gives 0 (no time).
-_kqTime timeOf(Napi::Date date);
+// any local-time offset. Nothing for any other value, an invalid Date included.
+std::optional<_kqTime> timeOf(Napi::Value value);
 
 // ---- Fixed texts of records
 
