@@ -30,7 +30,7 @@ std::vector<MethodSpec> methods() {
 }  // namespace
 
 void JobBasics::Init(Napi::Env env) {
-    defineClass(env, {classId, "JobBasics", callback<constructRecordObject<JobBasics>>, &tag, methods(),
+    defineClass(env, {classId, "JobBasics", constructRecordObject<JobBasics>, &tag, methods(),
                       propertiesOf<JobBasics>(properties)});
 }
 

@@ -38,7 +38,7 @@ napi_value IDstr(const Napi::CallbackInfo& info) {
 
 void JobMinInfo::Init(Napi::Env env) {
     defineClass(env, {
-        classId, "JobMinInfo", callback<constructRecordObject<JobMinInfo>>, &tag,
+        classId, "JobMinInfo", constructRecordObject<JobMinInfo>, &tag,
         {{"IDstr", callback<IDstr>}},
         propertiesOf<JobMinInfo>(properties),
     });

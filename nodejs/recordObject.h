@@ -77,12 +77,19 @@ private:
 // T (no record, unless T::onConstruct gives it one); a plain call makes a new object through
 // the kept constructor.
 template <class T>
-napi_value constructRecordObject(const Napi::CallbackInfo& info) {
-    if (!info.IsConstructCall()) return newInstance<T>(info.Env()).first;
-    auto native = std::make_unique<T>();
-    T::onConstruct(info.Env(), *native);
-    wrapInstance(info.Env(), T::classId, info.This().As<Napi::Object>(), native.release());
-    return info.This();
+napi_value constructRecordObject(napi_env env, napi_callback_info cbinfo) {
+    return guardedCall(env, [&]() -> napi_value {
+        napi_value self, newTarget;
+        size_t argc = 0;
+        if (napi_get_cb_info(env, cbinfo, &argc, nullptr, &self, nullptr) != napi_ok ||
+            napi_get_new_target(env, cbinfo, &newTarget) != napi_ok)
+            throw Napi::Error::New(env);
+        if (!newTarget) return newInstance<T>(env).first;
+        auto native = std::make_unique<T>();
+        T::onConstruct(env, *native);
+        wrapInstance(env, T::classId, Napi::Object(env, self), native.release());
+        return self;
+    });
 }
 
 // The receiver's record, for a method body of class T.

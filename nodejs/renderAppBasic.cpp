@@ -64,7 +64,7 @@ napi_value clearBasic(const Napi::CallbackInfo& info) {
 
 void RenderAppBasic::Init(Napi::Env env) {
     defineClass(env, {
-        classId, "RenderAppBasic", callback<constructRecordObject<RenderAppBasic>>, &tag,
+        classId, "RenderAppBasic", constructRecordObject<RenderAppBasic>, &tag,
         {{"versionMinorDisplay", callback<versionMinorDisplay>},
          {"setVersionMinor", callback<setVersionMinor>},
          {"setVersionBoth", callback<setVersionBoth>},

@@ -12,6 +12,8 @@ struct ClassSlot {
 struct AddonData {
     std::array<ClassSlot, size_t(ClassId::count)> classes;
     Napi::FunctionReference defineProperties;
+    // The wrapper that the newest construction gave its object (see takeConstructed).
+    Wrapped* constructed = nullptr;
 };
 
 AddonData& addonData(Napi::Env env) {
@@ -84,7 +86,10 @@ void wrapInstance(Napi::Env env, ClassId id, Napi::Object receiver, Wrapped* nat
     check(env, napi_type_tag_object(env, receiver, slot.tag));
     if (!slot.accessorDescriptors.IsEmpty())
         data.defineProperties.Call({receiver, slot.accessorDescriptors.Value()});
+    data.constructed = native;
 }
+
+Wrapped* takeConstructed(Napi::Env env) { return std::exchange(addonData(env).constructed, nullptr); }
 
 bool hasTag(Napi::Env env, napi_value value, const napi_type_tag& tag) {
     napi_valuetype type;

@@ -56,12 +56,17 @@ Wrapped* findWrapped(Napi::Env env, napi_value value, const napi_type_tag& tag);
 
 bool hasTag(Napi::Env env, napi_value value, const napi_type_tag& tag);
 
+// The wrapper that the newest wrapInstance gave its object, once: a construction through
+// the kept constructor hands it to its caller without looking it up again.
+Wrapped* takeConstructed(Napi::Env env);
+
 // A new object of class T (a wrapper with `classId` and `tag`) made through the kept
 // constructor, with its wrapper. A constructor that throws passes its exception on.
 template <class T>
 std::pair<Napi::Object, T*> newInstance(Napi::Env env, const std::initializer_list<napi_value>& args = {}) {
+    takeConstructed(env);
     Napi::Object object = constructorOf(env, T::classId).New(args);
-    Wrapped* native = findWrapped(env, object, T::tag);
+    Wrapped* native = takeConstructed(env);
     if (!native) throw Napi::Error::New(env, "the class's constructor gave no object of its class");
     return {object, static_cast<T*>(native)};
 }

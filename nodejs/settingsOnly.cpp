@@ -25,7 +25,7 @@ void SettingsOnly::onConstruct(Napi::Env env, RecordObject& object) {
 }
 
 void SettingsOnly::Init(Napi::Env env) {
-    defineClass(env, {classId, "SettingsOnly", callback<constructRecordObject<SettingsOnly>>, &tag, methods(),
+    defineClass(env, {classId, "SettingsOnly", constructRecordObject<SettingsOnly>, &tag, methods(),
                       propertiesOf<SettingsOnly>(properties)});
 }
 
