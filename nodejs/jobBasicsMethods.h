@@ -17,12 +17,6 @@ kqJ::_JobBasics& basicsOf(const Napi::CallbackInfo& info) {
     return *reinterpret_cast<kqJ::_JobBasics*>(recordOf<T>(info));
 }
 
-inline int32_t int32Of(const Napi::Value& value) { return value.As<Napi::Number>().Int32Value(); }
-
-inline void require(const Napi::CallbackInfo& info, bool passed, const char* refusal) {
-    if (!passed) throw Napi::Error::New(info.Env(), refusal);
-}
-
 // A channel text as scripts read it: its 8-bit form decoded as UTF-8.
 template <int N>
 Napi::String channelText(Napi::Env env, const _kqString<N>& text) {

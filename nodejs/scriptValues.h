@@ -21,6 +21,14 @@ namespace kqjs {
 // Int32: a number with an integral value in the signed 32-bit range, not -0.
 bool isInt32(Napi::Value value);
 
+// The value of an argument that passed the Int32 test.
+inline int32_t int32Of(const Napi::Value& value) { return value.As<Napi::Number>().Int32Value(); }
+
+// An argument check of a method: an Error with the method's text when it failed.
+inline void require(const Napi::CallbackInfo& info, bool passed, const char* refusal) {
+    if (!passed) throw Napi::Error::New(info.Env(), refusal);
+}
+
 // The engine's ToInt32 and ToUint32 of a number: truncation toward zero, modulo 2^32;
 // NaN and infinities give 0.
 int32_t toInt32(double number);

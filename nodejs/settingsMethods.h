@@ -26,12 +26,6 @@ kqJ::_JobSettingsSubmit& submitOf(const Napi::CallbackInfo& info) {
     return *reinterpret_cast<kqJ::_JobSettingsSubmit*>(recordOf<T>(info) + T::settingsAt + kqJ::kqSubmitAt);
 }
 
-inline int32_t int32Of(const Napi::Value& value) { return value.As<Napi::Number>().Int32Value(); }
-
-inline void require(const Napi::CallbackInfo& info, bool passed, const char* refusal) {
-    if (!passed) throw Napi::Error::New(info.Env(), refusal);
-}
-
 // ---- Options and parameters: ids outside the record's room read false or 0 and are
 // refused for writing.
 
