@@ -62,7 +62,7 @@ uint16_t lengthAt(const std::byte* record, const PropertyRow& row) {
 napi_value wideTextValue(napi_env env, const std::byte* record, const PropertyRow& row) {
     const int length = lengthAt(record, row);
     const auto* units = reinterpret_cast<const char16_t*>(record + row.offset + 4);
-    char bytes[_kqString<500>::capacity];
+    char bytes[wideTextLimit];
     bool ascii = true;
     for (int i = 0; i < length; ++i) {
         if (units[i] > 0xFF) {

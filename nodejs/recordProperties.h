@@ -93,13 +93,16 @@ constexpr size_t fieldBytes(const PropertyRow& row) {
     return 0;
 }
 
+// The largest wide text a property shows: its 8-bit form is cut at this many bytes.
+inline constexpr uint16_t wideTextLimit = 500;
+
 // Whether every field of the table lies inside a record of `size` bytes, and every wide
-// text starts at an even offset.
+// text starts at an even offset and fits the 8-bit form.
 template <size_t N>
 constexpr bool fieldsFit(const std::array<PropertyRow, N>& rows, size_t size) {
     for (const PropertyRow& row : rows) {
         if (fieldBytes(row) == 0 || row.offset + fieldBytes(row) > size) return false;
-        if (row.kind == FieldKind::wideText && row.offset % 2 != 0) return false;
+        if (row.kind == FieldKind::wideText && (row.offset % 2 != 0 || row.size > wideTextLimit)) return false;
     }
     return true;
 }
