@@ -13,7 +13,8 @@ struct JobBasics : RecordObject {
     static constexpr ClassId classId = ClassId::jobBasics;
     static constexpr napi_type_tag tag = {0x5f5f'6a6f'6262'6173ULL, 0x6963'5f5f'6b71'6a62ULL};
     static constexpr const char* noRecordText = "this JobBasics has no job record";
-    static constexpr const char* staleText = "this JobBasics is stale: the job list was fetched again since; take it anew";
+    static constexpr const char* staleText =
+        "this JobBasics is stale: the job list was fetched again since; take it anew";
     static constexpr size_t settingsAt = kqJ::kqJobSettingsAt;
 
     static void Init(Napi::Env env);

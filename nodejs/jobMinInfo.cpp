@@ -23,7 +23,8 @@ constexpr std::array<PropertyRow, 10> properties = {{
     {"ID", K::jobId, 0, 0, A::readOnly},
     {"userName", K::wideText, 22, 25, A::string},
     {"companyProjectName", K::wideText, 78, 50, A::string},
-    {"rendererName", K::wideText, 184, 25, A::string, "rendererName expects String (Name of the renderer(Vray, Arnold))"},
+    {"rendererName", K::wideText, 184, 25, A::string,
+     "rendererName expects String (Name of the renderer(Vray, Arnold))"},
     {"queueIDAtServer", K::int32, 16, 0, A::int32,
      "queueIDAtServer expects Int32 (queue ID which starts at 0. Deleting / Moving jobs changes the queueID)"},
 }};

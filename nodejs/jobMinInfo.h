@@ -12,7 +12,8 @@ struct JobMinInfo : RecordObject {
     static constexpr ClassId classId = ClassId::jobMinInfo;
     static constexpr napi_type_tag tag = {0x5f5f'6a6f'626d'696eULL, 0x696e'666f'5f5f'6b71ULL};
     static constexpr const char* noRecordText = "this JobMinInfo has no job-list entry";
-    static constexpr const char* staleText = "this JobMinInfo is stale: the job list was fetched again since; take it anew";
+    static constexpr const char* staleText =
+        "this JobMinInfo is stale: the job list was fetched again since; take it anew";
 
     static void Init(Napi::Env env);
     // A new object showing the entry, which lives in a list of `holder`'s.

@@ -218,7 +218,8 @@ bool writeProperty(napi_env env, const PropertyRow& row, std::byte* record, napi
         return true;
     }
     case Accepts::string:
-        return row.kind == FieldKind::letter ? writeLetter(env, row, record, value) : writeText(env, row, record, value);
+        if (row.kind == FieldKind::letter) return writeLetter(env, row, record, value);
+        return writeText(env, row, record, value);
     case Accepts::date: {
         const std::optional<_kqTime> time = timeOf(Napi::Value(env, value));
         if (!time) return false;

@@ -18,10 +18,12 @@ using A = Accepts;
 constexpr std::array<PropertyRow, 7> properties = {{
     {"version", K::int16, 0, 0, A::int32, "version expects Int32 "},
     {"name", K::wideText, 6, 25, A::string, "name expects String (Name of the render application (Maya, Nuke))"},
-    {"rendererName", K::wideText, 62, 25, A::string, "renderername expects String (Name of the renderer (Vray, Arnold))"},
+    {"rendererName", K::wideText, 62, 25, A::string,
+     "renderername expects String (Name of the renderer (Vray, Arnold))"},
     {"type", K::wideText, 174, 15, A::string, "type expects String (Comp, 3D, Archive or Execute)"},
     {"rendererVersion", K::wideText, 210, 15, A::string, "rendererversion expects String (Version of the renderer)"},
-    {"renderConfigListID", K::int16, 2, 0, A::number, "renderConfigListID expects Number (ID of the render config file)"},
+    {"renderConfigListID", K::int16, 2, 0, A::number,
+     "renderConfigListID expects Number (ID of the render config file)"},
     {"executeType", K::uint8, 4, 0, A::int32,
      "executetype expects Int32 (Sets if this is an execute job and if, which type of execute job)"},
 }};

@@ -116,7 +116,8 @@ async function main() {
       compare(`${reads} reads of ${property}`, reading(views, property), reading(views, 'frameFloor'),
         'the frame floor', goal);
       compare(`${reads} reads of ${property}`, reading(views, property), reading(views, 'bareFloor'), 'the bare floor');
-      compare(`${reads} reads of ${property}`, reading(views, property), reading(plain, property), 'plain data objects');
+      compare(`${reads} reads of ${property}`, reading(views, property), reading(plain, property),
+        'plain data objects');
     }
     if (Number.isNaN(sink)) console.log('');
   } finally {

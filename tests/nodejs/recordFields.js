@@ -65,8 +65,9 @@ function scriptValue(buf, r) {
 // A getter's result in the plain form of scriptValue; `bytesOf` gives a record object's bytes.
 function plainValue(value, bytesOf) {
   if (value instanceof Date) return { date: value.getTime() };
-  if (value && value.constructor && value.constructor.name === 'kqUint64') return { lower: value.lower, upper: value.upper };
-  if (value && value.constructor && value.constructor.name === 'RenderAppBasic') return { bytes: bytesOf(value).toString('hex') };
+  const className = value?.constructor?.name;
+  if (className === 'kqUint64') return { lower: value.lower, upper: value.upper };
+  if (className === 'RenderAppBasic') return { bytes: bytesOf(value).toString('hex') };
   return value;
 }
 
