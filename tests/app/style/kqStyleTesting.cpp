@@ -1,0 +1,33 @@
+#include "kqStyleTesting.h"
+
+#include <QApplication>
+#include <QPainter>
+
+void ensureApplication() {
+    if (QApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "kqStyleTest";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+}
+
+std::unique_ptr<kqStyle> makeStyle(StyleMode mode) {
+    return std::make_unique<kqStyle>(mode == StyleMode::Dark, mode == StyleMode::Easter, mode == StyleMode::Viola);
+}
+
+QPalette modePalette(StyleMode mode) { return makeStyle(mode)->standardPalette(); }
+
+QImage paintImage(int width, int height, const std::function<void(QPainter*)>& paint) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paint(&painter);
+    return image;
+}
+
+std::string colourName(const QColor& colour) {
+    if (colour.alpha() == 0) return "transparent";
+    return colour.name(colour.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb).toUpper().toStdString();
+}
+
+std::string pixelAt(const QImage& image, int x, int y) { return colourName(image.pixelColor(x, y)); }

@@ -1,0 +1,38 @@
+#pragma once
+// What the style tests share: the application they need, a style of each mode, painting
+// into a transparent image at device pixel ratio 1, and reading its pixels.
+
+#include "kqStyle.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPalette>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+enum class StyleMode { Default, Dark, Viola, Easter };
+
+// The application every test of a style needs; made once.
+void ensureApplication();
+
+// A style of the mode, not installed (its palette does become the application palette).
+std::unique_ptr<kqStyle> makeStyle(StyleMode mode);
+
+// The mode's own palette, as the style builds it from the current application palette.
+QPalette modePalette(StyleMode mode);
+
+// A transparent image of the size painted by paint.
+QImage paintImage(int width, int height, const std::function<void(QPainter*)>& paint);
+
+// The colour of a pixel, for comparisons with EXPECT_EQ; an opaque colour prints as
+// "#RRGGBB", others as "#AARRGGBB".
+std::string pixelAt(const QImage& image, int x, int y);
+std::string colourName(const QColor& colour);
+
+// Fixture of the style tests: the application exists.
+class StyleTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ensureApplication(); }
+};
