@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPalette>
+#include <QStyleOption>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -25,6 +26,18 @@ QPalette modePalette(StyleMode mode);
 
 // A transparent image of the size painted by paint.
 QImage paintImage(int width, int height, const std::function<void(QPainter*)>& paint);
+
+// An element drawn by the style into a transparent image as large as the option's
+// rectangle and its offset.
+QImage drawnPrimitive(const QStyle& style, QStyle::PrimitiveElement element, const QStyleOption& option,
+                      const QWidget* widget = nullptr);
+QImage drawnControl(const QStyle& style, QStyle::ControlElement element, const QStyleOption& option,
+                    const QWidget* widget = nullptr);
+QImage drawnComplexControl(const QStyle& style, QStyle::ComplexControl control, const QStyleOptionComplex& option,
+                           const QWidget* widget = nullptr);
+
+// Whether no pixel of the image has been painted.
+bool isBlank(const QImage& image);
 
 // The colour of a pixel, for comparisons with EXPECT_EQ; an opaque colour prints as
 // "#RRGGBB", others as "#AARRGGBB".
