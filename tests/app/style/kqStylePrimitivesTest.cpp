@@ -1,16 +1,70 @@
-// Primitives the style draws itself, probed at the pixels its colours fix: button panels,
-// line-edit panels, check-box and radio indicators, tree branches, header arrows,
-// group-box frames and dock-widget resize handles.
+// The shared colour and brush functions, and the primitives the style draws itself,
+// probed at the pixels its colours fix: button panels, line-edit panels, check-box and
+// radio indicators, tree branches, header arrows, group-box frames and dock-widget
+// resize handles.
 
 #include "kqStyleShared.h"
 #include "kqStyleTesting.h"
 
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSpinBox>
 
 namespace {
+
+TEST(StyleSharedFunctions, BlendDividesEachTermOnItsOwn) {
+    // 1 × 50/100 + 1 × 50/100 is 0 + 0; the alpha is the first colour's.
+    const QColor blended = blendColors(QColor(1, 201, 100, 77), QColor(1, 3, 255), 50);
+    EXPECT_EQ(blended, QColor(0, 101, 177, 77));
+    EXPECT_EQ(blendColors(QColor(10, 20, 30), QColor(90, 80, 70), 100), QColor(10, 20, 30));
+}
+
+TEST(StyleSharedFunctions, BrushesChangeEveryStopAndPixel) {
+    QLinearGradient gradient(0, 0, 10, 0);
+    gradient.setColorAt(0, QColor(100, 100, 100));
+    gradient.setColorAt(1, QColor(0, 0, 200, 128));
+    QBrush faded(gradient);
+    brushWithAlpha(faded, 0.5);
+    ASSERT_TRUE(faded.gradient());
+    EXPECT_EQ(faded.gradient()->type(), QGradient::LinearGradient);
+    EXPECT_NEAR(faded.gradient()->stops().at(0).second.alphaF(), 0.5, 0.01);
+    EXPECT_NEAR(faded.gradient()->stops().at(1).second.alphaF(), 0.25, 0.01);
+
+    QRadialGradient radial(5, 5, 5);
+    radial.setColorAt(0, QColor(100, 100, 100));
+    const QBrush darkened = kqBrushDark(QBrush(radial), 200);
+    ASSERT_TRUE(darkened.gradient());
+    EXPECT_EQ(darkened.gradient()->type(), QGradient::RadialGradient);
+    EXPECT_EQ(darkened.gradient()->stops().at(0).second, QColor(100, 100, 100).darker(200));
+    EXPECT_EQ(kqBrushLight(QBrush(QColor(100, 100, 100)), 150).color(), QColor(100, 100, 100).lighter(150));
+
+    QBrush colour(QColor(10, 20, 30, 200));
+    brushWithAlpha(colour, 0.5);
+    EXPECT_EQ(colour.color().alpha(), 100);
+
+    QImage texture(2, 2, QImage::Format_ARGB32);
+    texture.fill(QColor(200, 100, 50));
+    QBrush textured(texture);
+    brushWithAlpha(textured, 0.5);
+    EXPECT_NEAR(textured.textureImage().pixelColor(1, 1).alphaF(), 0.5, 0.01);
+    const QBrush darkTexture = kqBrushDark(QBrush(texture), 200);
+    EXPECT_EQ(darkTexture.textureImage().pixelColor(0, 0), QColor(200, 100, 50).darker(200));
+}
+
+TEST(StyleSharedFunctions, GradientsMapToARectangleTopToBottom) {
+    QLinearGradient sideways(0, 0, 10, 0);
+    sideways.setColorAt(0, Qt::black);
+    sideways.setColorAt(1, Qt::white);
+    const QBrush mapped = brushToRect(QBrush(sideways), QRectF(10, 20, 40, 30));
+    const auto* linear = static_cast<const QLinearGradient*>(mapped.gradient());
+    ASSERT_TRUE(linear);
+    EXPECT_EQ(linear->start(), QPointF(30, 20));
+    EXPECT_EQ(linear->finalStop(), QPointF(30, 50));
+    EXPECT_EQ(linear->stops(), sideways.stops());
+    EXPECT_EQ(brushToRect(QBrush(Qt::red), QRectF(0, 0, 5, 5)), QBrush(Qt::red));
+}
 
 class StylePrimitivesTest : public StyleTest {
 protected:
