@@ -176,6 +176,23 @@ TEST_F(StylePrimitivesTest, ButtonPanelIsCachedOnlyUnderTranslation) {
     EXPECT_TRUE(QPixmapCache::find(key, &cached));
 }
 
+TEST_F(StylePrimitivesTest, CachedPanelAtTwiceTheDevicePixelsMatchesDirectPainting) {
+    const auto button = option<QStyleOptionButton>(41, 25);
+    QImage cached(82, 50, QImage::Format_ARGB32_Premultiplied);
+    cached.setDevicePixelRatio(2);
+    cached.fill(Qt::transparent);
+    for (int pass = 0; pass < 2; ++pass) {  // painted into the cache, then drawn from it
+        QPainter painter(&cached);
+        style->drawPrimitive(QStyle::PE_PanelButtonCommand, &button, &painter);
+    }
+    const QImage direct = paintImage(82, 50, [&](QPainter* painter) {
+        painter->scale(2, 2);  // a scaling painter paints without the cache
+        style->drawPrimitive(QStyle::PE_PanelButtonCommand, &button, painter);
+    });
+    cached.setDevicePixelRatio(1);
+    EXPECT_EQ(cached, direct);
+}
+
 TEST_F(StylePrimitivesTest, LineEditPanelIsABaseFieldWithoutCorners) {
     const auto frame = option<QStyleOptionFrame>(10, 8);
     const QImage image = drawnPrimitive(*style, QStyle::PE_PanelLineEdit, frame);
