@@ -8,7 +8,10 @@ void ensureApplication() {
     static int argc = 1;
     static char name[] = "kqStyleTest";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
+    // Kept to the end of the process: destroyed among the exit handlers, it would clean up
+    // after Qt's own global objects that are already gone.
+    static QApplication* const application = new QApplication(argc, argv);
+    (void)application;
 }
 
 std::unique_ptr<kqStyle> makeStyle(StyleMode mode) {
