@@ -10,7 +10,7 @@
 
 namespace {
 
-class StyleComplexTest : public StyleTest {
+class StyleComplexTest : public ::testing::Test {
 protected:
     void SetUp() override {
         style = makeStyle(StyleMode::Default);

@@ -20,7 +20,7 @@ QPixmap solidPixmap(const QColor& colour, int size) {
     return pixmap;
 }
 
-class StyleControlsTest : public StyleTest {
+class StyleControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         style = makeStyle(StyleMode::Default);

@@ -8,7 +8,7 @@
 
 namespace {
 
-class StyleMetricsTest : public StyleTest {
+class StyleMetricsTest : public ::testing::Test {
 protected:
     void SetUp() override { style = makeStyle(StyleMode::Default); }
     std::unique_ptr<kqStyle> style;

@@ -17,7 +17,7 @@ struct PaletteCase {
     QColor colour;
 };
 
-class StyleModeTest : public StyleTest {};
+using StyleModeTest = ::testing::Test;
 
 TEST_F(StyleModeTest, EachModeSetsItsRolesInEveryGroup) {
     const PaletteCase cases[] = {

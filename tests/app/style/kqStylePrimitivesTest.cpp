@@ -14,17 +14,14 @@
 
 namespace {
 
-// Pixmaps (textures) need the application.
-class StyleSharedFunctions : public StyleTest {};
-
-TEST_F(StyleSharedFunctions, BlendDividesEachTermOnItsOwn) {
+TEST(StyleSharedFunctions, BlendDividesEachTermOnItsOwn) {
     // 1 × 50/100 + 1 × 50/100 is 0 + 0; the alpha is the first colour's.
     const QColor blended = blendColors(QColor(1, 201, 100, 77), QColor(1, 3, 255), 50);
     EXPECT_EQ(blended, QColor(0, 101, 177, 77));
     EXPECT_EQ(blendColors(QColor(10, 20, 30), QColor(90, 80, 70), 100), QColor(10, 20, 30));
 }
 
-TEST_F(StyleSharedFunctions, BrushesChangeEveryStopAndPixel) {
+TEST(StyleSharedFunctions, BrushesChangeEveryStopAndPixel) {
     QLinearGradient gradient(0, 0, 10, 0);
     gradient.setColorAt(0, QColor(100, 100, 100));
     gradient.setColorAt(1, QColor(0, 0, 200, 128));
@@ -56,7 +53,7 @@ TEST_F(StyleSharedFunctions, BrushesChangeEveryStopAndPixel) {
     EXPECT_EQ(darkTexture.textureImage().pixelColor(0, 0), QColor(200, 100, 50).darker(200));
 }
 
-TEST_F(StyleSharedFunctions, GradientsMapToARectangleTopToBottom) {
+TEST(StyleSharedFunctions, GradientsMapToARectangleTopToBottom) {
     QLinearGradient sideways(0, 0, 10, 0);
     sideways.setColorAt(0, Qt::black);
     sideways.setColorAt(1, Qt::white);
@@ -69,7 +66,7 @@ TEST_F(StyleSharedFunctions, GradientsMapToARectangleTopToBottom) {
     EXPECT_EQ(brushToRect(QBrush(Qt::red), QRectF(0, 0, 5, 5)), QBrush(Qt::red));
 }
 
-class StylePrimitivesTest : public StyleTest {
+class StylePrimitivesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         style = makeStyle(StyleMode::Default);

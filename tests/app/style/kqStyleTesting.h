@@ -1,6 +1,7 @@
 #pragma once
-// What the style tests share: the application they need, a style of each mode, painting
-// into a transparent image at device pixel ratio 1, and reading its pixels.
+// What the style tests share: a style of each mode, painting into a transparent image at
+// device pixel ratio 1, and reading its pixels. The test run's environment provides the
+// application they need.
 
 #include "kqStyle.h"
 
@@ -14,9 +15,6 @@
 #include <string>
 
 enum class StyleMode { Default, Dark, Viola, Easter };
-
-// The application every test of a style needs; made once.
-void ensureApplication();
 
 // A style of the mode, not installed (its palette does become the application palette).
 std::unique_ptr<kqStyle> makeStyle(StyleMode mode);
@@ -44,8 +42,3 @@ bool isBlank(const QImage& image);
 std::string pixelAt(const QImage& image, int x, int y);
 std::string colourName(const QColor& colour);
 
-// Fixture of the style tests: the application exists.
-class StyleTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ensureApplication(); }
-};
