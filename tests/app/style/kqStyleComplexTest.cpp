@@ -10,29 +10,9 @@
 
 namespace {
 
-class StyleComplexTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        style = makeStyle(StyleMode::Default);
-        palette = modePalette(StyleMode::Default);
-    }
-
-    template <typename Option>
-    Option option(int width, int height, QStyle::State state = QStyle::State_Enabled) const {
-        Option made;
-        made.rect = QRect(0, 0, width, height);
-        made.state = state;
-        made.palette = palette;
-        return made;
-    }
-
-    std::unique_ptr<kqStyle> style;
-    QPalette palette;
-};
-
 // A 60 × 21 spin box: up button (43, 0, 17, 11) centred at (51, 5), down button
 // (43, 10, 17, 11) centred at (51, 15), edit field (2, 2, 40, 17).
-class SpinBoxTest : public StyleComplexTest {
+class SpinBoxTest : public StyleDrawingTest {
 protected:
     QStyleOptionSpinBox spinBox(QAbstractSpinBox::ButtonSymbols symbols, QStyle::State state = QStyle::State_Enabled) {
         auto made = option<QStyleOptionSpinBox>(60, 21, state);
@@ -129,7 +109,7 @@ TEST_F(SpinBoxTest, RightToLeftMirrorsTheButtons) {
     EXPECT_EQ(pixelAt(image, 40, 10), "#D6D6D6");
 }
 
-class ComboBoxTest : public StyleComplexTest {
+class ComboBoxTest : public StyleDrawingTest {
 protected:
     QStyleOptionComboBox comboBox(bool editable, QStyle::State state = QStyle::State_Enabled) {
         auto made = option<QStyleOptionComboBox>(120, 24, state);
@@ -183,6 +163,7 @@ TEST_F(ComboBoxTest, SecondDrawingComesFromTheCache) {
     marker.fill(Qt::magenta);
     QPixmapCache::insert(key, marker);
     EXPECT_EQ(pixelAt(drawnComplexControl(*style, QStyle::CC_ComboBox, box), 60, 12), "#FF00FF");
+    QPixmapCache::remove(key);
 }
 
 TEST_F(ComboBoxTest, ModesDoNotShareCachedPictures) {
@@ -193,10 +174,10 @@ TEST_F(ComboBoxTest, ModesDoNotShareCachedPictures) {
 }
 
 // A scroll bar over a coloured button: hue 0, saturation 80, value 200.
-class ScrollBarTest : public StyleComplexTest {
+class ScrollBarTest : public StyleDrawingTest {
 protected:
     void SetUp() override {
-        StyleComplexTest::SetUp();
+        StyleDrawingTest::SetUp();
         palette.setColor(QPalette::Button, QColor::fromHsv(0, 80, 200));
     }
     QStyleOptionSlider scrollBar(Qt::Orientation orientation, QStyle::State state = QStyle::State_Enabled) {
@@ -276,7 +257,7 @@ TEST_F(ScrollBarTest, OnlyTheRequestedPartsAreDrawn) {
     EXPECT_EQ(pixelAt(image, 50, 6), "#AEAEAE");
 }
 
-class GroupBoxTest : public StyleComplexTest {
+class GroupBoxTest : public StyleDrawingTest {
 protected:
     QStyleOptionGroupBox groupBox(QStyle::State state = QStyle::State_Enabled) {
         auto made = option<QStyleOptionGroupBox>(100, 60, state);

@@ -20,29 +20,12 @@ QPixmap solidPixmap(const QColor& colour, int size) {
     return pixmap;
 }
 
-class StyleControlsTest : public ::testing::Test {
+class StyleControlsTest : public StyleDrawingTest {
 protected:
-    void SetUp() override {
-        style = makeStyle(StyleMode::Default);
-        palette = modePalette(StyleMode::Default);
-    }
-
-    template <typename Option>
-    Option option(int width, int height, QStyle::State state = QStyle::State_Enabled) const {
-        Option made;
-        made.rect = QRect(0, 0, width, height);
-        made.state = state;
-        made.palette = palette;
-        return made;
-    }
-
     // Between the window darkened by 120 and the deep button colour lightened by 130.
     std::string lineShadow() const {
         return colourName(blendColors(QColor("#AEAEAE").darker(120), QColor::fromHsv(-1, 0, 107).lighter(130), 60));
     }
-
-    std::unique_ptr<kqStyle> style;
-    QPalette palette;
 };
 
 TEST_F(StyleControlsTest, SplitterHandleIsBaseWideAndDarkNarrow) {

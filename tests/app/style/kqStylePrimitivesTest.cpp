@@ -66,25 +66,7 @@ TEST(StyleSharedFunctions, GradientsMapToARectangleTopToBottom) {
     EXPECT_EQ(brushToRect(QBrush(Qt::red), QRectF(0, 0, 5, 5)), QBrush(Qt::red));
 }
 
-class StylePrimitivesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        style = makeStyle(StyleMode::Default);
-        palette = modePalette(StyleMode::Default);
-    }
-
-    template <typename Option>
-    Option option(int width, int height, QStyle::State state = QStyle::State_Enabled) const {
-        Option made;
-        made.rect = QRect(0, 0, width, height);
-        made.state = state;
-        made.palette = palette;
-        return made;
-    }
-
-    std::unique_ptr<kqStyle> style;
-    QPalette palette;
-};
+using StylePrimitivesTest = StyleDrawingTest;
 
 // The face of a button panel is a gradient from the window colour lightened by 115.
 TEST_F(StylePrimitivesTest, ButtonFaceStartsLighterInTheDarkMode) {

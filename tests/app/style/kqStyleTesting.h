@@ -42,3 +42,25 @@ bool isBlank(const QImage& image);
 std::string pixelAt(const QImage& image, int x, int y);
 std::string colourName(const QColor& colour);
 
+
+// Fixture of the drawing tests: a style of the default mode, its palette, and options of a
+// size and state over that palette.
+class StyleDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        style = makeStyle(StyleMode::Default);
+        palette = modePalette(StyleMode::Default);
+    }
+
+    template <typename Option>
+    Option option(int width, int height, QStyle::State state = QStyle::State_Enabled) const {
+        Option made;
+        made.rect = QRect(0, 0, width, height);
+        made.state = state;
+        made.palette = palette;
+        return made;
+    }
+
+    std::unique_ptr<kqStyle> style;
+    QPalette palette;
+};
