@@ -25,7 +25,6 @@ void switchTableColors(kqStyle::TableColorsSwitch colorSwitch) {
     if (colorSwitch) colorSwitch();
 }
 
-
 }  // namespace
 
 kqStyle::kqStyle(bool dark, bool easter, bool viola)

@@ -12,8 +12,8 @@
 
 class QStyleOptionComboBox;
 class QStyleOptionSpinBox;
-class kqWindowsStyleBridge;
 class QWidget;
+class kqWindowsStyleBridge;
 
 class kqStyle : public QProxyStyle {
     Q_OBJECT

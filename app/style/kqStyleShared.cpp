@@ -42,7 +42,8 @@ QBrush withStopColors(const QBrush& brush, const std::function<QColor(const QCol
 // texture's own key.
 QPixmap changedTexture(const QBrush& brush, const char* keyPrefix, double factor,
                        const std::function<QColor(const QColor&)>& change) {
-    const QString key = QStringLiteral("%1-%2-%3").arg(QLatin1String(keyPrefix)).arg(factor).arg(brush.texture().cacheKey());
+    const QString key =
+        QStringLiteral("%1-%2-%3").arg(QLatin1String(keyPrefix)).arg(factor).arg(brush.texture().cacheKey());
     QPixmap texture;
     if (QPixmapCache::find(key, &texture)) return texture;
     QImage image = brush.textureImage().convertToFormat(QImage::Format_ARGB32);
@@ -53,7 +54,9 @@ QPixmap changedTexture(const QBrush& brush, const char* keyPrefix, double factor
     return texture;
 }
 
-QBrush changedBrush(QBrush brush, const char* caller, const char* textureKey, int factor,
+// A colour, gradient or texture brush with every colour changed; caller names the
+// function in the warning about an unknown gradient.
+QBrush changedBrush(QBrush brush, const char* caller, const char* textureKey, double factor,
                     const std::function<QColor(const QColor&)>& change) {
     if (brush.gradient()) return withStopColors(brush, change, caller);
     if (brush.style() == Qt::TexturePattern) {
@@ -78,18 +81,11 @@ QColor blendColors(const QColor& a, const QColor& b, int factor) {
 }
 
 void brushWithAlpha(QBrush& brush, double factor) {
-    const auto fade = [factor](const QColor& colour) {
+    brush = changedBrush(brush, "kqBrushLight", "qbrushtexture-alpha", factor, [factor](const QColor& colour) {
         QColor faded = colour;
         faded.setAlphaF(colour.alphaF() * factor);
         return faded;
-    };
-    if (brush.gradient()) {
-        brush = withStopColors(brush, fade, "kqBrushLight");
-    } else if (brush.style() == Qt::TexturePattern) {
-        brush.setTexture(changedTexture(brush, "qbrushtexture-alpha", factor, fade));
-    } else {
-        brush.setColor(fade(brush.color()));
-    }
+    });
 }
 
 QBrush kqBrushDark(QBrush brush, int factor) {
