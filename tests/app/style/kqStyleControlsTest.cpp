@@ -144,7 +144,8 @@ TEST_F(StyleControlsTest, CheckBoxWithAnIconShowsTheIconForItsState) {
     icon.addPixmap(solidPixmap(Qt::red, 14), QIcon::Normal, QIcon::Off);
     icon.addPixmap(solidPixmap(Qt::blue, 14), QIcon::Normal, QIcon::On);
     for (const bool on : {false, true}) {
-        auto box = option<QStyleOptionButton>(120, 20, QStyle::State_Enabled | (on ? QStyle::State_On : QStyle::State_Off));
+        const QStyle::State state = on ? QStyle::State_On : QStyle::State_Off;
+        auto box = option<QStyleOptionButton>(120, 20, QStyle::State_Enabled | state);
         box.icon = icon;
         box.iconSize = QSize(14, 14);
         const QImage image = drawnControl(*style, QStyle::CE_CheckBox, box);
