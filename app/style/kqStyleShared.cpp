@@ -125,6 +125,7 @@ bool painterOnlyTranslates(const QPainter* painter) {
 
 void drawCached(QPainter* painter, const QString& key, const QRect& rect,
                 const std::function<void(QPainter*, const QRect&)>& paint) {
+    if (rect.isEmpty()) return;
     const qreal ratio = painter->device()->devicePixelRatio();
     const QString ratioKey = key + QStringLiteral("@%1").arg(ratio);
     QPixmap pixmap;
