@@ -11,6 +11,7 @@ packages=(
   nodejs npm
   python3 python3-pyftpdlib python3-pil python3-numpy python3-openimageio
   imagemagick openimageio-tools faketime tzdata
+  xvfb xauth fonts-dejavu-core
 )
 
 missing=()
