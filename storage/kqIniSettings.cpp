@@ -54,7 +54,7 @@ void _iniSettings::setValue(const QString& key, const QVariant& value) {
 
 void _iniSettings::remove(const QString& key) {
     const KeyPath path = resolve(key);
-    path.group->keys.erase(path.key);
+    path.group->removeKey(path.key);
 }
 
 void _iniSettings::removeGroup(const QString& name) { current->removeChild(name); }
@@ -62,15 +62,15 @@ void _iniSettings::removeGroup(const QString& name) { current->removeChild(name)
 void _iniSettings::beginGroup(const QString& name) { current = &current->child(name); }
 
 void _iniSettings::endGroup(bool toRoot) {
-    if (toRoot || !current->parent)
+    if (toRoot || !current->parent())
         current = &tree;
     else
-        current = current->parent;
+        current = current->parent();
 }
 
 QStringList _iniSettings::childGroups() const {
     QStringList names;
-    for (const auto& [name, child] : current->children)
+    for (const auto& [name, child] : current->children())
         if (!isHiddenGroup(name)) names.append(name);
     return names;
 }

@@ -104,7 +104,7 @@ bool continuesQuote(const QByteArray& nextLine) {
 }
 
 void writeOwnKeys(QByteArray& out, const kqIniGroup& group, const QByteArray& prefix) {
-    for (const auto& [key, value] : group.keys)
+    for (const auto& [key, value] : group.keys())
         out += prefix + escapeKeyLinePart(QString::fromLatin1(key)) + '=' + escapeValue(value) + "\r\n";
 }
 
@@ -112,7 +112,7 @@ void writeOwnKeys(QByteArray& out, const kqIniGroup& group, const QByteArray& pr
 // group names from below the section.
 void writeSectionKeys(QByteArray& out, const kqIniGroup& group, const QByteArray& prefix) {
     writeOwnKeys(out, group, prefix);
-    for (const auto& [name, child] : group.children)
+    for (const auto& [name, child] : group.children())
         writeSectionKeys(out, *child, prefix + escapeKeyLinePart(name) + '\\');
 }
 
@@ -243,7 +243,7 @@ void parseIniText(kqIniGroup& root, const QByteArray& content) {
 QByteArray writeIniText(const kqIniGroup& root) {
     QByteArray out;
     writeOwnKeys(out, root, QByteArray());
-    for (const auto& [name, section] : root.children) {
+    for (const auto& [name, section] : root.children()) {
         out += "\r\n[" + escapeKey(name) + "]\r\n";
         writeSectionKeys(out, *section, QByteArray());
     }

@@ -4,31 +4,15 @@
 
 namespace {
 
-template <class Unit>
-bool namesMatch(const Unit* a, qsizetype aLength, const Unit* b, qsizetype bLength) {
-    if (aLength != bLength) return false;
-    for (qsizetype i = 0; i < aLength; ++i)
-        if (kqFixedText::upper(kqFixedText::value(a[i])) != kqFixedText::upper(kqFixedText::value(b[i]))) return false;
-    return true;
+// Only ASCII letters change, as C's toupper does in the "C" locale.
+QByteArray folded(QByteArray key) {
+    for (char& c : key) c = char(kqFixedText::upper(kqFixedText::value(c)));
+    return key;
 }
 
-bool namesMatch(const QByteArray& a, const QByteArray& b) {
-    return namesMatch(a.constData(), a.size(), b.constData(), b.size());
-}
-
-bool namesMatch(const QString& a, const QString& b) {
-    return namesMatch(reinterpret_cast<const char16_t*>(a.constData()), a.size(),
-                      reinterpret_cast<const char16_t*>(b.constData()), b.size());
-}
-
-// The entry of a map whose name matches: the exact spelling first, then a scan.
-template <class Map, class Name>
-auto findMatching(Map& map, const Name& name) {
-    auto exact = map.find(name);
-    if (exact != map.end()) return exact;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        if (namesMatch(it->first, name)) return it;
-    return map.end();
+QString folded(QString name) {
+    for (QChar& c : name) c = QChar(char16_t(kqFixedText::upper(c.unicode())));
+    return name;
 }
 
 }  // namespace
@@ -46,45 +30,56 @@ bool kqIniChildOrder::operator()(const QString& a, const QString& b) const {
 }
 
 const QString* kqIniGroup::findValue(const QByteArray& key) const {
-    const auto it = findMatching(keys, key);
-    return it == keys.end() ? nullptr : &it->second;
+    const auto spelling = keySpellings.constFind(folded(key));
+    if (spelling == keySpellings.cend()) return nullptr;
+    return &keyMap.at(*spelling);
 }
 
 void kqIniGroup::setValue(const QByteArray& key, const QString& value) {
-    const auto it = findMatching(keys, key);
-    if (it != keys.end())
-        it->second = value;
-    else
-        keys.emplace(key, value);
+    const QByteArray foldedKey = folded(key);
+    auto spelling = keySpellings.find(foldedKey);
+    if (spelling == keySpellings.end()) spelling = keySpellings.insert(foldedKey, key);
+    keyMap[*spelling] = value;
+}
+
+void kqIniGroup::removeKey(const QByteArray& key) {
+    if (keyMap.erase(key)) keySpellings.remove(folded(key));
 }
 
 kqIniGroup* kqIniGroup::findChild(const QString& childName) const {
-    const auto it = findMatching(children, childName);
-    return it == children.end() ? nullptr : it->second.get();
+    const auto spelling = childSpellings.constFind(folded(childName));
+    if (spelling == childSpellings.cend()) return nullptr;
+    return childMap.at(*spelling).get();
 }
 
 kqIniGroup& kqIniGroup::child(const QString& childName) {
     const QString cut = childName.left(nameCapacity);
     if (kqIniGroup* existing = findChild(cut)) return *existing;
     auto created = std::make_unique<kqIniGroup>();
-    created->name = cut;
-    created->parent = this;
-    return *children.emplace(cut, std::move(created)).first->second;
+    created->groupName = cut;
+    created->parentGroup = this;
+    childSpellings.insert(folded(cut), cut);
+    return *childMap.emplace(cut, std::move(created)).first->second;
 }
 
 void kqIniGroup::removeChild(const QString& childName) {
-    const auto it = findMatching(children, childName.left(nameCapacity));
-    if (it != children.end()) children.erase(it);
+    const QString key = folded(childName.left(nameCapacity));
+    const auto spelling = childSpellings.constFind(key);
+    if (spelling == childSpellings.cend()) return;
+    childMap.erase(*spelling);
+    childSpellings.erase(spelling);
 }
 
 void kqIniGroup::clear() {
-    keys.clear();
-    children.clear();
+    keyMap.clear();
+    childMap.clear();
+    keySpellings.clear();
+    childSpellings.clear();
 }
 
 bool kqIniGroup::operator==(const kqIniGroup& other) const {
-    if (name != other.name || keys != other.keys || children.size() != other.children.size()) return false;
-    for (auto a = children.begin(), b = other.children.begin(); a != children.end(); ++a, ++b)
+    if (groupName != other.groupName || keyMap != other.keyMap || childMap.size() != other.childMap.size()) return false;
+    for (auto a = childMap.begin(), b = other.childMap.begin(); a != childMap.end(); ++a, ++b)
         if (a->first != b->first || !(*a->second == *b->second)) return false;
     return true;
 }

@@ -4,9 +4,10 @@
 // Names are found without regard to the case of ASCII letters ("name matching"): the
 // spelling stored first is kept, so looking up "members" finds "Members". The maps
 // themselves are ordered by the exact spelling, which is the order the file is
-// written in.
+// written in; an index by the folded name makes each lookup a hash look-up.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <map>
 #include <memory>
@@ -17,21 +18,31 @@ struct kqIniChildOrder {
     bool operator()(const QString& a, const QString& b) const;
 };
 
-struct kqIniGroup {
+class kqIniGroup {
+public:
     static constexpr int nameCapacity = 100;  // UTF-16 units of a group name
     static constexpr int keyCapacity = 100;   // Latin-1 bytes of a key
 
-    QString name;
-    kqIniGroup* parent = nullptr;
-    // Keys in byte order (the common prefix, then the shorter key first).
-    std::map<QByteArray, QString> keys;
-    std::map<QString, std::unique_ptr<kqIniGroup>, kqIniChildOrder> children;
+    using KeyMap = std::map<QByteArray, QString>;  // byte order, the shorter key first
+    using ChildMap = std::map<QString, std::unique_ptr<kqIniGroup>, kqIniChildOrder>;
+
+    kqIniGroup() = default;
+    kqIniGroup(const kqIniGroup&) = delete;
+    kqIniGroup& operator=(const kqIniGroup&) = delete;
+
+    const QString& name() const { return groupName; }
+    kqIniGroup* parent() const { return parentGroup; }
+    const KeyMap& keys() const { return keyMap; }
+    const ChildMap& children() const { return childMap; }
 
     // The value of the key that matches, null when there is none.
     const QString* findValue(const QByteArray& key) const;
 
     // Sets the key that matches, keeping its spelling, or adds the key as spelled.
     void setValue(const QByteArray& key, const QString& value);
+
+    // Removes the key of exactly this spelling.
+    void removeKey(const QByteArray& key);
 
     // The child that matches, null when there is none.
     kqIniGroup* findChild(const QString& childName) const;
@@ -44,5 +55,14 @@ struct kqIniGroup {
 
     void clear();
 
+    // Same names, keys, values and children, spelled alike.
     bool operator==(const kqIniGroup& other) const;
+
+private:
+    QString groupName;
+    kqIniGroup* parentGroup = nullptr;
+    KeyMap keyMap;
+    ChildMap childMap;
+    QHash<QByteArray, QByteArray> keySpellings;  // folded key -> key as stored
+    QHash<QString, QString> childSpellings;      // folded name -> name as stored
 };

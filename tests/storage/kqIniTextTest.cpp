@@ -103,12 +103,12 @@ TEST(IniText, readsTheHandWrittenFile) {
 
     EXPECT_EQ(ini.childGroups(), QStringList({"Deep", "Render", "a/b"}));
     const kqIniGroup& render = *ini.root().findChild(QStringLiteral("render"));
-    EXPECT_EQ(render.name, QStringLiteral("Render")) << "the first spelling is kept";
-    EXPECT_TRUE(render.keys.count("Members") && !render.keys.count("members"));
+    EXPECT_EQ(render.name(), QStringLiteral("Render")) << "the first spelling is kept";
+    EXPECT_TRUE(render.keys().count("Members") && !render.keys().count("members"));
     EXPECT_FALSE(render.findValue("starts with equals") || render.findValue("no equals at all"));
     EXPECT_EQ(text(ini.value(QStringLiteral("a\\b/k"))), QString()) << "a header's backslash is inside the one name";
     const kqIniGroup& deep = *ini.root().findChild(QStringLiteral("Deep"));
-    EXPECT_EQ(deep.findChild(QStringLiteral("ONE"))->name, QStringLiteral("one"));
+    EXPECT_EQ(deep.findChild(QStringLiteral("ONE"))->name(), QStringLiteral("one"));
     EXPECT_EQ(*deep.findValue(QString::fromUtf8("étÃ©").toLatin1()), QStringLiteral("6"));
     EXPECT_EQ(*deep.findValue("/lead"), QStringLiteral("7"));
     EXPECT_EQ(*ini.root().findChild(QStringLiteral("a/b"))->findValue("k"), QStringLiteral("1"));
