@@ -35,6 +35,22 @@ int hexNumber(const QByteArray& text, qsizetype at, int count) {
     return number;
 }
 
+QChar latin1(char c) { return QChar(char16_t(static_cast<unsigned char>(c))); }
+
+struct PercentEscape {
+    QChar character;
+    int length;  // 0: no complete escape here
+};
+
+// "%UXXXX" or "%XX" at text[at]; a "%" without such hex digits is no escape.
+PercentEscape percentEscape(const QByteArray& text, qsizetype at) {
+    if (text[at] != '%') return {QChar(), 0};
+    if (at + 1 < text.size() && text[at + 1] == 'U')
+        if (const int unit = hexNumber(text, at + 2, 4); unit >= 0) return {QChar(char16_t(unit)), 6};
+    if (const int unit = hexNumber(text, at + 1, 2); unit >= 0) return {QChar(char16_t(unit)), 3};
+    return {QChar(), 0};
+}
+
 // A name as part of a key line, where "\" separates groups: a "/" must stay inside
 // the name, so it is escaped like any other special character.
 QByteArray escapeKeyLinePart(const QString& name) { return escapeKey(name).replace('\\', "%2F"); }
@@ -143,26 +159,14 @@ QString unescapeKey(const QByteArray& text) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\') {
+        if (text[i] == '\\') {
             out += u'/';
-            continue;
+        } else if (const PercentEscape escape = percentEscape(text, i); escape.length > 0) {
+            out += escape.character;
+            i += escape.length - 1;
+        } else {
+            out += latin1(text[i]);
         }
-        if (c == '%') {
-            if (i + 1 < text.size() && text[i + 1] == 'U') {
-                if (const int unit = hexNumber(text, i + 2, 4); unit >= 0) {
-                    out += QChar(char16_t(unit));
-                    i += 5;
-                    continue;
-                }
-            }
-            if (const int unit = hexNumber(text, i + 1, 2); unit >= 0) {
-                out += QChar(char16_t(unit));
-                i += 2;
-                continue;
-            }
-        }
-        out += QChar(char16_t(static_cast<unsigned char>(c)));
     }
     return out;
 }
@@ -200,7 +204,7 @@ QString unescapeValue(const QByteArray& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c != '\\') {
-            out += QChar(char16_t(static_cast<unsigned char>(c)));
+            out += latin1(c);
             continue;
         }
         if (++i == text.size()) {
@@ -208,7 +212,7 @@ QString unescapeValue(const QByteArray& text) {
             break;
         }
         if (text[i] != 'x') {
-            out += QChar(char16_t(static_cast<unsigned char>(unescapedControl(text[i]))));
+            out += latin1(unescapedControl(text[i]));
             continue;
         }
         int unit = 0, digits = 0;
