@@ -40,6 +40,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+SECONDS=0
 # The inputs that once failed, each target's in one process; the last input it started
 # is the one it failed on.
 failures=()
@@ -104,7 +105,7 @@ done
 while ((${#running[@]})); do wait_for_one; done
 
 if ((${#failures[@]})); then
-  echo "fuzz: ${#failures[@]} of ${#targets[@]} targets found a fault: ${failures[*]}"
+  echo "fuzz: ${#failures[@]} of ${#targets[@]} targets found a fault: ${failures[*]} (${SECONDS}s)"
   exit 1
 fi
-echo "fuzz: all ${#targets[@]} targets ran clean"
+echo "fuzz: all ${#targets[@]} targets ran clean (${SECONDS}s)"
