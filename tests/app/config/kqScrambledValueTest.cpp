@@ -2,10 +2,10 @@
 // written from docs/configuration.md), both ways, and the texts that must fail.
 
 #include "configTestSupport.h"
-#include "kqCRC.h"
 #include "kqScrambledValue.h"
 #include "kqStringQt.h"
 #include "kqTestProcess.h"
+#include "scrambleFromNotes.h"
 
 #include <gtest/gtest.h>
 
@@ -53,39 +53,6 @@ Unscrambled unscrambled(const QByteArray& text) {
     const bool done = unscramblePassword(value);
     for (int i = value.length; i <= N; ++i) EXPECT_EQ(value.chars[i], 0) << "stale byte at " << i;
     return {done, QByteArray(value.chars, value.length)};
-}
-
-// ---- A scrambler written here from the notes, with control over every byte.
-
-QByteArray textOfWorkBytes(const QByteArray& work) {
-    const char* alphabet = "1MT6jNumGcwlxYSe-VhtEHDp7J9q8oB_FryO0Kn4fICPakQzi5Wd23UvbRZAgXLs";
-    QByteArray text("kqCA");
-    for (int i = 0; i + 1 < work.size(); i += 2) {
-        const int value = quint8(work[i]) | quint8(work[i + 1]) << 8;
-        text.append(alphabet[value % 64]).append(alphabet[value / 64 % 64]).append(alphabet[value / 4096]);
-    }
-    return text;
-}
-
-// body: the plain text, padding and the length byte, in the clear.
-QByteArray scrambledBody(QByteArray body, quint32 check) {
-    quint64 state = check;
-    for (char& byte : body) {
-        state = (state + 27361) % 65519;
-        byte = char(quint8(byte) ^ quint8(state));
-    }
-    for (int shift = 0; shift < 32; shift += 8) body.append(char(check >> shift));
-    return textOfWorkBytes(body);
-}
-
-quint32 crcOf(const QByteArray& bytes) {
-    return kqCRCCalc(reinterpret_cast<const unsigned char*>(bytes.constData()), unsigned(bytes.size()));
-}
-
-QByteArray scrambledHere(const QByteArray& plain) {
-    QByteArray body = plain + QByteArray((plain.size() + 1) % 2 ? 2 : 1, '\0');
-    body[body.size() - 1] = char(plain.size() & 0xFF);
-    return scrambledBody(body, crcOf(plain));
 }
 
 QList<QByteArray> samplePlains() {
