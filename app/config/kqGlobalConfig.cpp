@@ -6,7 +6,6 @@
 #include "kqUnihex.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -19,22 +18,6 @@ const char* typeWord(_globalConfigType type) {
     case gctFloat: return " is not a float!";
     }
     return "";
-}
-
-qint32 clampInt(const _globalConfigParam& param, qint32 value) {
-    const qint32 maximum = qint32(param.maximum), minimum = qint32(param.minimum);
-    if (value > maximum) return maximum;
-    if (value < minimum) return minimum;
-    return value;
-}
-
-// NaN, which no range holds, is taken as the minimum.
-float clampFloat(const _globalConfigParam& param, float value) {
-    const float maximum = kqDecodeFloatLimit(param.maximum);
-    if (value > maximum) return maximum;
-    const float minimum = kqDecodeFloatLimit(param.minimum);
-    if (value < minimum || std::isnan(value)) return minimum;
-    return value;
 }
 
 }  // namespace
@@ -184,13 +167,13 @@ bool _globalConfig::setBool(kqConfigName name, bool value) {
 
 bool _globalConfig::setInt(kqConfigName name, qint32 value) {
     _globalConfigParam* param = typedForSet(name, gctInt);
-    if (param) param->intValue = clampInt(*param, value);
+    if (param) param->intValue = param->clampedInt(value);
     return param;
 }
 
 bool _globalConfig::setFloat(kqConfigName name, float value) {
     _globalConfigParam* param = typedForSet(name, gctFloat);
-    if (param) param->floatValue = clampFloat(*param, value);
+    if (param) param->floatValue = param->clampedFloat(value);
     return param;
 }
 

@@ -130,6 +130,10 @@ private:
     void writeParameters(_iniSettings& store) const;
     void writeDriveMaps(_iniSettings& store);
     void writeLogLevels(_iniSettings& store) const;
+    // The version number the store saves the files with: major × 100 + minor.
+    int fileVersion() const;
+    // The store's texts after an open: errors at level 1, warnings at level 3.
+    void logStoreTexts(const _iniSettings& store) const;
 
     _kqTime fileStamp;
     quint8 loaded = 0;

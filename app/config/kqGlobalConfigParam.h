@@ -4,6 +4,7 @@
 #include "kqString.h"
 
 #include <QtGlobal>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -24,9 +25,28 @@ struct _globalConfigParam {
 
     _globalConfigParam() { clear(); }
     void clear() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+
+    // The value in the range (compared with the low 32 bits of the limits).
+    qint32 clampedInt(qint32 value) const;
+    // The value in the range; NaN, which no range holds, gives the minimum.
+    float clampedFloat(float value) const;
 };
 static_assert(std::is_trivially_copyable_v<_globalConfigParam> && std::is_standard_layout_v<_globalConfigParam>);
 
 // The stored form of a float limit.
 constexpr qint64 kqEncodeFloatLimit(float limit) { return qint64(qint32(limit * 1000000.0f)); }
 inline float kqDecodeFloatLimit(qint64 stored) { return float(stored) / 1000000.0f; }
+
+inline qint32 _globalConfigParam::clampedInt(qint32 value) const {
+    if (value > qint32(maximum)) return qint32(maximum);
+    if (value < qint32(minimum)) return qint32(minimum);
+    return value;
+}
+
+inline float _globalConfigParam::clampedFloat(float value) const {
+    const float upper = kqDecodeFloatLimit(maximum);
+    if (value > upper) return upper;
+    const float lower = kqDecodeFloatLimit(minimum);
+    if (value < lower || std::isnan(value)) return lower;
+    return value;
+}
