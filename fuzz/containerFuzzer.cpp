@@ -1,19 +1,15 @@
 // The compressed container readers over a file of arbitrary bytes (gzip or plain).
 
+#include "fuzzFile.h"
 #include "kqContainer.h"
 #include "kqDataBuffer.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const int fd = memfd_create("container", 0);
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size)) return 0;
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    const _kqString8_allSize<500> path8(path.c_str());
+    static const FuzzFile file("container");
+    if (!file.write(data, size)) return 0;
+    const _kqString8_allSize<500> path8(file.path().c_str());
 
     _KQ_DataBuffer buffer;
     if (buffer.loadFromFile(path8) && buffer.dataSize > 0) {

@@ -3,10 +3,13 @@
 #include "kqDataBuffer.h"
 #include "kqDataError.h"
 #include "kqFileHelpers.h"
+#include "kqFileReplacement.h"
 #include "kqStringQt.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -18,12 +21,22 @@ constexpr unsigned gzipBufferBytes = 256 * 1024;
 // An open gzip file, closed on scope exit unless closed (and checked) before.
 class GzFile {
 public:
-    GzFile(const _kqString8_allSize<500>& path, const char* mode)
-        : file(gzopen(kqNativeFileName(path.toQString()).constData(), mode)) {
+    GzFile(const QString& path, const char* mode) : file(gzopen(kqNativeFileName(path).constData(), mode)) {
         if (file) gzbuffer(file, gzipBufferBytes);
     }
+    // Takes a descriptor of its own (a dup), which gzclose closes.
+    GzFile(int fd, const char* mode) : file(fd >= 0 ? gzdopen(fd, mode) : nullptr) {
+        if (file)
+            gzbuffer(file, gzipBufferBytes);
+        else if (fd >= 0)
+            ::close(fd);
+    }
     ~GzFile() {
-        if (file) gzclose(file);
+        if (!file) return;
+        // A close after a failure must not replace the error the caller reports.
+        const int savedErrno = errno;
+        gzclose(file);
+        errno = savedErrno;
     }
     GzFile(const GzFile&) = delete;
     GzFile& operator=(const GzFile&) = delete;
@@ -65,18 +78,25 @@ int readTag(GzFile& file) {
 
 }  // namespace
 
-int writeContainerFile(const _kqString8_allSize<500>& path, bool withTag, const void* block1, unsigned len1,
-                       const void* block2, unsigned len2) {
-    GzFile file(path, "wb");
+int writeContainerFile(const QString& path, bool withTag, const void* block1, unsigned len1, const void* block2,
+                       unsigned len2) {
+    kqFileReplacement target(path);
+    if (!target.isOpen()) return deSystem;
+    GzFile file(dup(target.fileDescriptor()), "wb");
     if (!file.isOpen()) return deSystem;
     if ((withTag && !file.write(tag, sizeof tag)) || !file.write(block1, len1) || (block2 && !file.write(block2, len2)))
         return file.failure(deWrite);
-    const int closed = file.close();
-    return closed == Z_OK ? 0 : closed;
+    if (const int closed = file.close(); closed != Z_OK) return closed;
+    return target.commit() ? 0 : deSystem;
 }
 
-int readContainerRecord(const _kqString8_allSize<500>& path, bool checkTag, void* record, unsigned size) {
-    if (!fileExists8(path)) return deNoFile;
+int writeContainerFile(const _kqString8_allSize<500>& path, bool withTag, const void* block1, unsigned len1,
+                       const void* block2, unsigned len2) {
+    return writeContainerFile(path.toQString(), withTag, block1, len1, block2, len2);
+}
+
+int readContainerRecord(const QString& path, bool checkTag, void* record, unsigned size) {
+    if (!kqFileExists(path, nullptr, nullptr)) return deNoFile;
     GzFile file(path, "rb");
     if (!file.isOpen()) return deRead;
     if (checkTag)
@@ -84,15 +104,23 @@ int readContainerRecord(const _kqString8_allSize<500>& path, bool checkTag, void
     return file.readExactly(record, size) ? 0 : file.failure(deEndOfFile);
 }
 
-bool _KQ_DataBuffer::saveToFile(const _kqString8_allSize<500>& path) {
+int readContainerRecord(const _kqString8_allSize<500>& path, bool checkTag, void* record, unsigned size) {
+    return readContainerRecord(path.toQString(), checkTag, record, size);
+}
+
+bool _KQ_DataBuffer::saveToFile(const _kqString8_allSize<500>& path) { return saveToFile(path.toQString()); }
+
+bool _KQ_DataBuffer::loadFromFile(const _kqString8_allSize<500>& path) { return loadFromFile(path.toQString()); }
+
+bool _KQ_DataBuffer::saveToFile(const QString& path) {
     const _KQ_DataBufferHeader& header = *this;
     errorCode = writeContainerFile(path, true, &header, sizeof header, block, unsigned(validBytes()));
     return errorCode == 0;
 }
 
-bool _KQ_DataBuffer::loadFromFile(const _kqString8_allSize<500>& path) {
+bool _KQ_DataBuffer::loadFromFile(const QString& path) {
     errorCode = 0;
-    if (!fileExists8(path)) return true;
+    if (!kqFileExists(path, nullptr, nullptr)) return true;
     GzFile file(path, "rb");
     if (!file.isOpen()) {
         errorCode = deRead;

@@ -7,6 +7,8 @@
 
 #include "kqString.h"
 
+#include <QString>
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -83,10 +85,14 @@ public:
     bool inflateFinish(z_stream& stream);
 
     // The container file: "kqZP", the header and dataSize data bytes (kqContainer.cpp).
-    // saveToFile: lastError := the writer's code; true when 0.
+    // The path is a farm path as Unicode text; the 8-bit forms take a Latin-1 one.
+    // saveToFile: lastError := the writer's code; true when 0. A failed save leaves an
+    // existing file as it was.
+    bool saveToFile(const QString& path);
     bool saveToFile(const _kqString8_allSize<500>& path);
     // A missing file is no failure and changes nothing. The data runs to the end of the
     // stream; dataSize and readSize become its length, readPos and inflatePos 0.
+    bool loadFromFile(const QString& path);
     bool loadFromFile(const _kqString8_allSize<500>& path);
 
 private:

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -185,4 +187,103 @@ TEST(ContainerWriting, farmPathsWithBackslashesAndLatin1Names) {
     char record[1] = {};
     EXPECT_EQ(readContainerRecord(path8(farmPath), true, record, 1), 0);
     EXPECT_EQ(record[0], 'x');
+}
+
+namespace {
+
+// A folder holding one container file with known bytes, to be replaced.
+class ContainerReplacing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(writeContainerFile(target, true, oldContent.constData(), unsigned(oldContent.size()), nullptr, 0), 0);
+        oldBytes = readWholeFile(target);
+    }
+
+    // Nothing but the target in the folder: no temporary file was left behind.
+    void expectOnlyTheTarget() {
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("stats.kqz")});
+    }
+
+    int writeNew(const QString& path) {
+        return writeContainerFile(path, true, newContent.constData(), unsigned(newContent.size()), nullptr, 0);
+    }
+
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("stats.kqz"));
+    const QByteArray oldContent = patternBytes(3000, 5);
+    const QByteArray newContent = patternBytes(200000, 6);
+    QByteArray oldBytes;
+};
+
+}  // namespace
+
+TEST_F(ContainerReplacing, aFailedWriteLeavesTheOldFileAsItWas) {
+    // Fails in a write while streaming, and in the close that flushes zlib's buffer.
+    for (const rlim_t limit : {rlim_t(4096), rlim_t(oldBytes.size() + 10)}) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(resultInChildWithFileSizeLimit(limit, [&] { return -writeNew(target); }), -Z_ERRNO);
+        EXPECT_EQ(readWholeFile(target), oldBytes);
+        expectOnlyTheTarget();
+    }
+    ASSERT_EQ(writeNew(target), 0);
+    EXPECT_EQ(runProgram(QStringLiteral("zcat"), {target}), "kqZP" + newContent);
+    expectOnlyTheTarget();
+}
+
+TEST_F(ContainerReplacing, aReadOnlyFolderOrFileRefusesTheWrite) {
+    const auto permissionDenied = [&] {
+        _KQ_DataBuffer buffer;
+        buffer.append(newContent.constData(), int(newContent.size()));
+        const bool refused = !buffer.saveToFile(target) && buffer.lastError() == deSystem &&
+                             std::strcmp(buffer.errorText().c_str(), "System error: Error 13: Permission denied.") == 0;
+        return refused ? 0 : 1;
+    };
+    const QFile::Permissions everyone = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+    // The file itself could be written in place, the folder takes no new file.
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), everyone));
+    EXPECT_EQ(resultInUnprivilegedChild(permissionDenied), 0);
+    EXPECT_EQ(readWholeFile(target), oldBytes);
+
+    // A writable folder, a file the writer may not write.
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), everyone | QFile::WriteOwner | QFile::WriteOther));
+    EXPECT_EQ(resultInUnprivilegedChild(permissionDenied), 0);
+    EXPECT_EQ(readWholeFile(target), oldBytes);
+    expectOnlyTheTarget();
+}
+
+TEST_F(ContainerReplacing, keepsPermissionsAndSymbolicLinks) {
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    const QString link = folder.filePath(QStringLiteral("link.kqz"));
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_EQ(writeNew(link), 0);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(runProgram(QStringLiteral("zcat"), {target}), "kqZP" + newContent);
+    EXPECT_EQ(QFile::permissions(target), QFile::ReadOwner | QFile::ReadUser | QFile::WriteOwner | QFile::WriteUser |
+                                              QFile::ReadOther);
+}
+
+TEST(ContainerWriting, unicodePathsStayWhole) {
+    QTemporaryDir folder;
+    // A name beyond Latin-1 in a path longer than 500 characters.
+    QString path = folder.path();
+    while (path.size() < 520) {
+        path += QStringLiteral("/\u65e5\u672c\u8a9e-\u0444\u0430\u0439\u043b-0123456789abcdef");
+        ASSERT_TRUE(QDir().mkpath(path));
+    }
+    path += QStringLiteral("/\u7d71\u8a08.kqz");
+    const QByteArray data = patternBytes(100, 7);
+    _KQ_DataBuffer buffer;
+    buffer.typeID = 0xA203;
+    buffer.append(data.constData(), int(data.size()));
+    ASSERT_TRUE(buffer.saveToFile(path));
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    _KQ_DataBuffer reread;
+    ASSERT_TRUE(reread.loadFromFile(path));
+    EXPECT_EQ(reread.typeID, 0xA203u);
+    EXPECT_EQ(bufferBytes(reread), data);
+    char record[4] = {};
+    EXPECT_EQ(readContainerRecord(path, true, record, 4), 0);
 }

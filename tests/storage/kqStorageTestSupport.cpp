@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 QByteArray readWholeFile(const QString& path) {
     QFile file(path);
@@ -35,4 +38,27 @@ int exitCodeOf(const QString& program, const QStringList& arguments) {
     process.start(program, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) return -1000;
     return process.exitCode();
+}
+
+int resultInChild(const std::function<int()>& work) {
+    const pid_t child = fork();
+    if (child == 0) _exit(work());
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1000;
+    return WEXITSTATUS(status);
+}
+
+int resultInChildWithFileSizeLimit(rlim_t fileSizeBytes, const std::function<int()>& work) {
+    return resultInChild([&] {
+        const FileSizeLimit limit(fileSizeBytes);
+        return work();
+    });
+}
+
+int resultInUnprivilegedChild(const std::function<int()>& work) {
+    return resultInChild([&] {
+        constexpr uid_t nobody = 65534;
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) return 250;
+        return work();
+    });
 }
