@@ -12,6 +12,8 @@ struct ClassSlot {
 struct AddonData {
     std::array<ClassSlot, size_t(ClassId::count)> classes;
     Napi::FunctionReference defineProperties;
+    // The wrapper that the newest construction gave its object (see takeConstructed).
+    Wrapped* constructed = nullptr;
 };
 
 AddonData& addonData(Napi::Env env) {
@@ -28,9 +30,9 @@ void check(Napi::Env env, napi_status status) {
     if (status != napi_ok) throw Napi::Error::New(env);
 }
 
-Napi::Value rawFunction(Napi::Env env, const char* name, napi_callback cb) {
+Napi::Value rawFunction(Napi::Env env, const char* name, napi_callback cb, void* data) {
     napi_value fn;
-    check(env, napi_create_function(env, name, NAPI_AUTO_LENGTH, cb, nullptr, &fn));
+    check(env, napi_create_function(env, name, NAPI_AUTO_LENGTH, cb, data, &fn));
     return Napi::Value(env, fn);
 }
 
@@ -55,8 +57,8 @@ Napi::Function defineClass(Napi::Env env, const ClassSpec& spec) {
     Napi::Object descriptors = Napi::Object::New(env);
     for (const AccessorSpec& a : spec.accessors) {
         Napi::Object d = Napi::Object::New(env);
-        d.Set("get", rawFunction(env, a.name, a.getter));
-        if (a.setter) d.Set("set", rawFunction(env, a.name, a.setter));
+        d.Set("get", rawFunction(env, a.name, a.getter, a.data));
+        if (a.setter) d.Set("set", rawFunction(env, a.name, a.setter, a.data));
         d.Set("enumerable", true);
         d.Set("configurable", true);
         descriptors.Set(a.name, d);
@@ -84,7 +86,10 @@ void wrapInstance(Napi::Env env, ClassId id, Napi::Object receiver, Wrapped* nat
     check(env, napi_type_tag_object(env, receiver, slot.tag));
     if (!slot.accessorDescriptors.IsEmpty())
         data.defineProperties.Call({receiver, slot.accessorDescriptors.Value()});
+    data.constructed = native;
 }
+
+Wrapped* takeConstructed(Napi::Env env) { return std::exchange(addonData(env).constructed, nullptr); }
 
 bool hasTag(Napi::Env env, napi_value value, const napi_type_tag& tag) {
     napi_valuetype type;

@@ -8,11 +8,12 @@
 #include <array>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace kqjs {
 
 // Every script class of the add-on, in registration order.
-enum class ClassId { tcp, userSettings, user, kqUint64, count };
+enum class ClassId { renderAppBasic, jobMinInfo, jobBasics, settingsOnly, tcp, userSettings, user, kqUint64, count };
 
 // Base of every native wrapper: deleted when the engine collects its script object.
 struct Wrapped {
@@ -28,6 +29,7 @@ struct AccessorSpec {
     const char* name;
     napi_callback getter;
     napi_callback setter;  // null for read-only properties
+    void* data = nullptr;  // handed to both callbacks (the row of a property table)
 };
 
 struct ClassSpec {
@@ -35,8 +37,8 @@ struct ClassSpec {
     const char* name;
     napi_callback constructor;
     const napi_type_tag* tag;
-    std::initializer_list<MethodSpec> methods;
-    std::initializer_list<AccessorSpec> accessors;
+    std::vector<MethodSpec> methods;
+    std::vector<AccessorSpec> accessors;
 };
 
 // Registers a class: its constructor function and the accessor descriptors that each new
@@ -54,12 +56,17 @@ Wrapped* findWrapped(Napi::Env env, napi_value value, const napi_type_tag& tag);
 
 bool hasTag(Napi::Env env, napi_value value, const napi_type_tag& tag);
 
+// The wrapper that the newest wrapInstance gave its object, once: a construction through
+// the kept constructor hands it to its caller without looking it up again.
+Wrapped* takeConstructed(Napi::Env env);
+
 // A new object of class T (a wrapper with `classId` and `tag`) made through the kept
 // constructor, with its wrapper. A constructor that throws passes its exception on.
 template <class T>
 std::pair<Napi::Object, T*> newInstance(Napi::Env env, const std::initializer_list<napi_value>& args = {}) {
+    takeConstructed(env);
     Napi::Object object = constructorOf(env, T::classId).New(args);
-    Wrapped* native = findWrapped(env, object, T::tag);
+    Wrapped* native = takeConstructed(env);
     if (!native) throw Napi::Error::New(env, "the class's constructor gave no object of its class");
     return {object, static_cast<T*>(native)};
 }
@@ -69,20 +76,25 @@ std::pair<Napi::Object, T*> newInstance(Napi::Env env, const std::initializer_li
 // no cycle keeps either alive.
 inline Napi::ObjectReference holdOwner(Napi::Object owner) { return Napi::Persistent(owner); }
 
+// The wrapper of an object of class T; any other value throws the engine's TypeError text.
+template <class T>
+T& unwrapped(napi_env env, napi_value value) {
+    Wrapped* found = findWrapped(env, value, T::tag);
+    if (!found) throw Napi::TypeError::New(env, "Illegal invocation");
+    return *static_cast<T*>(found);
+}
+
 // The receiver's wrapper; a receiver of another class throws the engine's TypeError text.
 template <class T>
 T& receiver(const Napi::CallbackInfo& info) {
-    Wrapped* found = findWrapped(info.Env(), info.This(), T::tag);
-    if (!found) throw Napi::TypeError::New(info.Env(), "Illegal invocation");
-    return *static_cast<T*>(found);
+    return unwrapped<T>(info.Env(), info.This());
 }
 
 // Runs a callback body, turning C++ exceptions into script exceptions.
 template <class Body>
-napi_value guarded(napi_env env, napi_callback_info cbinfo, Body body) {
+napi_value guardedCall(napi_env env, Body body) {
     try {
-        Napi::CallbackInfo info(env, cbinfo);
-        return body(info);
+        return body();
     } catch (const Napi::Error& e) {
         e.ThrowAsJavaScriptException();
     } catch (const std::bad_alloc&) {
@@ -91,6 +103,14 @@ napi_value guarded(napi_env env, napi_callback_info cbinfo, Body body) {
         Napi::Error::New(env, e.what()).ThrowAsJavaScriptException();
     }
     return nullptr;
+}
+
+template <class Body>
+napi_value guarded(napi_env env, napi_callback_info cbinfo, Body body) {
+    return guardedCall(env, [&]() -> napi_value {
+        Napi::CallbackInfo info(env, cbinfo);
+        return body(info);
+    });
 }
 
 // Adapts `napi_value f(const Napi::CallbackInfo&)` to a raw Node-API callback.

@@ -32,6 +32,8 @@ QString qtTextOf(Napi::Value string) {
     return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
 }
 
+QString decodedTextOf(Napi::Value string) { return QString::fromStdString(utf8Of(string)); }
+
 Napi::String scriptText(Napi::Env env, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     return Napi::String::New(env, bytes.constData(), size_t(bytes.size()));
@@ -41,11 +43,13 @@ Napi::Date dateOf(Napi::Env env, const _kqTime& time) {
     return Napi::Date::New(env, double(time.asLocalSeconds()) * 1000.0);
 }
 
-_kqTime timeOf(Napi::Date date) {
+std::optional<_kqTime> timeOf(Napi::Value value) {
+    if (!value.IsDate()) return std::nullopt;
     // A valid Date lies within +-8.64e15 ms, well inside 64 bits.
-    const double ms = date.ValueOf();
+    const double ms = value.As<Napi::Date>().ValueOf();
+    if (!std::isfinite(ms)) return std::nullopt;
     _kqTime time;
-    if (std::isfinite(ms)) time.setSeconds(static_cast<int64_t>(ms) / 1000);
+    time.setSeconds(static_cast<int64_t>(ms) / 1000);
     return time;
 }
 

@@ -13,12 +13,21 @@
 #include <QString>
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kqjs {
 
 // Int32: a number with an integral value in the signed 32-bit range, not -0.
 bool isInt32(Napi::Value value);
+
+// The value of an argument that passed the Int32 test.
+inline int32_t int32Of(const Napi::Value& value) { return value.As<Napi::Number>().Int32Value(); }
+
+// An argument check of a method: an Error with the method's text when it failed.
+inline void require(const Napi::CallbackInfo& info, bool passed, const char* refusal) {
+    if (!passed) throw Napi::Error::New(info.Env(), refusal);
+}
 
 // The engine's ToInt32 and ToUint32 of a number: truncation toward zero, modulo 2^32;
 // NaN and infinities give 0.
@@ -32,14 +41,17 @@ std::string utf8Of(Napi::Value string);
 // string becomes one character (ASCII passes unchanged).
 QString qtTextOf(Napi::Value string);
 
+// A text argument decoded from UTF-8, for operations that keep every character.
+QString decodedTextOf(Napi::Value string);
+
 // A native text handed to a script: its UTF-8 form, whole.
 Napi::String scriptText(Napi::Env env, const QString& text);
 
 // A record time as scripts see it: a Date of the time's local seconds x 1000 ms.
 Napi::Date dateOf(Napi::Env env, const _kqTime& time);
 // A Date written into a record time: its time value truncated to whole seconds, without
-// any local-time offset. An invalid Date gives 0 (no time).
-_kqTime timeOf(Napi::Date date);
+// any local-time offset. Nothing for any other value, an invalid Date included.
+std::optional<_kqTime> timeOf(Napi::Value value);
 
 // ---- Fixed texts of records
 

@@ -42,8 +42,9 @@ napi_value getTime(const Napi::CallbackInfo& info) {
 template <_kqTime _UserSettings::*Field, const char* Refusal>
 napi_value setTime(const Napi::CallbackInfo& info) {
     _UserSettings& record = recordOf(info);
-    if (!info[0].IsDate()) throw Napi::TypeError::New(info.Env(), Refusal);
-    record.*Field = timeOf(info[0].As<Napi::Date>());
+    const std::optional<_kqTime> time = timeOf(info[0]);
+    if (!time) throw Napi::TypeError::New(info.Env(), Refusal);
+    record.*Field = *time;
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 // (datesScenario.js). Dates read from records are the stored seconds plus the local-time
 // offset in force when the process first needed it; Dates written are stored as their
 // seconds, without offset; time texts are the local calendar time of each moment. The
+// record classes' Dates follow the same rule (recordDatesScenario.js). The
 // expectations come from the engine's time-zone data (Intl), not from the C library the
 // add-on uses.
 
@@ -46,6 +47,20 @@ for (const timeZone of ['UTC', 'Asia/Kolkata', 'Asia/Kathmandu', 'Etc/GMT+5', 'A
       sentUserAdded: 1688000000,
       sentLastUsed: -1,
       jobListServerTimeMs: (jobListAnswerTime + offset) * 1000,
+    });
+  });
+}
+
+for (const timeZone of ['UTC', 'Asia/Kathmandu', 'America/New_York', 'Pacific/Chatham']) {
+  it(`record class dates in ${timeZone}`, () => {
+    const started = Date.now();
+    const output = execFileSync(process.execPath, [path.join(__dirname, 'recordDatesScenario.js')],
+      { encoding: 'utf8', env: { ...process.env, TZ: timeZone }, stdio: ['ignore', 'pipe', 'inherit'] });
+    const offset = offsetAt(timeZone, started);
+    assert.deepEqual(JSON.parse(output), {
+      readMs: [0, 1700000500, -1, 2147483647, 4294967301].map((seconds) => (seconds + offset) * 1000),
+      written: ['1', '-1', '1688000000', '0'],
+      roundTrip: String(1700000500 + offset),
     });
   });
 }

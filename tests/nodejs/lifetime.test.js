@@ -22,6 +22,16 @@ it('views keep their TCP object alive, and it goes once the last view has gone',
   });
 });
 
+it('a renderApp keeps its job object alive, and views into a job list their TCP object', () => {
+  assert.deepEqual(run('records'), {
+    withTheRenderApp: { collected: false, name: 'Maya' },
+    withoutIt: { collected: true },
+    listWithTheJob: { collected: false, camera: 'cam_A' },
+    listWithTheRenderApp: { collected: false, type: '3D' },
+    listWithoutViews: { collected: true },
+  });
+});
+
 // Each TCP object holds several megabytes: 400 of them kept would need well over a gigabyte.
 // The bounds leave room for the sanitizer build, which keeps up to 256 MB of freed memory
 // in quarantine.

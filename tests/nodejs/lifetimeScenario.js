@@ -41,6 +41,43 @@ async function viewsHoldTheirOwner(peer) {
   return seen;
 }
 
+// A job's renderApp keeps the job object alive, and a view into a job list keeps its TCP
+// object alive, through the renderApp taken from it too.
+async function recordViewsHoldTheirOwners(peer) {
+  const withProbe = require('./probe.js');
+  const { _probe: probe } = withProbe;
+  const seen = {};
+  let job = probe.getClass_JobBasics();
+  let app = job.renderApp;
+  registry.register(job, 'job');
+  job = null;
+  await collect();
+  app.name = 'Maya';
+  seen.withTheRenderApp = { collected: collected.has('job'), name: app.name };
+  app = null;
+  await collect();
+  seen.withoutIt = { collected: collected.has('job') };
+
+  await peer.send({ cmd: 'addJob', job: { id: '5', camera: 'cam_A' } });
+  let tcp = withProbe.createTCP('Lifetime');
+  tcp.setServer('127.0.0.1', peer.port);
+  if (!tcp.jobGetInfoBasic()) throw new Error(tcp.errorMessage());
+  let view = probe.jobBasicsOfList(tcp, withProbe.kqUint64(5, 0));
+  let viewApp = view.renderApp;
+  registry.register(tcp, 'tcp');
+  tcp = null;
+  await collect();
+  seen.listWithTheJob = { collected: collected.has('tcp'), camera: view.camera };
+  view = null;
+  await collect();
+  viewApp.clearBasic();
+  seen.listWithTheRenderApp = { collected: collected.has('tcp'), type: viewApp.type };
+  viewApp = null;
+  await collect();
+  seen.listWithoutViews = { collected: collected.has('tcp') };
+  return seen;
+}
+
 // Many TCP objects made and dropped. `forced`: a collection after every batch; otherwise
 // only the memory each object reports makes the engine collect.
 async function manyConnections(peer, forced) {
@@ -73,7 +110,8 @@ async function main() {
   try {
     const which = process.argv[2];
     const result = which === 'views' ? await viewsHoldTheirOwner(peer)
-      : await manyConnections(peer, which === 'forced');
+      : which === 'records' ? await recordViewsHoldTheirOwners(peer)
+        : await manyConnections(peer, which === 'forced');
     process.stdout.write(`${JSON.stringify(result)}\n`);
   } finally {
     await peer.stop();

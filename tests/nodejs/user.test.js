@@ -63,17 +63,15 @@ describe('UserSettings properties', () => {
     }
   });
 
-  it('dates read with the local offset added and store whole seconds without it', () => {
+  it('dates read with the local offset added and store whole seconds without it; an invalid Date is refused', () => {
     const user = kq.createUserSettings();
     for (const [name, refusal] of DATES) {
       for (const [ms, seconds] of [[1650000000999, 1650000000], [-1500, -1], [0, 0]]) {
         user[name] = new Date(ms);
         assert.equal(user[name].getTime(), dateOfRecord(seconds).getTime(), `${name} := ${ms}`);
       }
-      user[name] = new Date(NaN);
-      assert.equal(user[name].getTime(), dateOfRecord(0).getTime());
       user[name] = new Date(1650000000000);
-      for (const bad of [1650000000000, '2022-04-15', null, {}]) {
+      for (const bad of [new Date(NaN), 1650000000000, '2022-04-15', null, {}]) {
         assert.throws(() => { user[name] = bad; }, (e) => e.constructor === TypeError && e.message === refusal);
       }
       assert.equal(user[name].getTime(), dateOfRecord(1650000000).getTime());

@@ -1,0 +1,131 @@
+'use strict';
+// The record classes against what their cost model allows at best, in the same run:
+//   node bench/nodejs/recordClasses.bench.js [build folder, default build/release; build/bench works too]
+//
+// Making objects: every object of a record class gets all its accessors as own properties.
+// The reference is a plain JavaScript object given the same number of own enumerable
+// accessors (shared getter and setter functions, one cached descriptor object,
+// Object.defineProperties).
+// Reading: a property read crosses into native code, finds the receiver's record (type tag
+// and wrapper) and converts one field. The floors are native getters that return a fixed
+// number: `bare` does nothing else; `frame` first finds the receiver's record as every
+// property does. Plain data objects with the same values are shown for scale.
+//
+// Runs of ours and of the reference alternate; each line gives the medians (and the fastest
+// and slowest run) of both and their ratio. The farm is the test peer in a child process;
+// only the script work is timed, not the requests.
+
+const path = require('node:path');
+const { startPeer } = require('../../tests/peer/peerProcess.js');
+
+const binaryDir = path.resolve(process.argv[2] || path.join(__dirname, '..', '..', 'build', 'release'));
+const kq = require(path.join(binaryDir, 'nodejsProbe', 'nodeJsKQProbe.node'));
+const probe = kq._probe;
+
+const RUNS = 15;
+const OBJECTS = 10000;
+const READ_OBJECTS = 1000;
+const READ_PASSES = 100;
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+function msOf(work) {
+  const start = process.hrtime.bigint();
+  work();
+  return Number(process.hrtime.bigint() - start) / 1e6;
+}
+
+// Alternates runs of both; prints one line.
+function compare(what, ours, reference, referenceName, goal) {
+  const times = { ours: [], reference: [] };
+  for (let run = 0; run < RUNS; run++) {
+    times.ours.push(msOf(ours));
+    times.reference.push(msOf(reference));
+  }
+  const shown = (t) => `${median(t).toFixed(2)} ms median (${Math.min(...t).toFixed(2)}..${Math.max(...t).toFixed(2)})`;
+  const ratio = median(times.ours) / median(times.reference);
+  console.log(`work: ${what} | ours: ${shown(times.ours)} | reference: ${referenceName} ${shown(times.reference)} `
+    + `| ratio: ${ratio.toFixed(2)}${goal ? ` (goal <= ${goal})` : ''}`);
+}
+
+// A maker of plain objects with `count` own enumerable accessors.
+function plainWithAccessors(count) {
+  const get = function get() { return 0; };
+  const set = function set() {};
+  const descriptors = {};
+  for (let i = 0; i < count; i++) descriptors[`p${i}`] = { get, set, enumerable: true, configurable: true };
+  return () => Object.defineProperties({}, descriptors);
+}
+
+// `count` objects from `make`, held until the run ends, as a script holding a list's views.
+const making = (count, make) => () => {
+  const made = new Array(count);
+  for (let i = 0; i < count; i++) made[i] = make();
+  return made;
+};
+
+let sink = 0;
+const reading = (objects, property) => () => {
+  let fold = 0;
+  for (let pass = 0; pass < READ_PASSES; pass++) {
+    for (let i = 0; i < objects.length; i++) {
+      const value = objects[i][property];
+      fold += typeof value === 'string' ? value.length : value;
+    }
+  }
+  sink += fold;
+};
+
+async function main() {
+  const peer = await startPeer();
+  try {
+    const reply = await peer.send({ cmd: 'addJob', job: { id: '4294967301', camera: 'cam_main', imageWidth: 1920,
+      sceneName: 'P:\\project\\shot010.mb' } });
+    if (!reply.ok) throw new Error(reply.error);
+    const tcp = kq.createTCP('Bench');
+    tcp.setServer('127.0.0.1', peer.port);
+    if (!tcp.jobGetInfoBasic()) throw new Error(tcp.errorMessage());
+    const id = kq.kqUint64(5, 1);
+    const basicsCount = Object.keys(probe.jobBasicsOfList(tcp, id)).length;
+    const userSettingsCount = Object.keys(kq.createUserSettings()).length;
+
+    console.log(`Node.js ${process.version}; ${RUNS} runs each, alternated`);
+    compare(`making ${OBJECTS} JobBasics views of a job list (${basicsCount} accessors)`,
+      making(OBJECTS, () => probe.jobBasicsOfList(tcp, id)),
+      making(OBJECTS, plainWithAccessors(basicsCount)), `plain objects with ${basicsCount} accessors`, 1.2);
+    compare(`making ${OBJECTS} JobBasics with new records (getClass_JobBasics)`,
+      making(OBJECTS, () => probe.getClass_JobBasics()),
+      making(OBJECTS, plainWithAccessors(basicsCount)), `plain objects with ${basicsCount} accessors`);
+    compare(`making ${OBJECTS} UserSettings (${userSettingsCount} accessors)`,
+      making(OBJECTS, () => kq.createUserSettings()),
+      making(OBJECTS, plainWithAccessors(userSettingsCount)), `plain objects with ${userSettingsCount} accessors`);
+
+    const floors = probe.floorGetters();
+    const views = Array.from({ length: READ_OBJECTS }, () => {
+      const view = probe.jobBasicsOfList(tcp, id);
+      Object.defineProperty(view, 'bareFloor', { get: floors.bare, enumerable: true });
+      Object.defineProperty(view, 'frameFloor', { get: floors.checked, enumerable: true });
+      return view;
+    });
+    const plain = views.map((view) => ({ imageWidth: view.imageWidth, camera: view.camera, seqStart: view.seqStart }));
+    const reads = READ_OBJECTS * READ_PASSES;
+    for (const [property, goal] of [['imageWidth', 1.5], ['seqStart', 1.5], ['camera', 3]]) {
+      compare(`${reads} reads of ${property}`, reading(views, property), reading(views, 'frameFloor'),
+        'the frame floor', goal);
+      compare(`${reads} reads of ${property}`, reading(views, property), reading(views, 'bareFloor'), 'the bare floor');
+      compare(`${reads} reads of ${property}`, reading(views, property), reading(plain, property),
+        'plain data objects');
+    }
+    if (Number.isNaN(sink)) console.log('');
+  } finally {
+    await peer.stop();
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

@@ -1,0 +1,53 @@
+#include "jobBasics.h"
+
+#include "jobBasicsMethods.h"
+#include "jobPropertyTables.h"
+#include "settingsMethods.h"
+
+namespace kqjs {
+namespace {
+
+constexpr auto properties = joined(jobProperties::basics, jobProperties::jobSequence);
+
+std::vector<MethodSpec> methods() {
+    using namespace jobBasicsMethods;
+    std::vector<MethodSpec> all = {
+        {"waitForPreID", callback<waitForPreID<JobBasics>>},
+        {"waitForPreID_set", callback<waitForPreID_set<JobBasics>>},
+        {"channelFileName", callback<channelFileName<JobBasics>>},
+        {"channelFileName_set", callback<channelFileName_set<JobBasics>>},
+        {"channelExtension", callback<channelExtension<JobBasics>>},
+        {"channelExtension_set", callback<channelExtension_set<JobBasics>>},
+        {"IDstr", callback<IDstr<JobBasics>>},
+        {"IDstrFull", callback<IDstrFull<JobBasics>>},
+        {"sceneDisplayName", callback<sceneDisplayName<JobBasics>>},
+        {"splitImageFileInto_DirFileExt", callback<splitImageFileInto_DirFileExt<JobBasics>>},
+    };
+    for (const MethodSpec& method : settingsMethods::customDataMethods<JobBasics>()) all.push_back(method);
+    return all;
+}
+
+}  // namespace
+
+void JobBasics::Init(Napi::Env env) {
+    defineClass(env, {classId, "JobBasics", constructRecordObject<JobBasics>, &tag, methods(),
+                      propertiesOf<JobBasics>(properties)});
+}
+
+Napi::Value JobBasics::Factory(const Napi::CallbackInfo& info) {
+    auto [object, native] = newInstance<JobBasics>(info.Env(), {info[0]});
+    try {
+        native->own(info.Env(), kqJ::_JobBasics::create());
+    } catch (const std::bad_alloc&) {
+        // The object stays without a record and says so on every access.
+    }
+    return object;
+}
+
+Napi::Object JobBasics::NewView(Napi::Env env, kqJ::_JobBasics& record, Napi::Object holder, const ListStamp& stamp) {
+    auto [object, native] = newInstance<JobBasics>(env);
+    native->view(reinterpret_cast<std::byte*>(&record), holder, stamp);
+    return object;
+}
+
+}  // namespace kqjs

@@ -1,0 +1,101 @@
+#pragma once
+// The native side of every script class over a farm record (JobBasics, SettingsOnly,
+// JobMinInfo, RenderAppBasic and the classes built on them): the address of the record
+// shown, and what keeps that address valid. A record is either owned by the object, or
+// lives in memory that another script object owns (a connection's job list, a job
+// record); the object then holds that owner, and when the memory belongs to a list that
+// a request can replace, it carries the list's generation and refuses access once the
+// list has moved on.
+
+#include "scriptClass.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace kqjs {
+
+// The generation of a list at the time a view was taken from it.
+struct ListStamp {
+    const void* list = nullptr;
+    uint64_t (*generationOf)(const void* list) = nullptr;
+    uint64_t generation = 0;
+
+    template <class List>
+    static ListStamp of(const List& list) {
+        return {&list, [](const void* l) { return static_cast<const List*>(l)->generation(); }, list.generation()};
+    }
+
+    bool stale() const { return list && generationOf(list) != generation; }
+};
+
+struct RecordObject : Wrapped {
+    ~RecordObject() override;
+
+    // What a construct call gives a new object besides its wrapper: nothing, for most classes.
+    static void onConstruct(Napi::Env, RecordObject&) {}
+
+    // The record, or an Error naming the class: none held (an object made by calling the
+    // class's constructor) or one whose list was replaced since.
+    template <class T>
+    std::byte* current(Napi::Env env) {
+        if (!record) throw Napi::Error::New(env, T::noRecordText);
+        if (stamp.stale()) throw Napi::Error::New(env, T::staleText);
+        return record;
+    }
+
+    // Takes the record into the object's keeping; the engine learns of its size, so that
+    // scripts making many records get them collected in time.
+    template <class Record>
+    Record& own(Napi::Env env, std::unique_ptr<Record> owned) {
+        record = reinterpret_cast<std::byte*>(owned.get());
+        ownRecord = {owned.release(), [](void* r) { delete static_cast<Record*>(r); }};
+        reportSize(env, int64_t(sizeof(Record)));
+        return *reinterpret_cast<Record*>(record);
+    }
+
+    // Shows memory of another script object's record, held alive by this object.
+    void view(std::byte* shown, Napi::Object holder, const ListStamp& listStamp = {}) {
+        record = shown;
+        owner = holdOwner(holder);
+        stamp = listStamp;
+    }
+
+    std::byte* record = nullptr;
+    ListStamp stamp;
+
+private:
+    void reportSize(Napi::Env env, int64_t bytes);
+
+    std::unique_ptr<void, void (*)(void*)> ownRecord{nullptr, [](void*) {}};
+    Napi::ObjectReference owner;
+    napi_env reportedTo = nullptr;
+    int64_t reportedBytes = 0;
+};
+
+// The script constructor of a record class: a construct call wraps its receiver with a new
+// T (no record, unless T::onConstruct gives it one); a plain call makes a new object through
+// the kept constructor.
+template <class T>
+napi_value constructRecordObject(napi_env env, napi_callback_info cbinfo) {
+    return guardedCall(env, [&]() -> napi_value {
+        napi_value self, newTarget;
+        size_t argc = 0;
+        if (napi_get_cb_info(env, cbinfo, &argc, nullptr, &self, nullptr) != napi_ok ||
+            napi_get_new_target(env, cbinfo, &newTarget) != napi_ok)
+            throw Napi::Error::New(env);
+        if (!newTarget) return newInstance<T>(env).first;
+        auto native = std::make_unique<T>();
+        T::onConstruct(env, *native);
+        wrapInstance(env, T::classId, Napi::Object(env, self), native.release());
+        return self;
+    });
+}
+
+// The receiver's record, for a method body of class T.
+template <class T>
+std::byte* recordOf(const Napi::CallbackInfo& info) {
+    return receiver<T>(info).template current<T>(info.Env());
+}
+
+}  // namespace kqjs

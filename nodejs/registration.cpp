@@ -1,0 +1,26 @@
+#include "registration.h"
+
+#include "jobClasses.h"
+#include "kqUint64.h"
+#include "tcp.h"
+#include "user.h"
+
+namespace kqjs {
+
+Napi::Object registerModule(Napi::Env env, Napi::Object exports) {
+    initJobClasses(env);
+    Tcp::Init(env);
+    User::Init(env);
+    KqUint64::Init(env);
+
+    const auto exportFunction = [&](const char* name, Napi::Function::Callback factory) {
+        exports.Set(name, Napi::Function::New(env, factory, name));
+    };
+    exportFunction("_kqTCP", Tcp::Factory);
+    exportFunction("createTCP", Tcp::Factory);
+    exportFunction("createUserSettings", UserSettings::Factory);
+    exportFunction("kqUint64", KqUint64::Factory);
+    return exports;
+}
+
+}  // namespace kqjs

@@ -1,0 +1,44 @@
+#include "settingsOnly.h"
+
+#include "jobPropertyTables.h"
+#include "settingsMethods.h"
+
+namespace kqjs {
+namespace {
+
+constexpr auto properties = joined(jobProperties::submit, jobProperties::sequence);
+
+std::vector<MethodSpec> methods() {
+    std::vector<MethodSpec> all = settingsMethods::optionMethods<SettingsOnly>();
+    for (const MethodSpec& method : settingsMethods::customDataMethods<SettingsOnly>()) all.push_back(method);
+    return all;
+}
+
+}  // namespace
+
+void SettingsOnly::onConstruct(Napi::Env env, RecordObject& object) {
+    try {
+        object.own(env, std::make_unique<kqJ::_JobSettings>());
+    } catch (const std::bad_alloc&) {
+        // The object stays without a record and says so on every access.
+    }
+}
+
+void SettingsOnly::Init(Napi::Env env) {
+    defineClass(env, {classId, "SettingsOnly", constructRecordObject<SettingsOnly>, &tag, methods(),
+                      propertiesOf<SettingsOnly>(properties)});
+}
+
+bool SettingsOnly::IsInstance(Napi::Env env, napi_value value) { return hasTag(env, value, tag); }
+
+Napi::Value SettingsOnly::Factory(const Napi::CallbackInfo& info) {
+    return newInstance<SettingsOnly>(info.Env(), {info[0]}).first;
+}
+
+const kqJ::_JobSettings* SettingsOnly::settingsOf(Napi::Env env, napi_value value) {
+    Wrapped* found = findWrapped(env, value, tag);
+    if (!found) return nullptr;
+    return reinterpret_cast<const kqJ::_JobSettings*>(static_cast<SettingsOnly*>(found)->record);
+}
+
+}  // namespace kqjs
