@@ -20,8 +20,16 @@ struct QuietSink : _kqLogSink {
     void log(int, int, const QString&) override {}
 };
 
+// In memory where the system has room for it (saves flush to disk), and the store's
+// working copies beside the files.
 const QTemporaryDir& folder() {
-    static const QTemporaryDir dir;
+    static const QTemporaryDir dir = [] {
+        const QString memory = QStringLiteral("/dev/shm");
+        QTemporaryDir made(QDir(memory).exists() ? memory + QStringLiteral("/kqGlobalConfigFuzz-XXXXXX")
+                                                 : QDir::tempPath() + QStringLiteral("/kqGlobalConfigFuzz-XXXXXX"));
+        qputenv("TEMP", made.path().toLocal8Bit());
+        return made;
+    }();
     return dir;
 }
 

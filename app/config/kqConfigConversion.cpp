@@ -9,7 +9,7 @@
 #include "kqGlobalConfig.h"
 #include "kqGlobalConfigKeys.h"
 
-#include "kqStringQt.h"
+#include "kqConfigText.h"
 #include "kqUnihex.h"
 
 namespace {
@@ -45,8 +45,8 @@ void _globalConfig::convertOldSettings() {
         if (getString(key).isEmpty()) setString(key, _kqString<200>(kqGlobalConfigDefaultText(key)));
 
     if (exists("uUsername") && getString("uUsername").hasData()) {
-        driveMaps[0].user = getString("uUsername").toQString();
-        driveMaps[0].password = getString("uPass").toQString();
+        kqSetText(driveMaps[0].user, getString("uUsername").toQString());
+        kqSetText(driveMaps[0].password, getString("uPass").toQString());
         remove("uUsername");
         remove("uPass");
     }

@@ -1,6 +1,6 @@
 #include "kqDriveMap.h"
 
-#include "kqStringQt.h"
+#include "kqConfigText.h"
 
 #include <QStringList>
 
@@ -40,24 +40,24 @@ private:
 void fillFromOlderLine(_driveMapEntry& entry, const LineFields& fields) {
     if (fields.count() < 2 || fields.text(1).isEmpty()) return;
     entry.driveLetter = fields.driveLetter(1);
-    entry.sharePath = fields.text(2);
+    kqSetText(entry.sharePath, fields.text(2));
     if (fields.count() >= 3) entry.option = fields.flag(3);
     if (fields.count() == 3) entry.active = entry.sharePath.hasData();
     if (fields.count() >= 4) entry.active = fields.flag(4);
     if (fields.count() >= 8) {
         fields.fillFlags(entry.blocks[0], 5);
-        entry.blocks[0].text = fields.text(8);
+        kqSetText(entry.blocks[0].text, fields.text(8));
     }
     if (fields.count() >= 12) {
         fields.fillFlags(entry.blocks[1], 9);
-        entry.blocks[1].text = fields.text(12);
+        kqSetText(entry.blocks[1].text, fields.text(12));
     }
 }
 
 void fillFromCurrentLine(_driveMapEntry& entry, const LineFields& fields) {
     if (fields.count() < 2) return;
-    entry.sharePath = fields.text(1);
-    entry.secondPath = fields.text(2);
+    kqSetText(entry.sharePath, fields.text(1));
+    kqSetText(entry.secondPath, fields.text(2));
     if (fields.count() >= 3) {
         entry.driveLetter = fields.driveLetter(3);
         entry.option = fields.flag(4);
@@ -67,7 +67,7 @@ void fillFromCurrentLine(_driveMapEntry& entry, const LineFields& fields) {
         const int first = 6 + 5 * block;
         if (fields.count() < first + 4) break;
         fields.fillFlags(entry.blocks[block], first);
-        entry.blocks[block].text = fields.text(first + 3);
+        kqSetText(entry.blocks[block].text, fields.text(first + 3));
         entry.blocks[block].number = fields.number(first + 4);
     }
 }

@@ -1,6 +1,6 @@
 #include "kqExcludeList.h"
 
-#include "kqStringQt.h"
+#include "kqConfigText.h"
 
 #include <QStringList>
 
@@ -11,6 +11,6 @@ void _excludeList::fromText(const QString& text) {
     count = qint32(qMin<qsizetype>(parts.size(), capacity));
     for (int i = 0; i < count; ++i) {
         const QString name = parts.at(i).trimmed();
-        names[i] = keepCase ? name : name.toLower();
+        kqSetText(names[i], keepCase ? name : name.toLower());
     }
 }

@@ -24,6 +24,9 @@ public:
     static constexpr int slotCount = 400;
     static constexpr int logLevelCount = 26;
     static constexpr int emailLogLevelCount = 20;
+    // How long a writer waits for another program's lock on globalconfig.ini or
+    // OSConversion.ini.
+    static constexpr int writeLockTimeoutMs = 10000;
 
     _globalConfig();
     _globalConfig(const _globalConfig&) = delete;

@@ -3,9 +3,9 @@
 
 #include "kqGlobalConfig.h"
 
+#include "kqConfigText.h"
 #include "kqFileHelpers.h"
 #include "kqIniSettings.h"
-#include "kqStringQt.h"
 
 #include <cmath>
 
@@ -90,7 +90,7 @@ void _globalConfig::readParameters(_iniSettings& store) {
         bool valid = true;
         switch (param.type) {
         case gctBool: param.boolValue = boolOfText(text); break;
-        case gctText: param.textValue = text; break;
+        case gctText: kqSetText(param.textValue, text); break;
         case gctInt: {
             const qint32 number = text.toInt(&valid);
             if (valid) param.intValue = param.clampedInt(number);
@@ -123,9 +123,9 @@ void _globalConfig::readDriveMaps(_iniSettings& store) {
         }
         const QString groupPath = QLatin1String(group) + u'/';
         if (const QVariant user = store.value(groupPath + QLatin1String("User")); user.isValid())
-            driveMap.user = user.toString();
+            kqSetText(driveMap.user, user.toString());
         if (const QVariant password = store.value(groupPath + QLatin1String("Pass")); password.isValid())
-            driveMap.password = password.toString();
+            kqSetText(driveMap.password, password.toString());
         if (const QVariant connect = store.value(groupPath + QLatin1String("serverConnect")); connect.isValid())
             driveMap.serverConnect = boolOfText(connect.toString());
     }
@@ -141,7 +141,7 @@ bool _globalConfig::saveToFile(const QString& path, const QString& text, const Q
     setCurrentVersion();
     log(10, 0, path + QLatin1String("   writing..."));
     _iniSettings store(path, text, user, program);
-    if (!store.openForWrite(10000, true)) {
+    if (!store.openForWrite(writeLockTimeoutMs, true)) {
         log(1, 0, store.errorText());
         return false;
     }

@@ -56,8 +56,10 @@ bool _globalConfig::saveOSConversion(const QString& globalConfigPath, const QStr
                                      const QString& program) {
     const QString path = osConversionPath(globalConfigPath);
     if (path.isEmpty()) return false;
+    // Under the file's lock like globalconfig.ini: without it a save could undo another
+    // program's save made at the same time.
     _iniSettings store(path, text, user, program);
-    if (!store.openForWrite(0, true)) {
+    if (!store.openForWrite(writeLockTimeoutMs, true)) {
         log(1, 0, store.errorText());
         return false;
     }

@@ -1,6 +1,6 @@
 #include "kqOSConversionPaths.h"
 
-#include "kqStringQt.h"
+#include "kqConfigText.h"
 
 void _osConversionPaths::clear() {
     windowsPath.clear();
@@ -19,10 +19,10 @@ QString _osConversionPaths::toValue() const {
 void _osConversionPaths::fromValue(const QString& value) {
     const qsizetype first = value.indexOf(u'?');
     if (first < 0) return;
-    windowsPath = value.left(first);
+    kqSetText(windowsPath, value.left(first));
     const QString rest = value.mid(first + 1);
     const qsizetype second = rest.indexOf(u'?');
     if (second < 0) return;
-    linuxPath = rest.left(second);
-    macPath = rest.mid(second + 1);
+    kqSetText(linuxPath, rest.left(second));
+    kqSetText(macPath, rest.mid(second + 1));
 }

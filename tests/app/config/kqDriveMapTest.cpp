@@ -98,6 +98,16 @@ TEST(DriveMap, linesWriteTheBlocksInUseAndReadBack) {
     }
 }
 
+// A shorter text leaves nothing of the longer one before it, also for 8-bit readers.
+TEST(DriveMap, newTextsReplaceTheWholeOldOnes) {
+    _driveMapEntry entry = resetEntry();
+    entry.fromLine("\\\\srv\\long~second~X~0~1~1~0~0~block~1~");
+    entry.fromLine("~~X~0~1~1~0~0~b~1~");
+    EXPECT_STREQ(entry.sharePath.c_str(), "");
+    EXPECT_STREQ(entry.secondPath.c_str(), "");
+    EXPECT_EQ(std::string(entry.blocks[0].text.chars, sizeof entry.blocks[0].text.chars), std::string("b") + std::string(50, '\0'));
+}
+
 TEST(DriveMap, keptOutTextsAreDropped) {
     _driveMapEntry entry = resetEntry();
     entry.fromLine("s~~X~0~1~1~1~0~secret1~1~1~0~0~shown~2~");

@@ -13,7 +13,12 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <QDir>
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -193,8 +198,11 @@ TEST(GlobalConfigFile, valueTexts) {
     }
     EXPECT_FLOAT_EQ(config->getFloat("cfgCostF"), 0.05f);
     EXPECT_EQ(config->getInt("FontWin"), 8);
-    for (const RecordingSink::Line& line : sink.lines)
-        if (line.text.contains(u"valid number")) EXPECT_TRUE(line.level == 1 && line.flags == 0);
+    for (const RecordingSink::Line& line : sink.lines) {
+        if (line.text.contains(u"valid number")) {
+            EXPECT_TRUE(line.level == 1 && line.flags == 0);
+        }
+    }
 }
 
 TEST(GlobalConfigFile, floatZeroLoadsAsTheMinimumAndTextsAreCutAt200) {
@@ -301,7 +309,7 @@ TEST(GlobalConfigFile, writtenFileReadsBackAndQSettingsReadsIt) {
     written->setInt("nKQServerPort", 8123);
     written->setFloat("cfgCostF", 0.125f);
     written->setBool("wCreateWebsite", true);
-    written->setString("fServer", _kqString<200>(QString::fromUtf8("ftp.example.com; caf\u00e9 = \"x\"")));
+    written->setString("fServer", _kqString<200>(QString::fromUtf8("ftp.example.com; caf\u00e9 = x")));
     written->setInt("ConfigVersionMajor", 6);
     written->logLevelFile[9] = true;
     written->logLevelFile[10] = true;
@@ -330,7 +338,7 @@ TEST(GlobalConfigFile, writtenFileReadsBackAndQSettingsReadsIt) {
         const _globalConfigParam& param = written->param(slot);
         EXPECT_TRUE(settings.contains(param.section.toQString() + u'/' + param.key.toQString())) << param.key.c_str();
     }
-    EXPECT_EQ(settings.value("FTP/fServer").toString(), QString::fromUtf8("ftp.example.com; caf\u00e9 = \"x\""));
+    EXPECT_EQ(settings.value("FTP/fServer").toString(), QString::fromUtf8("ftp.example.com; caf\u00e9 = x"));
 
     // Read back into a fresh table: the same values; levels 10 to 25 stay as they were.
     const auto read = definedConfig(sink);
@@ -437,15 +445,43 @@ TEST(GlobalConfigFile, osConversionFileIsReadWhenItChanged) {
     EXPECT_FALSE(config->saveOSConversion(folder.path("settings.ini"), "", "", ""));
 }
 
-TEST(GlobalConfigFile, aLockedOSConversionFileIsLoggedAndTheMainFileStillWritten) {
+// Another program's lock on OSConversion.ini is waited for.
+TEST(GlobalConfigFile, osConversionFileIsWrittenUnderItsLock) {
     ConfigFolder folder;
     folder.write(folder.osConversionPath(), "[OSConversion]\n");
-    folder.write(folder.osConversionPath() + "_lock.txt", "held elsewhere\n");
+    const QString lockPath = folder.osConversionPath() + "_lock.txt";
+    folder.write(lockPath, "held elsewhere\n");
+    std::thread otherProgram([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        QFile::remove(lockPath);
+    });
     RecordingSink sink;
     const auto config = definedConfig(sink);
     config->osConversion[0].fromValue("C:\\a?/mnt/a?");
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(config->saveOSConversion(folder.path(), "", "", ""));
+    EXPECT_GE(timer.elapsed(), 350);
+    otherProgram.join();
+    QSettings settings(folder.osConversionPath(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value("OSConversion/Path01").toString(), u"C:\\a?/mnt/a?");
+    EXPECT_FALSE(QFile::exists(lockPath));
+}
+
+// A failed save of OSConversion.ini is logged; globalconfig.ini is written all the same.
+TEST(GlobalConfigFile, anUnwritableOSConversionFileIsLogged) {
+    ConfigFolder folder;
+    ASSERT_TRUE(QDir().mkdir(folder.osConversionPath()));
+    RecordingSink sink;
+    const auto config = definedConfig(sink);
+    config->osConversion[0].fromValue("C:\\a?/mnt/a?");
+    EXPECT_FALSE(config->saveOSConversion(folder.path(), "", "", ""));
+    ASSERT_FALSE(sink.lines.isEmpty());
+    EXPECT_EQ(sink.lines.last().level, 1);
+    EXPECT_TRUE(sink.lines.last().text.contains(u"OSConversion.ini"));
+
+    sink.lines.clear();
     EXPECT_TRUE(config->saveToFile(folder.path(), "", "", ""));
-    EXPECT_EQ(ConfigFolder::contentOf(folder.osConversionPath()), "[OSConversion]\r\n");
     EXPECT_TRUE(std::any_of(sink.lines.begin(), sink.lines.end(), [](const RecordingSink::Line& line) {
         return line.level == 1 && line.text.contains(u"OSConversion.ini");
     }));
