@@ -140,6 +140,8 @@ TEST(GlobalConfigFile, anOldFileIsClampedAndTidied) {
     EXPECT_EQ(config->getPassword("fProxyPass").toQString(), u"kqCAhJu9Lc5hGfsjY26HJN60etY6");
     EXPECT_TRUE(sink.holds("config param fProxyPass holds a scrambled value that cannot be read; it is used as it stands"));
 
+    // Written again: no password reaches a log line either way.
+    ASSERT_TRUE(config->saveToFile(folder.path(), "render01", "kqtestFtp", "admin"));
     for (const QString& line : sink.texts()) EXPECT_FALSE(line.contains(u"s3cret")) << line.toStdString();
 }
 
