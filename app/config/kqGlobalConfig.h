@@ -137,6 +137,11 @@ private:
     int fileVersion() const;
     // The store's texts after an open: errors at level 1, warnings at level 3.
     void logStoreTexts(const _iniSettings& store) const;
+    // Opens the store for writing under its lock and empties it; false (logged) when the
+    // lock or the file cannot be had.
+    bool beginWriting(_iniSettings& store) const;
+    // Saves the store with the file version and gives its lock up; false (logged) on failure.
+    bool finishWriting(_iniSettings& store) const;
 
     _kqTime fileStamp;
     quint8 loaded = 0;

@@ -52,6 +52,22 @@ void _globalConfig::logStoreTexts(const _iniSettings& store) const {
     if (!store.warningText().isEmpty()) log(3, 8, store.warningText());
 }
 
+bool _globalConfig::beginWriting(_iniSettings& store) const {
+    if (!store.openForWrite(writeLockTimeoutMs, true)) {
+        log(1, 0, store.errorText());
+        return false;
+    }
+    logStoreTexts(store);
+    store.clear();
+    return true;
+}
+
+bool _globalConfig::finishWriting(_iniSettings& store) const {
+    if (store.save(fileVersion(), true)) return true;
+    log(1, 0, store.errorText());
+    return false;
+}
+
 bool _globalConfig::loadFromFile(const QString& path) {
     log(10, 8, path + QLatin1String("   loading..."));
     _kqTime fileTime;
@@ -141,22 +157,13 @@ bool _globalConfig::saveToFile(const QString& path, const QString& text, const Q
     setCurrentVersion();
     log(10, 0, path + QLatin1String("   writing..."));
     _iniSettings store(path, text, user, program);
-    if (!store.openForWrite(writeLockTimeoutMs, true)) {
-        log(1, 0, store.errorText());
-        return false;
-    }
-    logStoreTexts(store);
-
-    store.clear();
+    if (!beginWriting(store)) return false;
     writeParameters(store);
     writeDriveMaps(store);
     writeOSConversion(store);
     saveOSConversion(path, text, user, program);
     writeLogLevels(store);
-    if (!store.save(fileVersion(), true)) {
-        log(1, 0, store.errorText());
-        return false;
-    }
+    if (!finishWriting(store)) return false;
 
     log(10, 0, path + QLatin1String("   written"));
     if (!kqFileExists(path, nullptr, nullptr))

@@ -59,18 +59,9 @@ bool _globalConfig::saveOSConversion(const QString& globalConfigPath, const QStr
     // Under the file's lock like globalconfig.ini: without it a save could undo another
     // program's save made at the same time.
     _iniSettings store(path, text, user, program);
-    if (!store.openForWrite(writeLockTimeoutMs, true)) {
-        log(1, 0, store.errorText());
-        return false;
-    }
-    logStoreTexts(store);
-
-    store.clear();
+    if (!beginWriting(store)) return false;
     writeOSConversion(store);
-    if (!store.save(fileVersion(), true)) {
-        log(1, 0, store.errorText());
-        return false;
-    }
+    if (!finishWriting(store)) return false;
     kqFileExists(path, &osConversionFileStamp, nullptr);
     return true;
 }
