@@ -25,8 +25,6 @@ const char* typeWord(_globalConfigType type) {
 _globalConfig::_globalConfig() {
     for (int level = 0; level < logLevelCount; ++level) logLevelFile[level] = logLevelUI[level] = level <= 4;
     for (int level = 0; level < emailLogLevelCount; ++level) logLevelEmail[level] = level <= 1;
-    for (_driveMap& map : driveMaps)
-        for (_driveMapEntry& entry : map.entries) entry.clear();
 }
 
 void _globalConfig::log(int level, int flags, const QString& text) const {

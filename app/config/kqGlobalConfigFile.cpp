@@ -6,6 +6,7 @@
 #include "kqConfigText.h"
 #include "kqFileHelpers.h"
 #include "kqIniSettings.h"
+#include "kqText.h"
 
 #include <cmath>
 
@@ -40,7 +41,7 @@ void readLevels(_iniSettings& store, const char* key, bool* levels, int count) {
 
 void writeLevels(_iniSettings& store, const char* key, const bool* levels, int count) {
     for (int level = 0; level < count; ++level)
-        store.setValue(numbered(key, level), levels[level] ? QStringLiteral("true") : QStringLiteral("false"));
+        store.setValue(numbered(key, level), bool2str(levels[level], true));
 }
 
 }  // namespace
@@ -176,7 +177,7 @@ void _globalConfig::writeParameters(_iniSettings& store) const {
         const _globalConfigParam& param = params[slot];
         QString value;
         switch (param.type) {
-        case gctBool: value = param.boolValue ? QStringLiteral("true") : QStringLiteral("false"); break;
+        case gctBool: value = bool2str(param.boolValue, true); break;
         case gctText: value = param.textValue.toQString(); break;
         case gctInt: value = QString::number(param.intValue); break;
         case gctFloat: value = QString::number(std::llround(double(param.floatValue) * 1000000.0)); break;
@@ -195,7 +196,7 @@ void _globalConfig::writeDriveMaps(_iniSettings& store) {
             store.setValue(numbered(group, "Map%1", written++), entry.toLine());
         }
         store.setValue(QLatin1String(group) + QLatin1String("/serverConnect"),
-                       driveMaps[map].serverConnect ? QStringLiteral("true") : QStringLiteral("false"));
+                       bool2str(driveMaps[map].serverConnect, true));
     }
 }
 
