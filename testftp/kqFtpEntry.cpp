@@ -1,5 +1,7 @@
 #include "kqFtpEntry.h"
 
+#include "kqStringQt.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

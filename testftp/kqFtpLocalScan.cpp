@@ -39,7 +39,7 @@ void _kqFTPSync::searchLocalDirectory(const QString& folder) {
         entry->folder = folder;
         entry->name = name;
         entry->time = info.lastModified().toSecsSinceEpoch();
-        entry->size = uint32_t(info.size());
+        entry->size = isDir ? 0 : uint32_t(info.size());  // a folder counts no bytes
         entry->isDir = isDir ? 1 : 0;
         if (isDir) searchLocalDirectory(folder.isEmpty() ? name : folder + u'/' + name);
     }
