@@ -175,7 +175,9 @@ int parseFtpListing(const QByteArray& listing, const _kqFtpListingClock& clock, 
 
         Parsed parsed;
         if (!parseLine(line, clock, parsed)) continue;
-        if (parsed.name.isEmpty() || parsed.name == u"." || parsed.name == u"..") continue;
+        // A zero character would cut the name short in a command, naming another file.
+        if (parsed.name.isEmpty() || parsed.name == u"." || parsed.name == u".." || parsed.name.contains(QChar(0)))
+            continue;
         _FtpFileEntry* entry = list.append();
         if (!entry) break;
         entry->time = parsed.time;

@@ -112,6 +112,9 @@ TEST_F(FtpListing, SkipsLinesThatAreNoEntry) {
         _kqFtpEntryList list;
         EXPECT_EQ(parseFtpListing(QByteArray(line), january(), list), 0) << line;
     }
+    // A zero character would cut the name short in a command ("DELE index.htm").
+    _kqFtpEntryList list;
+    EXPECT_EQ(parseFtpListing(QByteArray("-rw-r--r-- 1 o g 1 Mar 5 2019 index.htm\0x", 41), january(), list), 0);
 }
 
 TEST_F(FtpListing, ReadsWholeListingsAndNameEncodings) {
