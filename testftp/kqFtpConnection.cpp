@@ -150,6 +150,11 @@ bool _kqFTPSync::connectFtp() {
     // without progress.
     curl_easy_setopt(curlHandle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curlHandle, CURLOPT_LOW_SPEED_TIME, 10L);
+    // Passive mode by PASV: libcurl's EPSV path here waits up to a second for each data
+    // connection, which dominates a run of many small files. libcurl takes the
+    // server's address from the control connection either way, and still uses EPSV
+    // for servers reached over IPv6.
+    curl_easy_setopt(curlHandle, CURLOPT_FTP_USE_EPSV, 0L);
     curl_easy_setopt(curlHandle, CURLOPT_DEBUGFUNCTION, &_kqFTPSync::debugCallback);
     curl_easy_setopt(curlHandle, CURLOPT_DEBUGDATA, this);
     if (verbose) curl_easy_setopt(curlHandle, CURLOPT_VERBOSE, 1L);

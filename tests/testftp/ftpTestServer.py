@@ -7,7 +7,10 @@ ends the process after the Nth upload has been received (a server that goes away
 the middle of a run), --login-delay SECONDS holds every login back (a slow server).
 """
 import argparse
+import ctypes
+import logging
 import os
+import signal
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -24,6 +27,10 @@ parser.add_argument("--skew", type=int, default=0)
 parser.add_argument("--stop-after-stores", type=int, default=0)
 parser.add_argument("--login-delay", type=float, default=0)
 options = parser.parse_args()
+
+# End with the test that started the server, also when it crashes.
+PR_SET_PDEATHSIG = 1
+ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 class SkewedFS(AbstractedFS):
@@ -69,6 +76,11 @@ class Handler(FTPHandler):
         if options.stop_after_stores and Handler.stores >= options.stop_after_stores:
             os._exit(0)
 
+
+# Warnings only: a line per command would fill the pipe that nobody reads and stop the
+# server.
+logging.basicConfig(level=logging.WARNING)
+logging.getLogger("pyftpdlib").setLevel(logging.WARNING)
 
 authorizer = DummyAuthorizer()
 authorizer.add_user(options.user, options.password, options.root, perm="elradfmwMT")
