@@ -87,7 +87,7 @@ QString _kqFTPSync::errorText() const {
 }
 
 QString _kqFTPSync::serverForLog() const {
-    return maskSecrets(settings.fServer);
+    return maskSecrets(current.fServer);
 }
 
 void _kqFTPSync::closeLocalFile() {
@@ -97,7 +97,7 @@ void _kqFTPSync::closeLocalFile() {
 }
 
 void _kqFTPSync::setUrl(const QString& serverPath) {
-    currentUrl = settings.fServer.toUtf8() + ftpUrlPath(serverPath);
+    currentUrl = current.fServer.toUtf8() + ftpUrlPath(serverPath);
     curl_easy_setopt(curlHandle, CURLOPT_URL, currentUrl.constData());
 }
 
@@ -129,7 +129,7 @@ int _kqFTPSync::sendCommand(const QString& command) {
 bool _kqFTPSync::connectFtp() {
     if (abortRequested) return false;
     closeConnection(true);
-    logLine(23, 0, QStringLiteral("Connecting to FTP %1:%2 ...").arg(serverForLog()).arg(settings.fServerPort));
+    logLine(23, 0, QStringLiteral("Connecting to FTP %1:%2 ...").arg(serverForLog()).arg(current.fServerPort));
     curlHandle = curl_easy_init();
     if (!curlHandle) {
         logLine(1, 4, QStringLiteral("Unable to initialise FTP!"));
@@ -141,9 +141,9 @@ bool _kqFTPSync::connectFtp() {
     curl_easy_setopt(curlHandle, CURLOPT_WRITEFUNCTION, &_kqFTPSync::writeCallback);
     curl_easy_setopt(curlHandle, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(curlHandle, CURLOPT_READFUNCTION, &_kqFTPSync::readCallback);
-    setUrl(settings.fPath);
+    setUrl(current.fPath);
     // A server written without a port is reached on the configured one.
-    if (QUrl(settings.fServer).port() < 0) curl_easy_setopt(curlHandle, CURLOPT_PORT, long(settings.fServerPort));
+    if (QUrl(current.fServer).port() < 0) curl_easy_setopt(curlHandle, CURLOPT_PORT, long(current.fServerPort));
     curl_easy_setopt(curlHandle, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(curlHandle, CURLOPT_FTP_RESPONSE_TIMEOUT, 7L);
     // A transfer may take as long as it needs while it moves: it fails after 10 seconds
@@ -160,21 +160,21 @@ bool _kqFTPSync::connectFtp() {
     if (verbose) curl_easy_setopt(curlHandle, CURLOPT_VERBOSE, 1L);
     logReceived = true;
 
-    const QByteArray user = settings.fUser.toLatin1(), password = settings.fPass.toLatin1();
+    const QByteArray user = current.fUser.toLatin1(), password = current.fPass.toLatin1();
     if (!user.isEmpty()) curl_easy_setopt(curlHandle, CURLOPT_USERNAME, user.constData());
     if (!password.isEmpty()) curl_easy_setopt(curlHandle, CURLOPT_PASSWORD, password.constData());
-    const QByteArray proxy = settings.fProxyServer.toLatin1(), proxyUser = settings.fProxyUser.toLatin1(),
-                     proxyPassword = settings.fProxyPass.toLatin1();
-    if (settings.fProxyType != 0 && !proxy.isEmpty()) {
+    const QByteArray proxy = current.fProxyServer.toLatin1(), proxyUser = current.fProxyUser.toLatin1(),
+                     proxyPassword = current.fProxyPass.toLatin1();
+    if (current.fProxyType != 0 && !proxy.isEmpty()) {
         curl_easy_setopt(curlHandle, CURLOPT_PROXY, proxy.constData());
-        curl_easy_setopt(curlHandle, CURLOPT_PROXYPORT, long(settings.fProxyPort));
-        if (settings.fProxyHttp) curl_easy_setopt(curlHandle, CURLOPT_HTTPPROXYTUNNEL, 1L);
-        if (settings.fProxyType != 1) {
+        curl_easy_setopt(curlHandle, CURLOPT_PROXYPORT, long(current.fProxyPort));
+        if (current.fProxyHttp) curl_easy_setopt(curlHandle, CURLOPT_HTTPPROXYTUNNEL, 1L);
+        if (current.fProxyType != 1) {
             if (!proxyUser.isEmpty()) curl_easy_setopt(curlHandle, CURLOPT_PROXYUSERNAME, proxyUser.constData());
             if (!proxyPassword.isEmpty()) curl_easy_setopt(curlHandle, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
             const long methods[] = {CURLAUTH_BASIC, CURLAUTH_DIGEST, CURLAUTH_NTLM};
-            if (settings.fProxyType >= 2 && settings.fProxyType <= 4)
-                curl_easy_setopt(curlHandle, CURLOPT_PROXYAUTH, methods[settings.fProxyType - 2]);
+            if (current.fProxyType >= 2 && current.fProxyType <= 4)
+                curl_easy_setopt(curlHandle, CURLOPT_PROXYAUTH, methods[current.fProxyType - 2]);
         }
     }
 
@@ -188,7 +188,7 @@ bool _kqFTPSync::connectFtp() {
         logLine(1, 4,
                 QStringLiteral("Unable to connect to FTP or ftp directory not right %1:%2;   %3!")
                     .arg(serverForLog())
-                    .arg(settings.fServerPort)
+                    .arg(current.fServerPort)
                     .arg(errorText()));
         return false;
     }
@@ -198,7 +198,7 @@ bool _kqFTPSync::connectFtp() {
 // Uploads the probe file and reads its time back from the listing: the difference of
 // the two clocks, plus 90 seconds, is taken off every remote time.
 bool _kqFTPSync::measureClockOffset() {
-    const QString probePath = settings.localFolder + QLatin1StringView(probeName);
+    const QString probePath = current.localFolder + QLatin1StringView(probeName);
     {
         QFile probe(probePath);
         if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -222,7 +222,7 @@ bool _kqFTPSync::measureClockOffset() {
     }
     curl_easy_setopt(curlHandle, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(curlHandle, CURLOPT_UPLOAD, 1L);
-    setUrl(settings.fPath + QLatin1StringView(probeName));
+    setUrl(current.fPath + QLatin1StringView(probeName));
     curl_easy_setopt(curlHandle, CURLOPT_READDATA, localFile);
     int result = perform();
     closeLocalFile();
@@ -233,7 +233,7 @@ bool _kqFTPSync::measureClockOffset() {
 
     logLine(23, 0, QStringLiteral("Changedir..."));
     curl_easy_setopt(curlHandle, CURLOPT_UPLOAD, 0L);
-    setUrl(settings.fPath);
+    setUrl(current.fPath);
     logLine(23, 0, QStringLiteral("Downloading ftptimer ..."));
     curl_easy_setopt(curlHandle, CURLOPT_CUSTOMREQUEST, "LIST");
     result = perform();

@@ -22,7 +22,7 @@ bool _kqFTPSync::searchLocalFiles() {
 void _kqFTPSync::searchLocalDirectory(const QString& folder) {
     if (abortRequested) return;
     logLine(24, 0, QStringLiteral("Search directory %1").arg(folder));
-    const QString path = folder.isEmpty() ? settings.localFolder : settings.localFolder + folder + u'/';
+    const QString path = folder.isEmpty() ? current.localFolder : current.localFolder + folder + u'/';
     QDirIterator found(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     while (found.hasNext() && localList.count() < _kqFtpEntryList::maxEntries) {
         if (abortRequested) return;
@@ -32,7 +32,7 @@ void _kqFTPSync::searchLocalDirectory(const QString& folder) {
         const bool isDir = info.isDir();
         // A linked folder is not entered: a link back up the tree would never end.
         if (isDir && info.isSymLink()) continue;
-        if (!isTakenLocally(settings, folder, name, isDir, info.size())) continue;
+        if (!isTakenLocally(current, folder, name, isDir, info.size())) continue;
 
         _FtpFileEntry* entry = localList.append();
         if (!entry) return;

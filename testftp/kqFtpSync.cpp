@@ -54,7 +54,7 @@ void _kqFTPSync::abortAndWait() {
 void _kqFTPSync::runSyncSteps() {
     if (running) return;
     // A run paused by a single-step request goes on where it stopped; any other
-    // request starts a new run.
+    // request starts a new run. A single-step request runs one step.
     if (!paused) step = 0;
     paused = false;
     abortRequested = false;
@@ -106,7 +106,6 @@ bool _kqFTPSync::runStep(int number) {
 bool _kqFTPSync::ftpStart() {
     running = true;
     abortRequested = false;
-    stepRan = false;
     closeConnection(true);
     logLine(23, 0, QStringLiteral("   ftp start"));
     startTime = now();
@@ -114,12 +113,13 @@ bool _kqFTPSync::ftpStart() {
     ftpList.clear();
     failures = 0;
 
-    QString& local = settings.localFolder;
+    current = settings;
+    QString& local = current.localFolder;
     local.replace(u'\\', u'/');
     if (!local.endsWith(u'/')) local += u'/';
     logReceived = true;
 
-    QString& server = settings.fServer;
+    QString& server = current.fServer;
     if (server.isEmpty()) {
         logLine(2, 0, QStringLiteral("No FTP Server set with kqConfig!"));
         return false;
@@ -127,7 +127,7 @@ bool _kqFTPSync::ftpStart() {
     if (!server.contains(QLatin1StringView("://"))) server.prepend(QLatin1StringView("ftp://"));
     if (server.endsWith(u'/')) server.chop(1);
 
-    QString& path = settings.fPath;
+    QString& path = current.fPath;
     if (path.isEmpty()) {
         path = QStringLiteral("/");
     } else {

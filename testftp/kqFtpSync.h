@@ -26,7 +26,7 @@ public:
     _kqFTPSync();
     ~_kqFTPSync() override;
 
-    // Copied in before each run (by the worker).
+    // Copied in before each run (by the worker); a run takes them at its start.
     _kqFtpSettings settings;
 
     // The run request.
@@ -54,6 +54,9 @@ public:
     // Both lists; other threads read them only while steps 5 to 7 run.
     const _kqFtpEntryList& localEntries() const { return localList; }
     const _kqFtpEntryList& ftpEntries() const { return ftpList; }
+
+    // The settings of the current or last run, as its start normalised them.
+    const _kqFtpSettings& runSettings() const { return current; }
 
     // Server clock minus local clock (plus a safety margin), measured at step 2.
     int64_t clockOffset() const { return clockOffsetSeconds; }
@@ -88,6 +91,8 @@ private:
     bool searchFtpFiles();
     void searchFtpDirectory(const QString& folder);
     bool compareFiles();
+    // Logs the step's heading, and the skip line when it is emulated.
+    bool skipsStep(const QString& heading, bool emulated);
     bool deleteOldFiles();
     bool copyNewFiles();
     void createFolder(const _FtpFileEntry& entry);
@@ -106,6 +111,9 @@ private:
 
     static size_t writeCallback(char* data, size_t size, size_t count, void* mirror);
     static int debugCallback(CURL* handle, int type, char* data, size_t size, void* mirror);
+
+    // The settings of the run in progress, as step 0 normalised them.
+    _kqFtpSettings current;
 
     // Run state.
     std::atomic<bool> running{false};

@@ -16,12 +16,14 @@ bool _kqFTPSync::refuseLineBreak(const QString& path) {
     return true;
 }
 
+bool _kqFTPSync::skipsStep(const QString& heading, bool emulated) {
+    logLine(23, 0, heading);
+    if (emulated) logLine(23, 0, QStringLiteral("  -- SKIPPED -- SKIPPED -- SKIPPED --"));
+    return emulated;
+}
+
 bool _kqFTPSync::deleteOldFiles() {
-    logLine(23, 0, QStringLiteral("Delete old files on FTP..."));
-    if (dontDelete) {
-        logLine(23, 0, QStringLiteral("  -- SKIPPED -- SKIPPED -- SKIPPED --"));
-        return true;
-    }
+    if (skipsStep(QStringLiteral("Delete old files on FTP..."), dontDelete)) return true;
     logReceived = true;
     curl_easy_setopt(curlHandle, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(curlHandle, CURLOPT_UPLOAD, 0L);
@@ -29,7 +31,7 @@ bool _kqFTPSync::deleteOldFiles() {
     // Last entry first: a folder's content goes before the folder.
     for (int i = ftpList.count() - 1; i >= 0; --i) {
         const _FtpFileEntry& entry = ftpList[i];
-        const QString path = entryPath(settings.fPath, entry);
+        const QString path = entryPath(current.fPath, entry);
         if (!refuseLineBreak(path)) {
             const QString command = (entry.isDir ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + path;
             logLine(24, 0, QStringLiteral("Deleting file on ftp; %1!").arg(command));
@@ -44,11 +46,7 @@ bool _kqFTPSync::deleteOldFiles() {
 }
 
 bool _kqFTPSync::copyNewFiles() {
-    logLine(23, 0, QStringLiteral("Copy new files to FTP..."));
-    if (dontCopy) {
-        logLine(23, 0, QStringLiteral("  -- SKIPPED -- SKIPPED -- SKIPPED --"));
-        return true;
-    }
+    if (skipsStep(QStringLiteral("Copy new files to FTP..."), dontCopy)) return true;
     closeLocalFile();
     logReceived = false;
     curl_easy_setopt(curlHandle, CURLOPT_VERBOSE, 0L);
@@ -67,7 +65,7 @@ bool _kqFTPSync::copyNewFiles() {
 }
 
 void _kqFTPSync::createFolder(const _FtpFileEntry& entry) {
-    const QString path = entryPath(settings.fPath, entry);
+    const QString path = entryPath(current.fPath, entry);
     logLine(24, 0, QStringLiteral("create folder; %1!").arg(path));
     if (refuseLineBreak(path)) return;
     const QString command = QStringLiteral("MKD ") + path;
@@ -79,8 +77,8 @@ void _kqFTPSync::createFolder(const _FtpFileEntry& entry) {
 }
 
 void _kqFTPSync::uploadFile(const _FtpFileEntry& entry) {
-    const QString localPath = entryPath(settings.localFolder, entry);
-    const QString remotePath = entryPath(settings.fPath, entry);
+    const QString localPath = entryPath(current.localFolder, entry);
+    const QString remotePath = entryPath(current.fPath, entry);
     if (!QFileInfo(localPath).isFile()) {
         logLine(2, 0, QStringLiteral("local file does not exist; %1!").arg(localPath));
         ++failures;

@@ -18,26 +18,29 @@ void dateBack(const QString& path) {
 
 }  // namespace
 
-void makeTreeFolder(const QString& root, const QString& relativePath) {
-    QDir(root).mkpath(relativePath);
-}
+namespace {
 
-void writeTreeFile(const QString& root, const QString& relativePath, const QByteArray& content) {
+// Opens root/relativePath for writing (creating its folders), lets `fill` write it, and
+// dates it a day back.
+template <class Fill>
+void writeDatedBack(const QString& root, const QString& relativePath, Fill fill) {
     const QString path = root + u'/' + relativePath;
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(content);
-    file.close();
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) fill(file);
+    }
     dateBack(path);
+}
+
+}  // namespace
+
+void writeTreeFile(const QString& root, const QString& relativePath, const QByteArray& content) {
+    writeDatedBack(root, relativePath, [&](QFile& file) { file.write(content); });
 }
 
 void writeSparseFile(const QString& root, const QString& relativePath, qint64 size) {
-    const QString path = root + u'/' + relativePath;
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.resize(size);
-    file.close();
-    dateBack(path);
+    writeDatedBack(root, relativePath, [&](QFile& file) { file.resize(size); });
 }
 
 QMap<QString, QByteArray> readTree(const QString& root) {

@@ -11,7 +11,6 @@
 void writeTreeFile(const QString& root, const QString& relativePath, const QByteArray& content);
 // A sparse file of the given size, dated a day back.
 void writeSparseFile(const QString& root, const QString& relativePath, qint64 size);
-void makeTreeFolder(const QString& root, const QString& relativePath);
 
 // Every entry below root: folders as "<dir>", files as their content (files above
 // 64 KiB as "<size> bytes, md5 <hex>").

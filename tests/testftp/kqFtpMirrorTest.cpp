@@ -274,6 +274,57 @@ TEST_F(FtpMirror, KeepsSecretsOutOfTheTrace) {
     EXPECT_FALSE(run.logged(QStringLiteral("secret"))) << run.allText().toStdString();
 }
 
+TEST_F(FtpMirror, RunsStepByStepOnSingleStepRequests) {
+    writeTreeFile(local, QStringLiteral("index.htm"), "top page");
+    FtpTestServer server(remote);
+    ASSERT_TRUE(server.isListening());
+    MirrorRun run;
+    run.mirror.singleStep = true;
+    run.run(settingsFor(server), false);
+    EXPECT_EQ(run.steps, (QList<int>{0}));
+    EXPECT_EQ(run.doneCount, 1);
+    EXPECT_TRUE(run.logged(QStringLiteral("- Single Execution done")));
+    EXPECT_EQ(run.mirror.currentStep(), 0);
+    run.run(settingsFor(server), false);
+    EXPECT_EQ(run.steps, (QList<int>{1}));
+    EXPECT_EQ(run.mirror.currentStep(), 1);
+
+    run.mirror.singleStep = false;  // the rest of the run
+    run.run(settingsFor(server), false);
+    EXPECT_EQ(run.steps, (QList<int>{2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(readTree(remote + QStringLiteral("/site")).value(QStringLiteral("index.htm")), QByteArray("top page"));
+
+    run.mirror.step = 0;  // a new run, as the worker asks for one
+    run.mirror.singleStep = true;
+    run.run(settingsFor(server), false);
+    EXPECT_EQ(run.steps, (QList<int>{0}));
+}
+
+TEST_F(FtpMirror, NormalisesServerAndFoldersAtTheStart) {
+    const struct {
+        const char *server, *path, *local, *runServer, *runPath, *runLocal;
+    } cases[] = {
+        {"host", "", "C:\\kq\\jobData", "ftp://host", "/", "C:/kq/jobData/"},
+        {"ftp://host/", "a/b", "/kq/jobData/", "ftp://host", "/a/b/", "/kq/jobData/"},
+        {"sftp://host", "//x//", "/kq", "sftp://host", "/x/", "/kq/"},
+        {"ftp://host:2121", "/site/", "/kq", "ftp://host:2121", "/site/", "/kq/"},
+    };
+    MirrorRun run;
+    run.mirror.singleStep = true;  // step 0 only
+    for (const auto& c : cases) {
+        _kqFtpSettings settings;
+        settings.fServer = QString::fromLatin1(c.server);
+        settings.fPath = QString::fromLatin1(c.path);
+        settings.localFolder = QString::fromLatin1(c.local);
+        run.mirror.step = 0;
+        run.run(settings, true);
+        EXPECT_EQ(run.steps, (QList<int>{0}));
+        EXPECT_EQ(run.mirror.runSettings().fServer.toStdString(), c.runServer);
+        EXPECT_EQ(run.mirror.runSettings().fPath.toStdString(), c.runPath);
+        EXPECT_EQ(run.mirror.runSettings().localFolder.toStdString(), c.runLocal);
+    }
+}
+
 TEST_F(FtpMirror, EndsARunWithoutServer) {
     MirrorRun run;
     _kqFtpSettings settings;

@@ -32,6 +32,11 @@ public:
         for (const Line& line : lines) found += line.text == text;
         return found;
     }
+    // Lines that follow a signal may still be on their way.
+    bool waitFor(const QString& text) {
+        for (int i = 0; i < 100 && count(text) == 0; ++i) QTest::qWait(20);
+        return count(text) > 0;
+    }
     const Line* find(const QString& text) const {
         for (const Line& line : lines)
             if (line.text == text) return &line;
@@ -49,6 +54,27 @@ public slots:
 
 namespace {
 
+// A started worker whose mirror exists, with spies on its run signals.
+struct StartedWorker {
+    StartedWorker(LogReceiver& receiver, _kqServerFtpThread::SettingsSource settings)
+        : thread(&receiver, std::move(settings)),
+          steps(&thread, &_kqServerFtpThread::executionStepStarting),
+          done(&thread, &_kqServerFtpThread::executionDone) {
+        thread.start();
+        for (int i = 0; i < 100 && !thread.ftpSync(); ++i) QTest::qWait(20);
+    }
+
+    bool waitForSteps(int count) {
+        while (steps.size() < count)
+            if (!steps.wait(5000)) return false;
+        return true;
+    }
+
+    _kqServerFtpThread thread;
+    QSignalSpy steps;
+    QSignalSpy done;
+};
+
 class FtpWorker : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -59,34 +85,33 @@ protected:
         settings.localFolder = temporary.path();
     }
 
-    // A started worker whose mirror exists.
-    std::unique_ptr<_kqServerFtpThread> startWorker() {
-        auto worker = std::make_unique<_kqServerFtpThread>(&receiver, [this] { return settings; });
-        worker->start();
-        for (int i = 0; i < 100 && !worker->ftpSync(); ++i) QTest::qWait(20);
-        return worker;
+    // Starts the FTP server (flavour as for FtpTestServer) and a worker that uses it.
+    std::unique_ptr<StartedWorker> startWithServer(const QStringList& flavour = {}) {
+        server = std::make_unique<FtpTestServer>(temporary.path(), flavour);
+        settings.fServerPort = server->serverPort();
+        return startWorker();
+    }
+
+    std::unique_ptr<StartedWorker> startWorker() {
+        return std::make_unique<StartedWorker>(receiver, [this] { return settings; });
     }
 
     QTemporaryDir temporary;
     _kqFtpSettings settings;
     LogReceiver receiver;
+    std::unique_ptr<FtpTestServer> server;
 };
 
 TEST_F(FtpWorker, RunsARequestAndPassesTheStepsOn) {
-    FtpTestServer server(temporary.path());
-    ASSERT_TRUE(server.isListening());
-    settings.fServerPort = server.serverPort();
-    auto worker = startWorker();
-    ASSERT_TRUE(worker->ftpSync());
-    QSignalSpy steps(worker.get(), &_kqServerFtpThread::executionStepStarting);
-    QSignalSpy done(worker.get(), &_kqServerFtpThread::executionDone);
+    auto worker = startWithServer();
+    ASSERT_TRUE(server->isListening() && worker->thread.ftpSync());
 
-    worker->executeFtp(true, false, true, true, true);
-    ASSERT_TRUE(done.wait(10000)) << receiver.allText().toStdString();
+    worker->thread.executeFtp(true, false, true, true, true);
+    ASSERT_TRUE(worker->done.wait(10000)) << receiver.allText().toStdString();
     QList<int> started;
-    for (const QList<QVariant>& arguments : steps) started << arguments.at(0).toInt();
+    for (const QList<QVariant>& arguments : worker->steps) started << arguments.at(0).toInt();
     EXPECT_EQ(started, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(worker->ftpSync()->currentStep(), 8);
+    EXPECT_EQ(worker->thread.ftpSync()->currentStep(), 8);
 
     const LogReceiver::Line* execute = receiver.find(QStringLiteral("FTP -1.:-------------  - execute FTP - -------------"));
     ASSERT_TRUE(execute) << receiver.allText().toStdString();
@@ -106,8 +131,8 @@ TEST_F(FtpWorker, RunsARequestAndPassesTheStepsOn) {
 
     // Step lines become details framed by dashes; other lines keep their level.
     receiver.lines.clear();
-    worker->writeLog(23, 0, QStringLiteral("Search local files..."));
-    worker->writeLog(2, 0, QStringLiteral("No FTP Server set with kqConfig!"));
+    worker->thread.writeLog(23, 0, QStringLiteral("Search local files..."));
+    worker->thread.writeLog(2, 0, QStringLiteral("No FTP Server set with kqConfig!"));
     ASSERT_EQ(receiver.lines.size(), 2);
     EXPECT_EQ(receiver.lines[0].text, QStringLiteral("FTP 8.:------------- Search local files... -------------"));
     EXPECT_EQ(receiver.lines[0].level, 24);
@@ -116,69 +141,59 @@ TEST_F(FtpWorker, RunsARequestAndPassesTheStepsOn) {
 }
 
 TEST_F(FtpWorker, RefusesASecondRequestAndAbortsDuringARun) {
-    FtpTestServer server(temporary.path(), {QStringLiteral("--login-delay"), QStringLiteral("1.5")});
-    ASSERT_TRUE(server.isListening());
-    settings.fServerPort = server.serverPort();
-    auto worker = startWorker();
-    ASSERT_TRUE(worker->ftpSync());
-    QSignalSpy steps(worker.get(), &_kqServerFtpThread::executionStepStarting);
-    QSignalSpy done(worker.get(), &_kqServerFtpThread::executionDone);
+    auto worker = startWithServer({QStringLiteral("--login-delay"), QStringLiteral("1.5")});
+    ASSERT_TRUE(server->isListening() && worker->thread.ftpSync());
+    _kqFTPSync& mirror = *worker->thread.ftpSync();
 
     // An abort before the run begins has no effect on it.
-    worker->ftpSync()->requestAbort();
-    worker->executeFtp(true, false, true, true, true);
-    while (steps.size() < 3) ASSERT_TRUE(steps.wait(5000));
-    ASSERT_EQ(steps.at(2).at(0).toInt(), 2);  // connecting: the server holds the login back
+    mirror.requestAbort();
+    worker->thread.executeFtp(true, false, true, true, true);
+    ASSERT_TRUE(worker->waitForSteps(3));
+    ASSERT_EQ(worker->steps.at(2).at(0).toInt(), 2);  // connecting: the server holds the login back
 
-    worker->executeFtp(true, false, true, true, true);
+    worker->thread.executeFtp(true, false, true, true, true);
     EXPECT_EQ(receiver.count(QStringLiteral("FTP 2.: FTP is already executing!")), 1) << receiver.allText().toStdString();
-    worker->ftpSync()->requestAbort();
-    ASSERT_TRUE(done.wait(10000));
-    EXPECT_EQ(steps.size(), 3);
-    EXPECT_EQ(done.size(), 1);
-    EXPECT_EQ(worker->ftpSync()->currentStep(), 3);
-    EXPECT_EQ(receiver.count(QStringLiteral("FTP 3.:------------- - Aborted -------------")), 1)
+    mirror.requestAbort();
+    ASSERT_TRUE(worker->done.wait(10000));
+    EXPECT_EQ(worker->steps.size(), 3);
+    EXPECT_EQ(worker->done.size(), 1);
+    EXPECT_EQ(mirror.currentStep(), 3);
+    EXPECT_TRUE(receiver.waitFor(QStringLiteral("FTP 3.:------------- - Aborted -------------")))
         << receiver.allText().toStdString();
 
     // The next run starts without the old abort request.
-    worker->executeFtp(true, false, true, true, true);
-    ASSERT_TRUE(done.wait(10000));
-    EXPECT_EQ(worker->ftpSync()->currentStep(), 8) << receiver.allText().toStdString();
+    worker->thread.executeFtp(true, false, true, true, true);
+    ASSERT_TRUE(worker->done.wait(10000));
+    EXPECT_EQ(mirror.currentStep(), 8) << receiver.allText().toStdString();
 }
 
 TEST_F(FtpWorker, FollowsTheUploadSwitchUnlessOverridden) {
     auto worker = startWorker();
-    ASSERT_TRUE(worker->ftpSync());
-    QSignalSpy steps(worker.get(), &_kqServerFtpThread::executionStepStarting);
+    ASSERT_TRUE(worker->thread.ftpSync());
     settings.fFtpUpload = false;
-    worker->executeFtp(true, false, true, true, false);
-    EXPECT_FALSE(steps.wait(1500));
+    worker->thread.executeFtp(true, false, true, true, false);
+    EXPECT_FALSE(worker->steps.wait(1500));
     EXPECT_EQ(receiver.count(QStringLiteral("FTP -1.:-------------  - execute FTP - -------------")), 1);
 
     settings.fFtpUpload = true;  // with no server the run ends at step 0
     settings.fServer.clear();
-    QSignalSpy done(worker.get(), &_kqServerFtpThread::executionDone);
-    worker->executeFtp(true, false, true, true, false);
-    ASSERT_TRUE(done.wait(5000));
-    EXPECT_EQ(worker->ftpSync()->currentStep(), -1);
+    worker->thread.executeFtp(true, false, true, true, false);
+    ASSERT_TRUE(worker->done.wait(5000));
+    EXPECT_EQ(worker->thread.ftpSync()->currentStep(), -1);
     EXPECT_EQ(receiver.count(QStringLiteral("FTP -1.: No FTP Server set with kqConfig!")), 1) << receiver.allText().toStdString();
 }
 
 TEST_F(FtpWorker, StopsDuringARunAndSaysSoOnce) {
-    FtpTestServer server(temporary.path(), {QStringLiteral("--login-delay"), QStringLiteral("1")});
-    ASSERT_TRUE(server.isListening());
-    settings.fServerPort = server.serverPort();
-    auto worker = startWorker();
-    ASSERT_TRUE(worker->ftpSync());
-    QSignalSpy steps(worker.get(), &_kqServerFtpThread::executionStepStarting);
-    worker->executeFtp(true, false, true, true, true);
-    while (steps.size() < 3) ASSERT_TRUE(steps.wait(5000));
+    auto worker = startWithServer({QStringLiteral("--login-delay"), QStringLiteral("1")});
+    ASSERT_TRUE(server->isListening() && worker->thread.ftpSync());
+    worker->thread.executeFtp(true, false, true, true, true);
+    ASSERT_TRUE(worker->waitForSteps(3));
 
     // As the window closes: stop, wait, then the destructor (which asks again).
-    worker->requestStop();
-    worker->stopAndWait();
-    EXPECT_TRUE(worker->isFinished());
-    EXPECT_FALSE(worker->ftpSync()->isRunning());
+    worker->thread.requestStop();
+    worker->thread.stopAndWait();
+    EXPECT_TRUE(worker->thread.isFinished());
+    EXPECT_FALSE(worker->thread.ftpSync()->isRunning());
     worker.reset();
     const LogReceiver::Line* stop = receiver.find(QStringLiteral("Telling thread FtpThread to end execution. "));
     ASSERT_TRUE(stop) << receiver.allText().toStdString();
