@@ -130,6 +130,14 @@ const Damage damages[] = {
      "bmp  RGB ERR: Pixel data exceeds the file!"},
     {"host hands over less than the whole file", [](auto&) {}, rWrongFileSize,
      "bmp  RGB ERR: Pixel data exceeds the file!", 4},
+    {"the header alone declaring 32767 x 32767",
+     [](auto& b) {
+         b.resize(54);
+         setU32(b, sizeField, 54);
+         setU32(b, widthField, 32767);
+         setU32(b, heightField, 32767);
+     },
+     rWrongFileSize, "bmp  RGB ERR: Pixel data exceeds the file!"},
 };
 
 TEST(BmpRefusal, DamagedFieldsAreRefusedBeforeAnyPixelIsRead) {

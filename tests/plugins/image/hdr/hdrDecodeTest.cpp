@@ -99,6 +99,12 @@ TEST(HdrDecode, ConvertsEachPixelFromItsSharedExponent) {
         {{128, 64, 0, 128}, "", 0xFF003F7F, 0.5f},                        // 0.5, 0.25, 0
         {{128, 64, 0, 128}, "GAMMA=0.5\n", 0xFF000F3F, 0.25f},            // squared
         {{128, 64, 0, 128}, "GAMMA=not a number\n", 0xFF0087BA, 0.72974f},  // 2.2
+        // A gamma that is no finite positive number is ignored: the one before stays.
+        {{128, 64, 0, 128}, "GAMMA=nan\n", 0xFF003F7F, 0.5f},
+        {{128, 64, 0, 128}, "GAMMA=inf\n", 0xFF003F7F, 0.5f},
+        {{128, 64, 0, 128}, "GAMMA=0\n", 0xFF003F7F, 0.5f},
+        {{128, 64, 0, 128}, "GAMMA=-2\n", 0xFF003F7F, 0.5f},
+        {{128, 64, 0, 128}, "GAMMA=0.5\nGAMMA=NaN\n", 0xFF000F3F, 0.25f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gammaLine);
