@@ -1,7 +1,7 @@
 // Radiance files of other programs decode to OpenImageIO's floats, raised to 1/gamma where
 // the header names a gamma, and to 8-bit channels cut from those floats.
 
-#include "hdrTestFiles.h"
+#include "hdrTesting.h"
 #include "netpbmFiles.h"
 #include "pluginReturn.h"
 
@@ -45,9 +45,9 @@ class HdrDecode : public testing::TestWithParam<AcceptedFile> {};
 
 TEST_P(HdrDecode, MatchesTheReferenceDecode) {
     const AcceptedFile& file = GetParam();
-    const auto reference = readPfm(formatFixturePath("hdr", baseName(file.name) + ".pfm"));
+    const auto reference = readPfm(hdrFixtures().path(baseName(file.name) + ".pfm"));
     ASSERT_TRUE(reference);
-    const std::vector<uint8_t> bytes = hdrFixture(file.name);
+    const std::vector<uint8_t> bytes = hdrFixtures().bytes(file.name);
 
     ImageHostSession session(hdrPlugin());
     ASSERT_EQ(session.loadHeader(bytes), rSuccessful) << utf8Text(session.header().description);
@@ -133,7 +133,7 @@ TEST(HdrDecode, RecordsNeedNoMoreThanFourByteAlignment) {
     // the sanitizer found misaligned; this is the file it used.
     for (const char* name : {"oiio_flat_w5.hdr", "oiio_rle.hdr"})
         for (const PixelKind kind : {PixelKind::rgba8, PixelKind::rgbaFloat})
-            EXPECT_EQ(callsOnFourByteBoundaries(hdrPlugin(), hdrStateSize, hdrFixture(name), kind),
+            EXPECT_EQ(callsOnFourByteBoundaries(hdrPlugin(), hdrStateSize, hdrFixtures().bytes(name), kind),
                       std::make_pair(int(rSuccessful), int(rSuccessful)))
                 << name;
 }

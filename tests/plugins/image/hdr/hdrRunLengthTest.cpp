@@ -1,7 +1,7 @@
 // Run-length coded scanlines: counts up to 128 announce literal bytes, counts above 128
 // runs; a count of 0, a group passing the row's end, or data ending early is a data error.
 
-#include "hdrTestFiles.h"
+#include "hdrTesting.h"
 #include "pluginReturn.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ TEST(HdrRunLength, RowsDecodedBeforeAnErrorStay) {
     EXPECT_EQ(calls.word(7), rgbaWord(99, 99, 99, 255));  // 100 / 256 · 255, truncated
     EXPECT_EQ(calls.word(8), 0xEEEEEEEE);
 
-    HdrCalls real(hdrFixture("refuse_cut_pixels.hdr"));
+    HdrCalls real(hdrFixtures().bytes("refuse_cut_pixels.hdr"));
     EXPECT_EQ(real.loadAndDecode(PixelKind::rgbaFloat), rDataError);
     EXPECT_FALSE(real.pixelsUntouched());
 }

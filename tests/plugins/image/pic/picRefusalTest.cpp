@@ -21,6 +21,10 @@ const RefusedFile refusedFiles[] = {
 
 INSTANTIATE_TEST_SUITE_P(Pic, RefusedFixture, testing::ValuesIn(refusedFiles), FixtureTestName());
 
+TEST(PicRefusal, EveryCutOfAFileIsRefusedThroughTheHost) {
+    expectEveryCutRefused(KQ_PIC_PLUGIN, picFixtures().bytes("mixed_rgb.pic"));
+}
+
 constexpr uint8_t raw = 0, pureRuns = 1, mixedRuns = 2, unknownCoding = 5;
 constexpr uint8_t rgb = 0xE0, red = 0x80, noChannel = 0x08;
 

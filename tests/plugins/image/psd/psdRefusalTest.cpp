@@ -27,6 +27,10 @@ const RefusedFile refusedFiles[] = {
 
 INSTANTIATE_TEST_SUITE_P(Psd, RefusedFixture, testing::ValuesIn(refusedFiles), FixtureTestName());
 
+TEST(PsdRefusal, EveryCutOfAFileIsRefusedThroughTheHost) {
+    expectEveryCutRefused(KQ_PSD_PLUGIN, psdFixtures().bytes("im_rgb8.psd"));
+}
+
 // A few bytes declaring a large image, and sections and planes that the data cannot hold:
 // every file is refused by the loader, before a host allocates its pixels.
 TEST(PsdRefusal, SizesAndSectionsTheDataCannotHold) {

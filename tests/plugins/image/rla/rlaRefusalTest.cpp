@@ -30,6 +30,10 @@ const RefusedFile refusedFiles[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rla, RefusedFixture, testing::ValuesIn(refusedFiles), FixtureTestName());
 
+TEST(RlaRefusal, EveryCutOfAFileIsRefusedThroughTheHost) {
+    expectEveryCutRefused(KQ_RLA_PLUGIN, rlaFixtures().bytes("oiio_origin.rla"));
+}
+
 // A channel block as the file stores it: its length, then its bytes.
 std::vector<uint8_t> stored(const RlaBlock& block, int copies = 1) {
     std::vector<uint8_t> bytes;
