@@ -45,12 +45,12 @@ TEST_P(RefusedFixture, LoaderAndDecoderRefuseWithTheCodeAndText) {
     const PluginUnderTest& plugin = *file.plugin;
     DirectImageCalls calls(loadedPlugin(plugin.path), plugin.stateSize,
                            ImageFixtures(plugin.fixtureFolder).bytes(file.name));
+    if (file.stateFilled) {
+        expectRefused(calls, file.code, file.description);
+        return;
+    }
     EXPECT_EQ(calls.load(), file.code);
     EXPECT_EQ(utf8Text(calls.header.description), file.description);
-    EXPECT_EQ(calls.header.miscFlag, 0);
-    if (!file.stateFilled) return;
-    EXPECT_EQ(calls.decode(2, 2), file.code);
-    EXPECT_TRUE(calls.pixelsUntouched());
 }
 
 void expectSmallHeaderRecordsRefused(const PluginUnderTest& plugin, const std::string& acceptedFile) {

@@ -81,6 +81,14 @@ uint32_t DirectImageCalls::word(size_t index) const {
     return value;
 }
 
+void expectRefused(DirectImageCalls& calls, int code, const std::string& description) {
+    EXPECT_EQ(calls.load(), code);
+    EXPECT_EQ(utf8Text(calls.header.description), description);
+    EXPECT_EQ(calls.header.miscFlag, 0);
+    EXPECT_EQ(calls.decode(2, 2), code);
+    EXPECT_TRUE(calls.pixelsUntouched());
+}
+
 std::pair<int, bool> loadWithRecordSize(DirectImageCalls& calls, uint16_t structSize) {
     calls.header.structSize = structSize;
     calls.header.description = "host text";

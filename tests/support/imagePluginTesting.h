@@ -70,6 +70,11 @@ private:
     int imageWidth = 0;
 };
 
+// The loader refuses the file with the code and the description, and leaves miscFlag as
+// the host cleared it; the decoder, over the state the loader left, answers the same code
+// and stores no pixel of a 2 x 2 buffer.
+void expectRefused(DirectImageCalls& calls, int code, const std::string& description);
+
 // Loads over a header record that claims another size than 528 bytes. The answer, and
 // whether the record stayed as the host filled it.
 std::pair<int, bool> loadWithRecordSize(DirectImageCalls& calls, uint16_t structSize);

@@ -94,10 +94,7 @@ TEST(BmpRefusal, DamagedFieldsAreRefusedBeforeAnyPixelIsRead) {
         damage.apply(bytes);
         DirectImageCalls calls(bmpPlugin(), bmpStateSize, bytes);
         calls.reader.dataSize -= damage.withheldBytes;
-        EXPECT_EQ(calls.load(), damage.code);
-        EXPECT_EQ(utf8Text(calls.header.description), damage.description);
-        EXPECT_EQ(calls.decode(2, 2), damage.code);
-        EXPECT_TRUE(calls.pixelsUntouched());
+        expectRefused(calls, damage.code, damage.description);
     }
 }
 

@@ -59,10 +59,7 @@ TEST(PicRefusal, SmallFilesDeclaringLargeImages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DirectImageCalls calls(picPlugin(), picStateSize, c.file);
-        EXPECT_EQ(calls.load(), c.code);
-        EXPECT_EQ(utf8Text(calls.header.description), c.description);
-        EXPECT_EQ(calls.decode(2, 2), c.code);
-        EXPECT_TRUE(calls.pixelsUntouched());
+        expectRefused(calls, c.code, c.description);
     }
 }
 

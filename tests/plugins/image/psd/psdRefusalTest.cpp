@@ -78,11 +78,7 @@ TEST(PsdRefusal, SizesAndSectionsTheDataCannotHold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DirectImageCalls calls(psdPlugin(), psdStateSize, c.file);
-        EXPECT_EQ(calls.load(), c.code);
-        EXPECT_EQ(utf8Text(calls.header.description), c.description);
-        if (c.code == rUnsupportedFormat) continue;  // header fields the decoder would refuse anyway
-        EXPECT_EQ(calls.decode(2, 2), c.code);
-        EXPECT_TRUE(calls.pixelsUntouched());
+        expectRefused(calls, c.code, c.description);
     }
 }
 
