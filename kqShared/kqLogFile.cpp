@@ -59,11 +59,11 @@ void _kqLogfile::setLogFileName(const QString& path) {
     flushLocked();
     name = path;
     nativeName = QFile::encodeName(QString(path).replace(u'\\', u'/'));
+    // A file in use moves to the new name at once, keeping its descriptor number.
     if (fd >= 0 && !replaceDescriptor(fd, openForAppend(nativeName))) {
         ::close(fd);
         fd = -1;
     }
-    openLocked();
     flushLocked();
 }
 
@@ -100,6 +100,12 @@ QString _kqLogfile::bufferedText() const {
 
 int _kqLogfile::descriptor() const {
     QMutexLocker lock(&mutex);
+    return fd;
+}
+
+int _kqLogfile::openDescriptor() {
+    QMutexLocker lock(&mutex);
+    if (!name.isEmpty()) openLocked();
     return fd;
 }
 

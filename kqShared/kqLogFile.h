@@ -8,8 +8,9 @@
 // older one of that name is replaced) and started anew. When another process has moved
 // the shared file aside, the next write follows it to the new file.
 //
-// Once named, the file keeps one descriptor number for its whole life (a new file is
-// put in place with dup2), so that the crash filter may write to it at any time.
+// The file is created by its first write (or openDescriptor). Once open, it keeps one
+// descriptor number for its whole life (a new file is put in place with dup2), so that
+// the crash filter may write to it at any time.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -48,6 +49,8 @@ public:
 
     // The descriptor of the open file, -1 before the first write.
     int descriptor() const;
+    // Opens the named file (creating it) unless it is open; -1 when that fails.
+    int openDescriptor();
 
     // The file a full one is moved to: "a/b.txt" -> "a/b_old.txt".
     static QString oldFileName(const QString& path);

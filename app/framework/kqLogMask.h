@@ -14,6 +14,10 @@ public:
     // A switch whose value is a credential: "-user", or one whose name holds "pass" or
     // "pwd" ("-password", "-fPass"), ignoring case. For "-name=value" the name counts.
     static bool isCredentialSwitch(const QString& argument);
+    // A credential switch whose value is the next argument (not "-name=value").
+    static bool valueFollows(const QString& argument) {
+        return isCredentialSwitch(argument) && !argument.contains(u'=');
+    }
 
     // The argument as the command-line echo shows it: the value of a credential
     // switch (valueOfCredential) or the part after '=' of "-password=value" hidden.

@@ -57,6 +57,10 @@ void addShortcut(QDialog* dialog, const QKeySequence& keys, const std::function<
 QString refusalReason() {
     const auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!application) return QStringLiteral("there is no application");
+    // A Qt message raised while the application is still being made (or taken down)
+    // finds it without its platform and style.
+    if (QCoreApplication::startingUp() || QCoreApplication::closingDown())
+        return QStringLiteral("the application is not running");
     if (QThread::currentThread() != application->thread()) return QStringLiteral("asked for outside the GUI thread");
     return {};
 }

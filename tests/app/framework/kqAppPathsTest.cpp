@@ -3,6 +3,7 @@
 #include "kqApplicationPath.h"
 #include "kqCommandLine.h"
 #include "kqStringQt.h"
+#include "kqTestArguments.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,21 +13,6 @@
 #include <cstdlib>
 
 namespace {
-
-// A command line kept alive for _kqCommandLine, which only points at it.
-class Arguments {
-public:
-    explicit Arguments(const QStringList& arguments) {
-        for (const QString& argument : arguments) bytes.append(argument.toLocal8Bit());
-        for (QByteArray& argument : bytes) pointers.push_back(argument.data());
-        pointers.push_back(nullptr);
-    }
-    _kqCommandLine commandLine() { return _kqCommandLine(int(bytes.size()), pointers.data()); }
-
-private:
-    QList<QByteArray> bytes;
-    std::vector<char*> pointers;
-};
 
 class Root : public ::testing::Test {
 protected:

@@ -66,7 +66,9 @@ TEST_F(LogFile, EveryLineModeWritesEachLineAndLatin1) {
 TEST_F(LogFile, AFullFileIsMovedAsideAndTheDescriptorStays) {
     _kqLogfile log(60, _kqLogfile::Writing::EveryLine);
     log.setLogFileName(path("main.txt"));
-    const int fd = log.descriptor();
+    EXPECT_FALSE(QFile::exists(path("main.txt"))) << "created by its first write";
+    const int fd = log.openDescriptor();
+    EXPECT_TRUE(QFile::exists(path("main.txt")));
     const QString line = QString(23, u'x');  // 25 bytes with its line end
     log.addLog(line + u'1');
     log.addLog(line + u'2');
