@@ -116,6 +116,41 @@ TEST_F(FarmProgram, StartsUpAndShutsDownInOrder) {
     }
 }
 
+TEST_F(FarmProgram, NewFoldersGetRightsAndExistingOnesKeepTheirs) {
+    // An installation known by its server program alone, without a configuration.
+    ASSERT_TRUE(QFile::remove(root + "sub/cfg_global/globalconfig.ini"));
+    ASSERT_TRUE(QDir(root + "sub").removeRecursively());
+    write("farm/bin/win/kqServerconsole.exe", "");
+    ASSERT_TRUE(QDir().mkpath(root + "sub/cfg_user"));
+    ASSERT_TRUE(QFile::setPermissions(root + "sub/cfg_user", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                 QFileDevice::ExeOwner));
+
+    const auto [code, printed] = run({"-OMN", "node2"});
+    ASSERT_EQ(code, 0) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("loaded=0\nUIcolor=0\n")) << "the defaults, without a file";
+
+    const QFileInfo global(root + "sub/cfg_global");
+    EXPECT_TRUE(global.permission(QFileDevice::ReadOther | QFileDevice::ExeOther));
+    EXPECT_FALSE(global.permission(QFileDevice::WriteOther)) << "read access for all only";
+    EXPECT_EQ(QFileInfo(root + "sub/cfg_user").permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther), 0);
+    for (const char* folder : {"sub/log", "sub/log_user"})
+        EXPECT_TRUE(QFileInfo(root + folder).permission(QFileDevice::WriteOther | QFileDevice::ExeOther)) << folder;
+
+    const QString main = read(root + "sub/log/TEST_Node2.txt");
+    EXPECT_TRUE(main.contains("Setting read access all for folder '" + root + "sub/cfg_global/' ..."));
+    EXPECT_FALSE(main.contains("for folder '" + root + "sub/cfg_user/'"));
+    EXPECT_TRUE(main.contains("Setting read/write all for folder '" + root + "sub/log_user/' ..."));
+    EXPECT_TRUE(main.contains("| WRN " + root + "sub/cfg_global/globalconfig.ini not found!"));
+}
+
+TEST_F(FarmProgram, AFolderThatCannotBeMadeStopsTheStart) {
+    write("farm/sub/log", "a file where the log folder belongs");
+    const auto [code, printed] = run({});
+    EXPECT_EQ(code, 255);
+    EXPECT_TRUE(printed.contains("CRF (CRITICAL FAILURE) - Unable to create directory  '" + root + "sub/log/'"))
+        << printed.toStdString();
+}
+
 TEST_F(FarmProgram, ASecondInstanceStepsAside) {
     const QString quit = temp.filePath("quit");
     QProcess first;
