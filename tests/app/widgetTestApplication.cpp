@@ -1,5 +1,5 @@
 // The QApplication of a widget test program: made before the first test and destroyed
-// after the last, while Qt's own global objects still exist.
+// after the last one, while Qt's own global objects still exist.
 #include <QApplication>
 #include <gtest/gtest.h>
 
