@@ -36,6 +36,11 @@ int recurse(int depth) {
     return recurse(depth + 1) + frame[0];
 }
 
+// A real division trap, also in the sanitizer build (which would catch it first).
+__attribute__((no_sanitize("integer-divide-by-zero"))) int divide(int numerator, int denominator) {
+    return numerator / denominator;
+}
+
 int crash(const char* kind, const char* mainLog, const char* errorLog) {
     kqCrashFilter::install();
     const int mainFd = ::open(mainLog, O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -50,8 +55,8 @@ int crash(const char* kind, const char* mainLog, const char* errorLog) {
     } else if (std::strcmp(kind, "abort") == 0) {
         std::abort();
     } else if (std::strcmp(kind, "divide") == 0) {
-        volatile int numerator = 7, zero = 0;
-        std::printf("%d\n", numerator / zero);
+        volatile int zero = 0;
+        std::printf("%d\n", divide(7, zero));
     } else if (std::strcmp(kind, "overflow") == 0) {
         std::printf("%d\n", recurse(0));
     }
