@@ -139,7 +139,7 @@ void install() {
     static std::atomic<bool> installed{false};
     if (installed.exchange(true)) return;
     prepareThread();
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = onCrash;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);

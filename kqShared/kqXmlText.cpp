@@ -8,7 +8,7 @@ struct NamedReference {
 };
 
 constexpr NamedReference namedReferences[] = {
-    {QLatin1String("amp"), u'&'}, {QLatin1String("lt"), u'<'},    {QLatin1String("gt"), u'>'},
+    {QLatin1String("amp"), u'&'},  {QLatin1String("lt"), u'<'},    {QLatin1String("gt"), u'>'},
     {QLatin1String("quot"), u'"'}, {QLatin1String("apos"), u'\''},
 };
 

@@ -45,7 +45,9 @@ void __KQSDK::parseCommandLine(const bool& verbose) {
 
     for (int i = 1; i < line.count(); ++i) {
         const QString argument = line.decoded(i);
-        const auto is = [&](const char* name) { return argument.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+        const auto is = [&](const char* name) {
+            return argument.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+        };
         const bool hasValue = line.has(i + 1);
         const QString value = line.raw(i + 1);
 
@@ -83,7 +85,8 @@ void __KQSDK::parseCommandLine(const bool& verbose) {
             const QStringList parts = value.split(u'/');
             appInfo.domain = parts.at(0).left(userPartCapacity);
             appInfo.loginUser = parts.at(1).left(userPartCapacity);
-            _kqString8_allSize<scrambledPasswordCapacity> password(value.section(u'/', 2).left(scrambledPasswordCapacity));
+            _kqString8_allSize<scrambledPasswordCapacity> password(
+                value.section(u'/', 2).left(scrambledPasswordCapacity));
             unscramblePassword(password, QStringLiteral("The password of -user"), this);
             appInfo.password = password.toQString().left(userPartCapacity);
             logMask.addSecret(appInfo.password.toQString());
@@ -113,7 +116,8 @@ void __KQSDK::parseCommandLine(const bool& verbose) {
 
     if (verbose)
         log(3, kqlfNoMessageBox,
-            appInfo.serviceNoUI ? QStringLiteral("Running in service mode.") : QStringLiteral("Running in application mode."));
+            appInfo.serviceNoUI ? QStringLiteral("Running in service mode.")
+                                : QStringLiteral("Running in application mode."));
     switchLevels({0, 1}, true);
 
     // A program that loads another machine's status is that machine's server.
@@ -126,6 +130,7 @@ void __KQSDK::parseCommandLine(const bool& verbose) {
     for (int i = 0; i < line.count(); ++i) {
         const bool valueOfCredential = i >= 2 && _kqLogMask::valueFollows(line.decoded(i - 1));
         log(4, kqlfNoMessageBox,
-            QLatin1String("     params: '") + _kqLogMask::echoed(line.decoded(i), valueOfCredential) + QLatin1String("' "));
+            QLatin1String("     params: '") + _kqLogMask::echoed(line.decoded(i), valueOfCredential) +
+                QLatin1String("' "));
     }
 }

@@ -21,7 +21,7 @@ struct _appInfo {
     _kqString8_allSize<75> hostName{"NoHostNameSet"};
     _kqString<100> userName{"UnknownUser"};
     _kqString8_allSize<10> cloudIdA, cloudIdB;  // the two parts of the -cloud value
-    std::atomic<quint8> holdFileLog{1};          // while set, no log line reaches a file
+    std::atomic<quint8> holdFileLog{1};         // while set, no log line reaches a file
     quint8 serviceMode = 0;
     quint8 cloudMode = 0;
     qint32 appType = 6;

@@ -131,7 +131,8 @@ bool _appPaths::pathsGetRootFromAppPath(const _kqCommandLine& commandLine, QStri
         QString folder = kqNativePath(commandLine.decoded(i + 1));
         if (folder.endsWith(u'"')) folder.chop(1);
         folder = withSeparator(folder);
-        if (folder.startsWith(QLatin1String(".."))) folder = kqPathResolve(root.toQString() + folder).left(pathCapacity);
+        if (folder.startsWith(QLatin1String("..")))
+            folder = kqPathResolve(root.toQString() + folder).left(pathCapacity);
         statusFolder = folder;
     }
 

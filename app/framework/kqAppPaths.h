@@ -18,43 +18,43 @@ class _kqCommandLine;
 
 struct _appPaths {
     _kqString<250> root;
-    _kqString<250> binWin;                   // exe bin/win
-    _kqString<250> sub;                      // root sub: version.info, SplashScreen.png
-    _kqString<250> cfgGlobal;                // root sub/cfg_global: globalconfig.ini
-    _kqString<250> cfgUser;                  // root sub/cfg_user
-    _kqString<250> jobData;                  // root (or the status folder) kqJobdata
-    _kqString<250> autoload;                 // root autoload
-    _kqString<250> localRenderScripts;       // local renderscripts
-    _kqString<250> cfgWebsiteTemplates;      // root sub/cfg_website_templates
-    _kqString<250> renderAppsConfig;         // root render_apps/_config
-    _kqString<250> renderAppsPrePostScripts; // root render_apps/_prepost_scripts
-    _kqString<250> renderAppsSetEnvWin;      // root render_apps/_setenv/win
-    _kqString<250> renderAppsInstallPaths;   // root render_apps/_install_paths
-    _kqString<250> renderAppsSubmitPlugins;  // root render_apps/_submitplugins
-    _kqString<250> log;                      // exe sub/log
-    _kqString<250> historyDb;                // root sub/history_db
-    _kqString<250> pluginsServerJobs;        // exe plugins64/server_jobs
-    _kqString<250> pluginsServerNotify;      // exe plugins64/server_notify
-    _kqString<250> binWin64;                 // exe bin/win64
-    _kqString<250> pluginsImage;             // exe plugins64/image
+    _kqString<250> binWin;                       // exe bin/win
+    _kqString<250> sub;                          // root sub: version.info, SplashScreen.png
+    _kqString<250> cfgGlobal;                    // root sub/cfg_global: globalconfig.ini
+    _kqString<250> cfgUser;                      // root sub/cfg_user
+    _kqString<250> jobData;                      // root (or the status folder) kqJobdata
+    _kqString<250> autoload;                     // root autoload
+    _kqString<250> localRenderScripts;           // local renderscripts
+    _kqString<250> cfgWebsiteTemplates;          // root sub/cfg_website_templates
+    _kqString<250> renderAppsConfig;             // root render_apps/_config
+    _kqString<250> renderAppsPrePostScripts;     // root render_apps/_prepost_scripts
+    _kqString<250> renderAppsSetEnvWin;          // root render_apps/_setenv/win
+    _kqString<250> renderAppsInstallPaths;       // root render_apps/_install_paths
+    _kqString<250> renderAppsSubmitPlugins;      // root render_apps/_submitplugins
+    _kqString<250> log;                          // exe sub/log
+    _kqString<250> historyDb;                    // root sub/history_db
+    _kqString<250> pluginsServerJobs;            // exe plugins64/server_jobs
+    _kqString<250> pluginsServerNotify;          // exe plugins64/server_notify
+    _kqString<250> binWin64;                     // exe bin/win64
+    _kqString<250> pluginsImage;                 // exe plugins64/image
     _kqString<250> pluginsSubmitterSceneParser;  // exe plugins64/submitter_sceneparser
-    _kqString<250> localData;                // local
-    _kqString<250> localTextures;            // local textures
-    _kqString<250> localRendererExe;         // local renderer_exe
-    _kqString<250> localTemp;                // local temp
-    _kqString<250> localRenderOut;           // local renderout
-    _kqString<250> localCachedScenes;        // local cachedscenes
-    _kqString<250> localRendererPrefs;       // local renderer_prefs
-    _kqString<250> threadCheck;              // -ThreadCheckFolder only
-    _kqString<250> exeRoot;                  // exe
-    _kqString<250> statusFolder;             // -loadstatus, else empty
-    _kqString<250> stats;                    // root sub/stats
-    _kqString<250> plugins;                  // exe plugins
-    _kqString<250> programFolder;            // the running program's own folder
-    _kqString<250> cfgGlobalExe;             // cfgGlobal, or exe sub/cfg_global (-noRelinkDefaultCfg)
-    _kqString<250> renderAppsSetEnvAll;      // root render_apps/_setenv/all
-    _kqString<250> renderAppsScripts;        // root render_apps/scripts
-    _kqString<250> logUser;                  // exe sub/log_user
+    _kqString<250> localData;                    // local
+    _kqString<250> localTextures;                // local textures
+    _kqString<250> localRendererExe;             // local renderer_exe
+    _kqString<250> localTemp;                    // local temp
+    _kqString<250> localRenderOut;               // local renderout
+    _kqString<250> localCachedScenes;            // local cachedscenes
+    _kqString<250> localRendererPrefs;           // local renderer_prefs
+    _kqString<250> threadCheck;                  // -ThreadCheckFolder only
+    _kqString<250> exeRoot;                      // exe
+    _kqString<250> statusFolder;                 // -loadstatus, else empty
+    _kqString<250> stats;                        // root sub/stats
+    _kqString<250> plugins;                      // exe plugins
+    _kqString<250> programFolder;                // the running program's own folder
+    _kqString<250> cfgGlobalExe;                 // cfgGlobal, or exe sub/cfg_global (-noRelinkDefaultCfg)
+    _kqString<250> renderAppsSetEnvAll;          // root render_apps/_setenv/all
+    _kqString<250> renderAppsScripts;            // root render_apps/scripts
+    _kqString<250> logUser;                      // exe sub/log_user
     _kqString<250> unused;
 
     // Every path empty.

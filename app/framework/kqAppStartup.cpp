@@ -37,7 +37,8 @@ void grantReadToAll(const QString& folder) {
     const QByteArray native = QFile::encodeName(kqNativePath(folder));
     struct stat status;
     if (::stat(native.constData(), &status) == 0)
-        ::chmod(native.constData(), (status.st_mode & 07777) | S_IRUSR | S_IXUSR | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
+        ::chmod(native.constData(),
+                (status.st_mode & 07777) | S_IRUSR | S_IXUSR | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
 }
 
 QString operatingSystemUser() {
@@ -72,10 +73,12 @@ bool __KQ::SetupCfg(int& argc, char** argv, const bool& defaultDark) {
 
     showSplashMessage(QStringLiteral("Init..."));
     log(3, kqlfNoMessageBox,
-        QStringLiteral("----- ----- ----- ----- ----- ----- ----- init cfg ----- ----- ----- ----- ----- ----- ----- "));
+        QStringLiteral(
+            "----- ----- ----- ----- ----- ----- ----- init cfg ----- ----- ----- ----- ----- ----- ----- "));
     log(3, kqlfNoMessageBox, QLatin1String("   ") + versionLine() + QLatin1String("  64bit"));
     if (appInfo.localCopyMode)
-        log(3, kqlfNoMessageBox, QLatin1String("    running in local copy mode ") + kqApplicationPath(argv ? argv[0] : nullptr));
+        log(3, kqlfNoMessageBox,
+            QLatin1String("    running in local copy mode ") + kqApplicationPath(argv ? argv[0] : nullptr));
     timing("   time - initA: ");
 
     if (!createFolders()) {
@@ -114,7 +117,8 @@ bool __KQ::SetupCfg(int& argc, char** argv, const bool& defaultDark) {
     log(10, kqlfNoMessageBox, QLatin1String("   time - all init:") + whole.restartAndString());
     log(3, kqlfNoMessageBox, QLatin1String("   ") + versionLine());
     log(3, kqlfNoMessageBox,
-        QStringLiteral("----- ----- ----- ----- ----- ----- ----- init done ----- ----- ----- ----- ----- ----- ----- "));
+        QStringLiteral(
+            "----- ----- ----- ----- ----- ----- ----- init done ----- ----- ----- ----- ----- ----- ----- "));
     if (logMain) logMain->flush();
     showSplashMessage(QStringLiteral("Init app and UI..."));
     return true;
@@ -232,7 +236,8 @@ void __KQ::installStyle(const bool& defaultDark) {
 void __KQ::showSplashMessage(const QString& text) {
     if (!splash) return;
     if (splash->isHidden()) splash->show();
-    splash->showMessage(QStringLiteral("%1  v %2").arg(text.leftJustified(splashTextWidth), QLatin1String(kqVersionText)),
-                        Qt::AlignRight | Qt::AlignBottom, Qt::white);
+    splash->showMessage(
+        QStringLiteral("%1  v %2").arg(text.leftJustified(splashTextWidth), QLatin1String(kqVersionText)),
+        Qt::AlignRight | Qt::AlignBottom, Qt::white);
     QCoreApplication::processEvents();
 }

@@ -11,7 +11,7 @@ public:
 
     int count() const { return argc; }
     bool has(int index) const { return index >= 0 && index < argc && argv[index]; }
-    QString raw(int index) const;      // empty outside the command line
+    QString raw(int index) const;  // empty outside the command line
     QString decoded(int index) const;
 
     // The decoded argument equals the switch, ignoring case.

@@ -40,8 +40,9 @@ QLabel* iconLabel(int iconKind, QWidget* parent) {
 QLabel* copyHintLabel(QWidget* parent) {
     auto* hint = new QLabel(parent);
     hint->setTextFormat(Qt::RichText);
-    hint->setText(QStringLiteral("<font color=\"#666666\">Copy message text with CTRL-C (and paste in any other app "
-                                 "before this app is closed)</font>"));
+    hint->setText(
+        QStringLiteral("<font color=\"#666666\">Copy message text with CTRL-C (and paste in any other app "
+                       "before this app is closed)</font>"));
     hint->setAlignment(Qt::AlignCenter);
     return hint;
 }

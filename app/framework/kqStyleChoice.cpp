@@ -11,7 +11,9 @@ kqStyleChoice chooseStyle(int uiColor, bool defaultDark, const _kqCommandLine& c
 
     for (int i = 1; i < commandLine.count(); ++i) {
         const QString argument = commandLine.raw(i);
-        const auto holds = [&](const char* name) { return argument.contains(QLatin1String(name), Qt::CaseInsensitive); };
+        const auto holds = [&](const char* name) {
+            return argument.contains(QLatin1String(name), Qt::CaseInsensitive);
+        };
         if (holds("-easterUI")) {
             choice.easter = true;
             choice.dark = false;

@@ -23,26 +23,27 @@ protected:
 
 struct LevelCase {
     QStringList arguments;
-    std::set<int> added;    // on besides the defaults 0 to 4
-    std::set<int> removed;  // of the defaults
+    std::set<int> added;  // on besides the defaults 0 to 4
 };
 
 TEST_F(CommandLine, DebugSwitchesOpenLevelsAndTheFiles) {
     std::set<int> all;
     for (int level = 5; level < 26; ++level)
         if (level != 11 && level != 12 && level != 24) all.insert(level);
+    std::set<int> allAnd12 = all;
+    allAnd12.insert(12);
     const LevelCase cases[] = {
-        {{"-debugNetwork"}, {12}, {}},
-        {{"-debugPython"}, {25}, {}},
-        {{"-debugThreads"}, {15}, {}},
-        {{"-debugMain"}, {10}, {}},
-        {{"-DEBUGMAIN"}, {10}, {}},
-        {{"-debugJobs"}, {13, 22}, {}},
-        {{"-debug"}, all, {}},
-        {{"-debugNetwork", "-debug"}, all, {}},
-        {{"-debug", "-debugNetwork"}, [&] { auto s = all; s.insert(12); return s; }(), {}},
-        {{"&#45;debugMain"}, {10}, {}},
-        {{"-debugMainX", "debugMain"}, {}, {}},
+        {{"-debugNetwork"}, {12}},
+        {{"-debugPython"}, {25}},
+        {{"-debugThreads"}, {15}},
+        {{"-debugMain"}, {10}},
+        {{"-DEBUGMAIN"}, {10}},
+        {{"-debugJobs"}, {13, 22}},
+        {{"-debug"}, all},
+        {{"-debugNetwork", "-debug"}, all},
+        {{"-debug", "-debugNetwork"}, allAnd12},
+        {{"&#45;debugMain"}, {10}},
+        {{"-debugMainX", "debugMain"}, {}},
     };
     for (const LevelCase& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());

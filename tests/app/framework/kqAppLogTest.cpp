@@ -80,9 +80,8 @@ TEST_F(AppLog, TheFileHoldUntilTheLogsAreNamedOrACrash) {
     EXPECT_EQ(app->criticalSeen, 1);
     EXPECT_TRUE(app->logMain->writesEveryLine());
     app->log(3, kqlfNoMessageBox, QStringLiteral("kept from now on"));
-    EXPECT_TRUE(matches(app->logMain->bufferedText(),
-                        time + "\\| CRF \\(CRITICAL FAILURE\\) - fatal\n" + indent + "\r\n" + time +
-                            "\\|     kept from now on\r\n"));
+    EXPECT_TRUE(matches(app->logMain->bufferedText(), time + "\\| CRF \\(CRITICAL FAILURE\\) - fatal\n" + indent +
+                                                          "\r\n" + time + "\\|     kept from now on\r\n"));
 
     nameLogs();
     EXPECT_TRUE(mainLog().endsWith("|     kept from now on\r\n"));
@@ -148,9 +147,10 @@ TEST_F(AppLog, ShutdownWritesItsLinesOnce) {
     QFile file(temp.filePath("TEST_Testhost.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString log = QString::fromLatin1(file.readAll());
-    EXPECT_TRUE(matches(log, time + "\\|     Closing KQ\r\n" + time + "\\|     Application Down\r\n" + time +
-                                 "\\|     KQ app closed\r\n" + time +
-                                 "\\|     ##################SHUTDOWN#########################################################\r\n"))
+    EXPECT_TRUE(matches(
+        log, time + "\\|     Closing KQ\r\n" + time + "\\|     Application Down\r\n" + time +
+                 "\\|     KQ app closed\r\n" + time +
+                 "\\|     ##################SHUTDOWN#########################################################\r\n"))
         << log.toStdString();
 }
 
@@ -217,7 +217,8 @@ TEST_F(AppLog, AWorkersMessageReachesTheGuiThreadAndItsOwnBoxIsRefused) {
     ASSERT_TRUE(worker->wait(5000));
     delete worker;
     EXPECT_FALSE(shown);
-    EXPECT_TRUE(mainLog().contains("| WRN Message box not shown (asked for outside the GUI thread): asked for directly"))
+    EXPECT_TRUE(
+        mainLog().contains("| WRN Message box not shown (asked for outside the GUI thread): asked for directly"))
         << mainLog().toStdString();
 
     // The worker's line arrives as a queued call and opens its box here.
@@ -263,7 +264,7 @@ TEST_F(AppLog, QtMessages) {
 TEST_F(AppLog, BufferedLinesGoToTheLogWidget) {
     make();
     nameLogs();
-    app->log(3, 0, QStringLiteral("first"));  // written at once
+    app->log(3, 0, QStringLiteral("first"));   // written at once
     app->log(3, 0, QStringLiteral("second"));  // waits in the buffer
     QPlainTextEdit pane;
     app->appendBufferedLogToWidget();

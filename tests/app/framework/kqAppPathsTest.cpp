@@ -225,8 +225,8 @@ TEST_F(Root, LocalDataFolder) {
 }
 
 TEST(CommandLineLookup, SwitchesAndValues) {
-    Arguments arguments({"program", "-NORELINKRENDERCFG", "&#45;noRelinkDefaultCfg", "-render_apps_folder",
-                         "/apps/a&amp;b", "-last"});
+    Arguments arguments(
+        {"program", "-NORELINKRENDERCFG", "&#45;noRelinkDefaultCfg", "-render_apps_folder", "/apps/a&amp;b", "-last"});
     const _kqCommandLine line = arguments.commandLine();
     EXPECT_TRUE(line.hasCommandLineSwitch(QLatin1String("-noRelinkRenderCfg")));
     EXPECT_TRUE(line.hasCommandLineSwitch(QLatin1String("-noRelinkDefaultCfg"))) << "decoded";

@@ -14,8 +14,9 @@ namespace {
 // Runs the probe and gives the signal that ended it (0 when it exited).
 int crashProbe(const char* kind, const QString& mainLog, const QString& errorLog) {
     const QByteArray main = mainLog.toLocal8Bit(), error = errorLog.toLocal8Bit();
-    char* argv[] = {const_cast<char*>(KQ_SHARED_PROBE), const_cast<char*>("crash"), const_cast<char*>(kind),
-                    const_cast<char*>(main.constData()), const_cast<char*>(error.constData()), nullptr};
+    std::string program = KQ_SHARED_PROBE, crash = "crash", what = kind;
+    char* argv[] = {program.data(), crash.data(), what.data(), const_cast<char*>(main.constData()),
+                    const_cast<char*>(error.constData()), nullptr};
     // Keep core files of the expected crashes out of the way.
     char noCore[] = "ASAN_OPTIONS=handle_segv=0:handle_abort=0:handle_sigfpe=0:handle_sigill=0:disable_coredump=1";
     char* env[] = {noCore, nullptr};
@@ -55,9 +56,10 @@ TEST(CrashFilter, WritesTheCrashLineAndEndsByTheSignal) {
         const QString main = contents(mainLog);
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^") + line + u'$').match(main).hasMatch()) << main.toStdString();
         const QString entry = contents(errorLog);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[ProbeHost\\]   8\\.3\\.03\r\n") + line + QStringLiteral("\r\n$"))
-                        .match(entry)
-                        .hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^\\[ProbeHost\\]   8\\.3\\.03\r\n") + line + QStringLiteral("\r\n$"))
+                .match(entry)
+                .hasMatch())
             << entry.toStdString();
     }
 }

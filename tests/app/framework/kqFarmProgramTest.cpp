@@ -122,8 +122,8 @@ TEST_F(FarmProgram, NewFoldersGetRightsAndExistingOnesKeepTheirs) {
     ASSERT_TRUE(QDir(root + "sub").removeRecursively());
     write("farm/bin/win/kqServerconsole.exe", "");
     ASSERT_TRUE(QDir().mkpath(root + "sub/cfg_user"));
-    ASSERT_TRUE(QFile::setPermissions(root + "sub/cfg_user", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                 QFileDevice::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(root + "sub/cfg_user",
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
     const auto [code, printed] = run({"-OMN", "node2"});
     ASSERT_EQ(code, 0) << printed.toStdString();

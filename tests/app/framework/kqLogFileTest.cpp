@@ -90,7 +90,7 @@ TEST_F(LogFile, AWriterFollowsAFileMovedByAnotherOrDeleted) {
     second.setLogFileName(path("shared.txt"));
     const QString line = QString(58, u'a');  // 60 bytes: full
     first.addLog(line);
-    first.addLog(QStringLiteral("b"));  // moves the file aside
+    first.addLog(QStringLiteral("b"));   // moves the file aside
     second.addLog(QStringLiteral("c"));  // must not move the new file over the old one
     EXPECT_EQ(contents(path("shared_old.txt")), (line + "\r\n").toLatin1());
     EXPECT_EQ(contents(path("shared.txt")), QByteArray("b\r\nc\r\n"));
@@ -132,8 +132,9 @@ TEST_F(LogFile, TwoProcessesAppendWholeEntries) {
     ASSERT_EQ(a.exitCode() + b.exitCode(), 0);
 
     const QString text = QString::fromLatin1(contents(file));
-    const QRegularExpression entry(QStringLiteral("\\[([AB])\\]   8\\.3\\.03\r\n\\1 (\\d+) begin\n\\1{300}\n\\1 \\2 end\r\n"),
-                                   QRegularExpression::NoPatternOption);
+    const QRegularExpression entry(
+        QStringLiteral("\\[([AB])\\]   8\\.3\\.03\r\n\\1 (\\d+) begin\n\\1{300}\n\\1 \\2 end\r\n"),
+        QRegularExpression::NoPatternOption);
     int next[2] = {0, 0};
     qsizetype at = 0;
     while (at < text.size()) {

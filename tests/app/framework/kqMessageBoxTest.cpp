@@ -53,7 +53,8 @@ TEST(MessageBox, ShortcutKeys) {
     }
 
     // "Ok" and "Open" both start with o: neither gets the key.
-    kqMessageBox box(kqmWarning, QStringLiteral("x"), QStringLiteral("Ok"), 0, QStringLiteral("Open"), modal, true, false);
+    kqMessageBox box(kqmWarning, QStringLiteral("x"), QStringLiteral("Ok"), 0, QStringLiteral("Open"), modal, true,
+                     false);
     showActive(&box);
     QTest::keyClick(&box, Qt::Key_O);
     EXPECT_TRUE(box.isVisible());
@@ -87,7 +88,8 @@ TEST(MessageBox, CtrlCCopiesTheMessage) {
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Disk full\nat /farm\n"));
     EXPECT_TRUE(box.isVisible());
     const QList<QLabel*> labels = box.findChildren<QLabel*>();
-    const auto message = std::find_if(labels.begin(), labels.end(), [](QLabel* l) { return l->text().startsWith("Disk"); });
+    const auto message =
+        std::find_if(labels.begin(), labels.end(), [](QLabel* l) { return l->text().startsWith("Disk"); });
     ASSERT_NE(message, labels.end());
     EXPECT_EQ((*message)->font().family(), QStringLiteral("Courier"));
 }
