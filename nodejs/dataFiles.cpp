@@ -7,7 +7,6 @@
 #include "scriptValues.h"
 #include "serverStats.h"
 
-#include "kqConstants.h"
 #include "kqInstallRoot.h"
 #include "kqPath.h"
 
@@ -15,14 +14,17 @@ namespace kqjs {
 namespace {
 
 // A folder below the installation root, as a path of this machine ending with its
-// separator; empty when there is no installation root.
+// separator; empty when there is no installation root. A root given with a trailing "/"
+// keeps one separator.
 template <const char* Parent, const char* Folder>
 napi_value installFolder(const Napi::CallbackInfo& info) {
     receiver<DataFiles>(info);
     const QString root = installRootFromEnvironment();
     if (root.isEmpty()) return Napi::String::New(info.Env(), "");
-    const QString folder = root + QLatin1String(Parent) + PDs + QLatin1String(Folder) + PDs;
-    return scriptText(info.Env(), kqNativePath(folder));
+    QString folder = kqNativePath(root);
+    while (folder.endsWith(QLatin1String("//"))) folder.chop(1);
+    folder += QLatin1String(Parent) + u'/' + QLatin1String(Folder) + u'/';
+    return scriptText(info.Env(), folder);
 }
 
 constexpr char bin[] = "bin";
