@@ -1,0 +1,85 @@
+#include "kqIniTree.h"
+
+#include "kqString.h"
+
+namespace {
+
+// Only ASCII letters change, as C's toupper does in the "C" locale.
+QByteArray folded(QByteArray key) {
+    for (char& c : key) c = char(kqFixedText::upper(kqFixedText::value(c)));
+    return key;
+}
+
+QString folded(QString name) {
+    for (QChar& c : name) c = QChar(char16_t(kqFixedText::upper(c.unicode())));
+    return name;
+}
+
+}  // namespace
+
+bool kqIniChildOrder::operator()(const QString& a, const QString& b) const {
+    const qsizetype common = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
+        if (x == y) continue;
+        // Little-endian: the low byte is compared first.
+        if ((x & 0xFF) != (y & 0xFF)) return (x & 0xFF) < (y & 0xFF);
+        return (x >> 8) < (y >> 8);
+    }
+    return a.size() < b.size();
+}
+
+const QString* kqIniGroup::findValue(const QByteArray& key) const {
+    const auto spelling = keySpellings.constFind(folded(key));
+    if (spelling == keySpellings.cend()) return nullptr;
+    return &keyMap.at(*spelling);
+}
+
+void kqIniGroup::setValue(const QByteArray& key, const QString& value) {
+    const QByteArray foldedKey = folded(key);
+    auto spelling = keySpellings.find(foldedKey);
+    if (spelling == keySpellings.end()) spelling = keySpellings.insert(foldedKey, key);
+    keyMap[*spelling] = value;
+}
+
+void kqIniGroup::removeKey(const QByteArray& key) {
+    if (keyMap.erase(key)) keySpellings.remove(folded(key));
+}
+
+kqIniGroup* kqIniGroup::findChild(const QString& childName) const {
+    const auto spelling = childSpellings.constFind(folded(childName));
+    if (spelling == childSpellings.cend()) return nullptr;
+    return childMap.at(*spelling).get();
+}
+
+kqIniGroup& kqIniGroup::child(const QString& childName) {
+    const QString cut = childName.left(nameCapacity);
+    if (kqIniGroup* existing = findChild(cut)) return *existing;
+    auto created = std::make_unique<kqIniGroup>();
+    created->groupName = cut;
+    created->parentGroup = this;
+    childSpellings.insert(folded(cut), cut);
+    return *childMap.emplace(cut, std::move(created)).first->second;
+}
+
+void kqIniGroup::removeChild(const QString& childName) {
+    const QString key = folded(childName.left(nameCapacity));
+    const auto spelling = childSpellings.constFind(key);
+    if (spelling == childSpellings.cend()) return;
+    childMap.erase(*spelling);
+    childSpellings.erase(spelling);
+}
+
+void kqIniGroup::clear() {
+    keyMap.clear();
+    childMap.clear();
+    keySpellings.clear();
+    childSpellings.clear();
+}
+
+bool kqIniGroup::operator==(const kqIniGroup& other) const {
+    if (groupName != other.groupName || keyMap != other.keyMap || childMap.size() != other.childMap.size()) return false;
+    for (auto a = childMap.begin(), b = other.childMap.begin(); a != childMap.end(); ++a, ++b)
+        if (a->first != b->first || !(*a->second == *b->second)) return false;
+    return true;
+}
