@@ -1,5 +1,6 @@
 #include "dataFiles.h"
 
+#include "clientGroups.h"
 #include "clientStats.h"
 #include "dailyStats.h"
 #include "frameStats.h"
@@ -42,6 +43,8 @@ napi_value getKQModuleVersion(const Napi::CallbackInfo& info) {
 }  // namespace
 
 void DataFiles::Init(Napi::Env env) {
+    ClientGroupList::Init(env);
+    ClientGroup::Init(env);
     SingleStat::Init(env);
     SingleStatDay::Init(env);
     DailyStatsData::Init(env);
@@ -62,7 +65,9 @@ void DataFiles::Init(Napi::Env env) {
     StatsRenderTimeLayer::Init(env);
 
     defineClass(env, {classId, "DataFiles", callback<constructWrapper<DataFiles>>, &tag,
-                      {{"getKQFolder_cfgUser", callback<installFolder<sub, cfgUser>>},
+                      {{"_ClientGroupList", callback<newByFactory<ClientGroupList>>},
+                       {"_ClientGroup", callback<newByFactory<ClientGroup>>},
+                       {"getKQFolder_cfgUser", callback<installFolder<sub, cfgUser>>},
                        {"getKQFolder_cfgStats", callback<installFolder<sub, stats>>},
                        {"getKQFolder_bin", callback<installFolder<bin, win64>>},
                        {"getKQFolder_cfgGlobal", callback<installFolder<sub, cfgGlobal>>},

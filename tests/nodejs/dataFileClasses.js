@@ -7,9 +7,18 @@ const assert = require('node:assert/strict');
 
 const CLASSES = {
   DataFiles: {
-    methods: ['getKQFolder_cfgUser', 'getKQFolder_cfgStats', 'getKQFolder_bin', 'getKQFolder_cfgGlobal',
+    methods: ['_ClientGroupList', '_ClientGroup', 'getKQFolder_cfgUser', 'getKQFolder_cfgStats', 'getKQFolder_bin', 'getKQFolder_cfgGlobal',
       'getKQModuleVersion', '_dailyStats_data', '_kqsStatsSaveData', '_kqsStatsSaveDataLS', '_kqClientStats_data',
       '_frameStatJob', '_StatsRenderTime'],
+    properties: [],
+  },
+  ClientGroupList: {
+    methods: ['clientGroup', 'clientGroupSet', 'loadFromFile', 'saveToFile', 'clientGroupsMax', 'getError'],
+    properties: ['count', 'settingsFileDate'],
+    writable: ['count', 'settingsFileDate'],
+  },
+  ClientGroup: {
+    methods: ['clear', 'getName', 'setName', 'getClientName', 'addClient', 'removeClient', 'removeClientbyID', 'count'],
     properties: [],
   },
   StatsRenderTime: { methods: ['getProject', 'loadFile', 'saveFile', 'getError'], properties: ['prjCount', 'lastSaved'],

@@ -29,6 +29,8 @@ function oneOfEach(stats) {
   const hour = day.dataHourly(0);
   return {
     DataFiles: df,
+    ClientGroupList: df._ClientGroupList(),
+    ClientGroup: df._ClientGroup(),
     StatsRenderTime: renderTime,
     StatsRenderTimeProject: renderTime.getProject(0),
     StatsRenderTimeLayer: renderTime.getProject(0).getLayer(0),
@@ -73,7 +75,8 @@ describe('DataFiles', () => {
 
   it('makes each statistics object anew, its argument ignored', () => {
     const df = kq.datafiles();
-    const factories = [['_dailyStats_data', 'DailyStatsData'], ['_kqsStatsSaveData', 'StatsSaveData'],
+    const factories = [['_ClientGroupList', 'ClientGroupList'], ['_ClientGroup', 'ClientGroup'],
+      ['_dailyStats_data', 'DailyStatsData'], ['_kqsStatsSaveData', 'StatsSaveData'],
       ['_kqsStatsSaveDataLS', 'StatsSaveDataLS'], ['_kqClientStats_data', 'ClientStatsData'],
       ['_frameStatJob', 'FrameStatJob'], ['_StatsRenderTime', 'StatsRenderTime']];
     for (const [method, className] of factories) {
@@ -168,7 +171,7 @@ describe('every data-file class', () => {
 
   it('has its name, its methods and its own properties in order', () => {
     assert.deepEqual(Object.keys(objects).sort(),
-      Object.keys(CLASSES).filter((name) => !name.startsWith('Client') || name.startsWith('ClientStats')).sort());
+      Object.keys(CLASSES).filter((name) => !['ClientList', 'ClientStatus', 'ClientStatusThread'].includes(name)).sort());
     for (const [className, object] of Object.entries(objects)) assertShape(object, className);
   });
 
