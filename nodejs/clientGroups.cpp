@@ -55,7 +55,9 @@ napi_value removeClientbyID(const Napi::CallbackInfo& info) {
     return nullptr;
 }
 
-napi_value count(const Napi::CallbackInfo& info) { return Napi::Number::New(info.Env(), payloadOf<ClientGroup>(info).count()); }
+napi_value count(const Napi::CallbackInfo& info) {
+    return Napi::Number::New(info.Env(), payloadOf<ClientGroup>(info).count());
+}
 
 // ---- ClientGroupList
 
@@ -88,7 +90,8 @@ napi_value saveToFile(const Napi::CallbackInfo& info) {
     require(info, info[0].IsString(), "saveToFile expects String (FileName)");
     const QString path = decodedTextOf(info[0]);
     if (list.count > _ClientGroupList::groupCapacity) {
-        list.errorText = QStringLiteral("Unable to write file '%1': Invalid number of groups %2").arg(path).arg(list.count);
+        list.errorText =
+            QStringLiteral("Unable to write file '%1': Invalid number of groups %2").arg(path).arg(list.count);
         return Napi::Boolean::New(info.Env(), false);
     }
     return Napi::Boolean::New(info.Env(), list.saveToFile(path));
@@ -122,7 +125,8 @@ napi_value getSettingsFileDate(const Napi::CallbackInfo& info) {
 napi_value setSettingsFileDate(const Napi::CallbackInfo& info) {
     _ClientGroupList& list = payloadOf<ClientGroupList>(info);
     const std::optional<_kqTime> time = timeOf(info[0]);
-    require(info, time.has_value(), "settingsFileDate expects Date (Date/Time of the group settings file loaded/saved)");
+    require(info, time.has_value(),
+            "settingsFileDate expects Date (Date/Time of the group settings file loaded/saved)");
     list.fileTime = *time;
     return nullptr;
 }
@@ -130,15 +134,16 @@ napi_value setSettingsFileDate(const Napi::CallbackInfo& info) {
 }  // namespace
 
 void ClientGroupList::Init(Napi::Env env) {
-    defineCopyClass<ClientGroupList>(env, "ClientGroupList",
-                                     {{"clientGroup", callback<clientGroup>},
-                                      {"clientGroupSet", callback<clientGroupSet>},
-                                      {"loadFromFile", callback<loadFromFile>},
-                                      {"saveToFile", callback<saveToFile>},
-                                      {"clientGroupsMax", callback<clientGroupsMax>},
-                                      {"getError", callback<getError>}},
-                                     {{"count", callback<getCount>, callback<setCount>},
-                                      {"settingsFileDate", callback<getSettingsFileDate>, callback<setSettingsFileDate>}});
+    defineCopyClass<ClientGroupList>(
+        env, "ClientGroupList",
+        {{"clientGroup", callback<clientGroup>},
+         {"clientGroupSet", callback<clientGroupSet>},
+         {"loadFromFile", callback<loadFromFile>},
+         {"saveToFile", callback<saveToFile>},
+         {"clientGroupsMax", callback<clientGroupsMax>},
+         {"getError", callback<getError>}},
+        {{"count", callback<getCount>, callback<setCount>},
+         {"settingsFileDate", callback<getSettingsFileDate>, callback<setSettingsFileDate>}});
 }
 
 void ClientGroup::Init(Napi::Env env) {

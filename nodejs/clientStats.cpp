@@ -200,17 +200,18 @@ Napi::Object ClientStatsDay::NewInstance(Napi::Env env, std::shared_ptr<const Cl
 // ---- Samples, hours and their job threads
 
 void ClientStatsDayData::Init(Napi::Env env) {
+    using Thread = ClientStatsDayDataJobthread;
     defineCopyClass<ClientStatsDayData>(env, "ClientStatsDayData",
-                                        {{"jobThread", callback<jobThread<ClientStatsDayData, ClientStatsDayDataJobthread>>},
+                                        {{"jobThread", callback<jobThread<ClientStatsDayData, Thread>>},
                                          {"jobThreadMax", callback<jobThreadMax<ClientStatsDayData>>}},
                                         propertiesOf<ClientStatsDayData>(sampleProperties));
 }
 
 void ClientStatsDayDataHourly::Init(Napi::Env env) {
-    defineCopyClass<ClientStatsDayDataHourly>(
-        env, "ClientStatsDayDataHourly",
-        {{"jobThread", callback<jobThread<ClientStatsDayDataHourly, ClientStatsDayDataHourlyJobThread>>},
-         {"jobThreadMax", callback<jobThreadMax<ClientStatsDayDataHourly>>}});
+    using Thread = ClientStatsDayDataHourlyJobThread;
+    defineCopyClass<ClientStatsDayDataHourly>(env, "ClientStatsDayDataHourly",
+                                              {{"jobThread", callback<jobThread<ClientStatsDayDataHourly, Thread>>},
+                                               {"jobThreadMax", callback<jobThreadMax<ClientStatsDayDataHourly>>}});
 }
 
 void ClientStatsDayDataJobthread::Init(Napi::Env env) {
@@ -220,8 +221,8 @@ void ClientStatsDayDataJobthread::Init(Napi::Env env) {
 }
 
 void ClientStatsDayDataHourlyJobThread::Init(Napi::Env env) {
-    defineCopyClass<ClientStatsDayDataHourlyJobThread>(env, "ClientStatsDayDataHourlyJobThread", {},
-                                                       propertiesOf<ClientStatsDayDataHourlyJobThread>(hourThreadProperties));
+    using T = ClientStatsDayDataHourlyJobThread;
+    defineCopyClass<T>(env, "ClientStatsDayDataHourlyJobThread", {}, propertiesOf<T>(hourThreadProperties));
 }
 
 }  // namespace kqjs

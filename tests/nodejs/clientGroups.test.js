@@ -16,6 +16,8 @@ const { wideAsRead } = require('./recordFields.js');
 
 const sourceDir = process.env.KQ_SOURCE_DIR || path.join(__dirname, '..', '..');
 const groupsScript = path.join(sourceDir, 'tests', 'storage', 'client_groups.py');
+// The sample's groups whose names hold characters beyond ASCII, and Comp between them, as read.
+const SAMPLE_WIDE_NAMES = [wideAsRead('\u6e32\u67d3'), 'Comp', wideAsRead('Gr\u00fcn')];
 const python = (...args) => execFileSync('/usr/bin/python3', [groupsScript, ...args], { encoding: 'utf8' });
 
 let folder;
@@ -57,8 +59,7 @@ describe('ClientGroupList', () => {
   it('loads the groups of a file in name order after ALL, with their members', () => {
     const file = sampleFile('read.ini');
     const list = loaded(file);
-    assert.deepEqual(names(list), ['ALL', wideAsRead('\u6e32\u67d3'), 'Comp', wideAsRead('Gr\u00fcn'), 'MyConfigPresets',
-      'Render', 'hasPresetOwn']);
+    assert.deepEqual(names(list), ['ALL', ...SAMPLE_WIDE_NAMES, 'MyConfigPresets', 'Render', 'hasPresetOwn']);
     assert.deepEqual(members(list.clientGroup(5)), ['pc1', 'PC2', 'pc3']);
     assert.deepEqual(members(list.clientGroup(3)), [Buffer.from('caf\u00e9', 'latin1').toString('utf8'), 'pc4']);
     assert.deepEqual(members(list.clientGroup(0)), [], 'ALL holds every client by its flags, not by name');
@@ -123,8 +124,7 @@ describe('ClientGroupList', () => {
     assert.equal(saved.Render, undefined);
     assert.match(saved.Modified.save00, /^.{16} {2} *Python {18} {2}unknown/);
 
-    assert.deepEqual(names(loaded(file)), ['ALL', wideAsRead('\u6e32\u67d3'), 'Comp', wideAsRead('Gr\u00fcn'), 'Lighting',
-      'MyConfigPresets', 'hasPresetOwn']);
+    assert.deepEqual(names(loaded(file)), ['ALL', ...SAMPLE_WIDE_NAMES, 'Lighting', 'MyConfigPresets', 'hasPresetOwn']);
   });
 
   it('deletes the file for a count of 0, and refuses to save more groups than the file holds', () => {

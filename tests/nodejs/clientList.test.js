@@ -22,7 +22,9 @@ const RENDER01 = {
     { jobID: 5, status: 3, memoryMB: 0 },
   ],
 };
-const RENDER02 = { name: 'render02', threads: 1, slots: [{ status: 1, counter: 900, availMemoryMB: -1, memoryMB: -4 }] };
+const RENDER02 = {
+  name: 'render02', threads: 1, slots: [{ status: 1, counter: 900, availMemoryMB: -1, memoryMB: -4 }],
+};
 const CLOUD = { name: 'cloud-east', threads: 12, slots: [{ status: 1 }] };
 // The farm's first answer: render02, the connector, render01.
 const FIRST = { clients: [RENDER01, RENDER02], connectors: [CLOUD], order: [1, 10000, 0] };
@@ -149,6 +151,7 @@ describe('ClientList', () => {
     assert.throws(() => new List().count(), (e) => e.message === 'this ClientList has no client list');
     assert.throws(() => new Status().name, (e) => e.message === 'this ClientStatus has no client entry');
     assert.throws(() => Status().jobThread(0), (e) => e.message === 'this ClientStatus has no client entry');
-    assert.throws(() => new Thread().isRendering(), (e) => e.message === 'this ClientStatusThread has no job-thread slot');
+    assert.throws(() => new Thread().isRendering(),
+      (e) => e.message === 'this ClientStatusThread has no job-thread slot');
   });
 });

@@ -22,7 +22,9 @@ before(() => {
     for (const [sample, statuses] of Object.entries(STATUSES)) {
       statuses.forEach((status, slot) => bytes.writeInt8(status, LAYOUT.clientSampleThread(DAY, Number(sample), slot)));
     }
-    [0, 1, -1, 0, 5].forEach((successful, slot) => bytes.writeInt8(successful, LAYOUT.clientHourThread(DAY, 5, slot) + 4));
+    [0, 1, -1, 0, 5].forEach((successful, slot) => {
+      bytes.writeInt8(successful, LAYOUT.clientHourThread(DAY, 5, slot) + 4);
+    });
     [255, 128, 51].forEach((cpu, i) => { bytes[LAYOUT.clientSample(DAY, 110 + i) + 1] = cpu; });
     bytes.writeInt16LE(-5, LAYOUT.clientSample(DAY, 110) + 8);
     SHORT_IDS.forEach(([id], slot) => {

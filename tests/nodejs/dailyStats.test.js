@@ -143,9 +143,9 @@ describe('DailyStatsData', () => {
       [day, 'stats', [0.5], 'stats expects Int32 (idx)'],
     ]);
     assert.equal(daily.singleStats(1)[0].name, wideAsRead('Projekt \u00c4'), 'the lists stay');
+    const refusal = 'name expects String (Name of the user, project or render app)';
     for (const value of [5, null, ['a'], new String('a')]) {
-      assert.throws(() => { day.name = value; },
-        (e) => e.constructor === Error && e.message === 'name expects String (Name of the user, project or render app)');
+      assert.throws(() => { day.name = value; }, (e) => e.constructor === Error && e.message === refusal);
     }
     assert.equal(day.name, 'alice');
     assert.equal(Reflect.set(day, 'type', 2), false);

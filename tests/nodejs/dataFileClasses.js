@@ -7,9 +7,9 @@ const assert = require('node:assert/strict');
 
 const CLASSES = {
   DataFiles: {
-    methods: ['_ClientGroupList', '_ClientGroup', 'getKQFolder_cfgUser', 'getKQFolder_cfgStats', 'getKQFolder_bin', 'getKQFolder_cfgGlobal',
-      'getKQModuleVersion', '_dailyStats_data', '_kqsStatsSaveData', '_kqsStatsSaveDataLS', '_kqClientStats_data',
-      '_frameStatJob', '_StatsRenderTime'],
+    methods: ['_ClientGroupList', '_ClientGroup', 'getKQFolder_cfgUser', 'getKQFolder_cfgStats', 'getKQFolder_bin',
+      'getKQFolder_cfgGlobal', 'getKQModuleVersion', '_dailyStats_data', '_kqsStatsSaveData', '_kqsStatsSaveDataLS',
+      '_kqClientStats_data', '_frameStatJob', '_StatsRenderTime'],
     properties: [],
   },
   ClientGroupList: {
@@ -41,7 +41,9 @@ const CLASSES = {
   FrameStatPart: { methods: [], properties: ['jobMemoryMB', 'jobCPU', 'nonJobCPU', 'renderThreads'] },
   ClientStatsData: { methods: ['days', 'daysMax', 'loadFromFile', 'getError'], properties: ['StructureID'] },
   ClientStatsDay: { methods: ['data', 'dataMax', 'dataHourly', 'dataHourlyMax'], properties: ['daySet', 'day'] },
-  ClientStatsDayData: { methods: ['jobThread', 'jobThreadMax'], properties: ['userLoggedIn', 'cpuTotal', 'memTotal10MB'] },
+  ClientStatsDayData: {
+    methods: ['jobThread', 'jobThreadMax'], properties: ['userLoggedIn', 'cpuTotal', 'memTotal10MB'],
+  },
   ClientStatsDayDataJobthread: {
     methods: ['jobIDShortStr'], properties: ['status', 'cpuRender', 'memRender10MB', 'jobIDShort'],
   },

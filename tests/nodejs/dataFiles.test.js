@@ -156,7 +156,8 @@ describe('installation folders', () => {
     }
   });
 
-  it('are empty when relink_win.cfg cannot be read', { skip: process.getuid?.() === 0 && 'root reads any file' }, () => {
+  const asRoot = process.getuid?.() === 0 && 'root reads any file';
+  it('are empty when relink_win.cfg cannot be read', { skip: asRoot }, () => {
     const root = installation('farm');
     process.env.KQ_ROOT = root;
     relink(root, `Root=${root}\r\n`);
@@ -170,8 +171,8 @@ describe('every data-file class', () => {
   before(() => { objects = oneOfEach(stats); });
 
   it('has its name, its methods and its own properties in order', () => {
-    assert.deepEqual(Object.keys(objects).sort(),
-      Object.keys(CLASSES).filter((name) => !['ClientList', 'ClientStatus', 'ClientStatusThread'].includes(name)).sort());
+    const views = ['ClientList', 'ClientStatus', 'ClientStatusThread'];
+    assert.deepEqual(Object.keys(objects).sort(), Object.keys(CLASSES).filter((name) => !views.includes(name)).sort());
     for (const [className, object] of Object.entries(objects)) assertShape(object, className);
   });
 

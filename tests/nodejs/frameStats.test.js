@@ -85,7 +85,9 @@ describe('FrameStatJob', () => {
       const expected = stats.expected(name);
       const job = loaded(name);
       assert.equal(job.frameMax(), expected.length);
-      expected.forEach((record, i) => assert.deepEqual(frameAsRead(job.frame(i)), frameAsWritten(record), `frame ${i}`));
+      expected.forEach((record, i) => {
+        assert.deepEqual(frameAsRead(job.frame(i)), frameAsWritten(record), `frame ${i}`);
+      });
     });
   }
 

@@ -49,7 +49,8 @@ describe('StatsRenderTime', () => {
     assert.equal(renderTime.prjCount, 0);
     assert.equal(renderTime.getError(), '');
     assert.equal(renderTime.lastSaved.getTime(), recordDate(0).getTime());
-    assert.deepEqual(projectAsRead(renderTime.getProject(0)), { name: '', lastUsed: recordDate(0).getTime(), layers: [] });
+    const empty = { name: '', lastUsed: recordDate(0).getTime(), layers: [] };
+    assert.deepEqual(projectAsRead(renderTime.getProject(0)), empty);
   });
 
   it('reads every project, layer and frame time of a file', () => {
@@ -129,7 +130,9 @@ describe('StatsRenderTime', () => {
     const again = newStats();
     assert.equal(again.loadFile(target), true);
     assert.equal(again.prjCount, 3);
-    for (let i = 0; i < 3; i++) assert.deepEqual(projectAsRead(again.getProject(i)), projectAsRead(renderTime.getProject(i)));
+    for (let i = 0; i < 3; i++) {
+      assert.deepEqual(projectAsRead(again.getProject(i)), projectAsRead(renderTime.getProject(i)));
+    }
 
     renderTime.prjCount = 2;
     assert.equal(renderTime.saveFile(target), true);
