@@ -90,8 +90,9 @@ napi_value dataHourlyMax(const Napi::CallbackInfo& info) {
     return Napi::Number::New(info.Env(), _ClientStatsDay::hourCount);
 }
 
-// The day an object made by the constructor alone shows.
-const _ClientStatsDay emptyDay{};
+// The day an object made by the constructor alone shows: all zero, never written. Not
+// const, so that it takes no room in the module file.
+_ClientStatsDay emptyDay;
 
 // ---- The file
 
@@ -179,7 +180,7 @@ void ClientStatsData::Init(Napi::Env env) {
 
 // ---- ClientStatsDay
 
-ClientStatsDay::ClientStatsDay() { record = reinterpret_cast<std::byte*>(const_cast<_ClientStatsDay*>(&emptyDay)); }
+ClientStatsDay::ClientStatsDay() { record = reinterpret_cast<std::byte*>(&emptyDay); }
 
 void ClientStatsDay::Init(Napi::Env env) {
     defineClass(env, {classId, "ClientStatsDay", constructRecordObject<ClientStatsDay>, &tag,
