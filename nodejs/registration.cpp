@@ -1,6 +1,9 @@
 #include "registration.h"
 
+#include "clientList.h"
+#include "dataFiles.h"
 #include "jobClasses.h"
+#include "kqGlobal.h"
 #include "kqUint64.h"
 #include "tcp.h"
 #include "user.h"
@@ -11,6 +14,9 @@ Napi::Object registerModule(Napi::Env env, Napi::Object exports) {
     initJobClasses(env);
     Tcp::Init(env);
     User::Init(env);
+    ClientList::Init(env);
+    DataFiles::Init(env);
+    KQGlobal::Init(env);
     KqUint64::Init(env);
 
     const auto exportFunction = [&](const char* name, Napi::Function::Callback factory) {
@@ -19,6 +25,8 @@ Napi::Object registerModule(Napi::Env env, Napi::Object exports) {
     exportFunction("_kqTCP", Tcp::Factory);
     exportFunction("createTCP", Tcp::Factory);
     exportFunction("createUserSettings", UserSettings::Factory);
+    exportFunction("datafiles", DataFiles::Factory);
+    exportFunction("kqGlobal", KQGlobal::Factory);
     exportFunction("kqUint64", KqUint64::Factory);
     return exports;
 }

@@ -1,5 +1,6 @@
 #include "tcp.h"
 
+#include "clientList.h"
 #include "kqUint64.h"
 #include "scriptValues.h"
 #include "user.h"
@@ -210,6 +211,10 @@ napi_value clientGetList(const Napi::CallbackInfo& info) {
 
 // ---- Views on the connection's lists
 
+napi_value clients(const Napi::CallbackInfo& info) {
+    return ClientList::NewInstance(info.Env(), connectionOf(info), info.This().As<Napi::Object>());
+}
+
 napi_value users(const Napi::CallbackInfo& info) {
     return User::NewInstance(info.Env(), connectionOf(info).userList(), info.This().As<Napi::Object>());
 }
@@ -261,7 +266,7 @@ void Tcp::Init(Napi::Env env) {
          {"lastUpdateJobs_ServerTime", callback<lastUpdateJobs_ServerTime>},
          {"lastUpdateJobs_OurTime", callback<lastUpdateJobs_OurTime>},
          {"clientGetList", callback<clientGetList>}},
-        {{"users", callback<users>, nullptr}},
+        {{"clients", callback<clients>, nullptr}, {"users", callback<users>, nullptr}},
     });
 }
 

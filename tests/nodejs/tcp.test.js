@@ -31,8 +31,8 @@ after(() => farm.stop());
 beforeEach(() => farm.reset());
 
 describe('TCP objects', () => {
-  it('come from both factories with the methods in order and the users view', () => {
-    assert.deepEqual(Object.keys(kq), ['_kqTCP', 'createTCP', 'createUserSettings', 'kqUint64']);
+  it('come from both factories with the methods in order and the list views', () => {
+    assert.deepEqual(Object.keys(kq), ['_kqTCP', 'createTCP', 'createUserSettings', 'datafiles', 'kqGlobal', 'kqUint64']);
     for (const name of Object.keys(kq)) assert.equal(kq[name].name, name);
     const [a, b] = [kq.createTCP(), kq._kqTCP()];
     assert.notEqual(a, b);
@@ -40,10 +40,12 @@ describe('TCP objects', () => {
     assert.equal(a.constructor.name, 'TCP');
     assert.deepEqual(Object.getOwnPropertyNames(a.constructor.prototype).filter((n) => n !== 'constructor'),
       TCP_METHODS);
-    assert.deepEqual(Object.keys(a), ['users']);
-    assert.equal(Reflect.set(a, 'users', 5), false);
-    assert.equal(typeof a.users, 'object');
-    assert.notEqual(a.users, a.users);
+    assert.deepEqual(Object.keys(a), ['clients', 'users']);
+    for (const view of ['clients', 'users']) {
+      assert.equal(Reflect.set(a, view, 5), false);
+      assert.equal(typeof a[view], 'object');
+      assert.notEqual(a[view], a[view]);
+    }
   });
 
   it('carry the sender name, the login and the password digest in every request', async () => {
