@@ -3,11 +3,10 @@
 #include "kqApplicationPath.h"
 #include "kqCommandLine.h"
 #include "kqEnvironment.h"
+#include "kqFirstLine.h"
 #include "kqInstallRoot.h"
 #include "kqPath.h"
 #include "kqStringQt.h"
-
-#include <QFile>
 
 namespace {
 
@@ -42,9 +41,7 @@ QString fromEnvironment(const char* name) {
 // The root named by the first line of relink_win.cfg ("Root=<folder>"); empty when the
 // file cannot be read or names no root.
 QString relinkedRoot(const QString& relinkFile) {
-    QFile file(kqNativePath(relinkFile));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-    const QString line = QString::fromLatin1(file.readLine()).trimmed();
+    const QString line = QString::fromLatin1(kqFirstLineOfFile(relinkFile).value_or(QByteArray())).trimmed();
     const qsizetype equals = line.indexOf(u'=');
     if (!line.startsWith(QLatin1String("Root"), Qt::CaseInsensitive) || equals < 0) return {};
     return _appPaths::withSeparator(kqNativePath(line.mid(equals + 1).trimmed()));

@@ -7,6 +7,7 @@
 #include "kqCrashFilter.h"
 #include "kqDuration.h"
 #include "kqEnvironment.h"
+#include "kqFirstLine.h"
 #include "kqGlobalConfig.h"
 #include "kqLogFile.h"
 #include "kqLogLine.h"
@@ -162,11 +163,8 @@ bool __KQ::SetupCfgSDK(int& argc, char** argv) {
 }
 
 void __KQ::readVersion() {
-    QFile file(kqNativePath(paths.sub.toQString() + QLatin1String("version.info")));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
-    QByteArray first = file.readLine();
-    if (first.endsWith('\n')) first.chop(1);
-    appInfo.version = QString::fromLatin1(first.left(appInfo.version.capacity));
+    if (const auto first = kqFirstLineOfFile(paths.sub.toQString() + QLatin1String("version.info")))
+        appInfo.version = QString::fromLatin1(first->left(appInfo.version.capacity));
 }
 
 QString __KQ::versionLine() const {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace {
 
@@ -176,8 +177,12 @@ TEST_F(Root, RelinkMovesTheSharedDataButNotThePrograms) {
     EXPECT_EQ(paths.root.toQString(), temp.filePath("elsewhere/"));
     EXPECT_TRUE(diagnostic.endsWith(": invalid]"));
 
-    // A relink file that names no root stops the search.
+    // A relink file that names no root stops the search, and so does one that is no file
+    // to read (a FIFO must not make the program wait).
     write("farm/sub/cfg_global/relink_win.cfg", "ExeRoot=" + farm.toLocal8Bit() + "\nRoot=" + shared.toLocal8Bit());
+    EXPECT_FALSE(search({"-kqRoot", farm}));
+    ASSERT_TRUE(QFile::remove(temp.filePath("farm/sub/cfg_global/relink_win.cfg")));
+    ASSERT_EQ(mkfifo(temp.filePath("farm/sub/cfg_global/relink_win.cfg").toLocal8Bit().constData(), 0644), 0);
     EXPECT_FALSE(search({"-kqRoot", farm}));
 }
 

@@ -12,6 +12,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 class FarmProgram : public ::testing::Test {
@@ -121,6 +123,8 @@ TEST_F(FarmProgram, NewFoldersGetRightsAndExistingOnesKeepTheirs) {
     ASSERT_TRUE(QFile::remove(root + "sub/cfg_global/globalconfig.ini"));
     ASSERT_TRUE(QDir(root + "sub").removeRecursively());
     write("farm/bin/win/kqServerconsole.exe", "");
+    ASSERT_TRUE(QDir().mkpath(root + "sub"));
+    ASSERT_EQ(mkfifo((root + "sub/version.info").toLocal8Bit().constData(), 0644), 0) << "read without waiting";
     ASSERT_TRUE(QDir().mkpath(root + "sub/cfg_user"));
     ASSERT_TRUE(QFile::setPermissions(root + "sub/cfg_user",
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
@@ -137,6 +141,7 @@ TEST_F(FarmProgram, NewFoldersGetRightsAndExistingOnesKeepTheirs) {
         EXPECT_TRUE(QFileInfo(root + folder).permission(QFileDevice::WriteOther | QFileDevice::ExeOther)) << folder;
 
     const QString main = read(root + "sub/log/TEST_Node2.txt");
+    EXPECT_TRUE(main.contains("kqFarmProgram  8.3.03    kqVer--      "));
     EXPECT_TRUE(main.contains("Setting read access all for folder '" + root + "sub/cfg_global/' ..."));
     EXPECT_FALSE(main.contains("for folder '" + root + "sub/cfg_user/'"));
     EXPECT_TRUE(main.contains("Setting read/write all for folder '" + root + "sub/log_user/' ..."));
