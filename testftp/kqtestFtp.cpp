@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -72,6 +73,10 @@ kqtestFtp::kqtestFtp(__KQ& application)
     connect(&worker, &_kqServerFtpThread::executionDone, this, &kqtestFtp::ftpExecutionDone);
     connect(&worker, &_kqServerFtpThread::executionStepStarting, this, &kqtestFtp::ftpExecutionStepStarting);
     worker.start(QThread::InheritPriority);
+    // The mirror comes first thing on the worker's thread; a window shown before it
+    // exists would take a first "Start Test" without starting anything.
+    const QDeadlineTimer deadline(2000);
+    while (!worker.ftpSync() && !deadline.hasExpired()) QThread::msleep(1);
 }
 
 kqtestFtp::~kqtestFtp() {
