@@ -65,8 +65,12 @@ private:
     void answerMessageBox() {
         QWidget* box = QApplication::activeModalWidget();
         if (!box) return;
-        if (const QLabel* message = box->findChild<QLabel*>())
-            print(QStringLiteral("message box answered: ") + message->text().trimmed());
+        // The message is the first label with a text (an icon may come before it).
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text().isEmpty()) continue;
+            print(QStringLiteral("message box answered: ") + label->text().trimmed());
+            break;
+        }
         if (QPushButton* first = box->findChild<QPushButton*>()) first->click();
     }
 

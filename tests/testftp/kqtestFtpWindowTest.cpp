@@ -29,8 +29,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -91,13 +89,6 @@ private:
 [[maybe_unused]] ::testing::Environment* const farmProgram = ::testing::AddGlobalTestEnvironment(new FarmProgram);
 
 constexpr int runTimeoutMs = 20000;
-
-// The paths of a tree, readable in a failure message.
-std::vector<std::string> paths(const QMap<QString, QByteArray>& tree) {
-    std::vector<std::string> names;
-    for (const QString& path : tree.keys()) names.push_back(path.toStdString());
-    return names;
-}
 
 class MainWindow : public ::testing::Test {
 protected:
@@ -212,7 +203,7 @@ TEST_F(MainWindow, EmulatesThenMirrorsShowingStepsPanesAndLog) {
     // Emulated: the server keeps everything, and only gains the clock probe.
     QMap<QString, QByteArray> after = readTree(site);
     EXPECT_TRUE(after.remove(QStringLiteral("ftptimer")));
-    EXPECT_EQ(paths(after), paths(before));
+    EXPECT_EQ(treePaths(after), treePaths(before));
     EXPECT_TRUE(after == before);
 
     // The summary once in the normal pane; step lines and the protocol in the verbose
@@ -238,7 +229,7 @@ TEST_F(MainWindow, EmulatesThenMirrorsShowingStepsPanesAndLog) {
     QMap<QString, QByteArray> mirrored = readTree(site);
     EXPECT_EQ(mirrored.take(QStringLiteral(".htaccess")), QByteArray("kept by fNoHtDelete"));
     QMap<QString, QByteArray> website = readTree(FarmProgram::jobData);
-    EXPECT_EQ(paths(mirrored), paths(website));
+    EXPECT_EQ(treePaths(mirrored), treePaths(website));
     EXPECT_TRUE(mirrored == website);
     EXPECT_EQ(pane("editLog").count(QStringLiteral("; 0 failed")), 2) << pane("editLog").toStdString();
 }
