@@ -29,8 +29,11 @@ port=$(awk '/PORT/ {print $2}' "$ftp_demo/server.port")
 /usr/bin/python3 tests/testftp/ftpInstallation.py "$ftp_demo/farm" --port "$port" --website
 echo "FTP server on 127.0.0.1:$port; website folder $ftp_demo/farm/kqJobdata"
 for mode in emulate copy; do
-  QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH=build/release/tests/testftp/driver \
-    QT_QPA_GENERIC_PLUGINS=kqtestftpdriver:$mode build/release/testftp/kqtestFtp -kqRoot "$ftp_demo/farm"
+  shown=$(QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH=build/release/tests/testftp/driver \
+    QT_QPA_GENERIC_PLUGINS=kqtestftpdriver:$mode build/release/testftp/kqtestFtp -kqRoot "$ftp_demo/farm")
+  echo "$shown"
+  # kqtestFtp steps aside, silently, for another one running on this machine.
+  grep -q "window shown" <<<"$shown" || { echo "kqtestFtp showed no window: is another kqtestFtp running?" >&2; exit 1; }
 done
 diff -r "$ftp_demo/farm/kqJobdata" "$ftp_demo/server/site"
 echo "the server's folder now equals the website folder ($(find "$ftp_demo/server/site" -mindepth 1 | wc -l) entries, the clock probe ftptimer included)"
