@@ -20,7 +20,7 @@
 
 namespace {
 
-class Program : public ::testing::Test {
+class TestFtpProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(temporary.isValid());
@@ -80,7 +80,7 @@ protected:
     QProcessEnvironment environment;
 };
 
-TEST_F(Program, EmulatesThenMirrorsTheWebsite) {
+TEST_F(TestFtpProgram, EmulatesThenMirrorsTheWebsite) {
     const auto [emulated, emulation] = run(QStringLiteral("emulate"), inRoot());
     ASSERT_EQ(emulated, 0) << emulation.toStdString();
     EXPECT_TRUE(emulation.contains(QStringLiteral("window shown\n")));
@@ -107,7 +107,7 @@ TEST_F(Program, EmulatesThenMirrorsTheWebsite) {
     EXPECT_FALSE(log.contains(QStringLiteral("s3cret")));
 }
 
-TEST_F(Program, ASecondInstanceExitsAtOnceWithZero) {
+TEST_F(TestFtpProgram, ASecondInstanceExitsAtOnceWithZero) {
     const QString release = temporary.filePath(QStringLiteral("release"));
     QProcess first;
     start(first, QStringLiteral("hold:") + release, inRoot());
@@ -125,7 +125,7 @@ TEST_F(Program, ASecondInstanceExitsAtOnceWithZero) {
     EXPECT_EQ(first.exitCode(), 0);
 }
 
-TEST_F(Program, OutsideAnInstallationItSaysSoAndEndsWithMinusOne) {
+TEST_F(TestFtpProgram, OutsideAnInstallationItSaysSoAndEndsWithMinusOne) {
     // The program's folder is no installation, and nothing names one.
     const auto [code, printed] = run(QStringLiteral("emulate"), {});
     EXPECT_EQ(code, 255);

@@ -90,7 +90,7 @@ private:
 
 constexpr int runTimeoutMs = 20000;
 
-class MainWindow : public ::testing::Test {
+class TestFtpWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FarmProgram::kq);
@@ -174,7 +174,7 @@ protected:
     std::unique_ptr<kqtestFtp> window;
 };
 
-TEST_F(MainWindow, EmulatesThenMirrorsShowingStepsPanesAndLog) {
+TEST_F(TestFtpWindow, EmulatesThenMirrorsShowingStepsPanesAndLog) {
     writeTreeFile(site, QStringLiteral("old_job/index.htm"), "a job that is gone");
     writeTreeFile(site, QStringLiteral(".htaccess"), "kept by fNoHtDelete");
     const QMap<QString, QByteArray> before = readTree(site);
@@ -234,7 +234,7 @@ TEST_F(MainWindow, EmulatesThenMirrorsShowingStepsPanesAndLog) {
     EXPECT_EQ(pane("editLog").count(QStringLiteral("; 0 failed")), 2) << pane("editLog").toStdString();
 }
 
-TEST_F(MainWindow, AbortsARunAndTheNextRunStartsAfresh) {
+TEST_F(TestFtpWindow, AbortsARunAndTheNextRunStartsAfresh) {
     startServer({QStringLiteral("--login-delay"), QStringLiteral("1.5")});
     openWindow();
 
@@ -258,7 +258,7 @@ TEST_F(MainWindow, AbortsARunAndTheNextRunStartsAfresh) {
     EXPECT_TRUE(readTree(site).contains(QStringLiteral("ftptimer")));
 }
 
-TEST_F(MainWindow, ClosingDuringARunStopsTheWorker) {
+TEST_F(TestFtpWindow, ClosingDuringARunStopsTheWorker) {
     startServer({QStringLiteral("--login-delay"), QStringLiteral("2")});
     openWindow();
     click("buttonStartTest");
@@ -273,7 +273,7 @@ TEST_F(MainWindow, ClosingDuringARunStopsTheWorker) {
     EXPECT_TRUE(holdsAtMostTheProbe());
 }
 
-TEST_F(MainWindow, AConfigurationThatCannotBeReadStartsNoRun) {
+TEST_F(TestFtpWindow, AConfigurationThatCannotBeReadStartsNoRun) {
     startServer();
     const QString aside = FarmProgram::configFile + QStringLiteral(".aside");
     ASSERT_TRUE(QFile::rename(FarmProgram::configFile, aside));
@@ -294,7 +294,7 @@ TEST_F(MainWindow, AConfigurationThatCannotBeReadStartsNoRun) {
     EXPECT_EQ(boldLabels(), 9);
 }
 
-TEST_F(MainWindow, PanesShowTheLevelsSwitchedOnForTheFiles) {
+TEST_F(TestFtpWindow, PanesShowTheLevelsSwitchedOnForTheFiles) {
     openWindow();
     // Level 24 goes to the verbose pane, enabled levels to the normal one, others nowhere.
     struct Case {
@@ -317,14 +317,14 @@ TEST_F(MainWindow, PanesShowTheLevelsSwitchedOnForTheFiles) {
     }
 }
 
-TEST_F(MainWindow, ShrinksToTheScreenAndSitsInItsMiddle) {
+TEST_F(TestFtpWindow, ShrinksToTheScreenAndSitsInItsMiddle) {
     openWindow();
     const QRect available = window->screen()->availableGeometry();
     ASSERT_EQ(available.height(), 700);
     EXPECT_EQ(window->frameGeometry(), QRect((1280 - 1011) / 2, (700 - 650 - 40) / 2, 1011, 650));
 }
 
-TEST_F(MainWindow, HelpAboutShowsTheAboutWindow) {
+TEST_F(TestFtpWindow, HelpAboutShowsTheAboutWindow) {
     openWindow();
     bool aboutShown = false;
     QWidget* parent = nullptr;
