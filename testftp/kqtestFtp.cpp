@@ -108,6 +108,8 @@ void kqtestFtp::on_buttonStartTest_clicked() {
         startTest();
     } catch (...) {
         logException(exceptionText(std::current_exception(), "ftpExecute"));
+        // No run may have been asked for, so no "done" may come to enable it.
+        ui->buttonStartTest->setEnabled(true);
     }
 }
 
