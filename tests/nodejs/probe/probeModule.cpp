@@ -81,7 +81,7 @@ quint64 jobIdOf(const Napi::CallbackInfo& info) {
 
 Napi::Value jobBasicsOfList(const Napi::CallbackInfo& info) {
     _JobList& list = jobListOf(info);
-    return JobBasics::NewView(info.Env(), list.getJobBasic(jobIdOf(info))->basics, info[0].As<Napi::Object>(),
+    return JobBasics::NewView(info.Env(), *list.getJobBasic(jobIdOf(info)), info[0].As<Napi::Object>(),
                               ListStamp::of(list));
 }
 
