@@ -1,6 +1,8 @@
 #include "registration.h"
 
-#include "jobClasses.h"
+#include "constantObjects.h"
+#include "kqGlobal.h"
+#include "kqJob.h"
 #include "kqUint64.h"
 #include "tcp.h"
 #include "user.h"
@@ -8,10 +10,12 @@
 namespace kqjs {
 
 Napi::Object registerModule(Napi::Env env, Napi::Object exports) {
-    initJobClasses(env);
+    KqJob::Init(env);
     Tcp::Init(env);
     User::Init(env);
+    KqGlobal::Init(env);
     KqUint64::Init(env);
+    exportConstants(env, exports);
 
     const auto exportFunction = [&](const char* name, Napi::Function::Callback factory) {
         exports.Set(name, Napi::Function::New(env, factory, name));
@@ -19,6 +23,8 @@ Napi::Object registerModule(Napi::Env env, Napi::Object exports) {
     exportFunction("_kqTCP", Tcp::Factory);
     exportFunction("createTCP", Tcp::Factory);
     exportFunction("createUserSettings", UserSettings::Factory);
+    exportFunction("createKQJob", KqJob::Factory);
+    exportFunction("kqGlobal", KqGlobal::Factory);
     exportFunction("kqUint64", KqUint64::Factory);
     return exports;
 }

@@ -13,7 +13,10 @@
 namespace kqjs {
 
 // Every script class of the add-on, in registration order.
-enum class ClassId { renderAppBasic, jobMinInfo, jobBasics, settingsOnly, tcp, userSettings, user, kqUint64, count };
+enum class ClassId {
+    renderAppBasic, jobMinInfo, jobBasics, settingsOnly, jobList, jobSend, kqJob,
+    tcp, userSettings, user, kqGlobal, kqUint64, count
+};
 
 // Base of every native wrapper: deleted when the engine collects its script object.
 struct Wrapped {
