@@ -15,6 +15,7 @@ const { row, scriptValue, plainValue, storedBytes, CANDIDATES, rawSamples, field
 const { startPeer } = require('../peer/peerProcess.js');
 
 const probe = kq._probe;
+const kqJob = kq.createKQJob();
 const binaryDir = process.env.KQ_BINARY_DIR || path.join(__dirname, '..', '..', 'build', 'release');
 const image = (name) => fs.readFileSync(path.join(binaryDir, 'tests', 'KQ_DataTypes', 'recordImages', name));
 
@@ -232,15 +233,15 @@ describe('records from the generator\'s images', () => {
 
 describe('new records', () => {
   it('getClass_JobBasics makes a cleared job record of its own', () => {
-    const job = probe.getClass_JobBasics('ignored');
+    const job = kqJob.getClass_JobBasics('ignored');
     assert.deepEqual(probe.bytes(job), image('jobbasics_fresh.bin'));
     assert.deepEqual([job.seqStart, job.seqEnd, job.seqStep, job.imageFramePadding, job.kqJobOS, job.structureIDBasics,
       job.variablesIDBasics, job.structureIDSend, job.sceneName], [1, 1, 1, 4, 1, 1032, 1, 0, '']);
-    assert.notEqual(probe.getClass_JobBasics(), job);
+    assert.notEqual(kqJob.getClass_JobBasics(), job);
   });
 
   it('SettingsOnly objects, however made, own a record of zero bytes', () => {
-    const made = probe.getClass_SettingsOnly();
+    const made = kqJob.getClass_SettingsOnly();
     for (const settings of [made, new (made.constructor)(), made.constructor()]) {
       assert.deepEqual(probe.bytes(settings), Buffer.alloc(10012));
       assert.deepEqual([settings.kqOption(3), settings.kqParam(2), settings.customDataGet_maxIDs(), settings.seqFrameSet],
@@ -320,7 +321,7 @@ describe('methods', () => {
   });
 
   it('waitForPreID clamps its index; waitForPreID_set keeps the low 8 bits and cuts the list after the entry', () => {
-    const job = probe.getClass_JobBasics();
+    const job = kqJob.getClass_JobBasics();
     job.waitForPreID_set(3, 300.7);
     assert.deepEqual([job.waitForPreID(3), job.maxWaitForPreID], [44, 4]);
     job.waitForPreID_set(2, 1);
@@ -354,14 +355,14 @@ describe('methods', () => {
   });
 
   it('splitImageFileInto_DirFileExt splits the image name into folder, name and extension', () => {
-    const job = probe.getClass_JobBasics();
+    const job = kqJob.getClass_JobBasics();
     job.imageFileName = 'C:\\renders\\shot\\beauty.####.exr';
     job.splitImageFileInto_DirFileExt(false);
     assert.deepEqual([job.imageDir, job.imageFileName, job.imageExtension], ['C:\\renders\\shot\\', 'beauty.', '.exr']);
   });
 
   it('options and parameters: ids outside the record read false and 0', () => {
-    const settings = probe.getClass_SettingsOnly();
+    const settings = kqJob.getClass_SettingsOnly();
     settings.kqOption_Set(3, true);
     settings.kqOption_Set(43, true);
     settings.kqParam_Set(2, -7);
@@ -376,7 +377,7 @@ describe('methods', () => {
   });
 
   it('custom data: set, read, count, list and remove', () => {
-    const settings = probe.getClass_SettingsOnly();
+    const settings = kqJob.getClass_SettingsOnly();
     settings.customDataSet_Str('a', 'b');
     settings.customDataSet_Str('Title', '日本 Zoë');
     settings.customDataSet_UserInfo('note');
@@ -404,7 +405,7 @@ describe('methods', () => {
   });
 
   it('RenderAppBasic: versions, clearing, and its place in the job record', () => {
-    const job = probe.getClass_JobBasics();
+    const job = kqJob.getClass_JobBasics();
     const app = job.renderApp;
     app.setVersionBoth('2018.5v');
     assert.deepEqual([app.version, app.versionMinorDisplay()], [2018, '5']);
@@ -488,7 +489,7 @@ describe('foreign receivers', () => {
   });
 
   it('an extracted getter used on another object of the class reads that object', () => {
-    const [a, b] = [probe.getClass_JobBasics(), probe.getClass_JobBasics()];
+    const [a, b] = [kqJob.getClass_JobBasics(), kqJob.getClass_JobBasics()];
     b.camera = 'B';
     assert.equal(Object.getOwnPropertyDescriptor(a, 'camera').get.call(b), 'B');
   });
@@ -516,23 +517,23 @@ describe('views into a job list', () => {
   it('show the job as the server sent it, and writes stay in the list', async () => {
     const tcp = await listedConnection();
     const id = kq.kqUint64(5, 1);
-    const job = probe.jobBasicsOfList(tcp, id);
+    const job = tcp.jobs.getJobBasic(id);
     assert.deepEqual([job.camera, job.imageWidth, job.sceneName, job.ID.toUint64Str()], ['cam_A', 1280, 'shot010.lws', '4294967301']);
-    const entry = probe.jobMinInfoOfList(tcp, id);
+    const entry = tcp.jobs.getJobMinInfo(id);
     assert.deepEqual([entry.userName, entry.companyProjectName, entry.rendererName, entry.isRendering, entry.queueIDAtServer],
       ['Ada', 'Teaser', 'Arnold', true, 0]);
     job.camera = 'changed';
     job.renderApp.name = 'Maya';
-    const again = probe.jobBasicsOfList(tcp, id);
+    const again = tcp.jobs.getJobBasic(id);
     assert.deepEqual([again.camera, again.renderApp.name], ['changed', 'Maya']);
   });
 
   it('taken before the list was fetched again, they refuse every access, and so does their renderApp', async () => {
     const tcp = await listedConnection();
     const id = kq.kqUint64(5, 1);
-    const job = probe.jobBasicsOfList(tcp, id);
+    const job = tcp.jobs.getJobBasic(id);
     const app = job.renderApp;
-    const entry = probe.jobMinInfoOfList(tcp, id);
+    const entry = tcp.jobs.getJobMinInfo(id);
     assert.equal(tcp.jobGetInfoBasic(), true, tcp.errorMessage());
     const stale = (what) => ({ name: 'Error', message: `this ${what} is stale: the job list was fetched again since; take it anew` });
     assert.throws(() => job.camera, stale('JobBasics'));
@@ -542,6 +543,6 @@ describe('views into a job list', () => {
     assert.throws(() => app.name, stale('RenderAppBasic'));
     assert.throws(() => app.clearBasic(), stale('RenderAppBasic'));
     assert.throws(() => entry.userName, stale('JobMinInfo'));
-    assert.equal(probe.jobBasicsOfList(tcp, id).camera, 'cam_A');
+    assert.equal(tcp.jobs.getJobBasic(id).camera, 'cam_A');
   });
 });

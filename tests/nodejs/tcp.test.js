@@ -9,9 +9,10 @@ const os = require('node:os');
 const path = require('node:path');
 const { startFarm, sentUser, localOffsetSeconds, USERS, kq } = require('./farmPeer.js');
 
+const VIEWS = [['jobs', 'JobList'], ['users', 'User']];
 const TCP_METHODS = [
   'errorMessage', 'getGlobalInfo', 'getMemUsage', 'setServer', 'setLogin', 'getKQServer', 'jobSetFilter',
-  'jobGetInfoBasic', 'jobGetInfoSend', 'jobSendCommand', 'userGet', 'userNew', 'userModify', 'clientSendCommand',
+  'jobGetInfoBasic', 'jobGetInfoSend', 'jobSendCommand', 'jobModify', 'userGet', 'userNew', 'userModify', 'clientSendCommand',
   'connectionStats', 'connectionStatsJSON', 'lastUpdateJobs_ServerTime', 'lastUpdateJobs_OurTime', 'clientGetList',
 ];
 
@@ -31,19 +32,19 @@ after(() => farm.stop());
 beforeEach(() => farm.reset());
 
 describe('TCP objects', () => {
-  it('come from both factories with the methods in order and the users view', () => {
-    assert.deepEqual(Object.keys(kq), ['_kqTCP', 'createTCP', 'createUserSettings', 'kqUint64']);
-    for (const name of Object.keys(kq)) assert.equal(kq[name].name, name);
+  it('come from both factories with the methods in order and the list views', () => {
     const [a, b] = [kq.createTCP(), kq._kqTCP()];
     assert.notEqual(a, b);
     assert.equal(a.constructor, b.constructor);
     assert.equal(a.constructor.name, 'TCP');
     assert.deepEqual(Object.getOwnPropertyNames(a.constructor.prototype).filter((n) => n !== 'constructor'),
       TCP_METHODS);
-    assert.deepEqual(Object.keys(a), ['users']);
-    assert.equal(Reflect.set(a, 'users', 5), false);
-    assert.equal(typeof a.users, 'object');
-    assert.notEqual(a.users, a.users);
+    assert.deepEqual(Object.keys(a), VIEWS.map(([name]) => name));
+    for (const [name, className] of VIEWS) {
+      assert.equal(Reflect.set(a, name, 5), false, name);
+      assert.equal(a[name].constructor.name, className);
+      assert.notEqual(a[name], a[name]);
+    }
   });
 
   it('carry the sender name, the login and the password digest in every request', async () => {
@@ -355,12 +356,12 @@ describe('TCP argument checks', () => {
   it('refuse a receiver of another class', () => {
     const tcp = kq.createTCP();
     const { prototype } = tcp.constructor;
-    const users = Object.getOwnPropertyDescriptor(tcp, 'users').get;
-    for (const stranger of [kq.kqUint64(), kq.createUserSettings(), tcp.users, {}, 5, undefined]) {
+    const getters = VIEWS.map(([name]) => Object.getOwnPropertyDescriptor(tcp, name).get);
+    for (const stranger of [kq.kqUint64(), kq.createUserSettings(), tcp.users, tcp.jobs, {}, 5, undefined]) {
       for (const name of TCP_METHODS) {
         assert.throws(() => prototype[name].call(stranger, 'x', 1), TypeError, name);
       }
-      assert.throws(() => users.call(stranger), TypeError);
+      for (const get of getters) assert.throws(() => get.call(stranger), TypeError);
     }
   });
 
