@@ -1,26 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test, then a short run of every fuzzer.
+# Installs what is missing, builds and runs every test, then a short run of every fuzzer
+# (side by side), then builds the benchmarks. Every phase runs even when an earlier one
+# failed; the run fails when any of them did.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install.sh
 ./scripts/build.sh release
 
+status=0
 log=build/release/ctest.log
-set +e
-ctest --preset release -j "$(nproc)" 2>&1 | tee "$log"
-ctest_status=${PIPESTATUS[0]}
-set -e
+ctest --preset release -j "$(nproc)" 2>&1 | tee "$log" || status=1
 
-./scripts/fuzz.sh "${KQ_FUZZ_SECONDS:-20}"
+./scripts/fuzz.sh "${KQ_FUZZ_SECONDS:-20}" || status=1
 
-# The benchmarks are run by hand (they report ratios, not pass or fail); build them so
-# that they keep compiling.
-cmake --preset bench >/dev/null
-cmake --build --preset bench --target benchmarks
+# The benchmarks are run by scripts/bench.sh (they report ratios, not pass or fail); build
+# them so that they keep compiling.
+{ cmake --preset bench >/dev/null && cmake --build --preset bench --target benchmarks; } || status=1
 
-# One closing line for the whole run: ctest's count (the fuzzers stop the run on a fault).
-summary=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$summary")
-total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
-echo "ctest: $((total - failed)) passed, $failed failed"
-exit "$ctest_status"
+# One closing line for the whole run: the tests that ran, from ctest's line per test.
+# Skipped and disabled tests did not run and count on neither side.
+passed=$(grep -cE 'Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$log" || true)
+failed=$(grep -E 'Test +#[0-9]+: .*\*\*\*' "$log" | grep -cvE '\*\*\*(Skipped|Not Run \(Disabled\))' || true)
+echo "ctest: $passed passed, $failed failed"
+exit "$status"

@@ -3,7 +3,7 @@
 #include "kqDataBuffer.h"
 #include "kqDataError.h"
 #include "kqFileHelpers.h"
-#include "kqFileReplacement.h"
+#include "kqTempFile.h"
 #include "kqStringQt.h"
 
 #include <algorithm>
@@ -80,14 +80,21 @@ int readTag(GzFile& file) {
 
 int writeContainerFile(const QString& path, bool withTag, const void* block1, unsigned len1, const void* block2,
                        unsigned len2) {
-    kqFileReplacement target(path);
-    if (!target.isOpen()) return deSystem;
-    GzFile file(dup(target.fileDescriptor()), "wb");
+    const QByteArray target = kqReplacementTarget(kqNativeFileName(path));
+    // A read-only file is not overwritten, as it would not be when written in place.
+    if (access(target.constData(), F_OK) == 0 && access(target.constData(), W_OK) != 0) return deSystem;
+    kqTempFile replacement;
+    const auto systemFailure = [&] {
+        errno = replacement.error();
+        return deSystem;
+    };
+    if (!replacement.createBeside(target, 0666)) return systemFailure();
+    GzFile file(dup(replacement.descriptor()), "wb");
     if (!file.isOpen()) return deSystem;
     if ((withTag && !file.write(tag, sizeof tag)) || !file.write(block1, len1) || (block2 && !file.write(block2, len2)))
         return file.failure(deWrite);
     if (const int closed = file.close(); closed != Z_OK) return closed;
-    return target.commit() ? 0 : deSystem;
+    return replacement.moveOver(target) ? 0 : systemFailure();
 }
 
 int writeContainerFile(const _kqString8_allSize<500>& path, bool withTag, const void* block1, unsigned len1,

@@ -14,7 +14,7 @@
 // Writes [tag] block1 [block2] with zlib's default level; block2 may be null. The file
 // is written beside the target under a temporary name and renamed over it only after
 // the compressed stream was closed without error and reached the disk, so a failed
-// write leaves an existing file as it was (kqFileReplacement.h). 0 on success; else
+// write leaves an existing file as it was (kqTempFile.h). 0 on success; else
 // deSystem (no temporary file, a read-only target, or the final rename failed; the OS
 // error tells why), zlib's code of the failed write, or deWrite.
 int writeContainerFile(const QString& path, bool withTag, const void* block1, unsigned len1, const void* block2,

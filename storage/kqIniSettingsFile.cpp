@@ -250,10 +250,7 @@ bool _iniSettings::writeFile() {
     const QByteArray target = kqReplacementTarget(kqNativeFileName(filePath));
     const QByteArray content = writeIniText();
     kqTempFile replacement;
-    const auto createReplacement = [&] {
-        const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
-        return replacement.create(kqNativeFolderOf(target), '.' + name + ".new.", 0666);
-    };
+    const auto createReplacement = [&] { return replacement.createBeside(target, 0666); };
     if (localCopy) {
         if (!workingCopy->write(content)) return failToWrite(workingCopy->error());
         if (!createReplacement()) {

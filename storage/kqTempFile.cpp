@@ -51,6 +51,11 @@ bool kqTempFile::create(const QByteArray& nativeFolder, const QByteArray& prefix
     return fail();
 }
 
+bool kqTempFile::createBeside(const QByteArray& nativeTarget, mode_t mode) {
+    const QByteArray name = nativeTarget.mid(nativeTarget.lastIndexOf('/') + 1);
+    return create(kqNativeFolderOf(nativeTarget), '.' + name + ".new.", mode);
+}
+
 bool kqTempFile::write(const char* data, qint64 size) {
     while (size > 0) {
         const ssize_t put = ::write(fd, data, size_t(size));

@@ -20,6 +20,10 @@ public:
     // set, when it cannot.
     bool create(const QByteArray& nativeFolder, const QByteArray& prefix, mode_t mode);
 
+    // Creates ".<name>.new.<six random characters>" in the folder of the file that will be
+    // replaced (a target from kqReplacementTarget), as create() does.
+    bool createBeside(const QByteArray& nativeTarget, mode_t mode);
+
     // Writes all bytes; false, with error() set, when a write fails.
     bool write(const char* data, qint64 size);
     bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
@@ -37,6 +41,7 @@ public:
     void remove();
 
     const QByteArray& path() const { return nativePath; }
+    int descriptor() const { return fd; }
     int error() const { return lastError; }
 
 private:

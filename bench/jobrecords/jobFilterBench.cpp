@@ -8,7 +8,6 @@
 #include "records/kqJobSend.h"
 
 #include <QString>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -105,13 +104,9 @@ int main() {
         for (int i = 0; i < queueLength; ++i)
             byteMatches += matchesAsBytes(*jobs[i % distinctJobs], excludedBytes, requiredBytes);
     };
-    // Taken in turn, so that a busy machine slows both alike.
-    double ours = 1e300, reference = 1e300;
-    for (int run = 0; run < runs; ++run) {
-        ours = std::min(ours, bestSeconds(1, filter));
-        reference = std::min(reference, bestSeconds(1, byteSearch));
-    }
+    const Comparison times = alternate(runs, filter, byteSearch);
     std::printf("jobs listed: %d by the filter, %d by the byte search\n", filtered, byteMatches);
-    printRatio("contains filter, 52,000 jobs", ours, "byte search of the same fields", reference);
+    if (filtered != byteMatches) return 1;
+    printBench("contains filter, 52,000 jobs", times, "byte search of the same fields");
     return 0;
 }

@@ -13,9 +13,9 @@
 #include "records/kqJobSend.h"
 
 #include <QString>
-#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 #include <memory>
@@ -27,7 +27,7 @@ namespace {
 
 constexpr int jobCount = 30000;
 constexpr int changedJobs = 10;
-constexpr int runs = 3;
+constexpr int runs = 5;
 
 quint64 jobID(int i) { return 0x0001000000000000ull + quint64(i) * 977; }
 
@@ -118,14 +118,17 @@ void inflateOnly(const std::vector<char>& answer) {
         result = inflate(&stream, Z_NO_FLUSH);
     }
     inflateEnd(&stream);
-    if (result != Z_STREAM_END) std::fprintf(stderr, "inflate failed: %d\n", result);
+    if (result != Z_STREAM_END) {
+        std::fprintf(stderr, "inflate failed: %d\n", result);
+        std::exit(1);
+    }
 }
 
 // Touching as much memory as the nodes of a full list take, fresh from the system: what
 // the first full update pays on top of the later ones.
 double freshMemorySeconds() {
     const size_t size = size_t(jobCount) * sizeof(kqJ::_JobBasics);
-    return bestSeconds(1, [size] {
+    return secondsOf([size] {
         void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) return;
         std::memset(block, 1, size);
@@ -158,40 +161,44 @@ int main() {
     const std::vector<char> incremental = jobListAnswer(some);
     std::printf("answers: full %.1f MB, incremental %.1f MB compressed\n", full.size() / 1e6, incremental.size() / 1e6);
 
-    const double freshMemory = freshMemorySeconds();
+    RunTimes freshMemory;
+    freshMemory.add(freshMemorySeconds());
     _KQ_DataBuffer buffer;
     load(buffer, full);
-    const double fullFloor = bestSeconds(runs, [&] { inflateOnly(full); });
     // Into an empty list: every job gets its node (30,000 x 29 KB). Freeing the list is not
     // timed. The first run takes its memory fresh from the system, the later ones get
     // what the allocator kept; where first touches of memory are slow (virtual machines)
     // the first run shows it.
-    double fullUpdate = 1e300;
-    double firstRun = 0;
+    Comparison fullUpdate;
     size_t listBytes = 0;
     unsigned listEstimate = 0;
     for (int run = 0; run < runs; ++run) {
         auto empty = std::make_unique<_JobList>();
         const size_t before = heapInUse();
-        const double took = bestSeconds(1, [&] { take(*empty, buffer); });
+        fullUpdate.ours.add(secondsOf([&] {
+            if (!take(*empty, buffer)) std::exit(1);
+        }));
         listBytes = heapInUse() - before;
         listEstimate = empty->memoryUsed();
-        if (run == 0) firstRun = took;
-        fullUpdate = std::min(fullUpdate, took);
+        fullUpdate.reference.add(secondsOf([&] { inflateOnly(full); }));
     }
+    printBench("full update, 30,000 jobs", fullUpdate, "zlib inflate of the same stream");
+    std::printf("memory of the list after the full update: %.1f MB (at most 1,000 MB; the estimate scripts see: "
+                "%.1f MB)\n",
+                listBytes / 1e6, listEstimate / 1e6);
+    RunTimes firstRun;
+    firstRun.add(fullUpdate.ours.first());
+    printBench("  the same, first run", firstRun, "touching the nodes' new memory", freshMemory);
 
     _JobList list;
-    take(list, buffer);
+    if (!take(list, buffer)) return 1;
     load(buffer, incremental);
-    const double incrementalFloor = bestSeconds(runs * 3, [&] { inflateOnly(incremental); });
-    const double incrementalUpdate = bestSeconds(runs * 3, [&] { take(list, buffer); });
-
-    printRatio("full update, 30,000 jobs", fullUpdate, "zlib inflate", fullFloor);
-    printRatio("  the same, first run", firstRun, "zlib inflate", fullFloor);
-    printRatio("  the same, first run", firstRun, "touching the nodes' new memory", freshMemory);
-    printRatio("incremental, 10 of 30,000", incrementalUpdate, "zlib inflate", incrementalFloor);
-    printRatio("incremental", incrementalUpdate, "full update", fullUpdate);
-    std::printf("%-34s %9.1f MB   (the estimate scripts see: %.1f MB; at most 1,000 MB)\n",
-                "memory of the list, 30,000 basics", listBytes / 1e6, listEstimate / 1e6);
+    const Comparison incrementalUpdate = alternate(
+        runs * 3,
+        [&] {
+            if (!take(list, buffer)) std::exit(1);
+        },
+        [&] { inflateOnly(incremental); });
+    printBench("incremental update, 10 of 30,000", incrementalUpdate, "zlib inflate of the same stream");
     return 0;
 }

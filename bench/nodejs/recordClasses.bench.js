@@ -17,6 +17,7 @@
 
 const path = require('node:path');
 const { startPeer } = require('../../tests/peer/peerProcess.js');
+const { alternate, printBench } = require('./benchTiming.js');
 
 const binaryDir = path.resolve(process.argv[2] || path.join(__dirname, '..', '..', 'build', 'release'));
 const kq = require(path.join(binaryDir, 'nodejsProbe', 'nodeJsKQProbe.node'));
@@ -27,28 +28,9 @@ const OBJECTS = 10000;
 const READ_OBJECTS = 1000;
 const READ_PASSES = 100;
 
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-}
-
-function msOf(work) {
-  const start = process.hrtime.bigint();
-  work();
-  return Number(process.hrtime.bigint() - start) / 1e6;
-}
-
-// Alternates runs of both; prints one line.
+// Alternates runs of both; prints one result line.
 function compare(what, ours, reference, referenceName, goal) {
-  const times = { ours: [], reference: [] };
-  for (let run = 0; run < RUNS; run++) {
-    times.ours.push(msOf(ours));
-    times.reference.push(msOf(reference));
-  }
-  const shown = (t) => `${median(t).toFixed(2)} ms median (${Math.min(...t).toFixed(2)}..${Math.max(...t).toFixed(2)})`;
-  const ratio = median(times.ours) / median(times.reference);
-  console.log(`work: ${what} | ours: ${shown(times.ours)} | reference: ${referenceName} ${shown(times.reference)} `
-    + `| ratio: ${ratio.toFixed(2)}${goal ? ` (goal <= ${goal})` : ''}`);
+  printBench(goal ? `${what} (goal <= ${goal})` : what, alternate(RUNS, ours, reference), referenceName);
 }
 
 // A maker of plain objects with `count` own enumerable accessors.

@@ -1,76 +1,111 @@
 'use strict';
-// Reading farm data through the add-on's views, timed against the same reads on plain
-// JavaScript objects holding the same values, in the same run:
-//   node bench/nodejs/scriptViews.bench.js [build folder, default build/release]
-// The farm is the test peer in a child process; only the reads are timed, not the requests.
+// The add-on's user views against the least their cost model (own accessors on every
+// object, getters in native code) allows, in the same run:
+//   making: UserSettings views (12 own accessors) against plain JavaScript objects given as
+//     many own enumerable accessors the same way (getter and setter functions shared by
+//     every object, one cached descriptor object, one Object.defineProperties call);
+//   reading: a number and a text property by name against the native getter of the same
+//     frame that returns a fixed number (kqBenchNativeFloor.node, the price of crossing
+//     into native code);
+//   both against plain data objects holding the same values, for scale.
+//
+//   node bench/nodejs/scriptViews.bench.js [build folder, default build/bench]
+// The farm is the test peer in a child process; only the script work is timed.
 
 const path = require('node:path');
 const { startPeer } = require('../../tests/peer/peerProcess.js');
+const { alternate, printBench } = require('./benchTiming.js');
 
-const binaryDir = path.resolve(process.argv[2] || path.join(__dirname, '..', '..', 'build', 'release'));
+const binaryDir = path.resolve(process.argv[2] || path.join(__dirname, '..', '..', 'build', 'bench'));
 const kq = require(path.join(binaryDir, 'nodejs', 'nodeJsKQ.node'));
+const { NativeFloor } = require(path.join(binaryDir, 'bench', 'nodejs', 'kqBenchNativeFloor.node'));
 
 const USER_COUNT = 2000;
+const OBJECT_COUNT = 10000;
+const RUNS = 15;
 const PROPERTIES = ['emailError', 'emailStatus', 'isAdmin', 'name', 'uniqueID', 'loginUser', 'emailAddress', 'mapUNC',
   'mapLocal', 'userGroup', 'userAdded', 'lastUsed'];
 
-// Best of `runs` runs, in milliseconds.
-function bestMs(runs, work) {
-  let best = Infinity;
-  for (let i = 0; i < runs; i++) {
-    const start = process.hrtime.bigint();
-    work();
-    best = Math.min(best, Number(process.hrtime.bigint() - start) / 1e6);
+// What the add-on's frame does for a UserSettings, in plain JavaScript.
+class PlainAccessors {
+  #record;
+
+  constructor(record) {
+    this.#record = record;
+    Object.defineProperties(this, PlainAccessors.#descriptors);
   }
-  return best;
+
+  static #descriptors = Object.fromEntries(PROPERTIES.map((name) => [name, {
+    get() { return this.#record[name]; },
+    set(value) { this.#record[name] = value; },
+    enumerable: true,
+    configurable: true,
+  }]));
 }
 
-function printRatio(what, ours, reference, theirs) {
-  console.log(`${what.padEnd(40)} ${ours.toFixed(2).padStart(9)} ms   ${reference.padEnd(30)} `
-    + `${theirs.toFixed(2).padStart(9)} ms   ratio ${(ours / theirs).toFixed(2)}`);
+// A loop of its own for each kind of object, so that each property read sees one shape;
+// the property is named in the source, as scripts name it.
+function sumLoop(expression) {
+  // eslint-disable-next-line no-new-func
+  return new Function('objects', `let sum = 0; for (const o of objects) sum += ${expression}; return sum;`);
 }
 
-// Every property of every user, folded into a number so that no read can be skipped.
-function readAll(count, userAt) {
-  let fold = 0;
-  for (let i = 0; i < count; i++) {
-    const user = userAt(i);
-    for (const name of PROPERTIES) {
-      const value = user[name];
-      fold += typeof value === 'string' ? value.length : Number(value) % 7;
-    }
-  }
-  return fold;
+function makeLoop(make) {
+  const made = new Array(OBJECT_COUNT);
+  return () => {
+    for (let i = 0; i < OBJECT_COUNT; i++) made[i] = make(i);
+  };
+}
+
+function users() {
+  return Array.from({ length: USER_COUNT }, (_, i) => ({
+    name: `User ${i}`, loginUser: `user${i}`, emailAddress: `user${i}@farm.test`, mapUNC: `\\\\store\\user${i}`,
+    mapLocal: 'X:', userGroup: `group${i % 10}`, emailStatus: i % 2 === 0, emailError: i % 3 === 0,
+    isAdmin: i % 5 === 0, userAdded: 1700000000 + i, lastUsed: 1700100000 + i, uniqueID: i + 1,
+  }));
 }
 
 async function main() {
   const peer = await startPeer();
   try {
-    const users = Array.from({ length: USER_COUNT }, (_, i) => ({
-      name: `User ${i}`, loginUser: `user${i}`, emailAddress: `user${i}@farm.test`, mapUNC: `\\\\store\\user${i}`,
-      mapLocal: 'X:', userGroup: `group${i % 10}`, emailStatus: i % 2 === 0, emailError: i % 3 === 0,
-      isAdmin: i % 5 === 0, userAdded: 1700000000 + i, lastUsed: 1700100000 + i, uniqueID: i + 1,
-    }));
-    const reply = await peer.send({ cmd: 'users', users });
+    const reply = await peer.send({ cmd: 'users', users: users() });
     if (!reply.ok) throw new Error(reply.error);
-
     const tcp = kq.createTCP('Bench');
     tcp.setServer('127.0.0.1', peer.port);
     if (!tcp.userGet()) throw new Error(tcp.errorMessage());
     const view = tcp.users;
     const count = view.count();
-    const plain = Array.from({ length: count }, (_, i) => {
+    if (count !== USER_COUNT) throw new Error(`the view holds ${count} users`);
+
+    // The same values as the views show them, in plain data objects.
+    const records = Array.from({ length: count }, (_, i) => {
       const entry = view.at(i);
       return Object.fromEntries(PROPERTIES.map((name) => [name, entry[name]]));
     });
-    if (readAll(count, (i) => view.at(i)) !== readAll(count, (i) => plain[i])) throw new Error('the reads differ');
+    const what = `${OBJECT_COUNT.toLocaleString('en')} users`;
+    printBench(`make ${what} (UserSettings views, 12 accessors)`,
+      alternate(RUNS, makeLoop((i) => view.at(i % count)), makeLoop((i) => new PlainAccessors(records[i % count]))),
+      'plain JS, same own accessors');
+    printBench(`make ${what}, for scale`,
+      alternate(RUNS, makeLoop((i) => view.at(i % count)), makeLoop((i) => ({ ...records[i % count] }))),
+      'plain data objects');
 
-    const runs = 15;
-    printRatio(`every property of ${count} users`, bestMs(runs, () => readAll(count, (i) => view.at(i))),
-      'the same on plain objects', bestMs(runs, () => readAll(count, (i) => plain[i])));
-    const entries = Array.from({ length: count }, (_, i) => view.at(i));
-    printRatio('  the same through entries taken before', bestMs(runs, () => readAll(count, (i) => entries[i])),
-      'the same on plain objects', bestMs(runs, () => readAll(count, (i) => plain[i])));
+    const views = Array.from({ length: OBJECT_COUNT }, (_, i) => view.at(i % count));
+    const plain = Array.from({ length: OBJECT_COUNT }, (_, i) => ({ ...records[i % count] }));
+    const floors = Array.from({ length: OBJECT_COUNT }, () => new NativeFloor());
+    const reads = [
+      ['a number (uniqueID)', 'o.uniqueID'],
+      ['a text (name)', 'o.name.length'],
+    ];
+    for (const [property, expression] of reads) {
+      const [ofViews, ofPlain] = [sumLoop(expression), sumLoop(expression)];
+      if (ofViews(views) !== ofPlain(plain)) throw new Error(`the views and the plain objects differ in ${property}`);
+      const floor = sumLoop('o.fixed');
+      printBench(`read ${property} of ${what}`, alternate(RUNS, () => ofViews(views), () => floor(floors), 10),
+        'native getter of a fixed number');
+      printBench(`read ${property} of ${what}, for scale`,
+        alternate(RUNS, () => ofViews(views), () => ofPlain(plain), 10), 'plain data objects');
+    }
   } finally {
     await peer.stop();
   }

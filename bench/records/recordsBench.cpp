@@ -1,21 +1,23 @@
 // Taking over a full client-list answer and a full job-list answer, each against a
-// memcpy of the same bytes. Prints the time ratio of each pair after the runs.
+// memcpy of the same bytes.
+
+#include "kqBenchTiming.h"
 #include "records/kqClientList.h"
 #include "records/kqJobList.h"
 #include "kqRecord.h"
 #include "kqStringQt.h"
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <numeric>
+#include <limits>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace {
+
+constexpr int runs = 15;
 
 // A full ClientMulti answer: every client and connector in use, in a shuffled order.
 std::vector<char> fullClientAnswer(unsigned seed) {
@@ -50,75 +52,46 @@ std::vector<char> fullJobAnswer() {
     return bytes;
 }
 
-void memcpyOf(benchmark::State& state, const std::vector<char>& source) {
-    std::vector<char> target(source.size());
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), source.size());
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size()));
-}
-
-// Two answers whose orders differ, taken in turn, so that every take-over also
-// rebuilds the entry table.
-void clientListTakeOver(benchmark::State& state) {
-    const std::vector<char> answers[] = {fullClientAnswer(1), fullClientAnswer(2)};
-    _ClientList list;
-    QString error;
-    int turn = 0;
-    for (auto _ : state) {
-        const std::vector<char>& answer = answers[turn ^= 1];
-        if (list.copyFromAnswer(answer.data(), qint64(answer.size()), true, error) == _ClientList::Update::rejected)
-            state.SkipWithError(error.toStdString().c_str());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(answers[0].size()));
-}
-
-void clientListMemcpy(benchmark::State& state) { memcpyOf(state, fullClientAnswer(1)); }
-
-void jobListTakeOver(benchmark::State& state) {
-    const std::vector<char> bytes = fullJobAnswer();
-    auto answer = _JobListAnswer::create();
-    QString error;
-    for (auto _ : state) {
-        kqCopyRecordFromBytes(*answer, bytes.data(), int64_t(bytes.size()));
-        if (!answer->acceptFromWire(error)) state.SkipWithError(error.toStdString().c_str());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-}
-
-void jobListMemcpy(benchmark::State& state) { memcpyOf(state, fullJobAnswer()); }
-
-// Keeps each run's time so that the pairs can be compared once all have run.
-class RatioReporter : public benchmark::ConsoleReporter {
+// A copy of the same bytes into a buffer made once.
+class Memcpy {
 public:
-    std::map<std::string, double> times;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+    explicit Memcpy(const std::vector<char>& source) : source_(source), target_(source.size()) {}
+    void operator()() {
+        std::memcpy(target_.data(), source_.data(), source_.size());
+        asm volatile("" : : "r"(target_.data()) : "memory");
     }
+
+private:
+    const std::vector<char>& source_;
+    std::vector<char> target_;
 };
+
+void compare(const char* work, auto&& takeOver, const std::vector<char>& answer) {
+    Memcpy copy(answer);
+    const int repeats = repeatsFilling(0.02, copy);
+    printBench(work, alternate(runs, takeOver, copy, repeats), "memcpy of the same bytes");
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const std::pair<const char*, const char*> pairs[] = {{"clientList/takeOver", "clientList/memcpy"},
-                                                         {"jobList/takeOver", "jobList/memcpy"}};
-    benchmark::RegisterBenchmark(pairs[0].first, clientListTakeOver)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(pairs[0].second, clientListMemcpy)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(pairs[1].first, jobListTakeOver)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(pairs[1].second, jobListMemcpy)->Unit(benchmark::kMicrosecond);
+int main() {
+    // Two answers whose orders differ, taken in turn, so that every take-over also
+    // rebuilds the entry table.
+    const std::vector<char> clientAnswers[] = {fullClientAnswer(1), fullClientAnswer(2)};
+    _ClientList clients;
+    QString error;
+    int turn = 0;
+    compare("client list, full answer", [&] {
+        const std::vector<char>& answer = clientAnswers[turn ^= 1];
+        if (clients.copyFromAnswer(answer.data(), qint64(answer.size()), true, error) == _ClientList::Update::rejected)
+            std::abort();
+    }, clientAnswers[0]);
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [ours, reference] : pairs)
-        if (reporter.times.count(ours) && reporter.times.count(reference))
-            std::printf("ratio %s / %s: %.2f\n", ours, reference, reporter.times[ours] / reporter.times[reference]);
-    benchmark::Shutdown();
+    const std::vector<char> jobBytes = fullJobAnswer();
+    auto jobAnswer = _JobListAnswer::create();
+    compare("job list, full answer", [&] {
+        kqCopyRecordFromBytes(*jobAnswer, jobBytes.data(), int64_t(jobBytes.size()));
+        if (!jobAnswer->acceptFromWire(error)) std::abort();
+    }, jobBytes);
     return 0;
 }

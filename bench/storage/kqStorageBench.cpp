@@ -1,5 +1,6 @@
-// Reading a 40 MB container against zcat of the same file, and kqCRCCalc against
-// zlib's crc32 of the same bytes.
+// Reading a 40 MB container against zlib's gzread of the same file into a fresh buffer of
+// the content's size (what no reader of the file can beat), and kqCRCCalc against zlib's
+// crc32 of the same bytes.
 
 #include "kqBenchTiming.h"
 #include "kqCRC.h"
@@ -9,13 +10,14 @@
 #include <QByteArray>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <zlib.h>
 
 namespace {
 
 constexpr int dataBytes = 40 * 1000 * 1000;
-constexpr int runs = 5;
+constexpr int runs = 9;
 
 // Statistics-like content: runs of small numbers, some noise; compresses about 3:1.
 QByteArray sampleData() {
@@ -23,6 +25,15 @@ QByteArray sampleData() {
     std::mt19937 random(7);
     for (int i = 0; i < dataBytes; ++i) bytes[i] = char((i / 64) % 16 + (random() % 8 == 0 ? random() % 256 : 0));
     return bytes;
+}
+
+// The whole stream: the tag, the header and the data.
+void gzreadWhole(const QByteArray& path) {
+    constexpr unsigned streamBytes = 4 + sizeof(_KQ_DataBufferHeader) + dataBytes;
+    const auto content = std::make_unique_for_overwrite<char[]>(streamBytes);
+    gzFile file = gzopen(path.constData(), "rb");
+    if (!file || gzread(file, content.get(), streamBytes) != int(streamBytes)) std::abort();
+    gzclose(file);
 }
 
 }  // namespace
@@ -41,21 +52,20 @@ int main() {
         }
     }
 
-    const double ours = bestSeconds(runs, [&] {
-        _KQ_DataBuffer buffer;
-        if (!buffer.loadFromFile(_kqString8_allSize<500>(path)) || buffer.dataSize != dataBytes) std::abort();
-    });
-    const QByteArray command = "zcat '" + path.toLocal8Bit() + "' > /dev/null";
-    const double zcat = bestSeconds(runs, [&] {
-        if (std::system(command.constData()) != 0) std::abort();
-    });
-    printRatio("container read (40 MB)", ours, "zcat of the same file", zcat);
+    const QByteArray nativePath = path.toLocal8Bit();
+    const Comparison read = alternate(
+        runs,
+        [&] {
+            _KQ_DataBuffer buffer;
+            if (!buffer.loadFromFile(_kqString8_allSize<500>(path)) || buffer.dataSize != dataBytes) std::abort();
+        },
+        [&] { gzreadWhole(nativePath); });
+    printBench("container read, 40 MB", read, "zlib gzread of the same file");
 
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
-    const unsigned int length = dataBytes;
     volatile unsigned sink = 0;
-    const double crcOurs = bestSeconds(runs, [&] { sink = kqCRCCalc(bytes, length); });
-    const double crcZlib = bestSeconds(runs, [&] { sink = unsigned(crc32(0, bytes, length)); });
-    printRatio("kqCRCCalc (40 MB)", crcOurs, "zlib crc32 of the same bytes", crcZlib);
+    const Comparison crc = alternate(
+        runs, [&] { sink = kqCRCCalc(bytes, dataBytes); }, [&] { sink = unsigned(crc32(0, bytes, dataBytes)); });
+    printBench("kqCRCCalc, 40 MB", crc, "zlib crc32 of the same bytes");
     return 0;
 }

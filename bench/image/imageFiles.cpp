@@ -1,9 +1,9 @@
-#include "image_rla_pic_psd_files.h"
+#include "imageFiles.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <tuple>
 
 namespace {
 
@@ -72,33 +72,49 @@ void writePic(const fs::path& path, const std::vector<uint8_t>& rgba, int width,
     writeBytes(path, out);
 }
 
-bool writePicture(const fs::path& folder, const std::string& name, int width, int height) {
-    const std::vector<uint8_t> rgba = picture(width, height);
-    const fs::path raw = folder / (name + ".rgba");
-    writeBytes(raw, rgba);
-    writePic(folder / (name + ".pic"), rgba, width, height);
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    const std::string png = (folder / (name + ".png")).string();
-    const std::string rla = (folder / (name + ".rla")).string(), psd = (folder / (name + ".psd")).string();
-    // ImageMagick writes pictures of few colours as indexed files unless told otherwise.
-    return runCommand("/usr/bin/convert -size " + size + " -depth 8 rgba:" + raw.string() + " " + png) &&
-           runCommand("oiiotool " + png + " -d uint8 -o " + rla) &&
-           runCommand("/usr/bin/convert " + png + " -depth 8 -type TrueColorAlpha -compress RLE " + psd);
-}
+// How each format's file is made from the picture's PNG: "<tool> <png> <options> <file>";
+// no tool for PIC, written here.
+struct Encoder {
+    const char* format;
+    const char* extension;
+    const char* pluginPath;
+    const char* tool;
+    const char* options;
+};
 
-}  // namespace
+constexpr Encoder encoders[] = {
+    {"BMP", ".bmp", KQ_BMP_PLUGIN, "oiiotool", "--ch R,G,B -d uint8 -o"},
+    {"DPX", ".dpx", KQ_DPX_PLUGIN, "oiiotool", "--ch R,G,B -d uint10 -o"},
+    {"HDR", ".hdr", KQ_HDR_PLUGIN, "oiiotool", "--ch R,G,B -d float -o"},
+    {"RLA", ".rla", KQ_RLA_PLUGIN, "oiiotool", "-d uint8 -o"},
+    {"PIC", ".pic", KQ_PIC_PLUGIN, nullptr, nullptr},
+    // ImageMagick writes pictures of few colours as indexed files unless told otherwise.
+    {"PSD", ".psd", KQ_PSD_PLUGIN, "/usr/bin/convert", "-depth 8 -type TrueColorAlpha -compress RLE"},
+};
 
 bool runCommand(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+}  // namespace
+
 std::vector<BenchFile> makeBenchFiles(const fs::path& folder, int width, int height) {
-    if (!writePicture(folder, "large", width, height) || !writePicture(folder, "tiny", 1, 1)) return {};
+    const std::vector<uint8_t> rgba = picture(width, height);
+    const fs::path raw = folder / "picture.rgba", png = folder / "picture.png";
+    writeBytes(raw, rgba);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (!runCommand("/usr/bin/convert -size " + size + " -depth 8 rgba:" + raw.string() + " " + png.string()))
+        return {};
     std::vector<BenchFile> files;
-    for (const auto& [format, extension, plugin] : {std::tuple{"RLA", ".rla", KQ_RLA_PLUGIN},
-                                                    std::tuple{"PIC", ".pic", KQ_PIC_PLUGIN},
-                                                    std::tuple{"PSD", ".psd", KQ_PSD_PLUGIN}})
-        files.push_back({format, folder / ("large" + std::string(extension)),
-                         folder / ("tiny" + std::string(extension)), plugin});
+    for (const Encoder& encoder : encoders) {
+        const fs::path path = folder / (std::string("picture") + encoder.extension);
+        if (encoder.tool) {
+            if (!runCommand(std::string(encoder.tool) + " " + png.string() + " " + encoder.options + " " + path.string()))
+                return {};
+        } else {
+            writePic(path, rgba, width, height);
+        }
+        files.push_back({encoder.format, path, encoder.pluginPath});
+    }
     return files;
 }
