@@ -215,12 +215,15 @@ describe('TCP requests', () => {
     assert.ok(Math.abs(ourTime - Date.now()) < 5000, `our time ${new Date(ourTime).toISOString()}`);
   });
 
-  it('jobSendCommand sends the job IDs in order, the command byte and the parameter', async () => {
+  it('jobSendCommand sends the job IDs in order, each once, the command byte and the parameter', async () => {
     const tcp = farm.connect();
     const cases = [
       [[kq.kqUint64(5, 1), kq.kqUint64(7), kq.kqUint64(0xFFFFFFFF, 0xFFFFFFFF)], 3, -1,
         { count: 3, ids: ['4294967301', '7', '18446744073709551615'], command: 3, parameter: '4294967295' }],
       [[], 300, 12, { count: 0, ids: [], command: 44, parameter: '12' }],
+      // A job listed twice gets the command once, where it first comes.
+      [[kq.kqUint64(7), kq.kqUint64(5, 1), kq.kqUint64(7), kq.kqUint64(9), kq.kqUint64(5, 1)], 2, 0,
+        { count: 3, ids: ['7', '4294967301', '9'], command: 2, parameter: '0' }],
     ];
     for (const [ids, command, parameter, expected] of cases) {
       assert.equal(tcp.jobSendCommand(ids, command, parameter), true);
