@@ -28,8 +28,10 @@ napi_value errorMessage(const Napi::CallbackInfo& info) {
     return scriptText(info.Env(), text);
 }
 
+// A list of some 28,000 full job records passes 2^31 bytes: the estimate goes out whole,
+// never wrapped to a negative number.
 napi_value getMemUsage(const Napi::CallbackInfo& info) {
-    return Napi::Number::New(info.Env(), int32_t(connectionOf(info).getMemUsage()));
+    return Napi::Number::New(info.Env(), double(connectionOf(info).getMemUsage()));
 }
 
 napi_value setServer(const Napi::CallbackInfo& info) {
