@@ -17,7 +17,7 @@ _kqString<N>::_kqString(const QString& text) : padding(0) {
 // The QString's UTF-16 units unchanged, cut at N.
 template <int N>
 _kqString<N>& _kqString<N>::operator=(const QString& text) {
-    length = 0;
+    this->setLength(0);
     return append(text);
 }
 
@@ -52,7 +52,7 @@ _kqString8_allSize<N>::_kqString8_allSize(const QString& text) {
 template <int N>
 _kqString8_allSize<N>& _kqString8_allSize<N>::operator=(const QString& text) {
     const QByteArray latin1 = text.left(N).toLatin1();
-    length = 0;
+    this->setLength(0);
     return this->append(latin1.constData(), int(latin1.size()));
 }
 

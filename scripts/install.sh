@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev zlib1g-dev libcurl4-openssl-dev libacl1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm
-  python3 python3-pyftpdlib python3-pil python3-numpy python3-openimageio
+  python3 python3-pyftpdlib python3-pil python3-numpy python3-openimageio lftp
   imagemagick openimageio-tools faketime tzdata
   xvfb xauth fonts-dejavu-core
 )

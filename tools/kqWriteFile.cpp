@@ -7,7 +7,11 @@
 
 #include <QFile>
 #include <QtGlobal>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +33,33 @@ void printUsage() {
 void deleteOldFile(const char* name) {
     const QString farmName = QFile::decodeName(name);
     if (kqNativeFileName(farmName) == QByteArray(name)) kqDeleteFile(farmName);
+}
+
+// Makes the newly opened file empty and its writes blocking: 0, or the errno of what fails,
+// ENXIO for anything that is no regular file (a FIFO with a reader, a device), as the
+// system answers for a FIFO without a reader and for a socket.
+int emptyRegularFile(int fd) {
+    struct stat status;
+    if (fstat(fd, &status) != 0) return errno;
+    if (!S_ISREG(status.st_mode)) return ENXIO;
+    if (ftruncate(fd, 0) != 0) return errno;
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return errno;
+    return 0;
+}
+
+// Opens the file for writing only when its name names a regular file or nothing yet. The
+// open never waits: a FIFO without a reader would block it. Null with errno set on failure.
+std::FILE* createRegularFile(const char* name) {
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    const int error = emptyRegularFile(fd);
+    std::FILE* const file = error == 0 ? fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        const int reason = error != 0 ? error : errno;
+        ::close(fd);
+        errno = reason;
+    }
+    return file;
 }
 
 // One argument as written: its first 500 bytes with the escapes turned into line
@@ -59,7 +90,7 @@ int main(int argc, char** argv) {
     const char* const name = argv[1];
     std::printf("Writing File %s\n", name);
     deleteOldFile(name);
-    std::FILE* const file = std::fopen(name, "wb");
+    std::FILE* const file = createRegularFile(name);
     if (!file) {
         std::printf("Error: Unable to create file: %s!\n", kqLastOSError8().c_str());
         return -1;

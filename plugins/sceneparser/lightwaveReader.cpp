@@ -9,6 +9,10 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kqSceneParser {
 
 namespace {
@@ -39,6 +43,22 @@ QString extensionInBrackets(const QString& text) {
 }
 
 QString withoutQuotes(QString text) { return text.remove(u'"'); }
+
+// Opens the scene only when its path names a regular file. The open never waits: a FIFO
+// without a writer would block it, and a FIFO with one, a device or a folder is no scene.
+// The file takes over the descriptor.
+bool openSceneFile(const QString& scenePath, QFile& file) {
+    const int fd = ::open(QFile::encodeName(scenePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status;
+    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (!regular || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        !file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
 
 struct SceneState {
     bool inBufferList = false;
@@ -133,8 +153,8 @@ QString sceneDatabaseDir(const QString& scenePath) {
 
 int loadLightwaveScene(const QString& scenePath, kqJ::_JobBasicsArray& jobs) {
     if (!jobs.isVersionSupported(1)) return rKQDataVersionConflict;
-    QFile file(scenePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return rFileFailedToOpen;
+    QFile file;
+    if (!openSceneFile(scenePath, file)) return rFileFailedToOpen;
     kqJ::_JobBasics_largePath* job = nullptr;
     if (!jobs.getNewJob(job)) return rMemError;
 

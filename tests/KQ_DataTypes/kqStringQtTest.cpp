@@ -31,6 +31,18 @@ TEST(FixedStringQt, WideAssignmentKeepsUtf16UnitsCutAtCapacity) {
     EXPECT_EQ((_kqString<6>("ab") + QStringLiteral("cdefgh")).toQString(), QStringLiteral("abcdef"));
 }
 
+TEST(FixedStringQt, EmptyAssignmentLeavesTheTerminatorAtZero) {
+    _kqString<10> wide("secret");
+    wide = QString();
+    EXPECT_EQ(wide.length, 0);
+    EXPECT_EQ(wide.units[0], 0);
+
+    _kqString8_allSize<10> narrow("secret");
+    narrow = QString();
+    EXPECT_EQ(narrow.length, 0);
+    EXPECT_EQ(narrow.chars[0], 0);
+}
+
 TEST(FixedStringQt, EightBitAssignmentTakesLatin1) {
     QString longText = QStringLiteral("\u00e9\u20ac");
     longText += QString(598, u'y');

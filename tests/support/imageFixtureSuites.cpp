@@ -3,7 +3,11 @@
 #include "imagePluginTesting.h"
 #include "pluginReturn.h"
 
-#include <cstring>
+#include <utility>
+
+// Programs whose plug-in has no such fixtures leave a suite out.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AcceptedFixture);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RefusedFixture);
 
 void PrintTo(const AcceptedFile& file, std::ostream* out) {
     *out << file.name;
@@ -29,7 +33,8 @@ TEST_P(AcceptedFixture, MatchesTheReferenceDecode) {
     EXPECT_EQ(header.height, reference->height);
     EXPECT_EQ(header.bitsPerChannel, file.bitsPerChannel);
     EXPECT_EQ(header.hasAlpha, file.hasAlpha);
-    EXPECT_EQ(header.miscFlag, 0);
+    EXPECT_EQ(header.miscFlag, file.plugin->miscFlagWhenAccepted);
+    EXPECT_EQ(header.dataOffset, file.dataOffset);
 
     ASSERT_EQ(session.decode(PixelKind::rgba8), rSuccessful);
     expectMatchesReference(session.pixels(), *reference, file.plugin->alphaWithoutChannel);
@@ -40,22 +45,17 @@ TEST_P(RefusedFixture, LoaderAndDecoderRefuseWithTheCodeAndText) {
     const PluginUnderTest& plugin = *file.plugin;
     DirectImageCalls calls(loadedPlugin(plugin.path), plugin.stateSize,
                            ImageFixtures(plugin.fixtureFolder).bytes(file.name));
+    if (file.stateFilled) {
+        expectRefused(calls, file.code, file.description);
+        return;
+    }
     EXPECT_EQ(calls.load(), file.code);
     EXPECT_EQ(utf8Text(calls.header.description), file.description);
-    if (!file.stateFilled) return;
-    EXPECT_EQ(calls.decode(2, 2), file.code);
-    EXPECT_TRUE(calls.pixelsUntouched());
 }
 
 void expectSmallHeaderRecordsRefused(const PluginUnderTest& plugin, const std::string& acceptedFile) {
     DirectImageCalls calls(loadedPlugin(plugin.path), plugin.stateSize,
                            ImageFixtures(plugin.fixtureFolder).bytes(acceptedFile));
-    calls.header.structSize = 527;
-    calls.header.description = "host text";
-    const _ImageHeader before = calls.header;
-    EXPECT_EQ(calls.load(), rKQDataVersionConflict);
-    EXPECT_EQ(std::memcmp(&before, &calls.header, sizeof before), 0);
-
-    calls.header.structSize = 600;
-    EXPECT_EQ(calls.load(), rSuccessful);
+    EXPECT_EQ(loadWithRecordSize(calls, 527), std::make_pair(int(rKQDataVersionConflict), true));
+    EXPECT_EQ(loadWithRecordSize(calls, 600).first, rSuccessful);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The two test suites every plug-in runs over its committed fixtures: accepted files
+// The two test suites the plug-ins run over their committed fixtures: accepted files
 // decode exactly like their reference decodes, refused files are refused with their code
 // and text by the loader and again by the decoder. A test program instantiates them with
-// its own tables (INSTANTIATE_TEST_SUITE_P(<Format>, AcceptedFixture, ...)).
+// its own tables (INSTANTIATE_TEST_SUITE_P(<Format>, AcceptedFixture, ...)), or not.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@ struct PluginUnderTest {
     uint32_t stateSize;
     const char* fixtureFolder;       // below tests/fixtures
     uint8_t alphaWithoutChannel;     // the alpha bytes of an image without alpha after the decode
+    uint8_t miscFlagWhenAccepted = 0;
 };
 
 struct AcceptedFile {
@@ -23,6 +24,7 @@ struct AcceptedFile {
     const char* description;
     int bitsPerChannel;
     bool hasAlpha;
+    int32_t dataOffset = 0;  // where the loader places the pixels, for formats that say
 };
 
 struct RefusedFile {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +12,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <set>
+#include <new>
 
 std::string ImageFixtures::path(const std::string& name) const {
     return std::string(KQ_SOURCE_DIR) + "/tests/fixtures/" + folder_ + "/" + name;
@@ -19,12 +20,16 @@ std::string ImageFixtures::path(const std::string& name) const {
 
 std::vector<uint8_t> ImageFixtures::bytes(const std::string& name) const {
     std::ifstream file(path(name), std::ios::binary);
-    EXPECT_TRUE(file) << name;
+    EXPECT_TRUE(file) << folder_ << "/" << name;
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 std::optional<PamImage> ImageFixtures::reference(const std::string& imageName) const {
-    return readPam(path(imageName.substr(0, imageName.find_last_of('.')) + ".pam"));
+    return readPam(path(baseName(imageName) + ".pam"));
+}
+
+std::string baseName(const std::string& name) {
+    return name.substr(0, name.find_last_of('.'));
 }
 
 const ImagePluginApi& loadedPlugin(const std::string& path) {
@@ -34,24 +39,6 @@ const ImagePluginApi& loadedPlugin(const std::string& path) {
     if (!plugin->loaded()) ADD_FAILURE() << plugin->error();
     return plugin->api();
 }
-
-namespace {
-
-std::set<std::string> exportedNames(const std::string& library) {
-    std::set<std::string> names;
-    FILE* pipe = popen(("nm -D --defined-only " + library).c_str(), "r");
-    if (!pipe) return names;
-    std::array<char, 512> line;
-    while (std::fgets(line.data(), line.size(), pipe)) {
-        std::string entry = line.data();
-        entry.erase(entry.find_last_not_of("\n") + 1);
-        names.insert(entry.substr(entry.find_last_of(' ') + 1));
-    }
-    EXPECT_EQ(pclose(pipe), 0);
-    return names;
-}
-
-}  // namespace
 
 DirectImageCalls::DirectImageCalls(const ImagePluginApi& plugin, uint32_t stateSize, std::vector<uint8_t> bytes)
     : api(plugin), file(std::move(bytes)), state(stateSize) {
@@ -65,18 +52,18 @@ int DirectImageCalls::load() {
     return api.loadHeader(&call);
 }
 
-int DirectImageCalls::decode(int width, int height) {
+int DirectImageCalls::decode(int32_t width, int32_t height, bool hasAlpha, PixelKind kind) {
+    const size_t pixelSize = kind == PixelKind::rgba8 ? 4 : 16;
     imageWidth = width;
-    pixels.assign(size_t(width) * size_t(height), untouched);
-    _ImageBuffer image{};
-    image.hasAlpha = header.hasAlpha;
-    image.header = header;
+    pixels.assign(size_t(width) * size_t(height) * pixelSize, uint8_t(untouched));
+    _ImageBuffer image = imageRecordFor(header, pixels.data());
+    image.hasAlpha = hasAlpha;
     image.width = width;
     image.height = height;
-    image.pixelCount = uint32_t(pixels.size());
-    image.pixels = pixels.data();
+    image.pixelCount = uint32_t(size_t(width) * size_t(height));
+    if (header.dataOffset > 0) reader.position = header.dataOffset;
     _ImageCall call{&reader, &image, state.data()};
-    return api.decode8(&call);
+    return kind == PixelKind::rgba8 ? api.decode8(&call) : api.decodeFloat(&call);
 }
 
 void DirectImageCalls::expectLoadAndDecode(int decodeAnswer) {
@@ -85,9 +72,57 @@ void DirectImageCalls::expectLoadAndDecode(int decodeAnswer) {
 }
 
 bool DirectImageCalls::pixelsUntouched() const {
-    for (const uint32_t word : pixels)
-        if (word != untouched) return false;
-    return true;
+    return std::all_of(pixels.begin(), pixels.end(), [](uint8_t byte) { return byte == uint8_t(untouched); });
+}
+
+uint32_t DirectImageCalls::word(size_t index) const {
+    uint32_t value;
+    std::memcpy(&value, &pixels.at(index * 4 + 3) - 3, sizeof value);
+    return value;
+}
+
+void expectRefused(DirectImageCalls& calls, int code, const std::string& description) {
+    EXPECT_EQ(calls.load(), code);
+    EXPECT_EQ(utf8Text(calls.header.description), description);
+    EXPECT_EQ(calls.header.miscFlag, 0);
+    EXPECT_EQ(calls.decode(2, 2), code);
+    EXPECT_TRUE(calls.pixelsUntouched());
+}
+
+std::pair<int, bool> loadWithRecordSize(DirectImageCalls& calls, uint16_t structSize) {
+    calls.header.structSize = structSize;
+    calls.header.description = "host text";
+    const _ImageHeader before = calls.header;
+    const int answer = calls.load();
+    return {answer, std::memcmp(&before, &calls.header, sizeof before) == 0};
+}
+
+std::pair<int, int> callsOnFourByteBoundaries(const ImagePluginApi& api, uint32_t stateSize,
+                                              const std::vector<uint8_t>& file, PixelKind kind) {
+    // Each record in a block of its own, 8-byte aligned, then moved 4 bytes on.
+    const auto place = [](std::vector<uint64_t>& block, size_t size) {
+        block.assign(size / 8 + 2, 0);
+        return reinterpret_cast<std::byte*>(block.data()) + 4;
+    };
+    std::vector<uint64_t> readerBlock, headerBlock, stateBlock, imageBlock;
+    auto* reader = new (place(readerBlock, sizeof(_ImageMemReader))) _ImageMemReader{};
+    auto* header = new (place(headerBlock, sizeof(_ImageHeader))) _ImageHeader{};
+    void* state = place(stateBlock, stateSize);
+    auto* image = new (place(imageBlock, sizeof(_ImageBuffer))) _ImageBuffer{};
+
+    reader->data = file.data();
+    reader->dataSize = reader->fileSize = int64_t(file.size());
+    header->structSize = _ImageHeader::recordSize;
+    _ImageCall load{reader, header, state};
+    const int loaded = api.loadHeader(&load);
+    if (loaded != rSuccessful) return {loaded, loaded};
+
+    const size_t pixelCount = size_t(header->width) * size_t(header->height);
+    std::vector<uint64_t> pixels(pixelCount * (kind == PixelKind::rgba8 ? 4 : 16) / 8 + 1);
+    *image = imageRecordFor(*header, pixels.data());
+    reader->position = header->dataOffset;
+    _ImageCall decode{reader, image, state};
+    return {loaded, kind == PixelKind::rgba8 ? api.decode8(&decode) : api.decodeFloat(&decode)};
 }
 
 void expectMatchesReference(const std::vector<uint8_t>& rgba, const PamImage& reference, uint8_t alphaWithoutChannel) {
@@ -106,12 +141,6 @@ void expectMatchesReference(const std::vector<uint8_t>& rgba, const PamImage& re
     }
 }
 
-void expectOnlyEntryPointsExported(const std::string& path) {
-    const std::set<std::string> entryPoints{"imgInfo",    "imgLoadHeader", "imgDecode8",  "imgDecode16", "imgDecodef",
-                                            "imgEncode8", "imgEncode16",   "imgEncodef", "imgUnload"};
-    EXPECT_EQ(exportedNames(path), entryPoints);
-}
-
 void expectPluginIdentity(const std::string& path, const ExpectedPluginIdentity& expected) {
     ImageHostSession session(loadedPlugin(path));
     ASSERT_EQ(session.infoResult(), rSuccessful);
@@ -127,30 +156,30 @@ void expectPluginIdentity(const std::string& path, const ExpectedPluginIdentity&
     EXPECT_EQ(utf8Text(info.pluginVersion), "1.0");
 }
 
+std::set<std::string> exportedNames(const std::string& library) {
+    std::set<std::string> names;
+    FILE* pipe = popen(("nm -D --defined-only " + library).c_str(), "r");
+    if (!pipe) return names;
+    std::array<char, 512> line;
+    while (std::fgets(line.data(), line.size(), pipe)) {
+        std::string entry = line.data();
+        entry.erase(entry.find_last_not_of("\n") + 1);
+        names.insert(entry.substr(entry.find_last_of(' ') + 1));
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    return names;
+}
+
+void expectOnlyEntryPointsExported(const std::string& path) {
+    const std::set<std::string> entryPoints{"imgInfo",    "imgLoadHeader", "imgDecode8",  "imgDecode16", "imgDecodef",
+                                            "imgEncode8", "imgEncode16",   "imgEncodef", "imgUnload"};
+    EXPECT_EQ(exportedNames(path), entryPoints);
+}
+
 void expectOnlyEightBitDecode(const std::string& path) {
     const ImagePluginApi& api = loadedPlugin(path);
     _ImageCall call{};
     for (auto entry : {api.decode16, api.decodeFloat, api.encode8, api.encode16, api.encodeFloat})
         EXPECT_EQ(entry(&call), rUnsupportedFormat);
     EXPECT_EQ(call.reader, nullptr);
-}
-
-void appendBigEndian16(std::vector<uint8_t>& bytes, uint32_t value) {
-    bytes.push_back(uint8_t(value >> 8));
-    bytes.push_back(uint8_t(value));
-}
-
-void appendBigEndian32(std::vector<uint8_t>& bytes, uint32_t value) {
-    appendBigEndian16(bytes, value >> 16);
-    appendBigEndian16(bytes, value & 0xFFFF);
-}
-
-void putBigEndian16(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
-    bytes.at(offset) = uint8_t(value >> 8);
-    bytes.at(offset + 1) = uint8_t(value);
-}
-
-void putBigEndian32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
-    putBigEndian16(bytes, offset, value >> 16);
-    putBigEndian16(bytes, offset + 2, value & 0xFFFF);
 }

@@ -4,7 +4,8 @@
 //   kqImageHost <plugin.so> <image> [--float] [-o out.pam|out.pfm]
 //
 // Exit code: 0 when every call answered rSuccessful, else the failing call's answer;
-// 2 for a usage or host error, 3 (rFileFailedToOpen) when the image cannot be read.
+// 2 for a usage or host error (no memory for the image included), 3 (rFileFailedToOpen)
+// when the image cannot be read.
 
 #include "imageHostSession.h"
 #include "loadedImagePlugin.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,5 +110,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kqImageHost <plugin.so> <image> [--float] [-o out.pam|out.pfm]\n");
         return hostError;
     }
-    return run(*arguments);
+    try {
+        return run(*arguments);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "kqImageHost: out of memory\n");
+        return hostError;
+    }
 }

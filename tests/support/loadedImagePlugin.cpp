@@ -2,7 +2,27 @@
 
 #include <dlfcn.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// Loading a library runs its static initialisers and those of the libraries it brings in.
+// Qt Core, which the Radiance plug-in links, keeps memory from them that unloading it never
+// frees: under LeakSanitizer that memory is not counted as leaked, so that the report at exit
+// does not take the host's exit code and unwritten output with it. (A suppression would
+// have to symbolize the report, a tenth of a second a run, as Qt's frames are gone by then.)
+void* openLibrary(const std::string& path) {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    void* const handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    return handle;
+}
 
 template <typename Function>
 bool lookUp(void* handle, const char* name, Function& function, std::string& error) {
@@ -14,7 +34,7 @@ bool lookUp(void* handle, const char* name, Function& function, std::string& err
 }  // namespace
 
 LoadedImagePlugin::LoadedImagePlugin(const std::string& path) {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = openLibrary(path);
     if (!handle) {
         error_ = dlerror();
         return;

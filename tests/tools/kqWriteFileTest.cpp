@@ -1,6 +1,7 @@
 #include "kqFileSizeLimit.h"
 #include "toolProcess.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -155,13 +156,35 @@ TEST_F(WriteFile, aFileSizeLimitIsAWriteFailure) {
     EXPECT_EQ(run.exitCode, 255);
 }
 
-TEST_F(WriteFile, aFullDeviceIsAWriteFailureAndStays) {
+TEST_F(WriteFile, onlyARegularFileOrANewOneIsOpened) {
+    // A FIFO without a reader would block the open; with one, the tool would write to it.
+    // Both are refused with the error the system gives for the first, and kept.
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    const std::string refused = banner + "Writing File fifo\nError: Unable to create file: Error 6: No such device or "
+                                         "address.!\n";
+    const ToolRun withoutReader = runTool("/usr/bin/timeout", {"20", tool, "fifo", "x"}, folder);
+    EXPECT_EQ(withoutReader.output, refused);
+    EXPECT_EQ(withoutReader.exitCode, 255);
+
+    const int reader = open((folder / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const ToolRun withReader = write({"fifo", "x"});
+    char byte;
+    EXPECT_EQ(read(reader, &byte, 1), 0) << "nothing written to the FIFO";
+    close(reader);
+    EXPECT_EQ(withReader.output, refused);
+    EXPECT_EQ(withReader.exitCode, 255);
+    EXPECT_TRUE(fs::is_fifo(folder / "fifo"));
+}
+
+TEST_F(WriteFile, aDeviceIsRefusedAndStays) {
     if (geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
     // A node of its own for the full device (major 1, minor 7), never the system's /dev/full.
     const fs::path node = folder / "full";
     ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 7)), 0);
     const ToolRun run = write({"full", "x"});
-    EXPECT_EQ(run.output, banner + "Writing File full\nError: Unable to write file: Error 28: No space left on device.!\n");
+    EXPECT_EQ(run.output,
+              banner + "Writing File full\nError: Unable to create file: Error 6: No such device or address.!\n");
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_TRUE(fs::is_character_file(node)) << "the device node is not deleted";
 }

@@ -1,5 +1,7 @@
 #include "hdrHeaderLines.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr int longestLine = 128;
@@ -36,10 +38,12 @@ bool isRgbeFormat(const HeaderLine& line) {
     return line.value.compare("FORMAT=32-bit_rle_rgbe", Qt::CaseInsensitive) == 0;
 }
 
-float gammaOf(const HeaderLine& line) {
+std::optional<float> gammaOf(const HeaderLine& line) {
     bool isNumber = false;
     const float gamma = line.value.toFloat(&isNumber);
-    return isNumber ? gamma : 2.2f;
+    if (!isNumber) return 2.2f;
+    if (!std::isfinite(gamma) || gamma <= 0.0f) return std::nullopt;
+    return gamma;
 }
 
 std::optional<ImageSize> parseSizeLine(const QString& line) {

@@ -22,8 +22,10 @@ HeaderLine examineHeaderLine(const QString& line);
 // Is it the one pixel format this reader knows, in any mix of cases?
 bool isRgbeFormat(const HeaderLine& line);
 
-// The value of a "GAMMA=" line: 2.2 for a text that is no number.
-float gammaOf(const HeaderLine& line);
+// The value of a "GAMMA=" line: 2.2 for a text that is no number, none (the line is
+// ignored) for a number that is not finite and positive: its power would turn every pixel
+// into 0, infinity or NaN.
+std::optional<float> gammaOf(const HeaderLine& line);
 
 // The size line "-Y <height> +X <width>": rows from the top, pixels from the left. Other
 // orders, transposed ones included, give none.

@@ -39,7 +39,7 @@ int readHeaderLines(_ImageMemReader& reader, _ImageHeader& header, HdrState& sta
             break;
         case HeaderLine::gamma:
             appendValue(header, " Gamma: ", examined.value);
-            state.gamma = gammaOf(examined);
+            if (const std::optional<float> gamma = gammaOf(examined)) state.gamma = *gamma;
             break;
         case HeaderLine::exposure: appendValue(header, " Exposure: ", examined.value); break;
         case HeaderLine::other: break;

@@ -2,19 +2,23 @@
 
 #include "pic.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 namespace {
 
-// The fewest bytes a row of a packet can take: raw rows one byte per channel and pixel,
-// pure runs up to 255 pixels a count byte, mixed runs one run for the whole row.
+// The fewest bytes a row of a packet can take: raw rows one byte a channel and pixel,
+// pure runs up to 255 pixels a count byte, mixed runs up to 128 pixels a count byte or
+// one long run with a 16-bit count for the whole row. A packet that carries no channel,
+// or whose coding this plug-in does not know, reads no pixel data: 0.
 int64_t shortestRow(const PicPacket& packet, int64_t width) {
     const int64_t pixelSize = std::popcount(uint8_t(packet.mask & (picRed | picGreen | picBlue | picAlpha)));
+    if (pixelSize == 0) return 0;
     switch (packet.coding()) {
     case picRaw: return width * pixelSize;
     case picPureRuns: return (width + 254) / 255 * (1 + pixelSize);
-    case picMixedRuns: return 1 + pixelSize;
+    case picMixedRuns: return std::min((width + 127) / 128 * (1 + pixelSize), 3 + pixelSize);
     default: return 0;
     }
 }
@@ -33,7 +37,8 @@ LoadVerdict acceptPic(const PicState& state, const PicPackets& packets, const _I
     if (state.width == 0 || state.height == 0) return unsupportedImageSize;
     int64_t rowSize = 0;
     for (int i = 0; i < packets.count; ++i) rowSize += shortestRow(packets.first[i], state.width);
-    if (rowSize > 0 && state.height > (reader.dataSize - packets.pixelStart()) / rowSize)
-        return pixelsBeyondData;
+    // Rows of no bytes would let a few bytes declare any size.
+    if (rowSize == 0) return {rUnsupportedFormat, "No channel data!"};
+    if (state.height > (reader.dataSize - packets.pixelStart()) / rowSize) return pixelsBeyondData;
     return loadAccepted;
 }

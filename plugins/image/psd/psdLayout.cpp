@@ -32,8 +32,14 @@ LoadVerdict locateRawRows(const _ImageMemReader& reader, int64_t pixels, PsdLayo
     return loadAccepted;
 }
 
+// The fewest bytes PackBits codes a row of rowSize bytes in: runs of 128 bytes, 2 each.
+int64_t shortestPackBitsRow(int64_t rowSize) {
+    return (rowSize + 127) / 128 * 2;
+}
+
 // Rows start one after the other behind the table, which counts the rows of every
-// channel of the file; only the first planes' rows are needed.
+// channel of the file; only the first planes' rows are needed, and each of them must hold
+// at least the shortest coding of a row of the width.
 LoadVerdict locatePackBitsRows(const _ImageMemReader& reader, int64_t table, int channels, PsdLayout& layout) {
     const int64_t tableSize = 2 * int64_t(channels) * layout.height;
     if (tableSize > reader.dataSize - table) return pixelsBeyondData;
@@ -41,11 +47,14 @@ LoadVerdict locatePackBitsRows(const _ImageMemReader& reader, int64_t table, int
     std::vector<uint8_t> counts(size_t(2 * rows));
     reader.readBytesAt(counts.data(), int64_t(counts.size()), table);
 
+    const int64_t shortestRow = shortestPackBitsRow(layout.rowSize());
     layout.rowStarts.resize(size_t(rows + 1));
     int64_t start = table + tableSize;
     for (int64_t row = 0; row < rows; ++row) {
+        const uint16_t count = bigEndianU16(&counts[size_t(2 * row)]);
+        if (count < shortestRow) return pixelsBeyondData;
         layout.rowStarts[size_t(row)] = start;
-        start += bigEndianU16(&counts[size_t(2 * row)]);
+        start += count;
     }
     layout.rowStarts[size_t(rows)] = start;
     if (start > reader.dataSize) return pixelsBeyondData;

@@ -59,6 +59,8 @@ LoadVerdict identifyRla(const RlaState& state);
 LoadVerdict acceptRla(const RlaState& state, const _ImageMemReader& reader);
 // Does the data hold the offsets of this many scanlines?
 bool rlaOffsetTableFits(int64_t scanlines, const _ImageMemReader& reader);
+// Does the data hold every scanline of an accepted header, each in bytes of its own?
+LoadVerdict acceptRlaScanlines(const RlaState& state, const _ImageMemReader& reader);
 
 // How far a channel block filled its row, and whether it filled it without fault.
 struct RlaRowFill {

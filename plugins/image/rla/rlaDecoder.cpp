@@ -23,9 +23,11 @@ int decodeRla8(_ImageMemReader& reader, _ImageBuffer& image, const void* stateBl
     if (const LoadVerdict verdict = acceptRla(state, reader); !verdict.accepted()) return verdict.code;
 
     reader.byteOrder = 1;
+    // The row buffer is sized by the image record: no wider than the file's rows, no
+    // taller than its offset table.
     const int64_t width = std::max(image.width, 0);
     const int64_t height = image.height;
-    if (!rlaOffsetTableFits(height, reader)) return rWrongFileSize;
+    if (width > rlaWidth(state) || !rlaOffsetTableFits(height, reader)) return rWrongFileSize;
     const bool matte = image.header.hasAlpha;
     const int channels = matte ? 4 : 3;
 

@@ -35,5 +35,7 @@ int loadRlaHeader(_ImageMemReader& reader, _ImageHeader& header, void* stateBloc
 
     if (const LoadVerdict verdict = acceptRla(state, reader); !verdict.accepted())
         return refuse(header.description, verdict);
+    if (const LoadVerdict verdict = acceptRlaScanlines(state, reader); !verdict.accepted())
+        return refuse(header.description, verdict);
     return rSuccessful;
 }

@@ -9,8 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -173,6 +179,28 @@ TEST_F(SceneParserHost, MissingFileAndUnsupportedArraysLeaveTheArrayAlone) {
     EXPECT_EQ(loadScene(fixture("frames.lws")), 5);
     EXPECT_EQ(jobs.count, 0);
     EXPECT_EQ(jobs.allocated, 0);
+}
+
+TEST_F(SceneParserHost, OnlyARegularFileIsOpened) {
+    // A FIFO without a writer would block a reading open; with a writer it never ends.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("scene.lws"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const bool withWriter : {false, true}) {
+        SCOPED_TRACE(withWriter ? "a FIFO with a writer" : "a FIFO without a writer");
+        int writer = withWriter ? open(QFile::encodeName(fifo).constData(), O_RDWR) : -1;
+        auto answer = std::async(std::launch::async, [&] { return loadScene(fifo); });
+        if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the scene parser waits on the FIFO";
+            // Let a waiting open go on, and a waiting read end.
+            if (writer >= 0) close(std::exchange(writer, -1));
+            close(open(QFile::encodeName(fifo).constData(), O_RDWR));
+        }
+        EXPECT_EQ(answer.get(), 3);
+        if (writer >= 0) close(writer);
+    }
+    EXPECT_EQ(loadScene(dir.path()), 3) << "a folder";
+    EXPECT_EQ(jobs.count, 0);
 }
 
 TEST_F(SceneParserHost, DatabaseFolderRule) {

@@ -1,7 +1,8 @@
 // DPX and Cineon files this plug-in does not decode are refused by the loader with their
 // code and error text, and again by the decoder.
 
-#include "dpxTestFiles.h"
+#include "dpxTesting.h"
+
 #include "pluginReturn.h"
 
 #include <gtest/gtest.h>
@@ -14,32 +15,25 @@ namespace {
 
 // Files of real encoders in variants this plug-in does not read, and cut copies.
 const RefusedFile refusedFiles[] = {
-    {"refuse_im_8.dpx", rUnsupportedFormat, "dpx DPX RGB ERR: wrong bit-depth or packing! 8-0"},
-    {"refuse_oiio_8a.dpx", rUnsupportedFormat, "dpx DPX RGBA ERR: wrong bit-depth or packing! 8-1"},
-    {"refuse_oiio_10_packed.dpx", rUnsupportedFormat, "dpx DPX RGB ERR: wrong bit-depth or packing! 10-0"},
-    {"refuse_oiio_12_packed.dpx", rUnsupportedFormat, "dpx DPX RGB ERR: wrong bit-depth or packing! 12-0"},
-    {"refuse_oiio_16_method_b.dpx", rUnsupportedFormat, "dpx DPX RGB ERR: wrong bit-depth or packing! 16-2"},
-    {"refuse_oiio_red.dpx", rUnsupportedFormat, "dpx DPX ERR: Unsupported descriptor!"},
-    {"refuse_im_cin_8.cin", rUnsupportedFormat, "dpx CIN RGB ERR: wrong bit-depth or packing! 8-5"},
-    {"refuse_truncated.dpx", rWrongFileSize, "dpx DPX RGB ERR: Pixel data exceeds the file!"},
-    {"refuse_short_header.dpx", rWrongFileSize, "dpx DPX ERR: File too short!"},
-    {"refuse_short_header.cin", rWrongFileSize, "dpx CIN ERR: File too short!"},
+    {&dpxUnderTest, "refuse_im_8.dpx", rUnsupportedFormat, "dpx DPX RGB ERR: wrong bit-depth or packing! 8-0"},
+    {&dpxUnderTest, "refuse_oiio_8a.dpx", rUnsupportedFormat, "dpx DPX RGBA ERR: wrong bit-depth or packing! 8-1"},
+    {&dpxUnderTest, "refuse_oiio_10_packed.dpx", rUnsupportedFormat,
+     "dpx DPX RGB ERR: wrong bit-depth or packing! 10-0"},
+    {&dpxUnderTest, "refuse_oiio_12_packed.dpx", rUnsupportedFormat,
+     "dpx DPX RGB ERR: wrong bit-depth or packing! 12-0"},
+    {&dpxUnderTest, "refuse_oiio_16_method_b.dpx", rUnsupportedFormat,
+     "dpx DPX RGB ERR: wrong bit-depth or packing! 16-2"},
+    {&dpxUnderTest, "refuse_oiio_red.dpx", rUnsupportedFormat, "dpx DPX ERR: Unsupported descriptor!"},
+    {&dpxUnderTest, "refuse_im_cin_8.cin", rUnsupportedFormat, "dpx CIN RGB ERR: wrong bit-depth or packing! 8-5"},
+    {&dpxUnderTest, "refuse_truncated.dpx", rWrongFileSize, "dpx DPX RGB ERR: Pixel data exceeds the file!"},
+    {&dpxUnderTest, "refuse_short_header.dpx", rWrongFileSize, "dpx DPX ERR: File too short!"},
+    {&dpxUnderTest, "refuse_short_header.cin", rWrongFileSize, "dpx CIN ERR: File too short!"},
 };
 
-class DpxRefusal : public testing::TestWithParam<RefusedFile> {};
-
-TEST_P(DpxRefusal, LoaderAndDecoderRefuseWithTheCodeAndText) {
-    const RefusedFile& refusal = GetParam();
-    DpxCalls calls(dpxFixture(refusal.name));
-    EXPECT_EQ(calls.load(), refusal.code);
-    EXPECT_EQ(utf8Text(calls.header.description), refusal.description);
-    EXPECT_EQ(calls.decode(2, 2, false), refusal.code);
-    EXPECT_TRUE(calls.pixelsUntouched());
-}
-
-INSTANTIATE_TEST_SUITE_P(FilesOfOtherPrograms, DpxRefusal, testing::ValuesIn(refusedFiles),
+INSTANTIATE_TEST_SUITE_P(Dpx, RefusedFixture, testing::ValuesIn(refusedFiles),
                          [](const testing::TestParamInfo<RefusedFile>& info) {
-                             return baseName(info.param.name) + (std::string(info.param.name).ends_with(".cin") ? "_cin" : "");
+                             const std::string name = info.param.name;
+                             return baseName(name) + (name.ends_with(".cin") ? "_cin" : "");
                          });
 
 struct Damage {
@@ -110,7 +104,7 @@ const Damage damages[] = {
 TEST(DpxRefusal, DamagedFieldsAreRefusedBeforeAnyPixelIsRead) {
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);
-        std::vector<uint8_t> bytes = dpxFixture(damage.file);
+        std::vector<uint8_t> bytes = dpxFixtures().bytes(damage.file);
         damage.apply(bytes);
         DpxCalls calls(bytes);
         calls.header.hasAlpha = 0x5A;
@@ -122,7 +116,7 @@ TEST(DpxRefusal, DamagedFieldsAreRefusedBeforeAnyPixelIsRead) {
 }
 
 TEST(DpxRefusal, TheFieldsReadBeforeARefusalStayInTheHeader) {
-    std::vector<uint8_t> bytes = dpxFixture("im_10.dpx");
+    std::vector<uint8_t> bytes = dpxFixtures().bytes("im_10.dpx");
     bytes[800] = 52;
     DpxCalls calls(bytes);
     calls.header.hasAlpha = 0x5A;
@@ -136,27 +130,29 @@ TEST(DpxRefusal, TheFieldsReadBeforeARefusalStayInTheHeader) {
 
 TEST(DpxRefusal, TheTwoUnencryptedKeysAreAccepted) {
     for (const uint32_t key : {0u, 0xFFFFFFFFu}) {
-        std::vector<uint8_t> bytes = dpxFixture("im_10.dpx");
+        std::vector<uint8_t> bytes = dpxFixtures().bytes("im_10.dpx");
         putU32(bytes, 660, key, big);
         EXPECT_EQ(DpxCalls(bytes).load(), rSuccessful) << key;
     }
 }
 
 TEST(DpxRefusal, AnyCineonVersionStartingWith4Point5IsAccepted) {
-    std::vector<uint8_t> bytes = dpxFixture("im_cin_10.cin");
+    std::vector<uint8_t> bytes = dpxFixtures().bytes("im_cin_10.cin");
     std::memcpy(&bytes[24], "V4.5beta", 8);
     EXPECT_EQ(DpxCalls(bytes).load(), rSuccessful);
 }
 
 TEST(DpxRefusal, HeaderRecordsSmallerThan528BytesAreRefusedUntouched) {
-    DpxCalls calls(dpxFixture("im_10.dpx"));
-    EXPECT_EQ(loadWithRecordSize(calls, 527), std::make_pair(int(rKQDataVersionConflict), true));
-    EXPECT_EQ(loadWithRecordSize(calls, 600).first, rSuccessful);
+    expectSmallHeaderRecordsRefused(dpxUnderTest, "im_10.dpx");
+}
+
+TEST(DpxRefusal, EveryCutOfAFileIsRefusedThroughTheHost) {
+    expectEveryCutRefused(KQ_DPX_PLUGIN, dpxFixtures().bytes("im_cin_10.cin"));
 }
 
 TEST(DpxRefusal, TheDecoderReadsNoRowBeyondTheData) {
     // A host whose image record is larger than the header said.
-    DpxCalls calls(dpxFixture("im_10.dpx"));
+    DpxCalls calls(dpxFixtures().bytes("im_10.dpx"));
     ASSERT_EQ(calls.load(), rSuccessful);
     EXPECT_EQ(calls.decode(5, 4, false), rWrongFileSize);
     EXPECT_EQ(calls.decode(6, 3, false), rWrongFileSize);

@@ -1,7 +1,7 @@
 // Radiance files of other programs decode to OpenImageIO's floats, raised to 1/gamma where
 // the header names a gamma, and to 8-bit channels cut from those floats.
 
-#include "hdrTestFiles.h"
+#include "hdrTesting.h"
 #include "netpbmFiles.h"
 #include "pluginReturn.h"
 
@@ -45,9 +45,9 @@ class HdrDecode : public testing::TestWithParam<AcceptedFile> {};
 
 TEST_P(HdrDecode, MatchesTheReferenceDecode) {
     const AcceptedFile& file = GetParam();
-    const auto reference = readPfm(formatFixturePath("hdr", baseName(file.name) + ".pfm"));
+    const auto reference = readPfm(hdrFixtures().path(baseName(file.name) + ".pfm"));
     ASSERT_TRUE(reference);
-    const std::vector<uint8_t> bytes = hdrFixture(file.name);
+    const std::vector<uint8_t> bytes = hdrFixtures().bytes(file.name);
 
     ImageHostSession session(hdrPlugin());
     ASSERT_EQ(session.loadHeader(bytes), rSuccessful) << utf8Text(session.header().description);
@@ -99,6 +99,12 @@ TEST(HdrDecode, ConvertsEachPixelFromItsSharedExponent) {
         {{128, 64, 0, 128}, "", 0xFF003F7F, 0.5f},                        // 0.5, 0.25, 0
         {{128, 64, 0, 128}, "GAMMA=0.5\n", 0xFF000F3F, 0.25f},            // squared
         {{128, 64, 0, 128}, "GAMMA=not a number\n", 0xFF0087BA, 0.72974f},  // 2.2
+        // A gamma that is no finite positive number is ignored: the one before stays.
+        {{128, 64, 0, 128}, "GAMMA=nan\n", 0xFF003F7F, 0.5f},
+        {{128, 64, 0, 128}, "GAMMA=inf\n", 0xFF003F7F, 0.5f},
+        {{128, 64, 0, 128}, "GAMMA=0\n", 0xFF003F7F, 0.5f},
+        {{128, 64, 0, 128}, "GAMMA=-2\n", 0xFF003F7F, 0.5f},
+        {{128, 64, 0, 128}, "GAMMA=0.5\nGAMMA=NaN\n", 0xFF000F3F, 0.25f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gammaLine);
@@ -127,7 +133,7 @@ TEST(HdrDecode, RecordsNeedNoMoreThanFourByteAlignment) {
     // the sanitizer found misaligned; this is the file it used.
     for (const char* name : {"oiio_flat_w5.hdr", "oiio_rle.hdr"})
         for (const PixelKind kind : {PixelKind::rgba8, PixelKind::rgbaFloat})
-            EXPECT_EQ(callsOnFourByteBoundaries(hdrPlugin(), hdrStateSize, hdrFixture(name), kind),
+            EXPECT_EQ(callsOnFourByteBoundaries(hdrPlugin(), hdrStateSize, hdrFixtures().bytes(name), kind),
                       std::make_pair(int(rSuccessful), int(rSuccessful)))
                 << name;
 }

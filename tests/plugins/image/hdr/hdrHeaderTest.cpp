@@ -1,7 +1,7 @@
 // The header's lines: what is accepted, what is refused with which text, and that a
 // header cut short ends the load.
 
-#include "hdrTestFiles.h"
+#include "hdrTesting.h"
 #include "pluginReturn.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +74,7 @@ TEST(HdrHeader, AcceptsAndRefusesLineByLine) {
 TEST(HdrHeader, AHeaderCutShortEndsTheLoad) {
     // Cut copies of a real file: inside its header lines, after the empty line, inside
     // the size line, and an empty file.
-    const std::vector<uint8_t> whole = hdrFixture("oiio_rle.hdr");
+    const std::vector<uint8_t> whole = hdrFixtures().bytes("oiio_rle.hdr");
     const std::string text(whole.begin(), whole.end());
     const size_t emptyLine = text.find("\n\n");
     for (const size_t keep : {size_t(0), size_t(1), size_t(2), size_t(5), emptyLine, emptyLine + 2, emptyLine + 5}) {
@@ -85,20 +85,28 @@ TEST(HdrHeader, AHeaderCutShortEndsTheLoad) {
         EXPECT_EQ(utf8Text(calls.header.description), expected);
     }
     for (const char* name : {"refuse_cut_header.hdr", "refuse_no_size_line.hdr"}) {
-        HdrCalls calls(hdrFixture(name));
+        HdrCalls calls(hdrFixtures().bytes(name));
         EXPECT_EQ(calls.load(), rUnsupportedFormat) << name;
         EXPECT_EQ(utf8Text(calls.header.description), "Hdr  ERR: reading before image size!") << name;
     }
 }
 
+TEST(HdrHeader, EveryCutOfAFileIsRefusedThroughTheHost) {
+    expectEveryCutRefused(KQ_HDR_PLUGIN, hdrFixtures().bytes("oiio_rle.hdr"));
+    // The whole file decodes, and the host that unloaded Qt with the plug-in says so.
+    const HostRun whole = runImageHost({KQ_HDR_PLUGIN, hdrFixtures().path("oiio_rle.hdr")});
+    EXPECT_EQ(whole.exitCode, 0) << whole.output;
+    EXPECT_NE(whole.output.find("imgDecode8: 1\n"), std::string::npos) << whole.output;
+}
+
 TEST(HdrHeader, RefusesTheXyzeFileOfOurWriter) {
-    HdrCalls calls(hdrFixture("refuse_xyze.hdr"));
+    HdrCalls calls(hdrFixtures().bytes("refuse_xyze.hdr"));
     EXPECT_EQ(calls.load(), rUnsupportedFormat);
     EXPECT_EQ(utf8Text(calls.header.description), "Hdr  ERR: Wrong format!");
 }
 
 TEST(HdrHeader, HeaderRecordsSmallerThan528BytesAreRefusedUntouched) {
-    HdrCalls calls(hdrFixture("oiio_rle.hdr"));
+    HdrCalls calls(hdrFixtures().bytes("oiio_rle.hdr"));
     EXPECT_EQ(loadWithRecordSize(calls, 527), std::make_pair(int(rKQDataVersionConflict), true));
 }
 

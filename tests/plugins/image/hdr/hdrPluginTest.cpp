@@ -1,6 +1,6 @@
 // What kqImageHdr64 exports and reports about itself.
 
-#include "hdrTestFiles.h"
+#include "hdrTesting.h"
 #include "pluginReturn.h"
 
 #include <QtGlobal>
@@ -10,7 +10,7 @@
 namespace {
 
 TEST(HdrPlugin, ExportsTheNineEntryPointsAndNothingElse) {
-    EXPECT_EQ(exportedNames(KQ_HDR_PLUGIN), imageEntryPoints());
+    expectOnlyEntryPointsExported(KQ_HDR_PLUGIN);
 }
 
 TEST(HdrPlugin, ReportsItselfAsTheRadianceReaderWithItsQtVersion) {

@@ -1,7 +1,7 @@
 // Run-length coded scanlines: counts up to 128 announce literal bytes, counts above 128
 // runs; a count of 0, a group passing the row's end, or data ending early is a data error.
 
-#include "hdrTestFiles.h"
+#include "hdrTesting.h"
 #include "pluginReturn.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ TEST(HdrRunLength, RowsDecodedBeforeAnErrorStay) {
     EXPECT_EQ(calls.word(7), rgbaWord(99, 99, 99, 255));  // 100 / 256 · 255, truncated
     EXPECT_EQ(calls.word(8), 0xEEEEEEEE);
 
-    HdrCalls real(hdrFixture("refuse_cut_pixels.hdr"));
+    HdrCalls real(hdrFixtures().bytes("refuse_cut_pixels.hdr"));
     EXPECT_EQ(real.loadAndDecode(PixelKind::rgbaFloat), rDataError);
     EXPECT_FALSE(real.pixelsUntouched());
 }
@@ -118,13 +118,30 @@ TEST(HdrRunLength, CodedLookingDataIsReadFlatWhereTheCodingDoesNotApply) {
 }
 
 TEST(HdrRunLength, TheLoaderRefusesMoreRowsThanTheDataCanCode) {
-    // Every row needs at least its start and one run a plane.
-    const int width = 8;
-    const Bytes row = scanline(width, run(8, 1), run(8, 1), run(8, 1), run(8, fractionExponent));
-    HdrCalls calls(image(width, 3, joined({row, row})));
-    EXPECT_EQ(calls.load(), rWrongFileSize);
-    EXPECT_EQ(utf8Text(calls.header.description), "Hdr  ERR: Pixel data exceeds the file!");
-    EXPECT_EQ(HdrCalls(image(width, 2, joined({row, row}))).loadAndDecode(), rSuccessful);
+    // Every row needs at least its start and one run of up to 127 pixels a plane: a row of
+    // 32767 pixels 4 + 4 x 259 x 2 bytes.
+    const Bytes row = scanline(8, run(8, 1), run(8, 1), run(8, 1), run(8, fractionExponent));
+    const Bytes widest = scanline(32767, {}, {}, {}, {});
+    const Bytes widestRuns(4 * 259 * 2);
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"a row more than the data holds", image(8, 3, joined({row, row}))},
+        {"the largest coded image in the start of a row", image(32767, 65535, widest)},
+        {"a row of the widest coding short of a byte",
+         image(32767, 1, joined({widest, Bytes(widestRuns.begin() + 1, widestRuns.end())}))},
+        {"a width read flat in the start of a coded row", image(65535, 65535, widest)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HdrCalls calls(c.file);
+        EXPECT_EQ(calls.load(), rWrongFileSize);
+        EXPECT_EQ(utf8Text(calls.header.description), "Hdr  ERR: Pixel data exceeds the file!");
+    }
+    EXPECT_EQ(HdrCalls(image(8, 2, joined({row, row}))).loadAndDecode(), rSuccessful);
+    EXPECT_EQ(HdrCalls(image(32767, 1, joined({widest, widestRuns}))).load(), rSuccessful);
 }
 
 }  // namespace

@@ -77,13 +77,15 @@ struct Inconsistency {
 const RlaBlock fullRow{3, 9};  // four pixels of 9
 
 TEST(RlaScanline, InconsistentDataIsReportedAfterTheValuesBeforeIt) {
+    const RlaBlock fullFloats = floats({1, 1, 1, 1});
     const Inconsistency cases[] = {
         {"a run past the row's end", rlaFile(4, 1, 8, false, {{{4, 9}, fullRow, fullRow}}), rDataError, 4},
         {"data ending before the row is full", rlaFile(4, 1, 8, false, {{{1, 9}, fullRow, fullRow}}), rDataError, 2},
         {"literals past the block's end", rlaFile(4, 1, 8, false, {{{0xFC, 9, 9}, fullRow, fullRow}}), rDataError,
          2},
-        {"a float block shorter than the row", rlaFile(4, 1, 32, false, {{floats({1, 1, 1}), {}, {}}}), rDataError,
-         0},
+        // The loader refuses a block too short for its row: this one is cut after the load.
+        {"a float block shorter than the row", rlaFile(4, 1, 32, false, {{fullFloats, fullFloats, fullFloats}}),
+         rDataError, 0, [](DirectImageCalls& calls) { putBigEndian16(calls.file, 744, 12); }},
         {"a block longer than the data", rlaFile(4, 1, 8, false, {{fullRow, fullRow, fullRow}}), rDataError, 4,
          [](DirectImageCalls& calls) { calls.reader.dataSize -= 1; }},
         {"a scanline offset past the data", rlaFile(4, 1, 8, false, {{fullRow, fullRow, fullRow}}), rWrongFileSize,
@@ -99,10 +101,11 @@ TEST(RlaScanline, InconsistentDataIsReportedAfterTheValuesBeforeIt) {
     }
 }
 
-TEST(RlaScanline, AnImageTallerThanTheOffsetTableIsAWrongFileSize) {
+TEST(RlaScanline, AnImageRecordTallerThanTheOffsetTableOrWiderThanTheFileIsAWrongFileSize) {
     DirectImageCalls calls(rlaPlugin(), rlaStateSize, rlaFile(4, 1, 8, false, {{fullRow, fullRow, fullRow}}));
     ASSERT_EQ(calls.load(), rSuccessful);
     EXPECT_EQ(calls.decode(4, 100), rWrongFileSize);
+    EXPECT_EQ(calls.decode(5, 1), rWrongFileSize);
     EXPECT_TRUE(calls.pixelsUntouched());
 }
 

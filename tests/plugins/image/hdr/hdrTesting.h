@@ -1,8 +1,7 @@
 #pragma once
 // The Radiance plug-in under test, its committed fixtures, and files made in memory.
 
-#include "imageHostSession.h"
-#include "imageTestFiles.h"
+#include "imagePluginTesting.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +10,7 @@
 inline constexpr uint32_t hdrStateSize = 3088;
 
 const ImagePluginApi& hdrPlugin();
-std::vector<uint8_t> hdrFixture(const std::string& name);
+const ImageFixtures& hdrFixtures();
 
 // Direct calls on the Radiance plug-in.
 struct HdrCalls : DirectImageCalls {

@@ -1,4 +1,4 @@
-#include "hdrTestFiles.h"
+#include "hdrTesting.h"
 
 #include "pluginReturn.h"
 
@@ -6,11 +6,12 @@
 #include <cstring>
 
 const ImagePluginApi& hdrPlugin() {
-    return pluginLoadedOnce(KQ_HDR_PLUGIN);
+    return loadedPlugin(KQ_HDR_PLUGIN);
 }
 
-std::vector<uint8_t> hdrFixture(const std::string& name) {
-    return formatFixtureBytes("hdr", name);
+const ImageFixtures& hdrFixtures() {
+    static const ImageFixtures fixtures("hdr");
+    return fixtures;
 }
 
 int HdrCalls::loadAndDecode(PixelKind kind) {

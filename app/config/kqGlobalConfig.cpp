@@ -1,0 +1,198 @@
+#include "kqGlobalConfig.h"
+
+#include "kqFileHelpers.h"
+#include "kqScrambledValue.h"
+#include "kqStringQt.h"
+#include "kqUnihex.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const char* typeWord(_globalConfigType type) {
+    switch (type) {
+    case gctBool: return " is not a boolean!";
+    case gctText: return " is not a string!";
+    case gctInt: return " is not an integer!";
+    case gctFloat: return " is not a float!";
+    }
+    return "";
+}
+
+}  // namespace
+
+_globalConfig::_globalConfig() {
+    for (int level = 0; level < logLevelCount; ++level) logLevelFile[level] = logLevelUI[level] = level <= 4;
+    for (int level = 0; level < emailLogLevelCount; ++level) logLevelEmail[level] = level <= 1;
+}
+
+void _globalConfig::log(int level, int flags, const QString& text) const {
+    if (logSink) logSink->log(level, flags, text);
+}
+
+// ---- Adding
+
+_globalConfigParam* _globalConfig::addSlot(_globalConfigType type, const _kqString8_allSize<100>& section,
+                                           const _kqString8_allSize<100>& key) {
+    if (paramCount >= slotCount) {
+        log(1, 0, QLatin1String("config table full, param not added: ") + key.toQString());
+        return nullptr;
+    }
+    _globalConfigParam& param = params[paramCount++];
+    param.clear();
+    param.type = type;
+    param.section = section;
+    param.key = key;
+    return &param;
+}
+
+bool _globalConfig::addBool(bool value, const _kqString8_allSize<100>& section, const _kqString8_allSize<100>& key) {
+    _globalConfigParam* param = addSlot(gctBool, section, key);
+    if (param) param->boolValue = value;
+    return param;
+}
+
+bool _globalConfig::addInt(qint32 value, qint32 minimum, qint32 maximum, const _kqString8_allSize<100>& section,
+                           const _kqString8_allSize<100>& key) {
+    _globalConfigParam* param = addSlot(gctInt, section, key);
+    if (!param) return false;
+    param->intValue = value;
+    param->minimum = minimum;
+    param->maximum = maximum;
+    return true;
+}
+
+bool _globalConfig::addFloat(float value, float minimum, float maximum, const _kqString8_allSize<100>& section,
+                             const _kqString8_allSize<100>& key) {
+    _globalConfigParam* param = addSlot(gctFloat, section, key);
+    if (!param) return false;
+    param->floatValue = value;
+    param->minimum = kqEncodeFloatLimit(minimum);
+    param->maximum = kqEncodeFloatLimit(maximum);
+    return true;
+}
+
+bool _globalConfig::addText(const QString& value, const _kqString8_allSize<100>& section,
+                            const _kqString8_allSize<100>& key) {
+    _globalConfigParam* param = addSlot(gctText, section, key);
+    if (param) param->textValue = kqFromKQUnihex(value);
+    return param;
+}
+
+bool _globalConfig::addString(const char* value, const _kqString8_allSize<100>& section,
+                              const _kqString8_allSize<100>& key) {
+    return addText(QString::fromLatin1(value), section, key);
+}
+
+bool _globalConfig::addString(const _kqString<200>& value, const _kqString8_allSize<100>& section,
+                              const _kqString8_allSize<100>& key) {
+    return addText(value.toQString(), section, key);
+}
+
+// ---- Lookup
+
+const _globalConfigParam* _globalConfig::find(kqConfigName name) const {
+    for (int slot = 0; slot < paramCount; ++slot)
+        if (name.matches(params[slot].key)) return &params[slot];
+    return nullptr;
+}
+
+_globalConfigParam* _globalConfig::find(kqConfigName name) {
+    return const_cast<_globalConfigParam*>(std::as_const(*this).find(name));
+}
+
+bool _globalConfig::exists(kqConfigName name) const { return find(name) != nullptr; }
+
+const _globalConfigParam* _globalConfig::typed(kqConfigName name, _globalConfigType type) const {
+    const _globalConfigParam* param = find(name);
+    if (!param) {
+        log(1, 0, QLatin1String("config param not found: ") + name.toQString());
+        return nullptr;
+    }
+    if (param->type != type) {
+        log(1, 0, QLatin1String("config param ") + name.toQString() + QLatin1String(typeWord(type)));
+        return nullptr;
+    }
+    return param;
+}
+
+_globalConfigParam* _globalConfig::typedForSet(kqConfigName name, _globalConfigType type) {
+    _globalConfigParam* param = find(name);
+    if (!param) return nullptr;
+    if (param->type != type) {
+        log(1, 0, QLatin1String("config param ") + name.toQString() + QLatin1String(typeWord(type)));
+        return nullptr;
+    }
+    return param;
+}
+
+// ---- Reading
+
+const _kqString<200>& _globalConfig::getString(kqConfigName name) const {
+    const _globalConfigParam* param = typed(name, gctText);
+    return param ? param->textValue : fallbackText;
+}
+
+const qint32& _globalConfig::getInt(kqConfigName name) const {
+    const _globalConfigParam* param = typed(name, gctInt);
+    return param ? param->intValue : fallbackInt;
+}
+
+const float& _globalConfig::getFloat(kqConfigName name) const {
+    const _globalConfigParam* param = typed(name, gctFloat);
+    return param ? param->floatValue : fallbackFloat;
+}
+
+const bool& _globalConfig::getBool(kqConfigName name) const {
+    const _globalConfigParam* param = typed(name, gctBool);
+    return param ? param->boolValue : fallbackBool;
+}
+
+_kqString8_allSize<200> _globalConfig::getPassword(kqConfigName name) const {
+    _kqString8_allSize<200> text(getString(name).toQString());
+    unscramblePassword(text, QLatin1String("config param ") + name.toQString(), logSink);
+    return text;
+}
+
+// ---- Changing
+
+bool _globalConfig::setBool(kqConfigName name, bool value) {
+    _globalConfigParam* param = typedForSet(name, gctBool);
+    if (param) param->boolValue = value;
+    return param;
+}
+
+bool _globalConfig::setInt(kqConfigName name, qint32 value) {
+    _globalConfigParam* param = typedForSet(name, gctInt);
+    if (param) param->intValue = param->clampedInt(value);
+    return param;
+}
+
+bool _globalConfig::setFloat(kqConfigName name, float value) {
+    _globalConfigParam* param = typedForSet(name, gctFloat);
+    if (param) param->floatValue = param->clampedFloat(value);
+    return param;
+}
+
+bool _globalConfig::setString(kqConfigName name, const _kqString<200>& value) {
+    _globalConfigParam* param = typedForSet(name, gctText);
+    if (param) param->textValue = value;
+    return param;
+}
+
+void _globalConfig::remove(kqConfigName name) {
+    _globalConfigParam* param = find(name);
+    if (!param) return;
+    _globalConfigParam* const end = params + paramCount;
+    std::copy(param + 1, end, param);
+    --paramCount;
+    params[paramCount].clear();  // no copy of a value stays behind the table's end
+}
+
+QString kqGlobalConfigFilePath(const QString& globalConfigFolder, const QString& loadStatusFolder) {
+    const QString fileName = QStringLiteral("globalconfig.ini");
+    if (!loadStatusFolder.isEmpty() && kqFileExists(loadStatusFolder + fileName, nullptr, nullptr))
+        return loadStatusFolder + fileName;
+    return globalConfigFolder + fileName;
+}

@@ -1,0 +1,208 @@
+// Reading and writing globalconfig.ini through the INI store: every parameter as the key
+// section/key, the drive maps, the path conversions and the log-level tables.
+
+#include "kqGlobalConfig.h"
+
+#include "kqConfigText.h"
+#include "kqFileHelpers.h"
+#include "kqIniSettings.h"
+#include "kqText.h"
+
+#include <cmath>
+
+namespace {
+
+QString numbered(const char* pattern, int number) {
+    return QString::fromLatin1(pattern).arg(number, 2, 10, QLatin1Char('0'));
+}
+
+QString numbered(const char* group, const char* name, int number) {
+    return QLatin1String(group) + u'/' + numbered(name, number);
+}
+
+// False for "", "0" and "false" in any case; true for anything else.
+bool boolOfText(const QString& text) {
+    return !(text.isEmpty() || text == u"0" || text.compare(u"false", Qt::CaseInsensitive) == 0);
+}
+
+// The key path of a parameter: section + "/" + key, cut at 100 bytes.
+_kqString8_allSize<100> keyPath(const _globalConfigParam& param) {
+    _kqString8_allSize<100> path = param.section;
+    path.append("/");
+    return path.append(param.key);
+}
+
+void readLevels(_iniSettings& store, const char* key, bool* levels, int count) {
+    for (int level = 0; level < count; ++level) {
+        const QVariant value = store.value(numbered(key, level));
+        if (value.isValid()) levels[level] = boolOfText(value.toString());
+    }
+}
+
+void writeLevels(_iniSettings& store, const char* key, const bool* levels, int count) {
+    for (int level = 0; level < count; ++level)
+        store.setValue(numbered(key, level), bool2str(levels[level], true));
+}
+
+}  // namespace
+
+int _globalConfig::fileVersion() const { return getInt("ConfigVersionMajor") * 100 + getInt("ConfigVersionMinor"); }
+
+void _globalConfig::logStoreTexts(const _iniSettings& store) const {
+    if (!store.errorText().isEmpty()) log(1, 0, store.errorText());
+    if (!store.warningText().isEmpty()) log(3, 8, store.warningText());
+}
+
+bool _globalConfig::beginWriting(_iniSettings& store) const {
+    if (!store.openForWrite(writeLockTimeoutMs, true)) {
+        log(1, 0, store.errorText());
+        return false;
+    }
+    logStoreTexts(store);
+    store.clear();
+    return true;
+}
+
+bool _globalConfig::finishWriting(_iniSettings& store) const {
+    if (store.save(fileVersion(), true)) return true;
+    log(1, 0, store.errorText());
+    return false;
+}
+
+bool _globalConfig::loadFromFile(const QString& path) {
+    log(10, 8, path + QLatin1String("   loading..."));
+    _kqTime fileTime;
+    if (!kqFileExists(path, &fileTime, nullptr)) {
+        log(2, 8, QLatin1String("File '") + path + QLatin1String("' not found!"));
+        return false;
+    }
+    if (!(fileStamp < fileTime)) return true;
+
+    _iniSettings store(path, QString(), QString(), QString());
+    if (!store.openForRead(0, true)) {
+        log(1, 0, store.errorText());
+        return false;
+    }
+    logStoreTexts(store);
+
+    readParameters(store);
+    readDriveMaps(store);
+    if (!loadOSConversion(path)) readOSConversion(store);
+    readLogLevels(store);
+    if (!store.close()) log(1, 0, store.errorText());
+
+    fileStamp = fileTime;
+    loaded = 1;
+    log(10, 0, path + QLatin1String("   loaded"));
+    convertOldSettings();
+    return true;
+}
+
+void _globalConfig::readParameters(_iniSettings& store) {
+    for (int slot = 0; slot < paramCount; ++slot) {
+        _globalConfigParam& param = params[slot];
+        const QVariant value = store.value(keyPath(param));
+        if (!value.isValid()) continue;
+        const QString text = value.toString();
+        bool valid = true;
+        switch (param.type) {
+        case gctBool: param.boolValue = boolOfText(text); break;
+        case gctText: kqSetText(param.textValue, text); break;
+        case gctInt: {
+            const qint32 number = text.toInt(&valid);
+            if (valid) param.intValue = param.clampedInt(number);
+            break;
+        }
+        case gctFloat: {
+            const qint32 millionths = text.toInt(&valid);
+            if (valid) param.floatValue = param.clampedFloat(float(double(millionths) / 1000000.0));
+            break;
+        }
+        }
+        if (!valid)
+            log(1, 0, QLatin1String("globalconfig.ini: parameter ") + param.key.toQString() +
+                          QLatin1String(" is not a valid number!"));
+    }
+}
+
+void _globalConfig::readDriveMaps(_iniSettings& store) {
+    for (int map = 0; map < kqDriveMapCount; ++map) {
+        _driveMap& driveMap = driveMaps[map];
+        const char* group = kqDriveMapGroups[map];
+        driveMap.reset();
+        for (int entry = 0; entry < _driveMap::entryCount; ++entry) {
+            const QVariant line = store.value(numbered(group, "Map%1", entry));
+            // An entry the file no longer holds must not come back through its second path.
+            if (line.isValid())
+                driveMap.entries[entry].fromLine(line.toString());
+            else
+                driveMap.entries[entry].clear();
+        }
+        const QString groupPath = QLatin1String(group) + u'/';
+        if (const QVariant user = store.value(groupPath + QLatin1String("User")); user.isValid())
+            kqSetText(driveMap.user, user.toString());
+        if (const QVariant password = store.value(groupPath + QLatin1String("Pass")); password.isValid())
+            kqSetText(driveMap.password, password.toString());
+        if (const QVariant connect = store.value(groupPath + QLatin1String("serverConnect")); connect.isValid())
+            driveMap.serverConnect = boolOfText(connect.toString());
+    }
+}
+
+void _globalConfig::readLogLevels(_iniSettings& store) {
+    readLevels(store, "Interaction/LogLevel%1", logLevelFile, logLevelCount);
+    readLevels(store, "Interaction/LogLevelUI%1", logLevelUI, logLevelCount);
+    readLevels(store, "Email/LogLevel%1", logLevelEmail, emailLogLevelCount);
+}
+
+bool _globalConfig::saveToFile(const QString& path, const QString& text, const QString& user, const QString& program) {
+    setCurrentVersion();
+    log(10, 0, path + QLatin1String("   writing..."));
+    _iniSettings store(path, text, user, program);
+    if (!beginWriting(store)) return false;
+    writeParameters(store);
+    writeDriveMaps(store);
+    writeOSConversion(store);
+    saveOSConversion(path, text, user, program);
+    writeLogLevels(store);
+    if (!finishWriting(store)) return false;
+
+    log(10, 0, path + QLatin1String("   written"));
+    if (!kqFileExists(path, nullptr, nullptr))
+        log(1, 0, path + QLatin1String("   does not exist although file was just written!!"));
+    return true;
+}
+
+void _globalConfig::writeParameters(_iniSettings& store) const {
+    for (int slot = 0; slot < paramCount; ++slot) {
+        const _globalConfigParam& param = params[slot];
+        QString value;
+        switch (param.type) {
+        case gctBool: value = bool2str(param.boolValue, true); break;
+        case gctText: value = param.textValue.toQString(); break;
+        case gctInt: value = QString::number(param.intValue); break;
+        case gctFloat: value = QString::number(std::llround(double(param.floatValue) * 1000000.0)); break;
+        }
+        store.setValue(keyPath(param).toQString(), value);
+    }
+}
+
+void _globalConfig::writeDriveMaps(_iniSettings& store) {
+    for (int map = 0; map < kqDriveMapCount; ++map) {
+        const char* group = kqDriveMapGroups[map];
+        int written = 0;
+        for (_driveMapEntry& entry : driveMaps[map].entries) {
+            if (!entry.inUse()) continue;
+            entry.dropKeptOutTexts();
+            store.setValue(numbered(group, "Map%1", written++), entry.toLine());
+        }
+        store.setValue(QLatin1String(group) + QLatin1String("/serverConnect"),
+                       bool2str(driveMaps[map].serverConnect, true));
+    }
+}
+
+void _globalConfig::writeLogLevels(_iniSettings& store) const {
+    // Levels 10 and above of the file and window tables stay out of the file.
+    writeLevels(store, "Interaction/LogLevel%1", logLevelFile, 10);
+    writeLevels(store, "Interaction/LogLevelUI%1", logLevelUI, 10);
+    writeLevels(store, "Email/LogLevel%1", logLevelEmail, emailLogLevelCount);
+}

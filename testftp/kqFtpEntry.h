@@ -1,0 +1,74 @@
+#pragma once
+// One file or folder of either side of the mirror, the order both entry lists are
+// sorted in, and the fixed-capacity list that holds them.
+
+#include "kqDataBuffer.h"
+#include "kqString.h"
+
+#include <QString>
+#include <cstdint>
+#include <type_traits>
+
+#pragma pack(push, 4)
+struct _FtpFileEntry {
+    int64_t time;                     // modification time, seconds since 1970 (remote: on the local clock)
+    uint32_t size;                    // bytes (low 32 bits); 0 for remote folders listed in DOS form
+    uint8_t isDir;                    // 1 for a folder
+    _kqString8_allSize<75> folder;    // folder relative to the mirrored root, "/"-joined, empty at the top
+    _kqString8_allSize<100> name;     // Latin-1; other characters become '?'
+};
+#pragma pack(pop)
+static_assert(std::is_trivially_copyable_v<_FtpFileEntry> && std::is_standard_layout_v<_FtpFileEntry>);
+static_assert(sizeof(_FtpFileEntry) == 196 && offsetof(_FtpFileEntry, folder) == 14 &&
+              offsetof(_FtpFileEntry, name) == 92);
+
+// The entry order: first-group folders (shorter than 2 characters, or "_" as the second
+// character), then the folder text, folders before files, names starting with "_" first,
+// then the name. Texts compare case-insensitively with a byte-wise tie-break, so the
+// order is total (0 only for entries with equal folder, kind and name) and a folder
+// text comes before every longer text that begins with it.
+int compareEntries(const _FtpFileEntry& a, const _FtpFileEntry& b);
+inline bool entryLess(const _FtpFileEntry& a, const _FtpFileEntry& b) { return compareEntries(a, b) < 0; }
+
+// Sorts entries first..last (inclusive) into the entry order.
+void sortEntries(_FtpFileEntry* entries, int first, int last);
+
+// The local or remote path of an entry: root + folder + "/" + name, or root + name at the
+// top. The root ends with "/".
+QString entryPath(const QString& root, const _FtpFileEntry& entry);
+
+// A list of entries in one preallocated block (no allocation per entry). It never holds
+// more than maxEntries: an entry beyond that is dropped.
+class _kqFtpEntryList {
+public:
+    static constexpr int maxEntries = 199999;
+
+    _kqFtpEntryList();
+    _kqFtpEntryList(const _kqFtpEntryList&) = delete;
+    _kqFtpEntryList& operator=(const _kqFtpEntryList&) = delete;
+
+    _FtpFileEntry* entries() { return block; }
+    const _FtpFileEntry* entries() const { return block; }
+    _FtpFileEntry& operator[](int index) { return block[index]; }
+    const _FtpFileEntry& operator[](int index) const { return block[index]; }
+
+    int count() const { return used; }
+    void clear() { used = 0; }
+
+    // A zeroed entry at the end, or null when the list is full.
+    _FtpFileEntry* append();
+
+    // Removes one entry; later ones move up.
+    void removeAt(int index);
+
+    // Keeps the first n entries (n <= count).
+    void truncate(int n) { used = n; }
+
+    // Sum of the sizes of all entries.
+    uint64_t totalSize() const;
+
+private:
+    _KQ_DataBuffer buffer;
+    _FtpFileEntry* block = nullptr;
+    int used = 0;
+};

@@ -1,0 +1,190 @@
+#include "kqFtpListing.h"
+
+#include "kqStringQt.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <QUtf8StringView>
+#include <ctime>
+
+namespace {
+
+struct Field {
+    QStringView text;
+    qsizetype start;  // position in the line
+};
+
+QList<Field> splitFields(const QString& line) {
+    QList<Field> fields;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (i < n) {
+        while (i < n && line[i] == u' ') ++i;
+        if (i == n) break;
+        const qsizetype start = i;
+        while (i < n && line[i] != u' ') ++i;
+        fields.append({QStringView(line).mid(start, i - start), start});
+    }
+    return fields;
+}
+
+bool allDigits(QStringView text) {
+    if (text.isEmpty()) return false;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+// A decimal number of at most `maxDigits` digits.
+bool readNumber(QStringView text, int maxDigits, qint64& value) {
+    if (!allDigits(text) || text.size() > maxDigits) return false;
+    value = text.toLongLong();
+    return true;
+}
+
+bool readInRange(QStringView text, int maxDigits, int low, int high, int& value) {
+    qint64 number = 0;
+    if (!readNumber(text, maxDigits, number) || number < low || number > high) return false;
+    value = int(number);
+    return true;
+}
+
+int monthIndex(QStringView text) {
+    static const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int i = 0; i < 12; ++i)
+        if (text == QLatin1StringView(names[i])) return i;
+    return 0;  // an unknown month name counts as January
+}
+
+// "hh:mm" with hour 0..23 and minute 0..59.
+bool readClock(QStringView text, int& hour, int& minute) {
+    const qsizetype colon = text.indexOf(u':');
+    return colon > 0 && readInRange(text.left(colon), 2, 0, 23, hour) &&
+           readInRange(text.mid(colon + 1), 2, 0, 59, minute) && text.size() - colon - 1 == 2;
+}
+
+int64_t makeTime(int year, int month, int day, int hour, int minute, int isdst) {
+    std::tm fields{};
+    fields.tm_year = year;
+    fields.tm_mon = month;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_isdst = isdst;
+    return int64_t(std::mktime(&fields));
+}
+
+struct Parsed {
+    int64_t time = 0;
+    uint64_t size = 0;
+    bool isDir = false;
+    QStringView name;
+};
+
+// The Unix form with the month at `monthAt`: the size before it, then day, time or
+// year, and the name (the rest of the line, spaces included).
+bool parseUnixAt(const QString& line, const QList<Field>& fields, int monthAt, const _kqFtpListingClock& clock,
+                 Parsed& entry) {
+    if (monthAt < 1 || fields.size() < monthAt + 4) return false;
+    qint64 size = 0;
+    int day = 0;
+    if (!readNumber(fields[monthAt - 1].text, 19, size) || !readInRange(fields[monthAt + 1].text, 2, 1, 31, day))
+        return false;
+    const int month = monthIndex(fields[monthAt].text);
+    const QStringView timeOrYear = fields[monthAt + 2].text;
+    int hour = 0, minute = 0, year = 0;
+    if (timeOrYear.contains(u':')) {
+        if (!readClock(timeOrYear, hour, minute)) return false;
+        entry.time = makeTime(clock.currentYear, month, day, hour, minute, 0);
+        if (entry.time > clock.now + 86400) entry.time = makeTime(clock.currentYear - 1, month, day, hour, minute, 0);
+    } else {
+        if (!readInRange(timeOrYear, 4, 1900, 9999, year)) return false;
+        entry.time = makeTime(year - 1900, month, day, 0, 0, 0);
+    }
+    entry.size = uint64_t(size);
+    entry.isDir = fields[0].text.startsWith(u'd');
+    entry.name = QStringView(line).mid(fields[monthAt + 3].start);
+    return true;
+}
+
+// "MM-dd-yy" or "MM-dd-yyyy".
+bool readDosDate(QStringView text, int& year, int& month, int& day) {
+    if (text.size() != 8 && text.size() != 10) return false;
+    if (text[2] != u'-' || text[5] != u'-') return false;
+    const QStringView yearText = text.mid(6);
+    if (!readInRange(text.left(2), 2, 1, 12, month) || !readInRange(text.mid(3, 2), 2, 1, 31, day) ||
+        !readInRange(yearText, 4, 0, 9999, year))
+        return false;
+    if (yearText.size() == 2) year += year < 70 ? 2000 : 1900;
+    return year >= 1900;
+}
+
+// "hh:mmAM"/"hh:mmPM" (12-hour) or "HH:mm" (24-hour).
+bool readDosTime(QStringView text, int& hour, int& minute) {
+    const bool am = text.endsWith(u"AM", Qt::CaseInsensitive), pm = text.endsWith(u"PM", Qt::CaseInsensitive);
+    if (!am && !pm) return readClock(text, hour, minute);
+    if (!readClock(text.chopped(2), hour, minute) || hour < 1 || hour > 12) return false;
+    hour = hour % 12 + (pm ? 12 : 0);
+    return true;
+}
+
+bool parseDos(const QString& line, const QList<Field>& fields, Parsed& entry) {
+    if (fields.size() < 4) return false;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    if (!readDosDate(fields[0].text, year, month, day) || !readDosTime(fields[1].text, hour, minute)) return false;
+    if (fields[2].text.startsWith(u"<DIR>")) {
+        entry.isDir = true;
+        entry.size = 0;
+    } else {
+        qint64 size = 0;
+        if (!readNumber(fields[2].text, 19, size)) return false;
+        entry.isDir = false;
+        entry.size = uint64_t(size);
+    }
+    entry.time = makeTime(year - 1900, month - 1, day, hour, minute, -1);  // local time, daylight saving as it was
+    entry.name = QStringView(line).mid(fields[3].start);
+    return true;
+}
+
+bool parseLine(const QString& line, const _kqFtpListingClock& clock, Parsed& entry) {
+    if (line.size() < 5 || line.startsWith(u'l')) return false;
+    const QList<Field> fields = splitFields(line);
+    if (parseDos(line, fields, entry)) return true;
+    // "mode links owner group size month ..." or, without the group, "mode links owner size month ...".
+    return parseUnixAt(line, fields, 5, clock, entry) || parseUnixAt(line, fields, 4, clock, entry);
+}
+
+QString decodeLine(QByteArrayView bytes) {
+    if (QUtf8StringView(bytes).isValidUtf8()) return QString::fromUtf8(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+}  // namespace
+
+int parseFtpListing(const QByteArray& listing, const _kqFtpListingClock& clock, _kqFtpEntryList& list) {
+    int appended = 0;
+    qsizetype lineStart = 0;
+    while (lineStart < listing.size()) {
+        qsizetype lineEnd = listing.indexOf('\n', lineStart);
+        if (lineEnd < 0) lineEnd = listing.size();
+        QString line = decodeLine(QByteArrayView(listing).sliced(lineStart, lineEnd - lineStart)).trimmed();
+        lineStart = lineEnd + 1;
+        line.replace(u'\t', u' ');
+
+        Parsed parsed;
+        if (!parseLine(line, clock, parsed)) continue;
+        // A zero character would cut the name short in a command, naming another file.
+        if (parsed.name.isEmpty() || parsed.name == u"." || parsed.name == u".." || parsed.name.contains(QChar(0)))
+            continue;
+        _FtpFileEntry* entry = list.append();
+        if (!entry) break;
+        entry->time = parsed.time;
+        entry->size = uint32_t(parsed.size);
+        entry->isDir = parsed.isDir ? 1 : 0;
+        entry->name = parsed.name.toString();
+        ++appended;
+    }
+    return appended;
+}

@@ -1,0 +1,78 @@
+#include "kqServerFtpThread.h"
+
+#include "kqFtpSync.h"
+
+_kqServerFtpThread::_kqServerFtpThread(QObject* logReceiver, SettingsSource source)
+    : _kqThreadBase(logReceiver), settingsSource(std::move(source)) {}
+
+_kqServerFtpThread::~_kqServerFtpThread() {
+    _kqServerFtpThread::requestStop();
+    _kqServerFtpThread::stopAndWait();
+    delete mirror.exchange(nullptr);
+}
+
+void _kqServerFtpThread::run() {
+    if (!mirror) {
+        auto* created = new _kqFTPSync;
+        connect(created, &_kqFTPSync::signalLog, this, &_kqServerFtpThread::writeLog);
+        connect(created, &_kqFTPSync::executionDone, this, &_kqServerFtpThread::INexecutionDone);
+        connect(created, &_kqFTPSync::executionStepStarting, this, &_kqServerFtpThread::INexecutionStepStarting);
+        mirror = created;
+    }
+    writeLog(15, 0,
+             QStringLiteral("_kqFTPSync running in thread %2")
+                 .arg(quintptr(QThread::currentThreadId()), 0, 16));
+    while (!isStopRequested()) {
+        wakeUp.tryAcquire(1, 1000);
+        if (isStopRequested()) break;
+        if (!startRequested.exchange(false)) continue;
+        loadFtpSettings();
+        mirror.load()->runSyncSteps();
+    }
+}
+
+void _kqServerFtpThread::loadFtpSettings() {
+    mirror.load()->settings = settingsSource ? settingsSource() : _kqFtpSettings{};
+}
+
+void _kqServerFtpThread::executeFtp(bool StartNew, bool singleStatus, bool dontDeleteFiles, bool dontCopyFiles,
+                                    bool OverrideConfigConnect) {
+    _kqFTPSync* sync = mirror;
+    if (!sync) return;
+    if (sync->isRunning()) {
+        writeLog(2, 0, QStringLiteral("FTP is already executing!"));
+        return;
+    }
+    writeLog(23, 0, QStringLiteral(" - execute FTP -"));
+    if (!OverrideConfigConnect && !(settingsSource && settingsSource().fFtpUpload)) return;
+    if (StartNew) sync->step = 0;
+    sync->singleStep = singleStatus;
+    sync->dontDelete = dontDeleteFiles;
+    sync->dontCopy = dontCopyFiles;
+    startRequested = true;
+    wakeUp.release();
+}
+
+void _kqServerFtpThread::writeLog(int kqLog_level, int error_ID, QString error_msg) {
+    const _kqFTPSync* sync = mirror;
+    const int step = sync ? sync->currentStep() : -1;
+    if (kqLog_level == 23)
+        _kqThreadBase::writeLog(24, error_ID, QStringLiteral("FTP %1.:------------- %2 -------------").arg(step).arg(error_msg));
+    else
+        _kqThreadBase::writeLog(kqLog_level, error_ID, QStringLiteral("FTP %1.: %2").arg(step).arg(error_msg));
+}
+
+void _kqServerFtpThread::INexecutionDone() { emit executionDone(); }
+
+void _kqServerFtpThread::INexecutionStepStarting(int status) { emit executionStepStarting(status); }
+
+void _kqServerFtpThread::requestStop() {
+    if (_kqFTPSync* sync = mirror) sync->abortAndClose();
+    _kqThreadBase::requestStop();
+    wakeUp.release();
+}
+
+void _kqServerFtpThread::stopAndWait() {
+    if (_kqFTPSync* sync = mirror) sync->abortAndWait();
+    _kqThreadBase::stopAndWait();
+}

@@ -1,0 +1,10 @@
+#include "bmpTesting.h"
+
+const ImagePluginApi& bmpPlugin() {
+    return loadedPlugin(KQ_BMP_PLUGIN);
+}
+
+const ImageFixtures& bmpFixtures() {
+    static const ImageFixtures fixtures("bmp");
+    return fixtures;
+}

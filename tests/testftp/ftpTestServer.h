@@ -1,0 +1,28 @@
+#pragma once
+// The local FTP server of the tests (ftpTestServer.py under /usr/bin/python3): started
+// on a free port of 127.0.0.1 over a folder, stopped by the destructor.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class FtpTestServer {
+public:
+    static constexpr const char* user = "farm";
+    static constexpr const char* password = "s3cret pass";
+
+    // Extra arguments: "--dos", "--skew", "<seconds>", "--stop-after-stores", "<n>".
+    explicit FtpTestServer(const QString& root, const QStringList& flavour = {});
+    ~FtpTestServer();
+
+    bool isListening() const { return port > 0; }
+    int serverPort() const { return port; }
+    bool hasExited() const { return process.state() == QProcess::NotRunning; }
+    // Waits for the process to end by itself.
+    bool waitForExit(int ms) { return process.waitForFinished(ms); }
+    QString errors() { return QString::fromUtf8(process.readAllStandardError()); }
+
+private:
+    QProcess process;
+    int port = 0;
+};

@@ -1,0 +1,94 @@
+"""A local FTP server for the mirror's tests (pyftpdlib, run with /usr/bin/python3).
+
+Serves ROOT on 127.0.0.1 and a free port, prints "PORT <n>" once it listens, and runs
+until it is killed. Flavours: --dos lists folders in DOS form, --skew SECONDS dates every
+listed entry that many seconds off (a server whose clock is wrong), --stop-after-stores N
+ends the process after the Nth upload has been received (a server that goes away in
+the middle of a run), --login-delay SECONDS holds every login back (a slow server).
+"""
+import argparse
+import ctypes
+import logging
+import os
+import signal
+import time
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+parser = argparse.ArgumentParser()
+parser.add_argument("root")
+parser.add_argument("--user", default="farm")
+parser.add_argument("--password", default="s3cret pass")
+parser.add_argument("--dos", action="store_true")
+parser.add_argument("--skew", type=int, default=0)
+parser.add_argument("--stop-after-stores", type=int, default=0)
+parser.add_argument("--login-delay", type=float, default=0)
+options = parser.parse_args()
+
+# End with the test that started the server, also when it crashes.
+PR_SET_PDEATHSIG = 1
+ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+class SkewedFS(AbstractedFS):
+    """Dates every entry by a clock that is `skew` seconds off."""
+
+    def lstat(self, path):
+        st = super().lstat(path)
+        fields = list(st[:10])
+        fields[8] = int(st.st_mtime) + options.skew
+        return os.stat_result(fields)
+
+    stat = lstat
+
+
+class DosFS(SkewedFS):
+    """Lists like a Windows server: "03-05-19  10:15PM       <DIR>          name"."""
+
+    def format_list(self, basedir, listing, ignore_err=True):
+        for name in listing:
+            try:
+                st = self.lstat(os.path.join(basedir, name))
+            except OSError:
+                if ignore_err:
+                    continue
+                raise
+            when = time.strftime("%m-%d-%y  %I:%M%p", time.localtime(st.st_mtime))
+            if os.path.isdir(os.path.join(basedir, name)):
+                size = "<DIR>         "
+            else:
+                size = "%14d" % st.st_size
+            yield ("%s %s %s\r\n" % (when, size, name)).encode("utf8", self.cmd_channel.unicode_errors)
+
+
+class Handler(FTPHandler):
+    stores = 0
+
+    def on_login(self, username):
+        if options.login_delay:
+            time.sleep(options.login_delay)
+
+    def on_file_received(self, file):
+        Handler.stores += 1
+        if options.stop_after_stores and Handler.stores >= options.stop_after_stores:
+            os._exit(0)
+
+
+# Warnings only: a line per command would fill the pipe that nobody reads and stop the
+# server.
+logging.basicConfig(level=logging.WARNING)
+logging.getLogger("pyftpdlib").setLevel(logging.WARNING)
+
+authorizer = DummyAuthorizer()
+authorizer.add_user(options.user, options.password, options.root, perm="elradfmwMT")
+Handler.authorizer = authorizer
+Handler.abstracted_fs = DosFS if options.dos else SkewedFS
+Handler.use_gmt_times = False
+Handler.auth_failed_timeout = 0
+server = FTPServer(("127.0.0.1", 0), Handler)
+server.max_cons = 64
+print("PORT", server.address[1], flush=True)
+server.serve_forever()

@@ -1,0 +1,268 @@
+// The mirror's pieces without a server: URL paths and masking, the entry order, the
+// compare merge against a plain search, the local filter, the read callback and the
+// unreachable-network test.
+
+#include "kqFtpCompare.h"
+#include "kqFtpLocalFilter.h"
+#include "kqFtpSync.h"
+#include "kqFtpText.h"
+#include "kqStringQt.h"
+
+#include <QTemporaryDir>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace {
+
+TEST(FtpText, EscapesEachPathSegment) {
+    EXPECT_EQ(ftpUrlPath(QStringLiteral("/site/job 1/a#b?c%d.htm")), QByteArray("/site/job%201/a%23b%3Fc%25d.htm"));
+    EXPECT_EQ(ftpUrlPath(QStringLiteral("/caf\u00e9/")), QByteArray("/caf%C3%A9/"));
+    EXPECT_EQ(ftpUrlPath(QStringLiteral("/")), QByteArray("/"));
+    EXPECT_TRUE(hasLineBreak(QStringLiteral("a\rDELE x")));
+    EXPECT_TRUE(hasLineBreak(QStringLiteral("a\nb")));
+    EXPECT_FALSE(hasLineBreak(QStringLiteral("a b#c")));
+}
+
+TEST(FtpText, MasksSecrets) {
+    const struct {
+        const char* text;
+        const char* masked;
+    } cases[] = {
+        {"OUT: PASS hunter2", "OUT: PASS ********"},
+        {"PASS  with spaces ", "PASS ********"},
+        {"OUT: Proxy-Authorization: Basic Zm9vOmJhcg==", "OUT: Proxy-Authorization: ********"},
+        {"OUT: authorization: Digest x", "OUT: authorization: ********"},
+        {"Connecting to FTP ftp://bob:pw@host:21/x ...", "Connecting to FTP ftp://bob:********@host:21/x ..."},
+        {"proxy http://:only@proxy", "proxy http://:********@proxy"},
+        {"IN: 230 Login successful.\nOUT: PASS x", "IN: 230 Login successful.\nOUT: PASS ********"},
+        {"ftp://bob@host/ stays", "ftp://bob@host/ stays"},
+        {"OUT: PASV", "OUT: PASV"},
+        {"OUT: USER bob", "OUT: USER bob"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(maskSecrets(QString::fromLatin1(c.text)), QString::fromLatin1(c.masked)) << c.text;
+}
+
+TEST(FtpText, DurationsAndClockOffsets) {
+    EXPECT_EQ(durationText(1), QStringLiteral("0.01"));
+    EXPECT_EQ(durationText(125), QStringLiteral("2.05"));
+    EXPECT_EQ(durationText(3700), QStringLiteral("61.40"));
+    // Only the hours carry the sign.
+    EXPECT_EQ(clockOffsetText(-185), QStringLiteral("0:03,05"));
+    EXPECT_EQ(clockOffsetText(185), QStringLiteral("0:03,05"));
+    EXPECT_EQ(clockOffsetText(-3725), QStringLiteral("-1:02,05"));
+    EXPECT_EQ(clockOffsetText(7200), QStringLiteral("2:00,00"));
+}
+
+_FtpFileEntry makeEntry(const char* folder, const char* name, bool isDir, uint32_t size = 0, int64_t time = 0) {
+    _FtpFileEntry entry{};
+    entry.folder = folder;
+    entry.name = name;
+    entry.isDir = isDir ? 1 : 0;
+    entry.size = size;
+    entry.time = time;
+    return entry;
+}
+
+QString describe(const _FtpFileEntry& entry) {
+    return entry.folder.toQString() + u'|' + entry.name.toQString() + (entry.isDir ? QStringLiteral("/") : QString());
+}
+
+TEST(FtpEntryOrder, SortsGroupsFoldersAndNames) {
+    std::vector<_FtpFileEntry> entries = {
+        makeEntry("job1/img2", "p.jpg", false), makeEntry("job1", "index.htm", false),
+        makeEntry("job1", "img2", true),        makeEntry("", "job1", true),
+        makeEntry("__global", "t.htm", false),  makeEntry("", "index.htm", false),
+        makeEntry("job1", "_first.htm", false), makeEntry("job1", "B.htm", false),
+        makeEntry("job1", "b.htm", false),      makeEntry("job10", "a.htm", false),
+        makeEntry("job1-x", "a.htm", false),    makeEntry("a", "x", false),
+    };
+    std::shuffle(entries.begin(), entries.end(), std::mt19937(3));
+    sortEntries(entries.data(), 0, int(entries.size()) - 1);
+    QStringList order;
+    for (const auto& entry : entries) order << describe(entry);
+    EXPECT_EQ(order.join(u' ').toStdString(),
+              "|job1/ |index.htm a|x __global|t.htm job1|img2/ job1|_first.htm job1|B.htm job1|b.htm job1|index.htm "
+              "job1-x|a.htm job1/img2|p.jpg job10|a.htm");
+    // A total order: only an entry equals itself.
+    for (size_t i = 0; i + 1 < entries.size(); ++i) EXPECT_LT(compareEntries(entries[i], entries[i + 1]), 0);
+    EXPECT_EQ(compareEntries(entries[0], entries[0]), 0);
+}
+
+// The matching as a plain search, for each remote entry from the last down, through
+// the local entries below the last match: what the merge must reproduce.
+void searchUpToDate(std::vector<_FtpFileEntry>& local, std::vector<_FtpFileEntry>& remote) {
+    int start = int(local.size()) - 1;
+    for (int r = int(remote.size()) - 1; r >= 0; --r) {
+        for (int j = start; j >= 0; --j) {
+            const _FtpFileEntry &a = local[j], &b = remote[r];
+            if (a.isDir != b.isDir || describe(a) != describe(b)) continue;
+            start = j - 1;
+            if (a.isDir || (a.size == b.size && a.time < b.time)) {
+                local.erase(local.begin() + j);
+                remote.erase(remote.begin() + r);
+            }
+            break;
+        }
+    }
+}
+
+TEST(FtpCompare, DropsWhatIsUpToDate) {
+    std::vector<_FtpFileEntry> local = {
+        makeEntry("", "both", true),                    // folder on both sides: dropped
+        makeEntry("", "kind", true),                    // folder here, file there: both stay
+        makeEntry("", "new.htm", false, 5, 100),        // only local: uploaded
+        makeEntry("", "older.htm", false, 5, 99),       // a second older than the server's: dropped
+        makeEntry("", "same.htm", false, 5, 100),       // same time: replaced
+        makeEntry("", "size.htm", false, 5, 1),         // other size: replaced
+    };
+    std::vector<_FtpFileEntry> remote = {
+        makeEntry("", "both", true),
+        makeEntry("", "gone", true),                    // only remote: deleted
+        makeEntry("", "kind", false, 1, 100),
+        makeEntry("", "older.htm", false, 5, 100),
+        makeEntry("", "same.htm", false, 5, 100),
+        makeEntry("", "size.htm", false, 6, 1000),
+    };
+    sortEntries(local.data(), 0, int(local.size()) - 1);
+    sortEntries(remote.data(), 0, int(remote.size()) - 1);
+    int localCount = int(local.size()), remoteCount = int(remote.size());
+    dropUpToDate(local.data(), localCount, remote.data(), remoteCount);
+    QStringList kept;
+    for (int i = 0; i < localCount; ++i) kept << describe(local[i]);
+    kept << QStringLiteral("--");
+    for (int i = 0; i < remoteCount; ++i) kept << describe(remote[i]);
+    EXPECT_EQ(kept.join(u' ').toStdString(), "|kind/ |new.htm |same.htm |size.htm -- |gone/ |kind |same.htm |size.htm");
+}
+
+TEST(FtpCompare, MergeMatchesThePlainSearch) {
+    std::mt19937 random(11);
+    const char* const folders[] = {"", "a", "_u_x", "job1", "job1/sub", "Job1", "job10"};
+    const char* const names[] = {"a.htm", "A.htm", "_b", "p1.jpg", "stat.png", "x", "y y"};
+    for (int round = 0; round < 20; ++round) {
+        std::vector<_FtpFileEntry> local, remote;
+        for (const char* folder : folders)
+            for (const char* name : names)
+                for (bool isDir : {false, true}) {
+                    const uint32_t size = random() % 2;
+                    const int64_t time = random() % 3;
+                    if (random() % 3) local.push_back(makeEntry(folder, name, isDir, size, time));
+                    if (random() % 3) remote.push_back(makeEntry(folder, name, isDir, random() % 4 ? size : 9, random() % 3));
+                }
+        sortEntries(local.data(), 0, int(local.size()) - 1);
+        sortEntries(remote.data(), 0, int(remote.size()) - 1);
+        std::vector<_FtpFileEntry> expectedLocal = local, expectedRemote = remote;
+        searchUpToDate(expectedLocal, expectedRemote);
+
+        int localCount = int(local.size()), remoteCount = int(remote.size());
+        dropUpToDate(local.data(), localCount, remote.data(), remoteCount);
+        ASSERT_EQ(localCount, int(expectedLocal.size()));
+        ASSERT_EQ(remoteCount, int(expectedRemote.size()));
+        for (int i = 0; i < localCount; ++i) EXPECT_EQ(describe(local[i]).toStdString(), describe(expectedLocal[i]).toStdString());
+        for (int i = 0; i < remoteCount; ++i)
+            EXPECT_EQ(describe(remote[i]).toStdString(), describe(expectedRemote[i]).toStdString());
+    }
+}
+
+TEST(FtpLocalFilter, TakesWhatTheSwitchesSelect) {
+    _kqFtpSettings all;
+    all.fUploadGlobalTables = all.fUploadProjectTables = all.fUploadUserTables = all.fUploadJobSites = true;
+    all.fUploadImgStats = all.fUploadImgRGBsmall = all.fUploadImgRGB = all.fUploadImgAlpha = all.fUploadQuicktimes = true;
+    const _kqFtpSettings none;
+    _kqFtpSettings alphaOnly;
+    alphaOnly.fUploadImgAlpha = true;
+
+    const struct {
+        const _kqFtpSettings& settings;
+        const char* folder;
+        const char* name;
+        bool isDir;
+        int64_t size;
+        bool taken;
+    } cases[] = {
+        {all, "", "ftptimer", false, 1, false},
+        {all, "job1", "ftptimer", true, 0, false},
+        {all, "", "__global", true, 0, true},
+        {none, "", "__global", true, 0, false},
+        {none, "", "_layout", true, 0, true},
+        {none, "_layout", "style.css", false, 1, true},
+        {all, "", "_u_anna", true, 0, true},
+        {none, "", "_u_anna", true, 0, false},
+        {all, "", "_p_film", true, 0, true},
+        {none, "", "_p_film", true, 0, false},
+        {all, "", "img", true, 0, true},  // a job site named img
+        {none, "", "job1", true, 0, false},
+        {none, "job1", "img", true, 0, false},
+        {all, "job1", "img", true, 0, false},
+        {all, "job1", "log", true, 0, false},
+        {none, "job1", "sub", true, 0, true},
+        {all, "", "index.htm", false, 1, true},
+        {none, "", "index.htm", false, 1, false},
+        {all, "", "exact", false, kqFtpMaxFileSize, true},
+        {all, "", "over", false, kqFtpMaxFileSize + 1, false},
+        {all, "job1", "over.htm", false, kqFtpMaxFileSize + 1, false},
+        {none, "__global/x", "any.bin", false, 1, true},
+        {none, "_u_anna", "any.bin", false, 1, true},
+        {none, "_p_film", "any.bin", false, 1, true},
+        {all, "job1", "stat.png", false, 1, true},
+        {none, "job1", "stat.png", false, 1, false},
+        {all, "job1", "Stat.png", false, 1, false},
+        {none, "job1", "framebar.png", false, 1, true},
+        {alphaOnly, "job1", "p0001_t.jpg", false, 1, false},
+        {alphaOnly, "job1", "p0001_a.jpg", false, 1, true},
+        {alphaOnly, "job1", "p0001.jpg", false, 1, false},
+        {alphaOnly, "job1", "pinfo.txt", false, 1, true},
+        {none, "job1", "pinfo.txt", false, 1, false},
+        {none, "job1", "index.htm", false, 1, true},
+        {all, "job1", "index.html", false, 1, false},
+        {all, "job1/sub", "movie.mov", false, 1, true},
+        {none, "job1", "movie.mov", false, 1, false},
+        {all, "job1", "notes.txt", false, 1, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isTakenLocally(c.settings, QString::fromLatin1(c.folder), QString::fromLatin1(c.name), c.isDir, c.size),
+                  c.taken)
+            << c.folder << "/" << c.name;
+}
+
+TEST(FtpReadCallback, ReadsAndAbortsOnAReadError) {
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("data")));
+    FILE* file = std::fopen(path.constData(), "wb");
+    ASSERT_TRUE(file);
+    std::fputs("hello", file);
+    std::fclose(file);
+
+    char buffer[16];
+    file = std::fopen(path.constData(), "rb");
+    EXPECT_EQ(_kqFTPSync::readCallback(buffer, 1, sizeof buffer, file), 5u);
+    EXPECT_EQ(_kqFTPSync::readCallback(buffer, 1, sizeof buffer, file), 0u);  // end of file
+    std::fclose(file);
+
+    // Reading a folder fails: the transfer must end as failed, not as complete.
+    FILE* unreadable = std::fopen(QFile::encodeName(folder.path()).constData(), "rb");
+    ASSERT_TRUE(unreadable);
+    EXPECT_EQ(_kqFTPSync::readCallback(buffer, 1, sizeof buffer, unreadable), size_t(CURL_READFUNC_ABORT));
+    std::fclose(unreadable);
+}
+
+TEST(FtpNetworkUnreachable, ToldByTheErrorCode) {
+    CURL* handle = curl_easy_init();
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 3L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_URL, "ftp://127.0.0.1:1/");
+    const CURLcode refused = curl_easy_perform(handle);
+    EXPECT_NE(refused, CURLE_OK);
+    EXPECT_FALSE(_kqFTPSync::isNetworkUnreachable(handle, refused));
+
+    // Linux has no route for TCP to a multicast address.
+    curl_easy_setopt(handle, CURLOPT_URL, "ftp://224.0.0.1/");
+    const CURLcode unreachable = curl_easy_perform(handle);
+    EXPECT_TRUE(_kqFTPSync::isNetworkUnreachable(handle, unreachable));
+    curl_easy_cleanup(handle);
+}
+
+}  // namespace

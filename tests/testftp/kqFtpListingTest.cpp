@@ -1,0 +1,148 @@
+// The listing parser: Unix and DOS lines, years, the day-ahead rule, PM times and
+// lines that are no entry.
+
+#include "kqFtpListing.h"
+#include "kqStringQt.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+class FtpListing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override {
+        unsetenv("TZ");
+        tzset();
+    }
+
+    // 2024-01-10 12:00 UTC: a run in January, when last December's "hh:mm" entries
+    // must not be dated in the new year.
+    static _kqFtpListingClock january() { return {124, 1704888000}; }
+
+    static QString dateText(int64_t time) {
+        const std::time_t value = std::time_t(time);
+        std::tm fields{};
+        gmtime_r(&value, &fields);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &fields);
+        return QString::fromLatin1(text);
+    }
+};
+
+struct ListingCase {
+    const char* line;
+    const char* name;
+    bool isDir;
+    uint32_t size;
+    const char* date;
+};
+
+TEST_F(FtpListing, ReadsUnixAndDosLines) {
+    const ListingCase cases[] = {
+        // The year when given; an unknown month is January.
+        {"drwxr-xr-x 2 owner group 4096 Mar 5 2019 old", "old", true, 4096, "2019-03-05 00:00"},
+        {"-rw-r--r-- 1 owner group 10 Foo 5 2019 x.htm", "x.htm", false, 10, "2019-01-05 00:00"},
+        // hh:mm: this year unless that is more than a day ahead of the run.
+        {"-rw-r--r-- 1 owner group 1234 Dec 20 14:07 late.htm", "late.htm", false, 1234, "2023-12-20 14:07"},
+        {"-rw-r--r-- 1 owner group 1 Jan 11 08:00 soon.htm", "soon.htm", false, 1, "2024-01-11 08:00"},
+        {"-rw-r--r-- 1 owner group 1 Jan 12 08:00 ahead.htm", "ahead.htm", false, 1, "2023-01-12 08:00"},
+        {"-rw-r--r-- 1 owner group 1 Jan 10 11:59 now.htm", "now.htm", false, 1, "2024-01-10 11:59"},
+        // Older than six months the server writes the year, newer ones the time.
+        {"-rw-r--r-- 1 owner group 7 Jun 30 2023 june.htm", "june.htm", false, 7, "2023-06-30 00:00"},
+        {"-rw-r--r-- 1 owner group 7 Aug 15 10:30 august.htm", "august.htm", false, 7, "2023-08-15 10:30"},
+        // Without the group column (8 fields) and names with spaces (10 fields and more).
+        {"-rw-r--r-- 1 owner 512 Mar 5 2019 nogroup.htm", "nogroup.htm", false, 512, "2019-03-05 00:00"},
+        {"-rw-r--r-- 1 owner group 77 Mar  5 2019 a b#.htm", "a b#.htm", false, 77, "2019-03-05 00:00"},
+        {"-rw-r--r-- 1 owner 77 Mar 5 2019 two  spaces.htm", "two  spaces.htm", false, 77, "2019-03-05 00:00"},
+        {"-rw-r--r--\t1 owner\tgroup 5 Mar 5 2019 tabs", "tabs", false, 5, "2019-03-05 00:00"},
+        {"-rw-r--r-- 1 owner group 5 Mar 5 2019 ends.with.dot.", "ends.with.dot.", false, 5, "2019-03-05 00:00"},
+        {"-rw-r--r-- 1 owner group 4294967297 Mar 5 2019 huge", "huge", false, 1, "2019-03-05 00:00"},
+        // DOS: PM times, 12 AM and PM, two- and four-digit years, folders with size 0.
+        {"03-05-19  10:15PM       <DIR>          site", "site", true, 0, "2019-03-05 22:15"},
+        {"03-05-19  10:15PM                 1234 a.jpg", "a.jpg", false, 1234, "2019-03-05 22:15"},
+        {"03-05-19  12:05AM                    1 midnight", "midnight", false, 1, "2019-03-05 00:05"},
+        {"03-05-19  12:30PM                    1 noon", "noon", false, 1, "2019-03-05 12:30"},
+        {"12-31-99  11:59PM                    1 y2k", "y2k", false, 1, "1999-12-31 23:59"},
+        {"03-05-2021  09:00AM                  2 four", "four", false, 2, "2021-03-05 09:00"},
+        {"01-02-24  17:45                      3 h24", "h24", false, 3, "2024-01-02 17:45"},
+        {"01-02-24  09:00AM                   10 my file.htm", "my file.htm", false, 10, "2024-01-02 09:00"},
+    };
+    for (const ListingCase& c : cases) {
+        _kqFtpEntryList list;
+        ASSERT_EQ(parseFtpListing(QByteArray(c.line) + "\r\n", january(), list), 1) << c.line;
+        const _FtpFileEntry& entry = list[0];
+        EXPECT_STREQ(entry.name.c_str(), c.name) << c.line;
+        EXPECT_EQ(bool(entry.isDir), c.isDir) << c.line;
+        EXPECT_EQ(entry.size, c.size) << c.line;
+        EXPECT_EQ(dateText(entry.time), QString::fromLatin1(c.date)) << c.line;
+        EXPECT_TRUE(entry.folder.isEmpty());
+    }
+}
+
+TEST_F(FtpListing, SkipsLinesThatAreNoEntry) {
+    const char* const lines[] = {
+        "total 12",
+        "",
+        "abc",
+        "drwxr-xr-x 2 owner group 4096 Mar 5 12:00 .",
+        "drwxr-xr-x 2 owner group 4096 Mar 5 12:00 ..",
+        "lrwxrwxrwx 1 owner group 4 Mar 5 2019 link -> target",
+        "-rw-r--r-- 1 owner group many Mar 5 2019 size",
+        "-rw-r--r-- 1 owner group 1 Mar x 2019 day",
+        "-rw-r--r-- 1 owner group 1 Mar 32 2019 day",
+        "-rw-r--r-- 1 owner group 1 Mar 5 24:00 hour",
+        "-rw-r--r-- 1 owner group 1 Mar 5 12:60 minute",
+        "-rw-r--r-- 1 owner group 1 Mar 5 1:2:3 clock",
+        "-rw-r--r-- 1 owner group 1 Mar 5 soon name",
+        "-rw-r--r-- 1 owner group 1 Mar 5 2019",
+        "13-05-19  10:15PM  1 month",
+        "03-05-19  13:15PM  1 hour",
+        "03-05-19  10:15PM  big size",
+        "03/05/19  10:15PM  1 slashes",
+        "03-05-19  10:15PM       <DIR>          .",
+    };
+    for (const char* line : lines) {
+        _kqFtpEntryList list;
+        EXPECT_EQ(parseFtpListing(QByteArray(line), january(), list), 0) << line;
+    }
+    // A zero character would cut the name short in a command ("DELE index.htm").
+    _kqFtpEntryList list;
+    EXPECT_EQ(parseFtpListing(QByteArray("-rw-r--r-- 1 o g 1 Mar 5 2019 index.htm\0x", 41), january(), list), 0);
+}
+
+TEST_F(FtpListing, ReadsWholeListingsAndNameEncodings) {
+    const QByteArray listing =
+        "total 3\r\n"
+        "drwxr-xr-x 2 owner group 4096 Jan  9 10:00 job1\r\n"
+        "-rw-r--r-- 1 owner group 12 Jan  9 10:00 caf\xC3\xA9.htm\r\n"
+        "-rw-r--r-- 1 owner group 12 Jan  9 10:00 latin\xE9.htm\n"
+        "-rw-r--r-- 1 owner group 12 Jan  9 10:00 \xE4\xB8\xAD.htm";
+    _kqFtpEntryList list;
+    ASSERT_EQ(parseFtpListing(listing, january(), list), 4);
+    EXPECT_STREQ(list[0].name.c_str(), "job1");
+    EXPECT_STREQ(list[1].name.c_str(), "caf\xE9.htm");   // UTF-8 on the wire, Latin-1 in the entry
+    EXPECT_STREQ(list[2].name.c_str(), "latin\xE9.htm"); // not UTF-8: taken as Latin-1
+    EXPECT_STREQ(list[3].name.c_str(), "?.htm");         // beyond Latin-1
+}
+
+TEST_F(FtpListing, CutsLongNamesAndStopsAtTheListCapacity) {
+    _kqFtpEntryList list;
+    const QByteArray longName(150, 'n');
+    ASSERT_EQ(parseFtpListing("-rw-r--r-- 1 o g 1 Mar 5 2019 " + longName, january(), list), 1);
+    EXPECT_EQ(list[0].name.length, 100);
+
+    while (list.count() < _kqFtpEntryList::maxEntries - 1) list.append();
+    const QByteArray three = "-rw 1 o g 1 Mar 5 2019 a\n-rw 1 o g 1 Mar 5 2019 b\n-rw 1 o g 1 Mar 5 2019 c\n";
+    EXPECT_EQ(parseFtpListing(three, january(), list), 1);
+    EXPECT_EQ(list.count(), _kqFtpEntryList::maxEntries);
+    EXPECT_STREQ(list[list.count() - 1].name.c_str(), "a");
+}
+
+}  // namespace

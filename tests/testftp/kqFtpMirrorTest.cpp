@@ -1,0 +1,357 @@
+// The mirror end to end against a local FTP server: emulation, a real run, a second
+// run with nothing to do, DOS listings, a skewed server clock, names with spaces and
+// '#', refused names, secrets in the trace and a server that goes away during a run.
+
+#include "ftpTestServer.h"
+#include "ftpTestTree.h"
+#include "kqFtpLocalFilter.h"
+#include "kqFileHelpers.h"
+#include "kqFtpSync.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+struct LogLine {
+    int level;
+    int flags;
+    QString text;
+};
+
+// One mirror driven on the test's thread, with everything it reports.
+class MirrorRun {
+public:
+    MirrorRun() {
+        QObject::connect(&mirror, &_kqFTPSync::signalLog,
+                         [this](int level, int flags, const QString& text) { lines.append({level, flags, text}); });
+        QObject::connect(&mirror, &_kqFTPSync::executionStepStarting, [this](int step) { steps.append(step); });
+        QObject::connect(&mirror, &_kqFTPSync::executionDone, [this] { ++doneCount; });
+    }
+
+    void run(const _kqFtpSettings& settings, bool emulate) {
+        lines.clear();
+        steps.clear();
+        doneCount = 0;
+        mirror.settings = settings;
+        mirror.dontDelete = emulate;
+        mirror.dontCopy = emulate;
+        mirror.runSyncSteps();
+    }
+
+    // The first line that starts with the text (after leading blanks), empty when none.
+    QString lineStarting(const QString& start) const {
+        for (const LogLine& line : lines)
+            if (line.text.trimmed().startsWith(start)) return line.text;
+        return {};
+    }
+    bool logged(const QString& text) const {
+        for (const LogLine& line : lines)
+            if (line.text.contains(text)) return true;
+        return false;
+    }
+    QString allText() const {
+        QStringList texts;
+        for (const LogLine& line : lines) texts << QString::number(line.level) + u' ' + line.text;
+        return texts.join(u'\n');
+    }
+
+    QList<LogLine> lines;
+    QList<int> steps;
+    int doneCount = 0;
+    _kqFTPSync mirror;  // last: its destructor still logs
+};
+
+class FtpMirror : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temporary.isValid());
+        local = temporary.filePath(QStringLiteral("jobData"));
+        remote = temporary.filePath(QStringLiteral("server"));
+        QDir().mkpath(local);
+        QDir().mkpath(remote + QStringLiteral("/site"));
+    }
+
+    _kqFtpSettings settingsFor(const FtpTestServer& server) const {
+        _kqFtpSettings settings;
+        settings.fServer = QStringLiteral("127.0.0.1");
+        settings.fServerPort = server.serverPort();
+        settings.fUser = QString::fromLatin1(FtpTestServer::user);
+        settings.fPass = QString::fromLatin1(FtpTestServer::password);
+        settings.fPath = QStringLiteral("site");
+        settings.localFolder = local;
+        settings.fUploadGlobalTables = settings.fUploadUserTables = settings.fUploadJobSites = true;
+        settings.fUploadImgStats = settings.fUploadImgRGBsmall = settings.fUploadImgAlpha = true;
+        settings.fNoHtDelete = true;
+        return settings;
+    }
+
+    // The job data folder with an entry for every rule of the local scan, and a server
+    // site with something to keep, to replace and to delete.
+    void writeWebsite() {
+        writeTreeFile(local, QStringLiteral("index.htm"), "top page");
+        writeSparseFile(local, QStringLiteral("exact.bin"), kqFtpMaxFileSize);
+        writeSparseFile(local, QStringLiteral("over.bin"), kqFtpMaxFileSize + 1);
+        writeTreeFile(local, QStringLiteral("ftptimer"), "not the probe");
+        writeTreeFile(local, QStringLiteral("__global/table.htm"), "global table");
+        writeTreeFile(local, QStringLiteral("_layout/style.css"), "local style");
+        writeTreeFile(local, QStringLiteral("_u_anna/user.htm"), "user table");
+        writeTreeFile(local, QStringLiteral("_p_film/project.htm"), "project table");
+        writeTreeFile(local, QStringLiteral("job1/stat.png"), "stat");
+        writeTreeFile(local, QStringLiteral("job1/Stat.png"), "wrong case");
+        writeTreeFile(local, QStringLiteral("job1/framebar.png"), "framebar");
+        writeTreeFile(local, QStringLiteral("job1/p0001_t.jpg"), "thumb");
+        writeTreeFile(local, QStringLiteral("job1/p0001_a.jpg"), "alpha");
+        writeTreeFile(local, QStringLiteral("job1/p0001.jpg"), "full size");
+        writeTreeFile(local, QStringLiteral("job1/pinfo.txt"), "p file");
+        writeTreeFile(local, QStringLiteral("job1/index.htm"), "job page");
+        writeTreeFile(local, QStringLiteral("job1/index.html"), "not a page");
+        writeTreeFile(local, QStringLiteral("job1/movie.mov"), "movie");
+        writeTreeFile(local, QStringLiteral("job1/notes.txt"), "notes");
+        writeTreeFile(local, QStringLiteral("job1/a b#c.htm"), "spaces and hash");
+        writeTreeFile(local, QStringLiteral("job1/img/p0002_t.jpg"), "in img");
+        writeTreeFile(local, QStringLiteral("job1/log/run.htm"), "in log");
+        writeTreeFile(local, QStringLiteral("job1/sub dir/page.htm"), "sub page");
+        writeTreeFile(local, QStringLiteral("job1/sub dir/ftptimer"), "not the probe");
+        writeTreeFile(local, QStringLiteral("img/index.htm"), "job site named img");
+
+        writeTreeFile(remote, QStringLiteral("site/old.htm"), "to delete");
+        writeTreeFile(remote, QStringLiteral("site/.htaccess"), "kept");
+        writeTreeFile(remote, QStringLiteral("site/job1/index.htm"), "older job page");
+        writeTreeFile(remote, QStringLiteral("site/gone/x.htm"), "to delete");
+        writeTreeFile(remote, QStringLiteral("site/gone/deeper/y.htm"), "to delete");
+        // Same size as the local file and newer: up to date, so it stays as it is.
+        writeTreeFile(remote, QStringLiteral("site/_layout/style.css"), "newer style");
+        const _kqTime now(true);
+        setFileTime(remote + QStringLiteral("/site/_layout/style.css"), &now);
+    }
+
+    QMap<QString, QByteArray> expectedAfterRealRun() const {
+        QMap<QString, QByteArray> tree = {
+            {QStringLiteral("site"), "<dir>"},
+            {QStringLiteral("site/ftptimer"), "?"},
+            {QStringLiteral("site/.htaccess"), "kept"},
+            {QStringLiteral("site/index.htm"), "top page"},
+            {QStringLiteral("site/__global"), "<dir>"},
+            {QStringLiteral("site/__global/table.htm"), "global table"},
+            {QStringLiteral("site/_layout"), "<dir>"},
+            {QStringLiteral("site/_layout/style.css"), "newer style"},
+            {QStringLiteral("site/_u_anna"), "<dir>"},
+            {QStringLiteral("site/_u_anna/user.htm"), "user table"},
+            {QStringLiteral("site/job1"), "<dir>"},
+            {QStringLiteral("site/job1/stat.png"), "stat"},
+            {QStringLiteral("site/job1/framebar.png"), "framebar"},
+            {QStringLiteral("site/job1/p0001_t.jpg"), "thumb"},
+            {QStringLiteral("site/job1/p0001_a.jpg"), "alpha"},
+            {QStringLiteral("site/job1/pinfo.txt"), "p file"},
+            {QStringLiteral("site/job1/index.htm"), "job page"},
+            {QStringLiteral("site/job1/a b#c.htm"), "spaces and hash"},
+            {QStringLiteral("site/job1/sub dir"), "<dir>"},
+            {QStringLiteral("site/job1/sub dir/page.htm"), "sub page"},
+            {QStringLiteral("site/img"), "<dir>"},
+            {QStringLiteral("site/img/index.htm"), "job site named img"},
+        };
+        tree.insert(QStringLiteral("site/exact.bin"), readTree(local).value(QStringLiteral("exact.bin")));
+        return tree;
+    }
+
+    // The server's tree with the probe's content (a time) replaced by "?".
+    QMap<QString, QByteArray> serverTree() const {
+        QMap<QString, QByteArray> tree = readTree(remote);
+        if (tree.contains(QStringLiteral("site/ftptimer"))) tree[QStringLiteral("site/ftptimer")] = "?";
+        return tree;
+    }
+
+    QTemporaryDir temporary;
+    QString local, remote;
+};
+
+TEST_F(FtpMirror, EmulatesThenMirrorsThenFindsNothingToDo) {
+    writeWebsite();
+    FtpTestServer server(remote);
+    ASSERT_TRUE(server.isListening()) << server.errors().toStdString();
+    const QMap<QString, QByteArray> before = serverTree();
+
+    MirrorRun run;
+    run.run(settingsFor(server), true);
+    EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
+    EXPECT_EQ(run.doneCount, 1);
+    EXPECT_EQ(run.mirror.currentStep(), 8);
+    QMap<QString, QByteArray> expected = before;
+    expected.insert(QStringLiteral("site/ftptimer"), "?");
+    EXPECT_EQ(serverTree(), expected);
+    // 20 local entries, 9 remote ones (the server lists its folders with 4 kB) (.htaccess and the probe are not listed). Up to
+    // date: the folders job1 and _layout and _layout/style.css.
+    EXPECT_TRUE(run.logged(QStringLiteral("   20 local files found"))) << run.allText().toStdString();
+    EXPECT_TRUE(run.logged(QStringLiteral("   9 ftp files found"))) << run.allText().toStdString();
+    EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
+                            [](const LogLine& line) { return line.text == u"  -- SKIPPED -- SKIPPED -- SKIPPED --"; }),
+              2);
+    const QString summary = run.lineStarting(QStringLiteral("ftp took"));
+    EXPECT_TRUE(summary.contains(QStringLiteral("6 files deleted (8 kB ); 17 files copied (10240 kB ); 0 failed")))
+        << summary.toStdString();
+
+    run.run(settingsFor(server), false);
+    EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(serverTree(), expectedAfterRealRun());
+    EXPECT_TRUE(run.logged(QStringLiteral("Deleting file on ftp; RMD /site/gone/deeper!")));
+    EXPECT_TRUE(run.logged(QStringLiteral("create folder; /site/job1/sub dir!")));
+
+    run.run(settingsFor(server), false);
+    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+    EXPECT_EQ(serverTree(), expectedAfterRealRun());
+}
+
+TEST_F(FtpMirror, MirrorsToAServerThatListsInDosForm) {
+    writeTreeFile(local, QStringLiteral("index.htm"), "top page");
+    writeTreeFile(local, QStringLiteral("job 2/index.htm"), "job page");
+    writeTreeFile(local, QStringLiteral("job 2/p0001_t.jpg"), "thumb");
+    writeTreeFile(remote, QStringLiteral("site/stale/old.htm"), "to delete");
+    FtpTestServer server(remote, {QStringLiteral("--dos")});
+    ASSERT_TRUE(server.isListening());
+
+    MirrorRun run;
+    _kqFtpSettings settings = settingsFor(server);
+    settings.fServer = QStringLiteral("ftp://127.0.0.1:%1/").arg(server.serverPort());  // the port in the URL
+    settings.fServerPort = 21;
+    run.run(settings, false);
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("site"), "<dir>"},
+                                                       {QStringLiteral("site/ftptimer"), "?"},
+                                                       {QStringLiteral("site/index.htm"), "top page"},
+                                                       {QStringLiteral("site/job 2"), "<dir>"},
+                                                       {QStringLiteral("site/job 2/index.htm"), "job page"},
+                                                       {QStringLiteral("site/job 2/p0001_t.jpg"), "thumb"}}));
+    run.run(settings, false);
+    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+}
+
+TEST_F(FtpMirror, MeasuresTheOffsetOfASkewedServerClock) {
+    FtpTestServer server(remote, {QStringLiteral("--skew"), QStringLiteral("-185")});
+    ASSERT_TRUE(server.isListening());
+    MirrorRun run;
+    run.run(settingsFor(server), true);
+    // The listing shows whole minutes, so the measured difference lies up to a minute
+    // (and a second of transfer) below the skew; 90 seconds of margin are added.
+    const int64_t offset = run.mirror.clockOffset();
+    EXPECT_GE(offset, -185 - 61 + 90);
+    EXPECT_LE(offset, -185 + 1 + 90) << run.allText().toStdString();
+    const QString line = run.lineStarting(QStringLiteral("Connected; Time Diff "));
+    EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral(R"(Time Diff 0:0[34],\d\d h:m,s)")))) << line.toStdString();
+}
+
+TEST_F(FtpMirror, RefusesNamesWithLineBreaks) {
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "page");
+    writeTreeFile(local, QStringLiteral("job1/evil\rDELE index.htm"), "x");
+    FtpTestServer server(remote);
+    ASSERT_TRUE(server.isListening());
+    MirrorRun run;
+    run.run(settingsFor(server), false);
+    EXPECT_EQ(run.mirror.failedCount(), 1);
+    EXPECT_TRUE(run.logged(QStringLiteral("Name with a line break refused; /site/job1/evil\\rDELE index.htm!")));
+    EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 1 failed")));
+    EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")), (QMap<QString, QByteArray>{{QStringLiteral("index.htm"), "page"}}));
+}
+
+TEST_F(FtpMirror, KeepsSecretsOutOfTheTrace) {
+    FtpTestServer server(remote);
+    ASSERT_TRUE(server.isListening());
+    MirrorRun run;
+    run.mirror.verbose = true;
+    _kqFtpSettings settings = settingsFor(server);
+    settings.fPass = QStringLiteral("wrong secret");
+    settings.fServer = QStringLiteral("ftp://farm:url%20secret@127.0.0.1:%1").arg(server.serverPort());
+    run.run(settings, true);
+    EXPECT_EQ(run.mirror.currentStep(), 1);  // the connection failed
+    EXPECT_TRUE(run.logged(QStringLiteral("OUT: PASS ********"))) << run.allText().toStdString();
+    EXPECT_TRUE(run.logged(QStringLiteral("Unable to connect to FTP or ftp directory not right ftp://farm:********@127.0.0.1")));
+    EXPECT_FALSE(run.logged(QStringLiteral("secret"))) << run.allText().toStdString();
+}
+
+TEST_F(FtpMirror, RunsStepByStepOnSingleStepRequests) {
+    writeTreeFile(local, QStringLiteral("index.htm"), "top page");
+    FtpTestServer server(remote);
+    ASSERT_TRUE(server.isListening());
+    MirrorRun run;
+    run.mirror.singleStep = true;
+    run.run(settingsFor(server), false);
+    EXPECT_EQ(run.steps, (QList<int>{0}));
+    EXPECT_EQ(run.doneCount, 1);
+    EXPECT_TRUE(run.logged(QStringLiteral("- Single Execution done")));
+    EXPECT_EQ(run.mirror.currentStep(), 0);
+    run.run(settingsFor(server), false);
+    EXPECT_EQ(run.steps, (QList<int>{1}));
+    EXPECT_EQ(run.mirror.currentStep(), 1);
+
+    run.mirror.singleStep = false;  // the rest of the run
+    run.run(settingsFor(server), false);
+    EXPECT_EQ(run.steps, (QList<int>{2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(readTree(remote + QStringLiteral("/site")).value(QStringLiteral("index.htm")), QByteArray("top page"));
+
+    run.mirror.step = 0;  // a new run, as the worker asks for one
+    run.mirror.singleStep = true;
+    run.run(settingsFor(server), false);
+    EXPECT_EQ(run.steps, (QList<int>{0}));
+}
+
+TEST_F(FtpMirror, NormalisesServerAndFoldersAtTheStart) {
+    const struct {
+        const char *server, *path, *local, *runServer, *runPath, *runLocal;
+    } cases[] = {
+        {"host", "", "C:\\kq\\jobData", "ftp://host", "/", "C:/kq/jobData/"},
+        {"ftp://host/", "a/b", "/kq/jobData/", "ftp://host", "/a/b/", "/kq/jobData/"},
+        {"sftp://host", "//x//", "/kq", "sftp://host", "/x/", "/kq/"},
+        {"ftp://host:2121", "/site/", "/kq", "ftp://host:2121", "/site/", "/kq/"},
+    };
+    MirrorRun run;
+    run.mirror.singleStep = true;  // step 0 only
+    for (const auto& c : cases) {
+        _kqFtpSettings settings;
+        settings.fServer = QString::fromLatin1(c.server);
+        settings.fPath = QString::fromLatin1(c.path);
+        settings.localFolder = QString::fromLatin1(c.local);
+        run.mirror.step = 0;
+        run.run(settings, true);
+        EXPECT_EQ(run.steps, (QList<int>{0}));
+        EXPECT_EQ(run.mirror.runSettings().fServer.toStdString(), c.runServer);
+        EXPECT_EQ(run.mirror.runSettings().fPath.toStdString(), c.runPath);
+        EXPECT_EQ(run.mirror.runSettings().localFolder.toStdString(), c.runLocal);
+    }
+}
+
+TEST_F(FtpMirror, EndsARunWithoutServer) {
+    MirrorRun run;
+    _kqFtpSettings settings;
+    settings.localFolder = local;
+    run.run(settings, true);
+    EXPECT_EQ(run.steps, (QList<int>{0}));
+    EXPECT_EQ(run.doneCount, 1);
+    EXPECT_EQ(run.mirror.currentStep(), -1);
+    EXPECT_TRUE(run.logged(QStringLiteral("No FTP Server set with kqConfig!")));
+    EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).startsWith(QStringLiteral("   ftp took 0.01m.s.  0 files deleted")));
+}
+
+TEST_F(FtpMirror, CountsTheUploadsOfAServerThatWentAway) {
+    for (int i = 0; i < 8; ++i) writeTreeFile(local, QStringLiteral("job1/page%1.htm").arg(i), "page");
+    // The probe is the first upload; the server ends after the third.
+    FtpTestServer server(remote, {QStringLiteral("--stop-after-stores"), QStringLiteral("3")});
+    ASSERT_TRUE(server.isListening());
+    MirrorRun run;
+    run.run(settingsFor(server), false);
+    EXPECT_TRUE(server.waitForExit(5000));
+    EXPECT_EQ(run.doneCount, 1);
+    EXPECT_EQ(run.mirror.currentStep(), 8);
+    EXPECT_GE(run.mirror.failedCount(), 6) << run.allText().toStdString();
+    EXPECT_TRUE(run.logged(QStringLiteral("Unable to upload file to ftp; /site/job1/page7.htm;")));
+    const QString summary = run.lineStarting(QStringLiteral("ftp took"));
+    EXPECT_TRUE(summary.contains(QStringLiteral("9 files copied (0 kB ); %1 failed").arg(run.mirror.failedCount())))
+        << summary.toStdString();
+}
+
+}  // namespace

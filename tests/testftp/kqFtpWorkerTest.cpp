@@ -1,0 +1,207 @@
+// The worker thread driven as the window drives it: run requests, the signals it
+// passes on with the step of each log line, abort, a second request during a run,
+// the configuration switch and stopping during a run.
+
+#include "ftpTestServer.h"
+#include "kqFtpSync.h"
+#include "kqServerFtpThread.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The application object's side of the log: a writeLog slot.
+class LogReceiver : public QObject {
+    Q_OBJECT
+
+public:
+    struct Line {
+        int level;
+        int flags;
+        QString text;
+    };
+    QList<Line> lines;
+
+    int count(const QString& text) const {
+        int found = 0;
+        for (const Line& line : lines) found += line.text == text;
+        return found;
+    }
+    // Lines that follow a signal may still be on their way.
+    bool waitFor(const QString& text) {
+        for (int i = 0; i < 100 && count(text) == 0; ++i) QTest::qWait(20);
+        return count(text) > 0;
+    }
+    const Line* find(const QString& text) const {
+        for (const Line& line : lines)
+            if (line.text == text) return &line;
+        return nullptr;
+    }
+    QString allText() const {
+        QStringList texts;
+        for (const Line& line : lines) texts << QString::number(line.level) + u' ' + line.text;
+        return texts.join(u'\n');
+    }
+
+public slots:
+    void writeLog(int level, int flags, QString text) { lines.append({level, flags, text}); }
+};
+
+namespace {
+
+// A started worker whose mirror exists, with spies on its run signals.
+struct StartedWorker {
+    StartedWorker(LogReceiver& receiver, _kqServerFtpThread::SettingsSource settings)
+        : thread(&receiver, std::move(settings)),
+          steps(&thread, &_kqServerFtpThread::executionStepStarting),
+          done(&thread, &_kqServerFtpThread::executionDone) {
+        thread.start();
+        for (int i = 0; i < 100 && !thread.ftpSync(); ++i) QTest::qWait(20);
+    }
+
+    bool waitForSteps(int count) {
+        while (steps.size() < count)
+            if (!steps.wait(5000)) return false;
+        return true;
+    }
+
+    _kqServerFtpThread thread;
+    QSignalSpy steps;
+    QSignalSpy done;
+};
+
+class FtpWorker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temporary.isValid());
+        settings.fServer = QStringLiteral("127.0.0.1");
+        settings.fUser = QString::fromLatin1(FtpTestServer::user);
+        settings.fPass = QString::fromLatin1(FtpTestServer::password);
+        settings.localFolder = temporary.path();
+    }
+
+    // Starts the FTP server (flavour as for FtpTestServer) and a worker that uses it.
+    std::unique_ptr<StartedWorker> startWithServer(const QStringList& flavour = {}) {
+        server = std::make_unique<FtpTestServer>(temporary.path(), flavour);
+        settings.fServerPort = server->serverPort();
+        return startWorker();
+    }
+
+    std::unique_ptr<StartedWorker> startWorker() {
+        return std::make_unique<StartedWorker>(receiver, [this] { return settings; });
+    }
+
+    QTemporaryDir temporary;
+    _kqFtpSettings settings;
+    LogReceiver receiver;
+    std::unique_ptr<FtpTestServer> server;
+};
+
+TEST_F(FtpWorker, RunsARequestAndPassesTheStepsOn) {
+    auto worker = startWithServer();
+    ASSERT_TRUE(server->isListening() && worker->thread.ftpSync());
+
+    worker->thread.executeFtp(true, false, true, true, true);
+    ASSERT_TRUE(worker->done.wait(10000)) << receiver.allText().toStdString();
+    QList<int> started;
+    for (const QList<QVariant>& arguments : worker->steps) started << arguments.at(0).toInt();
+    EXPECT_EQ(started, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(worker->thread.ftpSync()->currentStep(), 8);
+
+    const LogReceiver::Line* execute = receiver.find(QStringLiteral("FTP -1.:-------------  - execute FTP - -------------"));
+    ASSERT_TRUE(execute) << receiver.allText().toStdString();
+    EXPECT_EQ(execute->level, 24);
+    const LogReceiver::Line* running = nullptr;
+    for (const auto& line : receiver.lines)
+        if (line.text.startsWith(u"FTP -1.: _kqFTPSync running in thread ")) running = &line;
+    ASSERT_TRUE(running);
+    EXPECT_EQ(running->level, 15);
+    // Lines arrive queued: each carries the step of the moment it is passed on.
+    const QRegularExpression summaryLine(QStringLiteral(R"(^FTP [78]\.:    ftp took 0\.0\dm\.s\.  0 files deleted)"));
+    const LogReceiver::Line* summary = nullptr;
+    for (const auto& line : receiver.lines)
+        if (line.text.contains(summaryLine)) summary = &line;
+    ASSERT_TRUE(summary) << receiver.allText().toStdString();
+    EXPECT_EQ(summary->level, 3);
+
+    // Step lines become details framed by dashes; other lines keep their level.
+    receiver.lines.clear();
+    worker->thread.writeLog(23, 0, QStringLiteral("Search local files..."));
+    worker->thread.writeLog(2, 0, QStringLiteral("No FTP Server set with kqConfig!"));
+    ASSERT_EQ(receiver.lines.size(), 2);
+    EXPECT_EQ(receiver.lines[0].text, QStringLiteral("FTP 8.:------------- Search local files... -------------"));
+    EXPECT_EQ(receiver.lines[0].level, 24);
+    EXPECT_EQ(receiver.lines[1].text, QStringLiteral("FTP 8.: No FTP Server set with kqConfig!"));
+    EXPECT_EQ(receiver.lines[1].level, 2);
+}
+
+TEST_F(FtpWorker, RefusesASecondRequestAndAbortsDuringARun) {
+    auto worker = startWithServer({QStringLiteral("--login-delay"), QStringLiteral("1.5")});
+    ASSERT_TRUE(server->isListening() && worker->thread.ftpSync());
+    _kqFTPSync& mirror = *worker->thread.ftpSync();
+
+    // An abort before the run begins has no effect on it.
+    mirror.requestAbort();
+    worker->thread.executeFtp(true, false, true, true, true);
+    ASSERT_TRUE(worker->waitForSteps(3));
+    ASSERT_EQ(worker->steps.at(2).at(0).toInt(), 2);  // connecting: the server holds the login back
+
+    worker->thread.executeFtp(true, false, true, true, true);
+    EXPECT_EQ(receiver.count(QStringLiteral("FTP 2.: FTP is already executing!")), 1) << receiver.allText().toStdString();
+    mirror.requestAbort();
+    ASSERT_TRUE(worker->done.wait(10000));
+    EXPECT_EQ(worker->steps.size(), 3);
+    EXPECT_EQ(worker->done.size(), 1);
+    EXPECT_EQ(mirror.currentStep(), 3);
+    EXPECT_TRUE(receiver.waitFor(QStringLiteral("FTP 3.:------------- - Aborted -------------")))
+        << receiver.allText().toStdString();
+
+    // The next run starts without the old abort request.
+    worker->thread.executeFtp(true, false, true, true, true);
+    ASSERT_TRUE(worker->done.wait(10000));
+    EXPECT_EQ(mirror.currentStep(), 8) << receiver.allText().toStdString();
+}
+
+TEST_F(FtpWorker, FollowsTheUploadSwitchUnlessOverridden) {
+    auto worker = startWorker();
+    ASSERT_TRUE(worker->thread.ftpSync());
+    settings.fFtpUpload = false;
+    worker->thread.executeFtp(true, false, true, true, false);
+    EXPECT_FALSE(worker->steps.wait(1500));
+    EXPECT_EQ(receiver.count(QStringLiteral("FTP -1.:-------------  - execute FTP - -------------")), 1);
+
+    settings.fFtpUpload = true;  // with no server the run ends at step 0
+    settings.fServer.clear();
+    worker->thread.executeFtp(true, false, true, true, false);
+    ASSERT_TRUE(worker->done.wait(5000));
+    EXPECT_EQ(worker->thread.ftpSync()->currentStep(), -1);
+    EXPECT_EQ(receiver.count(QStringLiteral("FTP -1.: No FTP Server set with kqConfig!")), 1) << receiver.allText().toStdString();
+}
+
+TEST_F(FtpWorker, StopsDuringARunAndSaysSoOnce) {
+    auto worker = startWithServer({QStringLiteral("--login-delay"), QStringLiteral("1")});
+    ASSERT_TRUE(server->isListening() && worker->thread.ftpSync());
+    worker->thread.executeFtp(true, false, true, true, true);
+    ASSERT_TRUE(worker->waitForSteps(3));
+
+    // As the window closes: stop, wait, then the destructor (which asks again).
+    worker->thread.requestStop();
+    worker->thread.stopAndWait();
+    EXPECT_TRUE(worker->thread.isFinished());
+    EXPECT_FALSE(worker->thread.ftpSync()->isRunning());
+    worker.reset();
+    const LogReceiver::Line* stop = receiver.find(QStringLiteral("Telling thread FtpThread to end execution. "));
+    ASSERT_TRUE(stop) << receiver.allText().toStdString();
+    EXPECT_EQ(stop->level, 4);
+    EXPECT_EQ(stop->flags, 0x28);
+    EXPECT_EQ(receiver.count(stop->text), 1);
+}
+
+}  // namespace
+
+#include "kqFtpWorkerTest.moc"
