@@ -81,9 +81,9 @@ Napi::Object logLevelConstants(Napi::Env env) {
 
 napi_value construct(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
-    if (!info.IsConstructCall()) return newInstance<KqGlobal>(env, {info[0]}).first;
+    if (!info.IsConstructCall()) return newInstance<KQGlobal>(env, {info[0]}).first;
     Napi::Object self = info.This().As<Napi::Object>();
-    wrapInstance(env, KqGlobal::classId, self, new KqGlobal);
+    wrapInstance(env, KQGlobal::classId, self, new KQGlobal);
     self.Set("ClientCommand", clientCommandConstants(env));
     // The kinds of an execute job (the render-application record's executeType).
     self.Set("executeJobType", constantSequence(env, 1, {"none", "once", "eachClient", "perFrame"}));
@@ -119,10 +119,10 @@ napi_value construct(const Napi::CallbackInfo& info) {
 
 }  // namespace
 
-void KqGlobal::Init(Napi::Env env) { defineClass(env, {classId, "KQGlobal", callback<construct>, &tag, {}, {}}); }
+void KQGlobal::Init(Napi::Env env) { defineClass(env, {classId, "KQGlobal", callback<construct>, &tag, {}, {}}); }
 
-Napi::Value KqGlobal::Factory(const Napi::CallbackInfo& info) {
-    return newInstance<KqGlobal>(info.Env(), {info[0]}).first;
+Napi::Value KQGlobal::Factory(const Napi::CallbackInfo& info) {
+    return newInstance<KQGlobal>(info.Env(), {info[0]}).first;
 }
 
 }  // namespace kqjs

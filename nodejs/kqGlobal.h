@@ -6,7 +6,7 @@
 
 namespace kqjs {
 
-struct KqGlobal : Wrapped {
+struct KQGlobal : Wrapped {
     static constexpr ClassId classId = ClassId::kqGlobal;
     static constexpr napi_type_tag tag = {0x5f5f'6b71'676c'6f62ULL, 0x616c'5f5f'6b71'476cULL};
 

@@ -13,7 +13,7 @@ Napi::Object registerModule(Napi::Env env, Napi::Object exports) {
     KqJob::Init(env);
     Tcp::Init(env);
     User::Init(env);
-    KqGlobal::Init(env);
+    KQGlobal::Init(env);
     KqUint64::Init(env);
     exportConstants(env, exports);
 
@@ -24,7 +24,7 @@ Napi::Object registerModule(Napi::Env env, Napi::Object exports) {
     exportFunction("createTCP", Tcp::Factory);
     exportFunction("createUserSettings", UserSettings::Factory);
     exportFunction("createKQJob", KqJob::Factory);
-    exportFunction("kqGlobal", KqGlobal::Factory);
+    exportFunction("kqGlobal", KQGlobal::Factory);
     exportFunction("kqUint64", KqUint64::Factory);
     return exports;
 }
