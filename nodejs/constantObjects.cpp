@@ -41,7 +41,8 @@ Napi::Object constantSequence(Napi::Env env, int32_t step, std::initializer_list
     Napi::Object backTable = Napi::Object::New(env);
     const int64_t count = int64_t(names.size());
     const char* const* name = names.begin();
-    for (int64_t i = 0; i * step < count * step; ++i, ++name) setConstant(constants, backTable, *name, int32_t(i * step));
+    for (int64_t i = 0; i * step < count * step; ++i, ++name)
+        setConstant(constants, backTable, *name, int32_t(i * step));
     constants.Set(backTableKey, backTable);
     return constants;
 }

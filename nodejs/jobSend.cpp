@@ -16,7 +16,8 @@ using A = Accepts;
 // What the server learns while the job runs, after the settings in the record. Every
 // setter throws on a value of the wrong type, with the farm's text.
 constexpr std::array<PropertyRow, 52> runInfo = {{
-    {"submitMachine", K::wideText, 34996, 25, A::string, "submitMachine expects String (Machine that submitted the job)"},
+    {"submitMachine", K::wideText, 34996, 25, A::string,
+     "submitMachine expects String (Machine that submitted the job)"},
     {"seqDivideEnabled", K::flagByte, 35060, 0, A::boolean, "seqDivideEnabled expects Boolean "},
     {"disabled", K::flagByte, 35061, 0, A::boolean, "disabled expects Boolean "},
     {"jobFilesFolderName", K::wideText, 53064, 250, A::string, "jobFilesFolderName expects String "},
@@ -95,7 +96,8 @@ napi_value clientAssigned(const Napi::CallbackInfo& info) {
 
 napi_value clientAssigned_Set(const Napi::CallbackInfo& info) {
     kqJ::_JobSend& job = jobOf(info);
-    require(info, isInt32(info[0]) && isInt32(info[1]), "clientAssigned_Set expects Int32, Int32 (clientNumber, Value)");
+    require(info, isInt32(info[0]) && isInt32(info[1]),
+            "clientAssigned_Set expects Int32, Int32 (clientNumber, Value)");
     const int32_t client = int32Of(info[0]);
     require(info, isClientNumber(client), "clientAssigned_Set expects a client number from 0 to 1499");
     job.clients[client].assigned = int32Of(info[1]) != 0 ? 1 : 0;

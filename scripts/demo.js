@@ -89,8 +89,9 @@ async function main() {
     const statusName = (value) => kqJob._Status.properties[value]?.name ?? String(value);
     const showList = (filtered) => {
       for (const entry of listed(jobs, filtered)) {
+        const state = `${entry.isRendering ? ' rendering' : ''}${entry.isFinished ? ' finished' : ''}`;
         const line = `    ${entry.IDstr().padEnd(8)} ${entry.userName.padEnd(4)} ${entry.companyProjectName.padEnd(14)}`
-          + `${entry.rendererName.padEnd(10)}${entry.isRendering ? ' rendering' : ''}${entry.isFinished ? ' finished' : ''}`;
+          + `${entry.rendererName.padEnd(10)}${state}`;
         console.log(line.trimEnd());
       }
     };
@@ -111,7 +112,8 @@ async function main() {
       + `camera ${basics.camera}, ${basics.imageWidth} px wide, frames ${basics.seqStart}-${basics.seqEnd}`);
     if (report(tcp, `jobGetInfoSend of job ${id.toUint64Str()}`, tcp.jobGetInfoSend(id))) {
       const job = jobs.getJobSend(id);
-      console.log(`  full record (data kind ${jobs.getJobDataType(id)}): user ${job.userName}, priority ${job.priority}, `
+      console.log(`  full record (data kind ${jobs.getJobDataType(id)}): user ${job.userName}, `
+        + `priority ${job.priority}, `
         + `submitted from ${job.submitMachine}, sent ${job.infoTotalSend} times, status ${statusName(job.status)}, `
         + `little job ${job.kqOption(kqJob._kqOptions.kqoLittleJob)}`);
     }

@@ -24,8 +24,8 @@ const kq = require(path.join(binaryDir, 'nodejsProbe', 'nodeJsKQProbe.node'));
 const JOB_COUNT = 30000;
 const BATCH = 3000;
 const RUNS = 9;
-const NUMBERS = ['priority', 'seqStart', 'seqEnd', 'seqStep', 'imageWidth', 'infoTotalSend', 'framesDone', 'framesTotal',
-  'status', 'renderTime_Ghz_h'];
+const NUMBERS = ['priority', 'seqStart', 'seqEnd', 'seqStep', 'imageWidth', 'infoTotalSend', 'framesDone',
+  'framesTotal', 'status', 'renderTime_Ghz_h'];
 
 const jobIdText = (i) => String(0x0001000000000000n + BigInt(i) * 977n);
 const megabytes = (bytes) => `${(bytes / 1e6).toFixed(0)} MB`;

@@ -65,8 +65,9 @@ describe('JobList', () => {
     assert.deepEqual([jobs.getMaxJobs(), jobs.getMaxJobsFiltered(), jobs.getJobMinInfo_queue(0),
       jobs.getJobMinInfo_filterQueue(0), jobs.getJobDataType(idOf(ADA))], [0, 0, undefined, undefined, kinds.jlNone]);
     const spare = jobs.getJobSend(idOf(ADA));
-    assert.deepEqual([spare.constructor.name, spare.ID.toUint64Str(), spare.userName, spare.customSeqName, spare.priority,
-      spare.seqStart, spare.framesTotal, spare.lastFrameDone], ['JobSend', '0', 'none', '<auto>', 50, 1, 1, -1]);
+    assert.deepEqual([spare.constructor.name, spare.ID.toUint64Str(), spare.userName, spare.customSeqName,
+      spare.priority, spare.seqStart, spare.framesTotal, spare.lastFrameDone],
+    ['JobSend', '0', 'none', '<auto>', 50, 1, 1, -1]);
     assert.equal(Object.keys(spare).length, 105);
     assert.equal(jobs.getJobMinInfo(idOf(ADA)).ID.toUint64Str(), '0');
     assert.equal(jobs.getJobUpdatedTime(idOf(ADA)).getTime(), localOffsetSeconds() * 1000);
@@ -122,7 +123,8 @@ describe('JobList', () => {
     await farm.command({ cmd: 'addJob', job: { id: '99', user: 'Dora' } });
     await farm.command({ cmd: 'jobListAnswer', dataClass: 0 });
     assert.equal(tcp.jobGetInfoBasic(), true);
-    assert.deepEqual([jobs.getJobDataType(idOf('99')), jobs.getJobDataType(idOf('98'))], [kinds.jlMinInfo, kinds.jlNone]);
+    assert.deepEqual([jobs.getJobDataType(idOf('99')), jobs.getJobDataType(idOf('98'))],
+      [kinds.jlMinInfo, kinds.jlNone]);
     assert.equal(jobs.getJobMinInfo(idOf('99')).userName, 'Dora');
     assert.equal(jobs.getJobUpdatedTime(idOf('99')).getTime(), localOffsetSeconds() * 1000);
   });
@@ -256,7 +258,8 @@ describe('jobModify', () => {
     const cases = [
       [[[id], settings], expects], [[id, settings, flags], expects], [[[id], settings, 'flags'], expects],
       [[{ length: 1 }, settings, flags], expects], [[[id], settings, {}], notSettings],
-      [[[id], kqJob.getClass_JobBasics(), flags], notSettings], [[[id], settings, kq.createUserSettings()], notSettings],
+      [[[id], kqJob.getClass_JobBasics(), flags], notSettings],
+      [[[id], settings, kq.createUserSettings()], notSettings],
       [[[id, 5], settings, flags], notIds], [[[{ lower: 1, upper: 0 }], settings, flags], notIds],
     ];
     const before = await farm.requestCount();

@@ -240,7 +240,8 @@ function readSettingsField(record, at, kind) {
 // Every known field of a job-settings record, the option bytes and the parameters by
 // index, and the number of custom-data entries.
 function readSettings(record) {
-  const fields = Object.fromEntries(SETTINGS_FIELDS.map(([name, at, kind]) => [name, readSettingsField(record, at, kind)]));
+  const fields = Object.fromEntries(SETTINGS_FIELDS
+    .map(([name, at, kind]) => [name, readSettingsField(record, at, kind)]));
   const options = [...record.subarray(OPTIONS_AT, OPTIONS_AT + 44)];
   const params = Array.from({ length: 28 }, (_, i) => record.readInt32LE(PARAMS_AT + 4 * i));
   return { ...fields, options, params, customDataCount: record.readInt32LE(CUSTOM_DATA_COUNT_AT) };

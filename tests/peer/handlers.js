@@ -19,7 +19,8 @@ const REQUEST_TYPES = new Map([
       request.decoded = readJobSetting(request.data);
       const { changed, newValues } = request.decoded;
       const changes = {};
-      for (const [setting, field] of [['priority', 'priority'], ['userName', 'user'], ['companyProjectName', 'project']]) {
+      const fields = { priority: 'priority', userName: 'user', companyProjectName: 'project' };
+      for (const [setting, field] of Object.entries(fields)) {
         if (changed.includes(setting)) changes[field] = newValues[setting];
       }
       for (const id of request.decoded.ids) {
