@@ -178,16 +178,8 @@ std::vector<MethodSpec> methods() {
         {"previewFilenameThumbnail", callback<previewFilenameThumbnail>},
         {"previewFilenameRGB", callback<previewFilenameRGB>},
         {"previewFilenameA", callback<previewFilenameA>},
-        {"waitForPreID", callback<waitForPreID<JobSend>>},
-        {"waitForPreID_set", callback<waitForPreID_set<JobSend>>},
-        {"channelFileName", callback<channelFileName<JobSend>>},
-        {"channelFileName_set", callback<channelFileName_set<JobSend>>},
-        {"channelExtension", callback<channelExtension<JobSend>>},
-        {"channelExtension_set", callback<channelExtension_set<JobSend>>},
-        {"IDstr", callback<IDstr<JobSend>>},
-        {"IDstrFull", callback<IDstrFull<JobSend>>},
-        {"sceneDisplayName", callback<sceneDisplayName<JobSend>>},
     };
+    for (const MethodSpec& method : waitChannelAndNameMethods<JobSend>()) all.push_back(method);
     for (const MethodSpec& method : settingsMethods::customDataMethods<JobSend>()) all.push_back(method);
     all.push_back({"splitImageFileInto_DirFileExt", callback<splitImageFileInto_DirFileExt<JobSend>>});
     for (const MethodSpec& method : settingsMethods::optionMethods<JobSend>()) all.push_back(method);
