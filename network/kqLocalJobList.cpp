@@ -178,7 +178,8 @@ void _JobList::takeBasics(std::unique_ptr<kqJ::_JobBasics>& work) {
     work->clampLengths();
     kqJ::_JobSend::setBasicsDefaults(*work);
     kqJ::_JobSend::clearBasicsInfo(*work);
-    JobNode& node = nodes[work->ID];
+    const quint64 id = work->ID;  // a copy: the record packs it unaligned
+    JobNode& node = nodes[id];
     node.kind = dkBasics;
     node.updateTime = answerServerTime;
     node.send.reset();
@@ -187,7 +188,8 @@ void _JobList::takeBasics(std::unique_ptr<kqJ::_JobBasics>& work) {
 
 void _JobList::takeSend(std::unique_ptr<kqJ::_JobSend>& work) {
     work->clampLengths();
-    JobNode& node = nodes[work->basics.ID];
+    const quint64 id = work->basics.ID;
+    JobNode& node = nodes[id];
     node.kind = dkSend;
     node.updateTime = answerServerTime;
     node.basics.reset();
