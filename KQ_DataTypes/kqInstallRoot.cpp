@@ -3,8 +3,11 @@
 #include "kqConstants.h"
 #include "kqPath.h"
 #include "kqPlatformEnvironment.h"
+#include "kqPlatformFiles.h"
 
 #include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,8 +48,14 @@ InstallRootLookup lookUpInstallRoot() {
 
     const QString relinkFile = relinkFileBelow(root);
     if (!kqFileExistsQString(relinkFile)) return {InstallRootLookup::found, root};
-    QFile relink(kqNativePath(relinkFile));
-    if (!relink.open(QIODevice::ReadOnly)) return {InstallRootLookup::relinkUnreadable, QString()};
+    // Opened only as a regular file: a FIFO in its place must not block the program.
+    const int fd = kqPlatform::openRegularFile(QFile::encodeName(kqNativePath(relinkFile)).constData(), O_RDONLY);
+    QFile relink;
+    if (fd < 0) return {InstallRootLookup::relinkUnreadable, QString()};
+    if (!relink.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {InstallRootLookup::relinkUnreadable, QString()};
+    }
 
     // The first line only, one character per byte.
     const QString firstLine = QString::fromLatin1(relink.readLine()).trimmed();

@@ -81,17 +81,11 @@ napi_value getJobMinInfo_filterQueue(const Napi::CallbackInfo& info) {
     return minInfoAt<&_JobList::getJobMinInfo_filterQueue>(info, "getJobMinInfo_filterQueue expects Int32 (queueID)");
 }
 
-napi_value construct(const Napi::CallbackInfo& info) {
-    if (!info.IsConstructCall()) return newInstance<JobList>(info.Env()).first;
-    wrapInstance(info.Env(), JobList::classId, info.This().As<Napi::Object>(), new JobList);
-    return info.This();
-}
-
 }  // namespace
 
 void JobList::Init(Napi::Env env) {
     defineClass(env, {
-        classId, "JobList", callback<construct>, &tag,
+        classId, "JobList", callback<constructWrapper<JobList>>, &tag,
         {{"getMaxJobs", callback<getMaxJobs>},
          {"getJobDataType", callback<getJobDataType>},
          {"getJobMinInfo", callback<getJobMinInfo>},

@@ -64,9 +64,11 @@ struct RecordObject : Wrapped {
     std::byte* record = nullptr;
     ListStamp stamp;
 
-private:
+protected:
+    // Tells the engine how much native memory the object holds (0 again when it dies).
     void reportSize(Napi::Env env, int64_t bytes);
 
+private:
     std::unique_ptr<void, void (*)(void*)> ownRecord{nullptr, [](void*) {}};
     Napi::ObjectReference owner;
     napi_env reportedTo = nullptr;

@@ -114,7 +114,7 @@ void storeInteger(std::byte* record, const PropertyRow& row, int32_t value) {
     switch (row.kind) {
     case FieldKind::int8: case FieldKind::uint8: storeAt(record, row.offset, uint8_t(value)); return;
     case FieldKind::int16: case FieldKind::uint16: storeAt(record, row.offset, uint16_t(value)); return;
-    case FieldKind::int32: storeAt(record, row.offset, value); return;
+    case FieldKind::int32: case FieldKind::uint32: storeAt(record, row.offset, value); return;
     case FieldKind::int64: storeAt(record, row.offset, int64_t(value)); return;
     case FieldKind::float32: storeAt(record, row.offset, float(value)); return;
     case FieldKind::float64: storeAt(record, row.offset, double(value)); return;
@@ -177,10 +177,12 @@ napi_value readProperty(napi_env env, const PropertyRow& row, const std::byte* r
     case FieldKind::int16: return int32Value(env, fieldAt<int16_t>(record, row.offset));
     case FieldKind::uint16: return int32Value(env, fieldAt<uint16_t>(record, row.offset));
     case FieldKind::int32: return int32Value(env, fieldAt<int32_t>(record, row.offset));
+    case FieldKind::uint32: return doubleValue(env, fieldAt<uint32_t>(record, row.offset));
     case FieldKind::int64: return int32Value(env, int32_t(uint32_t(fieldAt<uint64_t>(record, row.offset))));
     case FieldKind::float32: return doubleValue(env, fieldAt<float>(record, row.offset));
     case FieldKind::float64: return doubleValue(env, fieldAt<double>(record, row.offset));
     case FieldKind::flagByte: return booleanValue(env, fieldAt<uint8_t>(record, row.offset) != 0);
+    case FieldKind::loadByte: return doubleValue(env, double(float(fieldAt<uint8_t>(record, row.offset)) / 2.55f));
     case FieldKind::statusBit: return booleanValue(env, (fieldAt<uint8_t>(record, row.offset) & row.size) != 0);
     case FieldKind::letter: return letterValue(env, fieldAt<uint8_t>(record, row.offset));
     case FieldKind::wideText: return wideTextValue(env, record, row);

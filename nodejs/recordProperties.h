@@ -6,11 +6,13 @@
 //
 // Conversions, for every class alike:
 // - integers read sign- or zero-extended by their kind, an i64 as its low 32 bits taken
-//   as signed; a setter keeps the low 8, 16 or 32 bits of an Int32 (of a Number, after
+//   as signed, a u32 as a number; a setter keeps the low 8, 16 or 32 bits of an Int32 (of a Number, after
 //   the engine's ToInt32), an i64 takes the Int32 sign-extended;
 // - f32 and f64 read as numbers; an f32 setter stores the value rounded to single
 //   precision;
 // - a flag byte reads true when not 0 and takes a Boolean as 1 or 0;
+// - a load byte (0..255 for 0..100 %) reads as the byte divided by 2.55 in single
+//   precision, widened to a number (255 gives 100, 51 gives 20); read-only;
 // - a wide text reads as its 8-bit form (words above 255 tagged) cut at its length and
 //   decoded as UTF-8, and takes a string's UTF-8 bytes one per unit up to the first zero
 //   byte, cut at the capacity; an 8-bit text reads its bytes as UTF-8 and takes the UTF-8
@@ -36,8 +38,9 @@
 namespace kqjs {
 
 enum class FieldKind : uint8_t {
-    int8, uint8, int16, uint16, int32, int64, float32, float64,
+    int8, uint8, int16, uint16, int32, uint32, int64, float32, float64,
     flagByte,   // a byte read as a Boolean
+    loadByte,   // a byte of 0..255 for 0..100 %, read as a percentage
     wideText,   // _kqString<size>
     byteText,   // _kqString8_allSize<size>
     letter,     // one Latin-1 character
@@ -81,10 +84,10 @@ constexpr std::array<PropertyRow, (N + ...)> joined(const std::array<PropertyRow
 
 constexpr size_t fieldBytes(const PropertyRow& row) {
     switch (row.kind) {
-    case FieldKind::int8: case FieldKind::uint8: case FieldKind::flagByte: case FieldKind::letter:
-    case FieldKind::statusBit: return 1;
+    case FieldKind::int8: case FieldKind::uint8: case FieldKind::flagByte: case FieldKind::loadByte:
+    case FieldKind::letter: case FieldKind::statusBit: return 1;
     case FieldKind::int16: case FieldKind::uint16: return 2;
-    case FieldKind::int32: case FieldKind::float32: return 4;
+    case FieldKind::int32: case FieldKind::uint32: case FieldKind::float32: return 4;
     case FieldKind::int64: case FieldKind::float64: case FieldKind::time: case FieldKind::jobId: return 8;
     case FieldKind::wideText: return 2 * size_t(row.size) + 6;
     case FieldKind::byteText: return size_t(row.size) + 3;

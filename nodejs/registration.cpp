@@ -1,6 +1,8 @@
 #include "registration.h"
 
+#include "clientList.h"
 #include "constantObjects.h"
+#include "dataFiles.h"
 #include "kqGlobal.h"
 #include "kqJob.h"
 #include "kqUint64.h"
@@ -13,6 +15,8 @@ Napi::Object registerModule(Napi::Env env, Napi::Object exports) {
     KqJob::Init(env);
     Tcp::Init(env);
     User::Init(env);
+    ClientList::Init(env);
+    DataFiles::Init(env);
     KQGlobal::Init(env);
     KqUint64::Init(env);
     exportConstants(env, exports);
@@ -24,6 +28,7 @@ Napi::Object registerModule(Napi::Env env, Napi::Object exports) {
     exportFunction("createTCP", Tcp::Factory);
     exportFunction("createUserSettings", UserSettings::Factory);
     exportFunction("createKQJob", KqJob::Factory);
+    exportFunction("datafiles", DataFiles::Factory);
     exportFunction("kqGlobal", KQGlobal::Factory);
     exportFunction("kqUint64", KqUint64::Factory);
     return exports;

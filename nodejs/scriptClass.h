@@ -15,7 +15,13 @@ namespace kqjs {
 // Every script class of the add-on, in registration order.
 enum class ClassId {
     renderAppBasic, jobMinInfo, jobBasics, settingsOnly, jobList, jobSend, kqJob,
-    tcp, userSettings, user, kqGlobal, kqUint64, count
+    tcp, userSettings, user,
+    clientStatusThread, clientStatus, clientList,
+    clientGroupList, clientGroup, singleStat, singleStatDay, dailyStatsData, statsSaveData, statsSaveDataLS,
+    clientStatsData, clientStatsDay, clientStatsDayData, clientStatsDayDataHourly, clientStatsDayDataJobthread,
+    clientStatsDayDataHourlyJobThread, frameStat, frameStatJob, frameStatPart, statsType, statsRenderTime,
+    statsRenderTimeProject, statsRenderTimeLayer, dataFiles,
+    kqGlobal, kqUint64, count
 };
 
 // Base of every native wrapper: deleted when the engine collects its script object.
@@ -72,6 +78,16 @@ std::pair<Napi::Object, T*> newInstance(Napi::Env env, const std::initializer_li
     Wrapped* native = takeConstructed(env);
     if (!native) throw Napi::Error::New(env, "the class's constructor gave no object of its class");
     return {object, static_cast<T*>(native)};
+}
+
+// The script constructor of a class whose wrapper takes nothing from the call: a construct
+// call wraps its receiver with a new T; a plain call makes a new object through the kept
+// constructor.
+template <class T>
+napi_value constructWrapper(const Napi::CallbackInfo& info) {
+    if (!info.IsConstructCall()) return newInstance<T>(info.Env()).first;
+    wrapInstance(info.Env(), T::classId, info.This().As<Napi::Object>(), new T);
+    return info.This();
 }
 
 // A view's hold on the script object that owns the native data the view points into: the

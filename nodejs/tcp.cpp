@@ -1,5 +1,6 @@
 #include "tcp.h"
 
+#include "clientList.h"
 #include "jobList.h"
 #include "kqUint64.h"
 #include "scriptValues.h"
@@ -238,6 +239,10 @@ napi_value jobs(const Napi::CallbackInfo& info) {
     return JobList::NewInstance(info.Env(), connectionOf(info).jobList(), info.This().As<Napi::Object>());
 }
 
+napi_value clients(const Napi::CallbackInfo& info) {
+    return ClientList::NewInstance(info.Env(), connectionOf(info), info.This().As<Napi::Object>());
+}
+
 napi_value users(const Napi::CallbackInfo& info) {
     return User::NewInstance(info.Env(), connectionOf(info).userList(), info.This().As<Napi::Object>());
 }
@@ -291,6 +296,7 @@ void Tcp::Init(Napi::Env env) {
          {"lastUpdateJobs_OurTime", callback<lastUpdateJobs_OurTime>},
          {"clientGetList", callback<clientGetList>}},
         {{"jobs", callback<jobs>, nullptr},
+         {"clients", callback<clients>, nullptr},
          {"users", callback<users>, nullptr}},
     });
 }

@@ -80,14 +80,27 @@ int setFileTimes(const char* nativePath, int64_t seconds) {
     return errorOf(utimensat(AT_FDCWD, nativePath, times, 0));
 }
 
+int openRegularFile(const char* nativePath, int flags, unsigned createMode) {
+    const int fd = ::open(nativePath, flags | O_NONBLOCK | O_CLOEXEC, mode_t(createMode));
+    if (fd < 0) return -1;
+    struct stat status;
+    int error = fstat(fd, &status) != 0 ? errno : 0;
+    if (error == 0 && !S_ISREG(status.st_mode)) error = S_ISDIR(status.st_mode) ? EISDIR : ENXIO;
+    if (error == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
+    if (error == 0) return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
 CopyOutcome copyFileContents(const char* source, const char* target, size_t blockBytes,
                              const std::function<void()>& afterBlock) {
     const std::unique_ptr<char[]> block(new (std::nothrow) char[blockBytes]);
     if (!block) return {CopyStep::Memory, ENOMEM};
     Descriptor in, out;
-    in.fd = ::open(source, O_RDONLY | O_CLOEXEC);
+    in.fd = openRegularFile(source, O_RDONLY);
     if (in.fd < 0) return {CopyStep::OpenSource, errno};
-    out.fd = ::open(target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    out.fd = openRegularFile(target, O_WRONLY | O_CREAT | O_TRUNC);
     if (out.fd < 0) return {CopyStep::OpenTarget, errno};
     for (;;) {
         const ssize_t got = readSome(in.fd, block.get(), blockBytes);

@@ -38,8 +38,14 @@ int renameEntry(const char* from, const char* to);
 // Sets access and modification time to whole seconds since 1970.
 int setFileTimes(const char* nativePath, int64_t seconds);
 
+// Opens a path only when it names a regular file (or, with O_CREAT in the flags, nothing
+// yet): the open never waits, as it would on a FIFO without a peer, and the descriptor it
+// gives blocks as usual. -1 with errno set on failure: EISDIR for a folder, ENXIO for
+// anything else that is no regular file (a FIFO, a device, a socket).
+int openRegularFile(const char* nativePath, int flags, unsigned createMode = 0666);
+
 // Copies a file's bytes into a new or emptied target in blocks of blockBytes,
-// calling afterBlock after each block. Every read, write and the target's close are
+// calling afterBlock after each block. Both must be regular files (openRegularFile). Every read, write and the target's close are
 // checked; on failure the target is left as far as it was written.
 enum class CopyStep { Done, Memory, OpenSource, OpenTarget, Read, Write };
 struct CopyOutcome {

@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install.sh
 ./scripts/build.sh release
 node scripts/demo.js build/release
+node scripts/demoDataFiles.js build/release
 
 # Decode a bundled bitmap through the BMP plug-in, as the farm's image host does.
 out=build/release/demo.pam

@@ -5,6 +5,8 @@
 #include "kqOSError.h"
 #include "kqString.h"
 
+#include "kqPlatformFiles.h"
+
 #include <QFile>
 #include <QtGlobal>
 #include <cerrno>
@@ -35,27 +37,16 @@ void deleteOldFile(const char* name) {
     if (kqNativeFileName(farmName) == QByteArray(name)) kqDeleteFile(farmName);
 }
 
-// Makes the newly opened file empty and its writes blocking: 0, or the errno of what fails,
-// ENXIO for anything that is no regular file (a FIFO with a reader, a device), as the
-// system answers for a FIFO without a reader and for a socket.
-int emptyRegularFile(int fd) {
-    struct stat status;
-    if (fstat(fd, &status) != 0) return errno;
-    if (!S_ISREG(status.st_mode)) return ENXIO;
-    if (ftruncate(fd, 0) != 0) return errno;
-    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return errno;
-    return 0;
-}
-
-// Opens the file for writing only when its name names a regular file or nothing yet. The
-// open never waits: a FIFO without a reader would block it. Null with errno set on failure.
+// Opens the file for writing only when its name names a regular file or nothing yet, and
+// empties it. The open never waits: a FIFO without a reader would block it. Null with errno
+// set on failure (ENXIO for anything that is no regular file, as the system answers for a
+// FIFO without a reader and for a socket).
 std::FILE* createRegularFile(const char* name) {
-    const int fd = ::open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int fd = kqPlatform::openRegularFile(name, O_WRONLY | O_CREAT);
     if (fd < 0) return nullptr;
-    const int error = emptyRegularFile(fd);
-    std::FILE* const file = error == 0 ? fdopen(fd, "wb") : nullptr;
+    std::FILE* const file = ftruncate(fd, 0) == 0 ? fdopen(fd, "wb") : nullptr;
     if (!file) {
-        const int reason = error != 0 ? error : errno;
+        const int reason = errno;
         ::close(fd);
         errno = reason;
     }

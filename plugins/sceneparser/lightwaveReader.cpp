@@ -3,6 +3,8 @@
 #include "kqStringQt.h"
 #include "pluginReturn.h"
 
+#include "kqPlatformFiles.h"
+
 #include <QFile>
 #include <QStringList>
 #include <QTextStream>
@@ -48,12 +50,9 @@ QString withoutQuotes(QString text) { return text.remove(u'"'); }
 // without a writer would block it, and a FIFO with one, a device or a folder is no scene.
 // The file takes over the descriptor.
 bool openSceneFile(const QString& scenePath, QFile& file) {
-    const int fd = ::open(QFile::encodeName(scenePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = kqPlatform::openRegularFile(QFile::encodeName(scenePath).constData(), O_RDONLY);
     if (fd < 0) return false;
-    struct stat status;
-    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    if (!regular || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-        !file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;
     }

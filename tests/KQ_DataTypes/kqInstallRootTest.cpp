@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -110,6 +111,17 @@ TEST_F(InstallRoot, UnreadableRelinkFileGivesNoRoot) {
     ASSERT_EQ(bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     EXPECT_EQ(installRootFromEnvironment(), QString());
     close(socketFd);
+}
+
+// A FIFO without a writer stands there: the look-up must not wait for one.
+TEST_F(InstallRoot, RelinkFifoGivesNoRootAtOnce) {
+    setenv("KQ_ROOT", (temp.path() + "/kq").toLocal8Bit().constData(), 1);
+    ASSERT_TRUE(QDir().mkpath(temp.path() + "/kq/sub/cfg_global"));
+    const QByteArray relinkPath = QFile::encodeName(temp.path() + "/kq/sub/cfg_global/relink_win.cfg");
+    ASSERT_EQ(mkfifo(relinkPath.constData(), 0600), 0);
+    alarm(10);  // a blocked open ends the test program instead of the run
+    EXPECT_EQ(installRootFromEnvironment(), QString());
+    alarm(0);
 }
 
 }  // namespace

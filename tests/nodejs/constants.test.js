@@ -297,7 +297,7 @@ function assertConstants(owner, expected) {
 
 describe('the exports', () => {
   it('are the constant objects, then the factories, each a function of its own name', () => {
-    const factories = ['_kqTCP', 'createTCP', 'createUserSettings', 'createKQJob', 'kqGlobal', 'kqUint64'];
+    const factories = ['_kqTCP', 'createTCP', 'createUserSettings', 'createKQJob', 'datafiles', 'kqGlobal', 'kqUint64'];
     assert.deepEqual(Object.keys(kq), [...Object.keys(EXPORTED), ...factories]);
     for (const name of factories) {
       assert.equal(typeof kq[name], 'function', name);

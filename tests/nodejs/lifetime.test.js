@@ -33,6 +33,18 @@ it('a renderApp keeps its job object alive, and a job list and its views their T
   });
 });
 
+it('client-list views keep their TCP object alive, and it goes once the last view has gone', () => {
+  assert.deepEqual(run('clientViews'), {
+    withAllViews: { collected: false, count: 1, name: 'render01' },
+    withTheSlot: { collected: false, text: '|4| Rendering Job' },
+    withoutViews: { collected: true },
+  });
+});
+
+it('a day of client statistics keeps the image it shows when its statistics object goes', () => {
+  assert.deepEqual(run('statsDays'), { collected: true, dataMax: 2880, status: 0 });
+});
+
 // Each TCP object holds several megabytes: 400 of them kept would need well over a gigabyte.
 // The bounds leave room for the sanitizer build, which keeps up to 256 MB of freed memory
 // in quarantine.

@@ -80,6 +80,41 @@ async function recordViewsHoldTheirOwners(peer) {
   return seen;
 }
 
+// A TCP object dropped while client-list views of it live: the list, an entry and a slot
+// each keep it alive, and it goes once the last of them has gone.
+async function clientViewsHoldTheirOwner(peer) {
+  await peer.send({ cmd: 'clients', clients: [{ name: 'render01', threads: 1, slots: [{ status: 3, jobID: 4 }] }] });
+  let tcp = kq.createTCP('Lifetime');
+  tcp.setServer('127.0.0.1', peer.port);
+  if (!tcp.clientGetList()) throw new Error(tcp.errorMessage());
+  let list = tcp.clients;
+  let entry = list.at(0);
+  let slot = entry.jobThread(0);
+  registry.register(tcp, 'tcp');
+  tcp = null;
+  const seen = {};
+  await collect();
+  seen.withAllViews = { collected: collected.has('tcp'), count: list.count(), name: entry.name };
+  list = null;
+  entry = null;
+  await collect();
+  seen.withTheSlot = { collected: collected.has('tcp'), text: slot.clientStatusAsStringSingle() };
+  slot = null;
+  await collect();
+  seen.withoutViews = { collected: collected.has('tcp') };
+  return seen;
+}
+
+// A client statistics object dropped while one of its days lives: the day keeps the image.
+async function daysOutliveTheirStatistics() {
+  let stats = kq.datafiles()._kqClientStats_data();
+  const day = stats.days(179);
+  registry.register(stats, 'stats');
+  stats = null;
+  await collect();
+  return { collected: collected.has('stats'), dataMax: day.dataMax(), status: day.data(2879).jobThread(7).status };
+}
+
 // Many TCP objects made and dropped. `forced`: a collection after every batch; otherwise
 // only the memory each object reports makes the engine collect.
 async function manyConnections(peer, forced) {
@@ -111,9 +146,15 @@ async function main() {
   const peer = await startPeer();
   try {
     const which = process.argv[2];
-    const result = which === 'views' ? await viewsHoldTheirOwner(peer)
-      : which === 'records' ? await recordViewsHoldTheirOwners(peer)
-        : await manyConnections(peer, which === 'forced');
+    const scenarios = {
+      views: () => viewsHoldTheirOwner(peer),
+      records: () => recordViewsHoldTheirOwners(peer),
+      clientViews: () => clientViewsHoldTheirOwner(peer),
+      statsDays: () => daysOutliveTheirStatistics(),
+      forced: () => manyConnections(peer, true),
+      pressure: () => manyConnections(peer, false),
+    };
+    const result = await scenarios[which]();
     process.stdout.write(`${JSON.stringify(result)}\n`);
   } finally {
     await peer.stop();

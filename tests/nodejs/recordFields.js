@@ -30,11 +30,16 @@ function tagged(text) {
     (word) => `<UTF8${Buffer.from(word, 'utf8').toString('latin1')}>`);
 }
 
+// A wide text of these UTF-16 units as a getter reads it: its 8-bit form cut at as many bytes
+// as it has units, decoded as UTF-8.
+function wideAsRead(text) {
+  const eightBit = Buffer.from(tagged(text), 'latin1').subarray(0, 500);
+  return eightBit.subarray(0, text.length).toString('utf8');
+}
+
 function readWide(buf, at, capacity) {
   const length = Math.min(buf.readUInt16LE(at), capacity);
-  const text = buf.toString('utf16le', at + 4, at + 4 + 2 * length);
-  const eightBit = Buffer.from(tagged(text), 'latin1').subarray(0, 500);
-  return eightBit.subarray(0, length).toString('utf8');
+  return wideAsRead(buf.toString('utf16le', at + 4, at + 4 + 2 * length));
 }
 
 // The value a getter gives for the field as the bytes hold it (objects as plain forms).
@@ -170,4 +175,6 @@ function storeRawWide(buf, r, text) {
   buf.writeUInt16LE(0, r.offset + 4 + units.length);
 }
 
-module.exports = { row, scriptValue, plainValue, storedBytes, CANDIDATES, rawSamples, fieldBytes, localOffsetSeconds };
+module.exports = {
+  row, scriptValue, plainValue, storedBytes, CANDIDATES, rawSamples, fieldBytes, localOffsetSeconds, wideAsRead,
+};

@@ -9,7 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { startFarm, sentUser, localOffsetSeconds, USERS, kq } = require('./farmPeer.js');
 
-const VIEWS = [['jobs', 'JobList'], ['users', 'User']];
+const VIEWS = [['jobs', 'JobList'], ['clients', 'ClientList'], ['users', 'User']];
 const TCP_METHODS = [
   'errorMessage', 'getGlobalInfo', 'getMemUsage', 'setServer', 'setLogin', 'getKQServer', 'jobSetFilter',
   'jobGetInfoBasic', 'jobGetInfoSend', 'jobSendCommand', 'jobModify', 'userGet', 'userNew', 'userModify', 'clientSendCommand',

@@ -123,6 +123,27 @@ function userListAnswer({ serverTime, fixed, users }) {
 
 // --- clients ----------------------------------------------------------------------------------
 
+// A job-thread slot (96 bytes): a client's job thread, or a connector's virtual machine.
+function statusSlot(record, at, slot) {
+  record.writeBigUInt64LE(jobId(slot.jobID ?? 0), at);
+  record.writeDoubleLE(slot.seqStart ?? 0, at + 8);
+  record.writeDoubleLE(slot.seqEnd ?? 0, at + 16);
+  record.writeDoubleLE(slot.seqStep ?? 0, at + 24);
+  record.writeInt32LE(slot.seqStartJobNr ?? 0, at + 32);
+  record.writeInt32LE(slot.seqEndJobNr ?? 0, at + 40);
+  record.writeInt32LE(slot.seqStepJobNr ?? 0, at + 48);
+  record.writeInt8(slot.multiFrameID ?? 0, at + 56);
+  record[at + 57] = slot.preview ? 1 : 0;
+  record.writeInt16LE(slot.counter ?? 0, at + 58);
+  record.writeInt8(slot.status ?? 1, at + 66);
+  record[at + 67] = slot.cpu ?? 0;
+  record.writeInt32LE(slot.availMemoryMB ?? 0, at + 72);
+  record.writeInt32LE(slot.memoryMB ?? 0, at + 76);
+}
+
+// A client (928 bytes, 8 slots) or a connector (96,160 bytes, 1,000 slots). `slots` lists
+// the slots from the first; without it, slot 0 carries the client's jobID, status and
+// availMemoryMB.
 function clientStatusRecord(client, size) {
   const record = Buffer.alloc(size);
   record.writeUInt32LE(0x0205, 0);
@@ -130,13 +151,17 @@ function clientStatusRecord(client, size) {
   writeStr8(record, 6, 50, client.name ?? '');
   writeStr8(record, 60, 10, client.version ?? '');
   record[74] = size === SIZES.clientStatus ? 0x80 : 0;
+  record[75] = client.service ? 1 : 0;
   writeWide(record, 78, 25, client.loggedUser ?? '');
-  record.writeInt16LE(-1, 134);
+  record.writeInt16LE(client.noUserInteraction ?? -1, 134);
+  record.writeUInt16LE(client.textureSpace ?? 0, 138);
   record[140] = client.cpu ?? 0;
+  record[141] = client.gpu ?? 0;
+  record.writeInt8(client.tempHDD ?? 0, 143);
   record.writeUInt16LE(client.threads ?? 1, 144);
-  record.writeBigUInt64LE(jobId(client.jobID ?? 0), 160);
-  record.writeInt8(client.status ?? 1, 160 + 66);
-  record.writeInt32LE(client.availMemoryMB ?? 0, 160 + 72);
+  record[146] = client.gpuTemperature ?? 0;
+  const slots = client.slots ?? [{ jobID: client.jobID, status: client.status, availMemoryMB: client.availMemoryMB }];
+  slots.forEach((slot, k) => statusSlot(record, 160 + 96 * k, slot));
   return record;
 }
 

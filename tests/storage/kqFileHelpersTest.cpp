@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -109,6 +110,19 @@ TEST_F(FileHelpers, aReadErrorFailsAndLeavesNoTarget) {
     const QString target = path(QStringLiteral("t"));
     EXPECT_EQ(kqCopyFile(QStringLiteral("/proc/self/mem"), target, 0), QStringLiteral("Error 5: Input/output error."));
     EXPECT_FALSE(QFile::exists(target));
+}
+
+// A FIFO without a peer on either side: the copy fails at once instead of waiting.
+TEST_F(FileHelpers, fifosAreRefusedWithoutWaiting) {
+    const QString source = make(QStringLiteral("s"), "data");
+    const QString fifo = path(QStringLiteral("fifo"));
+    const QString target = path(QStringLiteral("t"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    alarm(10);  // a blocked open ends the test program instead of the run
+    EXPECT_EQ(kqCopyFile(fifo, target, -1), QStringLiteral("Error 6: No such device or address."));
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(kqCopyFile(source, fifo, -1), QStringLiteral("Error 6: No such device or address."));
+    alarm(0);
 }
 
 TEST_F(FileHelpers, aWriteErrorFailsAndLeavesNoTarget) {

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 // The application object's side of the log: a writeLog slot.
@@ -36,6 +37,13 @@ public:
     bool waitFor(const QString& text) {
         for (int i = 0; i < 100 && count(text) == 0; ++i) QTest::qWait(20);
         return count(text) > 0;
+    }
+    bool waitForLineStarting(const QString& start) {
+        const auto seen = [&] {
+            return std::any_of(lines.begin(), lines.end(), [&](const Line& line) { return line.text.startsWith(start); });
+        };
+        for (int i = 0; i < 100 && !seen(); ++i) QTest::qWait(20);
+        return seen();
     }
     const Line* find(const QString& text) const {
         for (const Line& line : lines)
@@ -150,6 +158,9 @@ TEST_F(FtpWorker, RefusesASecondRequestAndAbortsDuringARun) {
     worker->thread.executeFtp(true, false, true, true, true);
     ASSERT_TRUE(worker->waitForSteps(3));
     ASSERT_EQ(worker->steps.at(2).at(0).toInt(), 2);  // connecting: the server holds the login back
+    // The abort must land while the connect waits for the login: one requested before the
+    // step begins ends the run inside the step instead.
+    ASSERT_TRUE(receiver.waitForLineStarting(QStringLiteral("FTP 2.:------------- Connecting to FTP")));
 
     worker->thread.executeFtp(true, false, true, true, true);
     EXPECT_EQ(receiver.count(QStringLiteral("FTP 2.: FTP is already executing!")), 1) << receiver.allText().toStdString();

@@ -3,29 +3,6 @@
 #include <QApplication>
 #include <QPainter>
 
-namespace {
-
-// The application of the whole test run: made before the first test and destroyed after
-// the last one, while Qt's own global objects still exist.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!QApplication::instance()) application = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { application.reset(); }
-
-private:
-    int argc = 1;
-    char name[12] = "kqStyleTest";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> application;
-};
-
-[[maybe_unused]] ::testing::Environment* const applicationEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-}  // namespace
-
 std::unique_ptr<kqStyle> makeStyle(StyleMode mode) {
     return std::make_unique<kqStyle>(mode == StyleMode::Dark, mode == StyleMode::Easter, mode == StyleMode::Viola);
 }

@@ -1,0 +1,39 @@
+#pragma once
+// _appInfo: the record that describes the running farm program (memory only).
+
+#include "kqString.h"
+#include "kqTime.h"
+
+#include <QtGlobal>
+#include <atomic>
+
+class QThread;
+
+// The program's version text, with its leading blank.
+inline constexpr const char* kqVersionText = " 8.3.03";
+
+struct _appInfo {
+    quint8 consoleMode = 0;
+    quint8 serviceNoUI = 0;   // no UI signal and no Qt message display; only with consoleMode
+    quint8 guiAvailable = 0;  // message boxes need it; set by the start-up
+    _kqTime startTime{true};
+    quint8 is64Bit = 1;
+    _kqString8_allSize<75> hostName{"NoHostNameSet"};
+    _kqString<100> userName{"UnknownUser"};
+    _kqString8_allSize<10> cloudIdA, cloudIdB;  // the two parts of the -cloud value
+    std::atomic<quint8> holdFileLog{1};         // while set, no log line reaches a file
+    quint8 serviceMode = 0;
+    quint8 cloudMode = 0;
+    qint32 appType = 6;
+    _kqString<50> appName{"kqApp"};
+    QThread* creatorThread = nullptr;
+    int argc = 0;
+    char** argv = nullptr;
+    _kqString<50> version{"--"};  // first line of version.info
+    quint8 allowMappingWithoutService = 0;
+    quint8 hostFromCommandLine = 0;
+    quint8 localCopyMode = 0;
+    quint64 processId = 0;
+    // From -user; the password is held in memory only and never logged.
+    _kqString8_allSize<75> domain, loginUser, password;
+};

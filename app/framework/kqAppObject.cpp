@@ -1,0 +1,162 @@
+// __KQlog and __KQ: the log call with its UI signal, the application's own UI output
+// (message boxes), the Qt message handler and the shutdown.
+
+#include "kqApplication.h"
+
+#include "kqGlobalConfig.h"
+#include "kqLogFile.h"
+#include "kqLogLine.h"
+#include "kqMessageBox.h"
+#include "kqOSError.h"
+#include "kqStringQt.h"
+
+#include <QApplication>
+#include <QMutex>
+#include <QPlainTextEdit>
+#include <QSplashScreen>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<__KQ*> liveApplication{nullptr};
+
+// Qt messages that say nothing to a farm administrator.
+constexpr const char* ignoredQtMessages[] = {
+    "This implementation does not support subelements",
+    "Untested Windows version",
+    "This tablet device",
+    "iCCP: known incorrect sRGB profile",
+};
+
+// A refused message box is worth a line in the files, never a box of its own.
+void logRefusedMessageBox(const QString& why) {
+    if (__KQ* application = __KQ::instance()) application->log(2, kqlfNoMessageBox | kqlfFilesOnly, why);
+}
+
+}  // namespace
+
+__KQlog::__KQlog() : QObject(nullptr) {}
+
+void __KQlog::log(int level, int flags, const QString& text) {
+    if (!fileLevelOn(level)) return;
+    QString copy = text;
+    if ((level == 0 || level == 1) && !hasLogFlag(flags, kqlfNoLineBreak)) copy += u'\n';
+    logToFiles(level, flags, copy);
+    if (!hasLogFlag(flags, kqlfFilesOnly) && !appInfo.serviceNoUI) emit signalLogUI(level, flags, copy);
+}
+
+void __KQlog::slotLogUI(int level, int flags, QString text) {
+    if (appInfo.serviceMode || hasLogFlag(flags, kqlfFilesOnly)) return;
+    const QString line = formatLogLine(level, flags, text);
+    if (hasLogFlag(flags, kqlfNoMessageBox) || !appInfo.guiAvailable || appInfo.serviceNoUI || level >= 10) return;
+
+    const QString shown = kqTidyForMessageBox(line);
+    const bool fixedFont = hasLogFlag(flags, kqlfBoxFixedFont);
+    if (level == 0)
+        messageBoxCritical(shown, QStringLiteral("Ok"), QString(), fixedFont);
+    else
+        messageBoxWarning(shown, QStringLiteral("Ok"), 90, QString(), fixedFont);
+}
+
+void __KQlog::slotLogFile(int level, int flags, QString text) { logToFiles(level, flags, text); }
+
+void __KQlog::writeLog(int level, int flags, QString text) { log(level, flags, text); }
+
+__KQ::__KQ(const _kqString<50>& appName) : logPaneMutex(new QMutex) {
+    appInfo.appType = 6;
+    appInfo.appName = appName;
+    globalConfig->defineGlobalConfigKeys(this);
+    appInfo.creatorThread = QThread::currentThread();
+    liveApplication = this;
+    setMessageBoxRefusalLog(logRefusedMessageBox);
+}
+
+__KQ::~__KQ() {
+    shutdown();
+    __KQ* self = this;
+    if (liveApplication.compare_exchange_strong(self, nullptr)) setMessageBoxRefusalLog(nullptr);
+}
+
+__KQ* __KQ::instance() { return liveApplication; }
+
+void __KQ::shutdown() {
+    log(3, kqlfNoMessageBox, QStringLiteral("Closing KQ"));
+    if (logMain) logMain->flush();
+    deleteSplashScreen();
+    log(3, kqlfNoMessageBox, QStringLiteral("Application Down"));
+    for (_kqLogfile* file : {logMain, logError, logDetails})
+        if (file) file->flush();
+    delete logPaneMutex;
+    logPaneMutex = nullptr;
+    closeLogs();
+}
+
+void __KQ::closeSplashScreen() {
+    if (splash) splash->hide();
+}
+
+void __KQ::deleteSplashScreen() {
+    closeSplashScreen();
+    // After the QApplication is gone (a program that returns from main without its
+    // shutdown) a widget cannot be deleted any more; the process ends with it.
+    if (QCoreApplication::instance()) delete splash;
+    splash = nullptr;
+}
+
+void __KQ::appendBufferedLogToWidget() {
+    if (!logWidget || !logMain) return;
+    const QString buffered = logMain->bufferedText();
+    if (!buffered.isEmpty()) logWidget->appendPlainText(buffered);
+}
+
+void __KQ::qtMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (__KQ* application = instance()) application->handleQtMessage(type, text);
+}
+
+void __KQ::handleQtMessage(QtMsgType type, const QString& text) {
+    for (const char* ignored : ignoredQtMessages)
+        if (text.contains(QLatin1String(ignored))) return;
+
+    int level;
+    switch (type) {
+    case QtDebugMsg: level = 19; break;
+    case QtWarningMsg: level = 2; break;
+    case QtCriticalMsg: level = 1; break;
+    case QtFatalMsg: level = 0; break;
+    default: return;
+    }
+    if (!fileLevelOn(level)) return;
+
+    const QString message = QLatin1String("Qt: ") + text;
+    logToFiles(level, 0, message);
+    QString shown = formatLogLine(level, 0, message);
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        const QString osError = QLatin1String("Last OS errror: ") + kqLastOSError(-1).toQString();
+        logToFiles(1, 0, osError);
+        shown = formatLogLine(1, 0, osError);
+    }
+    if (logMain) logMain->flush();
+
+    const QCoreApplication* qtApplication = QCoreApplication::instance();
+    if (appInfo.serviceNoUI || !qtApplication || QThread::currentThread() != qtApplication->thread()) return;
+    if (logWidget) {
+        if (!logPaneMutex) return;
+        QMutexLocker lock(logPaneMutex);
+        logWidget->appendPlainText(shown);
+        return;
+    }
+    if (type == QtDebugMsg) return;
+
+    // A Qt warning raised while its own box is up must not open box after box.
+    static bool showing = false;
+    if (showing) return;
+    showing = true;
+    shown.replace(u';', QLatin1String(".\n"));
+    if (type == QtFatalMsg)
+        messageBoxCritical(shown, QStringLiteral("Ok"));
+    else
+        messageBoxWarning(shown, QStringLiteral("Ok"), 45);
+    showing = false;
+}

@@ -1,0 +1,98 @@
+// __KQSDK: the data of the application object and the path of a message into the log files.
+
+#include "kqApplication.h"
+
+#include "kqCrashFilter.h"
+#include "kqGlobalConfig.h"
+#include "kqLogFile.h"
+#include "kqLogLine.h"
+#include "kqStringQt.h"
+
+#include <QDir>
+
+namespace {
+
+constexpr int mainLogLimit = 768000;
+constexpr int errorLogLimit = 0x500000;
+constexpr int detailsLogLimit = 0x300000;
+constexpr qsizetype longestErrorEntry = 2500000;
+constexpr qsizetype truncatedErrorEntry = 500;
+
+}  // namespace
+
+__KQSDK::__KQSDK()
+    : logMain(new _kqLogfile(mainLogLimit)),
+      logError(new _kqLogfile(errorLogLimit, _kqLogfile::Writing::EveryLine)),
+      globalConfig(new _globalConfig),
+      logDetails(new _kqLogfile(detailsLogLimit)) {
+    appInfo.consoleMode = 0;
+    _kqTime::testIfOfsetIsRight(true);
+}
+
+__KQSDK::~__KQSDK() { closeLogs(); }
+
+bool __KQSDK::fileLevelOn(int level) const {
+    return globalConfig && level >= 0 && level < _globalConfig::logLevelCount && globalConfig->logLevelFile[level];
+}
+
+void __KQSDK::log(int level, int flags, const QString& text) {
+    if (level == 0) {
+        criticalSeen = 1;
+        appInfo.holdFileLog = 0;
+    }
+    if (!fileLevelOn(level)) return;
+    logToFiles(level, flags, text);
+}
+
+QString __KQSDK::formatLogLine(int level, int flags, const QString& text) const {
+    return kqFormatLogLine(level, flags, logMask.masked(text), QLatin1Char(logSeparator),
+                           _kqTime(true).asStringHourMinSec());
+}
+
+void __KQSDK::logToFiles(int level, int flags, const QString& text) {
+    if (!fileLevelOn(level)) return;
+    if (kqIsCrashMessage(level, text)) {
+        criticalSeen = 1;
+        appInfo.holdFileLog = 0;
+        if (logMain) logMain->setWriteEveryLine(true);
+    }
+    if (appInfo.holdFileLog) return;
+
+    const QString line = formatLogLine(level, flags, text);
+    if (level <= 1) writeErrorLog(level, line);
+    if (detailsLevel >= 0 && logDetails) logDetails->addLog(line);
+    if ((detailsLevel < 0 || level < detailsLevel) && logMain) logMain->addLog(line);
+}
+
+void __KQSDK::writeErrorLog(int level, const QString& line) {
+    if ((level != 0 && level != 1) || appInfo.holdFileLog || !logError) return;
+    QString entry = line;
+    if (entry.size() > longestErrorEntry)
+        entry = QLatin1String("!!!MESSAGE TRUNCATED!!!! ") + entry.left(truncatedErrorEntry);
+    logError->addLog(errorEntryHeader() + entry + QLatin1String("\r\n"));
+}
+
+// The file is shared by every farm program of the installation: each entry names its host.
+QString __KQSDK::errorEntryHeader() const {
+    return u'[' + appInfo.hostName.toQString() + QLatin1String("]  ") + QLatin1String(kqVersionText) +
+           QLatin1String("\r\n");
+}
+
+void __KQSDK::closeLogs() {
+    log(10, kqlfNoMessageBox, QStringLiteral("KQ app closed"));
+    log(3, kqlfFilesOnly,
+        QStringLiteral("##################SHUTDOWN#########################################################"));
+    if (logMain) {
+        if (!appInfo.holdFileLog && !logMain->hasLogFileName())
+            logMain->setLogFileName(QDir::tempPath() + QLatin1String("/korvaq.txt"));
+        logMain->flush();
+    }
+    appInfo.holdFileLog = 1;
+    kqCrashFilter::setReport(-1, -1, QString());  // the descriptors close with the logs
+    delete logMain;
+    delete logError;
+    delete logDetails;
+    delete globalConfig;
+    logMain = logError = logDetails = nullptr;
+    globalConfig = nullptr;
+}

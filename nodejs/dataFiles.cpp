@@ -1,0 +1,88 @@
+#include "dataFiles.h"
+
+#include "clientGroups.h"
+#include "clientStats.h"
+#include "dailyStats.h"
+#include "frameStats.h"
+#include "renderTimeStats.h"
+#include "scriptValues.h"
+#include "serverStats.h"
+
+#include "kqInstallRoot.h"
+#include "kqPath.h"
+
+namespace kqjs {
+namespace {
+
+// A folder below the installation root, as a path of this machine ending with its
+// separator; empty when there is no installation root. A root given with a trailing "/"
+// keeps one separator.
+template <const char* Parent, const char* Folder>
+napi_value installFolder(const Napi::CallbackInfo& info) {
+    receiver<DataFiles>(info);
+    const QString root = installRootFromEnvironment();
+    if (root.isEmpty()) return Napi::String::New(info.Env(), "");
+    QString folder = kqNativePath(root);
+    while (folder.endsWith(QLatin1String("//"))) folder.chop(1);
+    folder += QLatin1String(Parent) + u'/' + QLatin1String(Folder) + u'/';
+    return scriptText(info.Env(), folder);
+}
+
+constexpr char bin[] = "bin";
+constexpr char win64[] = "win64";
+constexpr char sub[] = "sub";
+constexpr char stats[] = "stats";
+constexpr char cfgUser[] = "cfg_user";
+constexpr char cfgGlobal[] = "cfg_global";
+
+napi_value getKQModuleVersion(const Napi::CallbackInfo& info) {
+    receiver<DataFiles>(info);
+    return Napi::String::New(info.Env(), " 8.3.03");
+}
+
+}  // namespace
+
+void DataFiles::Init(Napi::Env env) {
+    ClientGroupList::Init(env);
+    ClientGroup::Init(env);
+    SingleStat::Init(env);
+    SingleStatDay::Init(env);
+    DailyStatsData::Init(env);
+    StatsSaveData::Init(env);
+    StatsSaveDataLS::Init(env);
+    ClientStatsData::Init(env);
+    ClientStatsDay::Init(env);
+    ClientStatsDayData::Init(env);
+    ClientStatsDayDataHourly::Init(env);
+    ClientStatsDayDataJobthread::Init(env);
+    ClientStatsDayDataHourlyJobThread::Init(env);
+    FrameStat::Init(env);
+    FrameStatJob::Init(env);
+    FrameStatPart::Init(env);
+    StatsType::Init(env);
+    StatsRenderTime::Init(env);
+    StatsRenderTimeProject::Init(env);
+    StatsRenderTimeLayer::Init(env);
+
+    defineClass(env, {classId, "DataFiles", callback<constructWrapper<DataFiles>>, &tag,
+                      {{"_ClientGroupList", callback<newByFactory<ClientGroupList>>},
+                       {"_ClientGroup", callback<newByFactory<ClientGroup>>},
+                       {"getKQFolder_cfgUser", callback<installFolder<sub, cfgUser>>},
+                       {"getKQFolder_cfgStats", callback<installFolder<sub, stats>>},
+                       {"getKQFolder_bin", callback<installFolder<bin, win64>>},
+                       {"getKQFolder_cfgGlobal", callback<installFolder<sub, cfgGlobal>>},
+                       {"getKQModuleVersion", callback<getKQModuleVersion>},
+                       {"_dailyStats_data", callback<newByFactory<DailyStatsData>>},
+                       {"_kqsStatsSaveData", callback<newByFactory<StatsSaveData>>},
+                       {"_kqsStatsSaveDataLS", callback<newByFactory<StatsSaveDataLS>>},
+                       {"_kqClientStats_data", callback<newByFactory<ClientStatsData>>},
+                       {"_frameStatJob", callback<newByFactory<FrameStatJob>>},
+                       {"_StatsRenderTime", callback<newByFactory<StatsRenderTime>>}},
+                      {}});
+}
+
+Napi::Value DataFiles::Factory(const Napi::CallbackInfo& info) {
+    return constructorOf(info.Env(), classId).New({info[0]});
+}
+
+}  // namespace kqjs

@@ -1,0 +1,66 @@
+#pragma once
+// The data-file classes hold copies: a statistics or client-group object keeps its own
+// model or record inside its wrapper, so that nothing it shows can change under it or go
+// away before it. `RecordCopy<Payload>` is that wrapper: the payload lives inline and the
+// property engine reads it as the object's record.
+
+#include "recordObject.h"
+#include "recordProperties.h"
+
+#include <cstddef>
+
+namespace kqjs {
+
+template <class Payload>
+struct RecordCopy : RecordObject {
+    // Every object holds its payload from construction on; these texts are never shown.
+    static constexpr const char* noRecordText = "this object holds no record";
+    static constexpr const char* staleText = noRecordText;
+
+    RecordCopy() { record = reinterpret_cast<std::byte*>(&payload); }
+
+    // Payloads of a kilobyte and more are reported to the engine, so that scripts holding
+    // many of them get them collected in time.
+    static void onConstruct(Napi::Env env, RecordObject& object) {
+        if constexpr (sizeof(Payload) >= 1024) static_cast<RecordCopy&>(object).reportSize(env, sizeof(Payload));
+    }
+    RecordCopy(const RecordCopy&) = delete;
+    RecordCopy& operator=(const RecordCopy&) = delete;
+
+    Payload payload{};
+};
+
+// A property that shows a field of the payload and takes no value.
+constexpr PropertyRow readOnlyField(const char* name, FieldKind kind, size_t offset, uint16_t capacity = 0) {
+    return {name, kind, uint32_t(offset), capacity, Accepts::readOnly};
+}
+
+// The payload of a method's receiver of class T.
+template <class T>
+auto& payloadOf(const Napi::CallbackInfo& info) {
+    return receiver<T>(info).payload;
+}
+
+// Copy form: a new object of class T holding a copy of the payload.
+template <class T, class Payload>
+Napi::Object newCopy(Napi::Env env, const Payload& payload) {
+    auto [object, native] = newInstance<T>(env);
+    native->payload = payload;
+    return object;
+}
+
+// Factory form, as the methods of DataFiles make objects: a new object of class T made
+// through its kept constructor with the call's first argument (undefined without one).
+template <class T>
+napi_value newByFactory(const Napi::CallbackInfo& info) {
+    return constructorOf(info.Env(), T::classId).New({info[0]});
+}
+
+// Registers class T: a wrapper with its payload, the methods and the accessors given.
+template <class T>
+void defineCopyClass(Napi::Env env, const char* name, std::vector<MethodSpec> methods,
+                     std::vector<AccessorSpec> accessors = {}) {
+    defineClass(env, {T::classId, name, constructRecordObject<T>, &T::tag, std::move(methods), std::move(accessors)});
+}
+
+}  // namespace kqjs
