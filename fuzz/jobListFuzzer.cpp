@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qsizetype shown = 0;
     for (int i = 0; i < list.getMaxJobsFiltered(); ++i) {
         const kqJ::_JobMinInfo* entry = list.getJobMinInfo_filterQueue(i);
-        shown += entry->userName.toQString().size() + list.getJobBasic(entry->ID)->basics.sceneName.toQString().size();
+        shown += entry->userName.toQString().size() + list.getJobBasic(entry->ID)->sceneName.toQString().size();
     }
     list.setFilter(QString(), QString(), QString(), QStringLiteral("a"), 255);
     list.setFilter(QString(), QString(), QString(), QString(), 255);

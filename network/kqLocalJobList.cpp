@@ -148,19 +148,22 @@ bool _JobList::takeRecords(_KQ_DataBuffer& buffer, z_stream& stream, int jobCoun
                            QString& errorText) {
     if (dataClass != jlBasic && dataClass != jlSend) return true;
     const bool basics = dataClass == jlBasic;
-    std::unique_ptr<kqJ::_JobSend>& work = basics ? workBasics : workSend;
     try {
         for (int i = 0; i < jobCount; ++i) {
-            if (!work) work = kqJ::_JobSend::create();
-            if (!inflatePiece(buffer, stream, work.get(), basics ? sizeof(kqJ::_JobBasics) : sizeof(kqJ::_JobSend))) {
+            bool taken = false;
+            if (basics) {
+                if (!workBasics) workBasics = kqJ::_JobBasics::create();
+                taken = inflatePiece(buffer, stream, workBasics.get(), sizeof(kqJ::_JobBasics));
+                if (taken) takeBasics(workBasics);
+            } else {
+                if (!workSend) workSend = kqJ::_JobSend::create();
+                taken = inflatePiece(buffer, stream, workSend.get(), sizeof(kqJ::_JobSend));
+                if (taken) takeSend(workSend);
+            }
+            if (!taken) {
                 errorText = uncompressError + (basics ? QStringLiteral(" (2)") : QStringLiteral(" (3)"));
                 return false;
             }
-            if (basics)
-                work->basics.clampLengths();
-            else
-                work->clampLengths();
-            takeRecord(work, basics);
         }
     } catch (const std::bad_alloc&) {
         errorText = QStringLiteral("jobListReturn: No memory left for the records of %1 jobs").arg(jobCount);
@@ -169,33 +172,28 @@ bool _JobList::takeRecords(_KQ_DataBuffer& buffer, z_stream& stream, int jobCoun
     return true;
 }
 
-// The job in the work record into its node. A basics node gets the basics and then the
-// defaults of a job's other parts on top of what its record held; a new one starts from
-// a new job's record: the basics work record is one (only its basics are ever written),
-// so the node takes it over. A full record replaces the node's in place, or becomes a
-// new node's.
-void _JobList::takeRecord(std::unique_ptr<kqJ::_JobSend>& work, bool basics) {
-    const quint64 id = work->basics.ID;
-    const auto found = nodes.find(id);
-    if (found == nodes.end()) {
-        std::unique_ptr<kqJ::_JobSend> record = std::move(work);
-        if (basics) {
-            record->setDefaults();
-            record->clearInfo();
-        }
-        nodes.emplace(id, JobNode{basics ? dkBasics : dkSend, answerServerTime, std::move(record)});
-        return;
-    }
-    JobNode& node = found->second;
-    if (basics) {
-        node.record->basics = work->basics;
-        node.record->setDefaults();
-        node.record->clearInfo();
-    } else {
-        *node.record = *work;
-    }
-    node.kind = basics ? dkBasics : dkSend;
+// The job's basics, with the defaults of a job's other parts applied, become its node's
+// record; a full record the node held is freed.
+void _JobList::takeBasics(std::unique_ptr<kqJ::_JobBasics>& work) {
+    work->clampLengths();
+    kqJ::_JobSend::setBasicsDefaults(*work);
+    kqJ::_JobSend::clearBasicsInfo(*work);
+    const quint64 id = work->ID;  // a copy: the record packs it unaligned
+    JobNode& node = nodes[id];
+    node.kind = dkBasics;
     node.updateTime = answerServerTime;
+    node.send.reset();
+    std::swap(node.basics, work);
+}
+
+void _JobList::takeSend(std::unique_ptr<kqJ::_JobSend>& work) {
+    work->clampLengths();
+    const quint64 id = work->basics.ID;
+    JobNode& node = nodes[id];
+    node.kind = dkSend;
+    node.updateTime = answerServerTime;
+    node.basics.reset();
+    std::swap(node.send, work);
 }
 
 void _JobList::dropUnlistedNodes() {
@@ -214,8 +212,13 @@ bool _JobList::passesFilter(const kqJ::_JobMinInfo& job, const JobNode* node, co
         return false;
     if ((job.statusFlags & statusFlags) == 0) return false;
     if (term.isEmpty() || job.IDstr().toUpper().contains(view(term))) return true;
+    return node && node->matchesContains(terms);
+}
+
+bool _JobList::JobNode::matchesContains(const kqJ::_ContainsTerms& terms) const {
     static const kqJ::_ContainsTerms noTerms;
-    return node && node->record->matchesContainsFilter(noTerms, terms);
+    if (send) return send->matchesContainsFilter(noTerms, terms);
+    return kqJ::_JobSend::matchesContainsFilter(*basics, kqJ::_JobSend::defaultSubmit(), noTerms, terms);
 }
 
 void _JobList::refilter(bool newAnswer) {
@@ -274,14 +277,14 @@ kqJ::_JobSend* _JobList::resetSpare() {
     return spareSend.get();
 }
 
-kqJ::_JobSend* _JobList::getJobBasic(quint64 id) {
+kqJ::_JobBasics* _JobList::getJobBasic(quint64 id) {
     const JobNode* held = node(id);
-    return held && held->kind >= dkBasics ? held->record.get() : resetSpare();
+    return held && held->kind >= dkBasics ? &held->jobBasics() : &resetSpare()->basics;
 }
 
 kqJ::_JobSend* _JobList::getJobSend(quint64 id) {
     const JobNode* held = node(id);
-    return held && held->kind == dkSend ? held->record.get() : resetSpare();
+    return held && held->kind == dkSend ? held->send.get() : resetSpare();
 }
 
 _kqTime _JobList::getJobUpdatedTime(quint64 id) const {

@@ -50,8 +50,8 @@ public:
     bool findJob(quint64 id) const { return positions.count(id) != 0; }
     bool isListed(quint64 id) const { return findJob(id); }
 
-    // Bytes: min-info capacity (with the answer being read) x 296 + filtered capacity x 2
-    // + nodes x 77,500.
+    // Bytes, the estimate scripts see: min-info capacity (with the answer being read) x 296
+    // + filtered capacity x 2 + nodes x 77,500 (a basics node takes 29,184 of them).
     unsigned memoryUsed() const;
 
     // ---- What scripts read
@@ -63,9 +63,9 @@ public:
     const kqJ::_JobMinInfo* getJobMinInfo_filterQueue(int position) const;
     // The job's entry; for a job not listed the spare entry, zeroed.
     kqJ::_JobMinInfo* getJobMinInfo(quint64 id);
-    // The job's record when the list holds its basics (or more) / its full record;
-    // otherwise the spare record, reset to a cleared default job.
-    kqJ::_JobSend* getJobBasic(quint64 id);
+    // The job's basics when the list holds them (or its full record) / its full record;
+    // otherwise those of the spare record, reset to a cleared default job.
+    kqJ::_JobBasics* getJobBasic(quint64 id);
     kqJ::_JobSend* getJobSend(quint64 id);
     // The server time of the answer that last touched the job's node; 0 without one.
     _kqTime getJobUpdatedTime(quint64 id) const;
@@ -88,10 +88,17 @@ public:
     uint64_t generation() const { return listGeneration; }
 
 private:
+    // A job held beyond its min info: its full record (kind 4), or its basics alone (kind
+    // 2), since nothing reads past the basics of such a job (getJobSend gives the spare).
+    // The basics then hold what a full record reset by setDefaults and clearInfo would.
     struct JobNode {
         int kind = dkBasics;
         _kqTime updateTime;
-        std::unique_ptr<kqJ::_JobSend> record;
+        std::unique_ptr<kqJ::_JobSend> send;
+        std::unique_ptr<kqJ::_JobBasics> basics;
+
+        kqJ::_JobBasics& jobBasics() const { return send ? send->basics : *basics; }
+        bool matchesContains(const kqJ::_ContainsTerms& terms) const;
     };
 
     // What the answer's first block says beside its entries.
@@ -109,7 +116,8 @@ private:
     bool readAnswerHead(_KQ_DataBuffer& buffer, z_stream& stream, AnswerHead& head, QString& errorText);
     void takeMinInfos();
     bool takeRecords(_KQ_DataBuffer& buffer, z_stream& stream, int jobCount, uint8_t dataClass, QString& errorText);
-    void takeRecord(std::unique_ptr<kqJ::_JobSend>& work, bool basics);
+    void takeBasics(std::unique_ptr<kqJ::_JobBasics>& work);
+    void takeSend(std::unique_ptr<kqJ::_JobSend>& work);
     void dropUnlistedNodes();
     const JobNode* node(quint64 id) const;
     kqJ::_JobSend* resetSpare();
@@ -131,9 +139,9 @@ private:
     std::vector<int> filtered;                   // positions in minInfos, in queue order
     std::unordered_map<quint64, int> positions;  // job ID -> its first min-info position
     std::unordered_map<quint64, JobNode> nodes;
-    // The records each block is inflated into: basics (the rest of the record stays as a
-    // new job's) and full records.
-    std::unique_ptr<kqJ::_JobSend> workBasics;
+    // The records each block is inflated into; a node takes one over and hands back the
+    // one it held, if any.
+    std::unique_ptr<kqJ::_JobBasics> workBasics;
     std::unique_ptr<kqJ::_JobSend> workSend;
     std::unique_ptr<kqJ::_JobSend> spareSend;
     kqJ::_JobMinInfo spareMinInfo;

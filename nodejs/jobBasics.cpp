@@ -11,18 +11,8 @@ constexpr auto properties = joined(jobProperties::basics, jobProperties::jobSequ
 
 std::vector<MethodSpec> methods() {
     using namespace jobBasicsMethods;
-    std::vector<MethodSpec> all = {
-        {"waitForPreID", callback<waitForPreID<JobBasics>>},
-        {"waitForPreID_set", callback<waitForPreID_set<JobBasics>>},
-        {"channelFileName", callback<channelFileName<JobBasics>>},
-        {"channelFileName_set", callback<channelFileName_set<JobBasics>>},
-        {"channelExtension", callback<channelExtension<JobBasics>>},
-        {"channelExtension_set", callback<channelExtension_set<JobBasics>>},
-        {"IDstr", callback<IDstr<JobBasics>>},
-        {"IDstrFull", callback<IDstrFull<JobBasics>>},
-        {"sceneDisplayName", callback<sceneDisplayName<JobBasics>>},
-        {"splitImageFileInto_DirFileExt", callback<splitImageFileInto_DirFileExt<JobBasics>>},
-    };
+    std::vector<MethodSpec> all = waitChannelAndNameMethods<JobBasics>();
+    all.push_back({"splitImageFileInto_DirFileExt", callback<splitImageFileInto_DirFileExt<JobBasics>>});
     for (const MethodSpec& method : settingsMethods::customDataMethods<JobBasics>()) all.push_back(method);
     return all;
 }

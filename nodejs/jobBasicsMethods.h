@@ -9,6 +9,7 @@
 #include "records/kqJobBasics.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kqjs::jobBasicsMethods {
 
@@ -91,6 +92,20 @@ napi_value splitImageFileInto_DirFileExt(const Napi::CallbackInfo& info) {
     require(info, info[0].IsBoolean(), "check_SplitImageFileInto_DirFileExt expects Boolean (percentPadding)");
     job.splitImageFileInto_DirFileExt(info[0].As<Napi::Boolean>().Value());
     return nullptr;
+}
+
+// The wait list, channel, ID and scene methods, in the order both classes register them.
+template <class T>
+std::vector<MethodSpec> waitChannelAndNameMethods() {
+    return {{"waitForPreID", callback<waitForPreID<T>>},
+            {"waitForPreID_set", callback<waitForPreID_set<T>>},
+            {"channelFileName", callback<channelFileName<T>>},
+            {"channelFileName_set", callback<channelFileName_set<T>>},
+            {"channelExtension", callback<channelExtension<T>>},
+            {"channelExtension_set", callback<channelExtension_set<T>>},
+            {"IDstr", callback<IDstr<T>>},
+            {"IDstrFull", callback<IDstrFull<T>>},
+            {"sceneDisplayName", callback<sceneDisplayName<T>>}};
 }
 
 }  // namespace kqjs::jobBasicsMethods

@@ -1,7 +1,9 @@
 #include "jobClasses.h"
 
 #include "jobBasics.h"
+#include "jobList.h"
 #include "jobMinInfo.h"
+#include "jobSend.h"
 #include "renderAppBasic.h"
 #include "settingsOnly.h"
 
@@ -12,6 +14,8 @@ void initJobClasses(Napi::Env env) {
     JobMinInfo::Init(env);
     JobBasics::Init(env);
     SettingsOnly::Init(env);
+    JobList::Init(env);
+    JobSend::Init(env);
 }
 
 }  // namespace kqjs

@@ -5,7 +5,7 @@
 
 namespace kqjs {
 
-// RenderAppBasic, JobMinInfo, JobBasics, SettingsOnly, in this order.
+// RenderAppBasic, JobMinInfo, JobBasics, SettingsOnly, JobList, JobSend, in this order.
 void initJobClasses(Napi::Env env);
 
 }  // namespace kqjs

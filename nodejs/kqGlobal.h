@@ -1,6 +1,6 @@
 #pragma once
-// KQGlobal: the farm-wide constants for scripts (module export `kqGlobal`), an object
-// without methods.
+// KQGlobal: the farm-wide vocabulary for scripts: client commands, kinds of execute jobs,
+// log levels, client status values and disable reasons, plug-in return codes. No methods.
 
 #include "scriptClass.h"
 
@@ -8,10 +8,10 @@ namespace kqjs {
 
 struct KQGlobal : Wrapped {
     static constexpr ClassId classId = ClassId::kqGlobal;
-    static constexpr napi_type_tag tag = {0xf44f'1d61'e900'b06bULL, 0x7eea'c5b9'0848'80c7ULL};
+    static constexpr napi_type_tag tag = {0x5f5f'6b71'676c'6f62ULL, 0x616c'5f5f'6b71'476cULL};
 
     static void Init(Napi::Env env);
-    // The module export kqGlobal: a new KQGlobal made with the call's first argument.
+    // The module export kqGlobal: a new KQGlobal (made with the call's first argument).
     static Napi::Value Factory(const Napi::CallbackInfo& info);
 };
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <unordered_set>
 
 namespace kqjs {
 namespace {
@@ -96,10 +97,12 @@ uint64_t KqUint64::argumentValue(Napi::Env env, Napi::Value argument, const char
 }
 
 bool KqUint64::arrayToList(Napi::Env env, Napi::Array array, std::vector<quint64>& list) {
+    std::unordered_set<quint64> listed(list.begin(), list.end());
     for (uint32_t i = 0; i < array.Length(); ++i) {
         Wrapped* element = findWrapped(env, array.Get(i), tag);
         if (!element) return false;
-        list.push_back(static_cast<KqUint64*>(element)->value());
+        const quint64 id = static_cast<KqUint64*>(element)->value();
+        if (listed.insert(id).second) list.push_back(id);
     }
     return true;
 }

@@ -29,7 +29,8 @@ struct KqUint64 : Wrapped {
     // is a kqUint64 (else the TypeError "argument is not a kqUint64!").
     static uint64_t argumentValue(Napi::Env env, Napi::Value argument, const char* expectsObject);
 
-    // Appends the values of an array of kqUint64 objects; false at the first other element.
+    // Appends the values of an array of kqUint64 objects, each once, where it first occurs
+    // (a command for a job listed twice goes to it once); false at the first other element.
     // The list is in the connection's type of job IDs.
     static bool arrayToList(Napi::Env env, Napi::Array array, std::vector<quint64>& list);
 

@@ -1,9 +1,10 @@
 #include "registration.h"
 
 #include "clientList.h"
+#include "constantObjects.h"
 #include "dataFiles.h"
-#include "jobClasses.h"
 #include "kqGlobal.h"
+#include "kqJob.h"
 #include "kqUint64.h"
 #include "tcp.h"
 #include "user.h"
@@ -11,13 +12,14 @@
 namespace kqjs {
 
 Napi::Object registerModule(Napi::Env env, Napi::Object exports) {
-    initJobClasses(env);
+    KqJob::Init(env);
     Tcp::Init(env);
     User::Init(env);
     ClientList::Init(env);
     DataFiles::Init(env);
     KQGlobal::Init(env);
     KqUint64::Init(env);
+    exportConstants(env, exports);
 
     const auto exportFunction = [&](const char* name, Napi::Function::Callback factory) {
         exports.Set(name, Napi::Function::New(env, factory, name));
@@ -25,6 +27,7 @@ Napi::Object registerModule(Napi::Env env, Napi::Object exports) {
     exportFunction("_kqTCP", Tcp::Factory);
     exportFunction("createTCP", Tcp::Factory);
     exportFunction("createUserSettings", UserSettings::Factory);
+    exportFunction("createKQJob", KqJob::Factory);
     exportFunction("datafiles", DataFiles::Factory);
     exportFunction("kqGlobal", KQGlobal::Factory);
     exportFunction("kqUint64", KqUint64::Factory);

@@ -1,6 +1,6 @@
 #pragma once
 // What loading the add-on does: every script class registered in a fixed order, then the
-// factory functions on the exports.
+// constant objects and the factory functions on the exports.
 
 #include <napi.h>
 

@@ -14,7 +14,8 @@ namespace kqjs {
 
 // Every script class of the add-on, in registration order.
 enum class ClassId {
-    renderAppBasic, jobMinInfo, jobBasics, settingsOnly, tcp, userSettings, user,
+    renderAppBasic, jobMinInfo, jobBasics, settingsOnly, jobList, jobSend, kqJob,
+    tcp, userSettings, user,
     clientStatusThread, clientStatus, clientList,
     clientGroupList, clientGroup, singleStat, singleStatDay, dailyStatsData, statsSaveData, statsSaveDataLS,
     clientStatsData, clientStatsDay, clientStatsDayData, clientStatsDayDataHourly, clientStatsDayDataJobthread,

@@ -1,8 +1,10 @@
 #include "tcp.h"
 
 #include "clientList.h"
+#include "jobList.h"
 #include "kqUint64.h"
 #include "scriptValues.h"
+#include "settingsOnly.h"
 #include "user.h"
 
 #include <algorithm>
@@ -27,8 +29,10 @@ napi_value errorMessage(const Napi::CallbackInfo& info) {
     return scriptText(info.Env(), text);
 }
 
+// A list of some 28,000 full job records passes 2^31 bytes: the estimate goes out whole,
+// never wrapped to a negative number.
 napi_value getMemUsage(const Napi::CallbackInfo& info) {
-    return Napi::Number::New(info.Env(), int32_t(connectionOf(info).getMemUsage()));
+    return Napi::Number::New(info.Env(), double(connectionOf(info).getMemUsage()));
 }
 
 napi_value setServer(const Napi::CallbackInfo& info) {
@@ -154,6 +158,26 @@ napi_value jobSendCommand(const Napi::CallbackInfo& info) {
     return requestResult(info, connection.jobSendCommand(jobIDs, command, parameter));
 }
 
+// jobModify(jobIds, settings, changeFlags): the settings that changeFlags marks take the
+// values of settings, on the server and then in the local job list.
+napi_value jobModify(const Napi::CallbackInfo& info) {
+    Napi::Env env = info.Env();
+    _KQN_TcpClient& connection = connectionOf(info);
+    if (!info[0].IsArray() || !info[1].IsObject() || !info[2].IsObject())
+        throw Napi::Error::New(env, "jobModify expects Array, Object, Object (job id, SettingsOnly(settings), "
+                                    "SettingsOnly(changeFlags))");
+    if (!SettingsOnly::IsInstance(env, info[1]) || !SettingsOnly::IsInstance(env, info[2]))
+        throw Napi::TypeError::New(env, "jobModify expects a SettingsOnly (settings), and a SettingsOnly (changeFlags) "
+                                        "as 2nd and 3d arguments");
+    std::vector<quint64> jobIDs;
+    if (!KqUint64::arrayToList(env, info[0].As<Napi::Array>(), jobIDs))
+        throw Napi::TypeError::New(env, "array contains object different from kqUint64");
+    const kqJ::_JobSettings* settings = SettingsOnly::settingsOf(env, info[1]);
+    const kqJ::_JobSettings* changeFlags = SettingsOnly::settingsOf(env, info[2]);
+    if (!settings || !changeFlags) throw Napi::Error::New(env, SettingsOnly::noRecordText);
+    return requestResult(info, connection.jobModify(jobIDs, *settings, *changeFlags));
+}
+
 // ---- Users
 
 napi_value userGet(const Napi::CallbackInfo& info) {
@@ -211,6 +235,10 @@ napi_value clientGetList(const Napi::CallbackInfo& info) {
 
 // ---- Views on the connection's lists
 
+napi_value jobs(const Napi::CallbackInfo& info) {
+    return JobList::NewInstance(info.Env(), connectionOf(info).jobList(), info.This().As<Napi::Object>());
+}
+
 napi_value clients(const Napi::CallbackInfo& info) {
     return ClientList::NewInstance(info.Env(), connectionOf(info), info.This().As<Napi::Object>());
 }
@@ -257,6 +285,7 @@ void Tcp::Init(Napi::Env env) {
          {"jobGetInfoBasic", callback<jobGetInfoBasic>},
          {"jobGetInfoSend", callback<jobGetInfoSend>},
          {"jobSendCommand", callback<jobSendCommand>},
+         {"jobModify", callback<jobModify>},
          {"userGet", callback<userGet>},
          {"userNew", callback<userNew>},
          {"userModify", callback<userModify>},
@@ -266,7 +295,9 @@ void Tcp::Init(Napi::Env env) {
          {"lastUpdateJobs_ServerTime", callback<lastUpdateJobs_ServerTime>},
          {"lastUpdateJobs_OurTime", callback<lastUpdateJobs_OurTime>},
          {"clientGetList", callback<clientGetList>}},
-        {{"clients", callback<clients>, nullptr}, {"users", callback<users>, nullptr}},
+        {{"jobs", callback<jobs>, nullptr},
+         {"clients", callback<clients>, nullptr},
+         {"users", callback<users>, nullptr}},
     });
 }
 

@@ -27,12 +27,29 @@ const FARM = [
     cmd: 'clients',
     clients: [{ name: 'Render01', version: '8.0.03', cpu: 35, threads: 16 }, { name: 'Render02', version: '8.0.03' }],
   },
-  { cmd: 'addJob', job: { id: '4294967301', user: 'Ada', project: 'Teaser', sceneName: 'shot010_light.lws' } },
-  { cmd: 'addJob', job: { id: '4294967302', user: 'Ben', project: 'Teaser', sceneName: 'shot020_comp.lws' } },
+  {
+    cmd: 'addJobs',
+    jobs: [
+      { id: '4294967301', user: 'Ada', project: 'Teaser', renderApp: 'LightWave', statusFlags: 2, queueID: 0,
+        sceneName: 'P:\\teaser\\shot010_light.lws', camera: 'cam_main', imageWidth: 1920, seqStart: 1, seqEnd: 120,
+        seqStep: 1, priority: 60, submitMachine: 'WS-ADA', infoTotalSend: 42 },
+      { id: '4294967302', user: 'Ben', project: 'Teaser', renderApp: 'Nuke', statusFlags: 1, queueID: 1,
+        sceneName: 'P:\\teaser\\shot020_comp.nk' },
+      { id: '4294967303', user: 'Ada', project: 'Forest', renderApp: 'LightWave', statusFlags: 16, queueID: 2,
+        sceneName: 'P:\\forest\\trees.lws' },
+    ],
+  },
 ];
 
 // The add-on's Dates carry the farm's local wall time counted as UTC: shown as such.
 const wallTime = (date) => date.toISOString().replace('T', ' ').slice(0, 19);
+
+// The job IDs of a job list, in queue order or in the order the filter lets through.
+function listed(jobs, filtered) {
+  const count = filtered ? jobs.getMaxJobsFiltered() : jobs.getMaxJobs();
+  return Array.from({ length: count }, (_, i) => (filtered ? jobs.getJobMinInfo_filterQueue(i)
+    : jobs.getJobMinInfo_queue(i)));
+}
 
 // Prints a request's outcome; after a failure, the connection's reason.
 function report(tcp, what, succeeded) {
@@ -67,21 +84,68 @@ async function main() {
       }
     }
 
-    tcp.jobSetFilter('', '', '', '', 255);
+    const { jobs } = tcp;
+    const kqJob = kq.createKQJob();
+    const statusName = (value) => kqJob._Status.properties[value]?.name ?? String(value);
+    const showList = (filtered) => {
+      for (const entry of listed(jobs, filtered)) {
+        const state = `${entry.isRendering ? ' rendering' : ''}${entry.isFinished ? ' finished' : ''}`;
+        const line = `    ${entry.IDstr().padEnd(8)} ${entry.userName.padEnd(4)} ${entry.companyProjectName.padEnd(14)}`
+          + `${entry.rendererName.padEnd(10)}${state}`;
+        console.log(line.trimEnd());
+      }
+    };
+    tcp.jobSetFilter('', '', '', '', kq._filterIDs.isAll);
     if (report(tcp, 'jobGetInfoBasic', tcp.jobGetInfoBasic())) {
       console.log(`  job list of server time ${wallTime(tcp.lastUpdateJobs_ServerTime())}, `
-        + `taken at ${wallTime(tcp.lastUpdateJobs_OurTime())}`);
+        + `taken at ${wallTime(tcp.lastUpdateJobs_OurTime())}; ${jobs.getMaxJobs()} jobs in queue order:`);
+      showList(false);
+      tcp.jobSetFilter('ada', '', '', '', kq._filterIDs.isRendering | kq._filterIDs.isFinished);
+      console.log('  filtered to user ada, rendering or finished:');
+      showList(true);
+      tcp.jobSetFilter('', '', '', '', kq._filterIDs.isAll);
     }
-    report(tcp, 'jobGetInfoSend of job 4294967301', tcp.jobGetInfoSend(kq.kqUint64(5, 1)));
+
+    const id = kq.kqUint64(5, 1);
+    const basics = jobs.getJobBasic(id);
+    console.log(`  basics of ${basics.IDstrFull()} (data kind ${jobs.getJobDataType(id)}): ${basics.sceneName}, `
+      + `camera ${basics.camera}, ${basics.imageWidth} px wide, frames ${basics.seqStart}-${basics.seqEnd}`);
+    if (report(tcp, `jobGetInfoSend of job ${id.toUint64Str()}`, tcp.jobGetInfoSend(id))) {
+      const job = jobs.getJobSend(id);
+      console.log(`  full record (data kind ${jobs.getJobDataType(id)}): user ${job.userName}, `
+        + `priority ${job.priority}, `
+        + `submitted from ${job.submitMachine}, sent ${job.infoTotalSend} times, status ${statusName(job.status)}, `
+        + `little job ${job.kqOption(kqJob._kqOptions.kqoLittleJob)}`);
+    }
+
+    // A change of job settings: the values, and flags that mark which of them to take.
+    const settings = kqJob.getClass_SettingsOnly();
+    settings.priority = 90;
+    settings.companyProjectName = 'Teaser final';
+    const changeFlags = kqJob.getClass_SettingsOnly();
+    changeFlags.priority = 1;
+    changeFlags.companyProjectName = 'x';
+    if (report(tcp, `jobModify of job ${id.toUint64Str()}: priority 90, project "Teaser final"`,
+      tcp.jobModify([id], settings, changeFlags))) {
+      console.log(`  the local full record at once: priority ${jobs.getJobSend(id).priority}, `
+        + `project ${jobs.getJobSend(id).companyProjectName}`);
+      report(tcp, 'jobGetInfoBasic', tcp.jobGetInfoBasic());
+      console.log('  the job list as the server now has it:');
+      showList(false);
+    }
+
     report(tcp, 'clientGetList', tcp.clientGetList());
-    const jobs = [kq.kqUint64(5, 1), kq.kqUint64(6, 1)];
-    report(tcp, `jobSendCommand to ${jobs.map((id) => id.toUint64Str()).join(', ')}`, tcp.jobSendCommand(jobs, 3, 0));
-    report(tcp, 'clientSendCommand to client 0', tcp.clientSendCommand([0], 2, 'demo'));
+    const commanded = [kq.kqUint64(5, 1), kq.kqUint64(6, 1)];
+    report(tcp, `jobSendCommand to ${commanded.map((job) => job.toUint64Str()).join(', ')}`,
+      tcp.jobSendCommand(commanded, 3, 0));
+    const { ClientCommand } = kq.kqGlobal();
+    report(tcp, `clientSendCommand ${ClientCommand.properties[ClientCommand.cEnable].description} to client 0`,
+      tcp.clientSendCommand([0], ClientCommand.cEnable, 'demo'));
     report(tcp, 'clientSendCommand with no client', tcp.clientSendCommand([], 2));
 
     // A request the farm refuses, to show errorMessage.
     await peer.queue({ forType: 6, status: { code: 3 } });
-    report(tcp, 'jobSendCommand refused by the server', tcp.jobSendCommand(jobs, 3, 0));
+    report(tcp, 'jobSendCommand refused by the server', tcp.jobSendCommand(commanded, 3, 0));
 
     console.log(tcp.connectionStats());
   } finally {

@@ -31,18 +31,16 @@ bool upperCasedHolds(std::span<const quint8> bytes, const _kqString8_allSize<50>
 // record's own texts come first, the ID text (made once per job) after them.
 class TermSearch {
 public:
-    explicit TermSearch(const _JobSend& job) : job(job) {}
+    TermSearch(const _JobBasics& basics, const _JobSettingsSubmit& submit) : basics(basics), submit(submit) {}
 
     bool occurs(const _ContainsTerms& terms, int i) {
         const _kqString<50>& term = terms.wide[i];
-        const _JobBasics& basics = job.basics;
         if (basics.sceneName.indexOf(term) >= 0 || basics.imageDir.indexOf(term) >= 0 ||
             basics.imageFileName.indexOf(term) >= 0)
             return true;
         // The terms are upper-case, so a search that ignores case finds them in the
         // upper-cased extension and renderer name.
         if (basics.imageExtension.indexOf(term) >= 0 || basics.renderApp.rendererName.indexOf(term) >= 0) return true;
-        const _JobSettingsSubmit& submit = job.submit;
         if (submit.customVersionName.indexOf(term) >= 0 || submit.customSeqName.indexOf(term) >= 0 ||
             submit.customShotName.indexOf(term) >= 0)
             return true;
@@ -53,11 +51,12 @@ public:
     }
 
 private:
-    const _JobSend& job;
+    const _JobBasics& basics;
+    const _JobSettingsSubmit& submit;
     std::optional<_kqString<50>> id;
 
     const _kqString<50>& idText() {
-        if (!id) id.emplace(kqJ::ID2str(job.basics.ID)).makeUpper();
+        if (!id) id.emplace(kqJ::ID2str(basics.ID)).makeUpper();
         return *id;
     }
 };
@@ -67,7 +66,12 @@ int termCount(const _ContainsTerms& terms) { return std::clamp(terms.count, 0, _
 }  // namespace
 
 bool _JobSend::matchesContainsFilter(const _ContainsTerms& excluded, const _ContainsTerms& required) const {
-    TermSearch search(*this);
+    return matchesContainsFilter(basics, submit, excluded, required);
+}
+
+bool _JobSend::matchesContainsFilter(const _JobBasics& basics, const _JobSettingsSubmit& submit,
+                                     const _ContainsTerms& excluded, const _ContainsTerms& required) {
+    TermSearch search(basics, submit);
     for (int i = 0; i < termCount(required); ++i)
         if (!search.occurs(required, i)) return false;
     for (int i = 0; i < termCount(excluded); ++i)

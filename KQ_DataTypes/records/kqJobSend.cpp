@@ -78,7 +78,6 @@ void _JobSend::setDefaults() {
     submit.customShotName = "<auto>";
     submit.customVersionName = "<auto>";
     submit.companyProjectName.clear();
-    basics.imageFormatOverride.clear();
     submit.seqDivMin = 10;
     submit.seqDivMax = 25;
     submit.priority = 50;
@@ -104,6 +103,11 @@ void _JobSend::setDefaults() {
     jobFilesFolderName = "none";
     localTexturesCount = 0;
     localTexturesSizeMB = 0;
+    setBasicsDefaults(basics);
+}
+
+void _JobSend::setBasicsDefaults(_JobBasics& basics) {
+    basics.imageFormatOverride.clear();
     basics.carriedText3256.clear();
     basics.structureIDDefaults = structureIDDefaultsWord;
     basics.variablesIDDefaults = 1;
@@ -114,14 +118,23 @@ void _JobSend::clearInfo() {
     qint32& previewFrames = submit.params[kqRS::kqpPreviewNumberOfFrames];
     if (previewFrames <= 1) previewFrames = 3;
     if (previewFrames > 20) previewFrames = 20;
-    if (basics.scene.seqStep == 0) basics.scene.seqStep = 1;
     info.previewStep = 1;
     info.previewStart = -1;
     info.carried23672 = 0;
     info.carried23674 = 20;
+    clearBasicsInfo(basics);
+    setLastInfoChangedNow();
+}
+
+void _JobSend::clearBasicsInfo(_JobBasics& basics) {
+    if (basics.scene.seqStep == 0) basics.scene.seqStep = 1;
     basics.structureIDInfo = structureIDInfoWord;
     basics.variablesIDInfo = 1;
-    setLastInfoChangedNow();
+}
+
+const _JobSettingsSubmit& _JobSend::defaultSubmit() {
+    static const std::unique_ptr<const _JobSend> newJob = create();
+    return newJob->submit;
 }
 
 void _JobSend::resetFrameCounters() {

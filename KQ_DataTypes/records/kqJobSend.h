@@ -174,6 +174,13 @@ struct _JobSend {
     void clearInfo();
     void resetFrameCounters();
 
+    // What setDefaults and clearInfo change in the basics part: a job held by its basics
+    // alone gets both, and shows exactly what a full record so reset would show.
+    static void setBasicsDefaults(_JobBasics& basics);
+    static void clearBasicsInfo(_JobBasics& basics);
+    // The submit settings of a new job (setDefaults).
+    static const _JobSettingsSubmit& defaultSubmit();
+
     void setLastInfoChangedNow();
     int daysSinceLastInfoChanged() const;
     // 0 seconds: no check; otherwise now + seconds when forced or earlier than the check set.
@@ -198,6 +205,9 @@ struct _JobSend {
     // occurs in the job's ID text, paths, extension, renderer, custom names, camera,
     // layer, channel or custom-data values.
     bool matchesContainsFilter(const _ContainsTerms& excluded, const _ContainsTerms& required) const;
+    // The same over a job's basics and submit settings held apart.
+    static bool matchesContainsFilter(const _JobBasics& basics, const _JobSettingsSubmit& submit,
+                                      const _ContainsTerms& excluded, const _ContainsTerms& required);
 
     // Takes the settings that changeFlags marks from newSettings, as far as a user may
     // change them after submission, and recomputes what depends on them.

@@ -1,7 +1,8 @@
 // The local job list taking a job-list answer: a full update of 30,000 jobs with their
 // basics into an empty list, and an incremental update of 10 changed jobs in a list of
 // 30,000, each against zlib's inflate of the same stream (the floor: nothing can take the
-// answer faster than it can be inflated).
+// answer faster than it can be inflated). Beside the times: the memory the full list
+// holds, as the allocator counts it.
 
 #include "kqBenchTiming.h"
 #include "kqDataBuffer.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <sys/mman.h>
 #include <vector>
@@ -125,13 +127,19 @@ void inflateOnly(const std::vector<char>& answer) {
 // Touching as much memory as the nodes of a full list take, fresh from the system: what
 // the first full update pays on top of the later ones.
 double freshMemorySeconds() {
-    const size_t size = size_t(jobCount) * sizeof(kqJ::_JobSend);
+    const size_t size = size_t(jobCount) * sizeof(kqJ::_JobBasics);
     return secondsOf([size] {
         void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) return;
         std::memset(block, 1, size);
         munmap(block, size);
     });
+}
+
+// Bytes the allocator has handed out and not taken back, small blocks and mapped ones.
+size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 bool take(_JobList& list, _KQ_DataBuffer& buffer) {
@@ -157,19 +165,27 @@ int main() {
     freshMemory.add(freshMemorySeconds());
     _KQ_DataBuffer buffer;
     load(buffer, full);
-    // Into an empty list: every job gets its node (30,000 x 77 KB). Freeing the list is not
+    // Into an empty list: every job gets its node (30,000 x 29 KB). Freeing the list is not
     // timed. The first run takes its memory fresh from the system, the later ones get
     // what the allocator kept; where first touches of memory are slow (virtual machines)
     // the first run shows it.
     Comparison fullUpdate;
+    size_t listBytes = 0;
+    unsigned listEstimate = 0;
     for (int run = 0; run < runs; ++run) {
         auto empty = std::make_unique<_JobList>();
+        const size_t before = heapInUse();
         fullUpdate.ours.add(secondsOf([&] {
             if (!take(*empty, buffer)) std::exit(1);
         }));
+        listBytes = heapInUse() - before;
+        listEstimate = empty->memoryUsed();
         fullUpdate.reference.add(secondsOf([&] { inflateOnly(full); }));
     }
     printBench("full update, 30,000 jobs", fullUpdate, "zlib inflate of the same stream");
+    std::printf("memory of the list after the full update: %.1f MB (at most 1,000 MB; the estimate scripts see: "
+                "%.1f MB)\n",
+                listBytes / 1e6, listEstimate / 1e6);
     RunTimes firstRun;
     firstRun.add(fullUpdate.ours.first());
     printBench("  the same, first run", firstRun, "touching the nodes' new memory", freshMemory);

@@ -71,15 +71,17 @@ async function main() {
     tcp.setServer('127.0.0.1', peer.port);
     if (!tcp.jobGetInfoBasic()) throw new Error(tcp.errorMessage());
     const id = kq.kqUint64(5, 1);
-    const basicsCount = Object.keys(probe.jobBasicsOfList(tcp, id)).length;
+    const jobs = tcp.jobs;
+    const kqJob = kq.createKQJob();
+    const basicsCount = Object.keys(jobs.getJobBasic(id)).length;
     const userSettingsCount = Object.keys(kq.createUserSettings()).length;
 
     console.log(`Node.js ${process.version}; ${RUNS} runs each, alternated`);
     compare(`making ${OBJECTS} JobBasics views of a job list (${basicsCount} accessors)`,
-      making(OBJECTS, () => probe.jobBasicsOfList(tcp, id)),
+      making(OBJECTS, () => jobs.getJobBasic(id)),
       making(OBJECTS, plainWithAccessors(basicsCount)), `plain objects with ${basicsCount} accessors`, 1.2);
     compare(`making ${OBJECTS} JobBasics with new records (getClass_JobBasics)`,
-      making(OBJECTS, () => probe.getClass_JobBasics()),
+      making(OBJECTS, () => kqJob.getClass_JobBasics()),
       making(OBJECTS, plainWithAccessors(basicsCount)), `plain objects with ${basicsCount} accessors`);
     compare(`making ${OBJECTS} UserSettings (${userSettingsCount} accessors)`,
       making(OBJECTS, () => kq.createUserSettings()),
@@ -87,7 +89,7 @@ async function main() {
 
     const floors = probe.floorGetters();
     const views = Array.from({ length: READ_OBJECTS }, () => {
-      const view = probe.jobBasicsOfList(tcp, id);
+      const view = jobs.getJobBasic(id);
       Object.defineProperty(view, 'bareFloor', { get: floors.bare, enumerable: true });
       Object.defineProperty(view, 'frameFloor', { get: floors.checked, enumerable: true });
       return view;

@@ -43,7 +43,14 @@ protected:
         for (int i = 0; i < jobs().getMaxJobsFiltered(); ++i) ids.push_back(jobs().getJobMinInfo_filterQueue(i)->ID);
         return ids;
     }
-    QString scene(quint64 id) { return jobs().getJobBasic(id)->basics.sceneName.toQString(); }
+    QString scene(quint64 id) { return jobs().getJobBasic(id)->sceneName.toQString(); }
+
+    // A job held by its basics shows what the resets of a full record leave in them.
+    static void expectBasicsAsReset(const kqJ::_JobBasics& basics) {
+        EXPECT_EQ(basics.structureIDDefaults, 0x050B);
+        EXPECT_EQ(basics.structureIDInfo, 0x0612);
+        EXPECT_EQ(basics.scene.seqStep, 1);
+    }
 };
 
 constexpr quint64 jobA = 0x0001000200030004ull;
@@ -103,8 +110,8 @@ TEST_F(JobListPeer, incrementalUpdates) {
     }
     EXPECT_EQ(scene(jobB), QStringLiteral("C:\\b.mb"));
     EXPECT_EQ(jobs().getJobMinInfo(jobB)->userName.toQString(), QStringLiteral("bob"));
-    EXPECT_EQ(quint64(jobs().getJobBasic(jobB)->basics.ID), jobB);
-    EXPECT_EQ(jobs().getJobBasic(jobB)->submitMachine.toQString(), QString()) << "a basics node holds the defaults";
+    EXPECT_EQ(quint64(jobs().getJobBasic(jobB)->ID), jobB);
+    expectBasicsAsReset(*jobs().getJobBasic(jobB));
     const uint64_t afterFirst = jobs().generation();
 
     // B changes, D comes in front, C goes: only B and D travel.
@@ -138,8 +145,7 @@ TEST_F(JobListPeer, incrementalUpdates) {
     ASSERT_TRUE(client->jobGetInfoBasic(0));
     EXPECT_EQ(jobs().getJobDataType(jobB), _JobList::dkBasics);
     EXPECT_EQ(scene(jobB), QStringLiteral("C:\\b3.mb"));
-    EXPECT_EQ(jobs().getJobBasic(jobB)->submitMachine.toQString(), QString());
-    EXPECT_EQ(jobs().getJobBasic(jobB)->info.infoTotalSend, 0);
+    expectBasicsAsReset(*jobs().getJobBasic(jobB));
     EXPECT_EQ(quint64(jobs().getJobSend(jobB)->basics.ID), 0u) << "no full record: the reset spare";
 
     // One job asked for by its ID comes whatever its change time.
@@ -229,6 +235,10 @@ TEST_F(JobListPeer, filterDecidesWhatScriptsSee) {
     EXPECT_EQ(filteredIDs(), (std::vector<quint64>{3}));
     client->jobSetFilter(QString(), QString(), QString(), QStringLiteral("other"), 255);
     EXPECT_EQ(filteredIDs(), (std::vector<quint64>{4}));
+    // A job held by its basics is searched with a new job's custom names ("<auto>"); the
+    // full record of job 3 came without them.
+    client->jobSetFilter(QString(), QString(), QString(), QStringLiteral("auto"), 255);
+    EXPECT_EQ(filteredIDs(), (std::vector<quint64>{4}));
 }
 
 // After a filter change the next request asks for changes since the oldest update of a
@@ -269,6 +279,8 @@ TEST_F(JobListPeer, jobChangesGoOutAndApplyLocally) {
     newValues.submit.priority = 90;
     changeFlags.submit.priority = 1;
     kqJ::_JobSend* spare = jobs().getJobSend(jobD);
+    const auto* heldBasics = reinterpret_cast<const char*>(jobs().getJobBasic(jobB));
+    const QByteArray basicsBefore(heldBasics, sizeof(kqJ::_JobBasics));
     ASSERT_TRUE(client->jobModify(std::vector<quint64>{jobA, jobB, jobD}, newValues, changeFlags))
         << error().toStdString();
     const QJsonObject read = decoded();
@@ -283,8 +295,7 @@ TEST_F(JobListPeer, jobChangesGoOutAndApplyLocally) {
     EXPECT_EQ(problems(), QJsonArray()) << "scrambled with the password";
     EXPECT_EQ(functionText(), QStringLiteral("jobModify 3 jobs"));
     EXPECT_EQ(jobs().getJobSend(jobA)->submit.priority, 90) << "applied to the job's full record";
-    EXPECT_EQ(jobs().getJobBasic(jobB)->submit.priority, kqJ::_JobSend::create()->submit.priority)
-        << "a basics node is left alone";
+    EXPECT_EQ(QByteArray(heldBasics, sizeof(kqJ::_JobBasics)), basicsBefore) << "a basics node is left alone";
     EXPECT_EQ(spare->submit.priority, 90) << "a job not held: the spare record takes it";
 
     // The server marked both jobs changed: the next update brings its values.

@@ -66,7 +66,6 @@ const CLASSES = {
       'jobs_total', 'memUsageMachine', 'memUsageProcess', 'tCPMemUsageSocket', 'tCPMemUsageData',
       'jobBufferMemUsageJobs', 'tCPMemUsageDataCompressed', 'av_frame_time', 'frames_to_do'],
   },
-  KQGlobal: { methods: [], properties: [] },
   ClientList: { methods: ['count', 'clientStatus', 'at'], properties: [] },
   ClientStatus: {
     methods: ['jobThread'],

@@ -1,5 +1,5 @@
 'use strict';
-// DataFiles: the module exports that make it and KQGlobal, its folder getters on temporary
+// DataFiles: the module export that makes it, its folder getters on temporary
 // installation trees, its version and factories; and what every data-file class shares:
 // names, methods and own properties in order, receivers of other classes refused, objects
 // made by the constructor alone.
@@ -49,7 +49,6 @@ function oneOfEach(stats) {
     StatsSaveDataLS: server,
     StatsSaveData: df._kqsStatsSaveData(),
     StatsType: server.day(0),
-    KQGlobal: kq.kqGlobal(),
   };
 }
 
@@ -57,14 +56,13 @@ let stats;
 before(() => { stats = makeStatsFolder('frame', 'rendertime', 'daily'); });
 
 describe('module exports', () => {
-  it('datafiles and kqGlobal make a new object at every call, whatever they are given', () => {
-    for (const [factory, className] of [['datafiles', 'DataFiles'], ['kqGlobal', 'KQGlobal']]) {
-      assert.equal(kq[factory].name, factory);
-      const [a, b] = [kq[factory](), kq[factory]('ignored', 7)];
-      assert.notEqual(a, b);
-      assertShape(a, className);
-      assertShape(b, className);
-    }
+  // KQGlobal's constant objects: constants.test.js.
+  it('datafiles makes a new object at every call, whatever it is given', () => {
+    assert.equal(kq.datafiles.name, 'datafiles');
+    const [a, b] = [kq.datafiles(), kq.datafiles('ignored', 7)];
+    assert.notEqual(a, b);
+    assertShape(a, 'DataFiles');
+    assertShape(b, 'DataFiles');
   });
 });
 

@@ -22,10 +22,11 @@ it('views keep their TCP object alive, and it goes once the last view has gone',
   });
 });
 
-it('a renderApp keeps its job object alive, and views into a job list their TCP object', () => {
+it('a renderApp keeps its job object alive, and a job list and its views their TCP object', () => {
   assert.deepEqual(run('records'), {
     withTheRenderApp: { collected: false, name: 'Maya' },
     withoutIt: { collected: true },
+    withTheJobList: { collected: false, count: 1 },
     listWithTheJob: { collected: false, camera: 'cam_A' },
     listWithTheRenderApp: { collected: false, type: '3D' },
     listWithoutViews: { collected: true },

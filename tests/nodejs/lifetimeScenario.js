@@ -41,13 +41,11 @@ async function viewsHoldTheirOwner(peer) {
   return seen;
 }
 
-// A job's renderApp keeps the job object alive, and a view into a job list keeps its TCP
-// object alive, through the renderApp taken from it too.
+// A job's renderApp keeps the job object alive, and a job list and the views taken from it
+// keep their TCP object alive, through the renderApp taken from a view too.
 async function recordViewsHoldTheirOwners(peer) {
-  const withProbe = require('./probe.js');
-  const { _probe: probe } = withProbe;
   const seen = {};
-  let job = probe.getClass_JobBasics();
+  let job = kq.createKQJob().getClass_JobBasics();
   let app = job.renderApp;
   registry.register(job, 'job');
   job = null;
@@ -59,13 +57,17 @@ async function recordViewsHoldTheirOwners(peer) {
   seen.withoutIt = { collected: collected.has('job') };
 
   await peer.send({ cmd: 'addJob', job: { id: '5', camera: 'cam_A' } });
-  let tcp = withProbe.createTCP('Lifetime');
+  let tcp = kq.createTCP('Lifetime');
   tcp.setServer('127.0.0.1', peer.port);
   if (!tcp.jobGetInfoBasic()) throw new Error(tcp.errorMessage());
-  let view = probe.jobBasicsOfList(tcp, withProbe.kqUint64(5, 0));
+  let jobs = tcp.jobs;
+  let view = jobs.getJobBasic(kq.kqUint64(5, 0));
   let viewApp = view.renderApp;
   registry.register(tcp, 'tcp');
   tcp = null;
+  await collect();
+  seen.withTheJobList = { collected: collected.has('tcp'), count: jobs.getMaxJobs() };
+  jobs = null;
   await collect();
   seen.listWithTheJob = { collected: collected.has('tcp'), camera: view.camera };
   view = null;

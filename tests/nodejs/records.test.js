@@ -15,6 +15,7 @@ const { row, scriptValue, plainValue, storedBytes, CANDIDATES, rawSamples, field
 const { startPeer } = require('../peer/peerProcess.js');
 
 const probe = kq._probe;
+const kqJob = kq.createKQJob();
 const binaryDir = process.env.KQ_BINARY_DIR || path.join(__dirname, '..', '..', 'build', 'release');
 const image = (name) => fs.readFileSync(path.join(binaryDir, 'tests', 'KQ_DataTypes', 'recordImages', name));
 
@@ -29,7 +30,8 @@ const SEQUENCE = (base) => [
   ['seqIsFloatFrames', 'bool', base + 4200, 'Boolean'],
 ];
 
-const JOB_BASICS = [
+// The basics of a job, as every job record opens.
+const BASICS = [
   ['ID', 'jobId', 3132],
   ['preID', 'u8', 3140, 'Int32'],
   ['structureIDBasics', 'u16', 0],
@@ -62,27 +64,88 @@ const JOB_BASICS = [
   ['maxWaitForPreID', 'u8', 3141, 'Int32', 'maxWaitForPreID expects Int32 maximum number of waitForPreID'],
   ['uiIsChecked', 'bool', 3172, 'Boolean'],
   ['shotgunID', 'str8:50', 3174, 'String'],
-  ...SEQUENCE(24980),
-].map(row);
+];
 
-const SETTINGS_ONLY = [
-  ['notifyFinishParam', 'i8', 5156, 'Int32'],
-  ['notifyFinishWhen', 'u8', 5157, 'Int32'],
-  ['notifyFinishClientName', 'wide:150', 4850, 'String'],
-  ['priority', 'i8', 5162, 'Int32'],
-  ['seqDivMin', 'u16', 5158, 'Int32'],
-  ['seqDivMax', 'u16', 5160, 'Int32'],
-  ['timeToEnable', 'date', 9872, 'Date'],
-  ['prePostCommandMax', 'u8', 7724, 'Int32'],
-  ['customOptionsMax', 'u8', 9572, 'Int32'],
-  ['userName', 'wide:25', 4208, 'String'],
-  ['customSeqName', 'wide:50', 4370, 'String'],
-  ['customShotName', 'wide:50', 4476, 'String'],
-  ['customVersionName', 'wide:50', 4582, 'String'],
-  ['companyProjectName', 'wide:50', 4688, 'String'],
-  ['notifyFinish', 'wide:25', 4794, 'String'],
-  ...SEQUENCE(0),
-].map(row);
+const SUBMIT = (base) => [
+  ['notifyFinishParam', 'i8', base + 5156, 'Int32'],
+  ['notifyFinishWhen', 'u8', base + 5157, 'Int32'],
+  ['notifyFinishClientName', 'wide:150', base + 4850, 'String'],
+  ['priority', 'i8', base + 5162, 'Int32'],
+  ['seqDivMin', 'u16', base + 5158, 'Int32'],
+  ['seqDivMax', 'u16', base + 5160, 'Int32'],
+  ['timeToEnable', 'date', base + 9872, 'Date'],
+  ['prePostCommandMax', 'u8', base + 7724, 'Int32'],
+  ['customOptionsMax', 'u8', base + 9572, 'Int32'],
+  ['userName', 'wide:25', base + 4208, 'String'],
+  ['customSeqName', 'wide:50', base + 4370, 'String'],
+  ['customShotName', 'wide:50', base + 4476, 'String'],
+  ['customVersionName', 'wide:50', base + 4582, 'String'],
+  ['companyProjectName', 'wide:50', base + 4688, 'String'],
+  ['notifyFinish', 'wide:25', base + 4794, 'String'],
+];
+
+const JOB_BASICS = [...BASICS, ...SEQUENCE(24980)].map(row);
+const SETTINGS_ONLY = [...SUBMIT(0), ...SEQUENCE(0)].map(row);
+
+// What the server learns while a job runs; every setter throws its text on a wrong type.
+const RUN_INFO = [
+  ['submitMachine', 'wide:25', 34996, 'String', 'submitMachine expects String (Machine that submitted the job)'],
+  ['seqDivideEnabled', 'bool', 35060, 'Boolean', 'seqDivideEnabled expects Boolean '],
+  ['disabled', 'bool', 35061, 'Boolean', 'disabled expects Boolean '],
+  ['jobFilesFolderName', 'wide:250', 53064, 'String', 'jobFilesFolderName expects String '],
+  ['localTexturesCount', 'i32', 53572, 'Int32', 'localTexturesCount expects Int32 '],
+  ['localTexturesSizeMB', 'i32', 53576, 'Int32', 'localTexturesSizeMB expects Int32 '],
+  ['errorCountServer', 'i8', 53738, 'Int32', 'errorcountserver expects Int32 '],
+  ['errorCount', 'i8', 53739, 'Int32', 'errorcount expects Int32 '],
+  ['logCount', 'i16', 54340, 'Int32', 'logCount expects Int32 '],
+  ['infoTotalSend', 'i16', 75776, 'Int32', 'infoTotalSend expects Int32 '],
+  ['infoTotalCrashed', 'i16', 75778, 'Int32', 'infoTotalCrashed expects Int32 '],
+  ['infoTotalAborted', 'i16', 75780, 'Int32', 'infoTotalAborted expects Int32 '],
+  ['infoAverageClients', 'f32', 75812, 'Number', 'infoAverageClients expects Number '],
+  ['infoAverageClientPS', 'f32', 75816, 'Number', 'infoAverageClientps expects Number '],
+  ['infoAverageFrameTime', 'i32', 75820, 'Int32', 'infoAverageFrameTime expects Int32 '],
+  ['infoAnalyse_done', 'bool', 75824, 'Boolean', 'infoanalyse_done expects Boolean '],
+  ['infoAnalyse_error', 'u8', 75825, 'Number', 'infoanalyse_error expects Number '],
+  ['infoAnalyse_warning', 'u8', 75826, 'Number', 'infoanalyse_warning expects Number '],
+  ['infoAnalyse_info', 'u8', 75827, 'Number', 'infoanalyse_info expects Number '],
+  ['infoTotalLimitsReached', 'i16', 75784, 'Int32', 'infototallimitsreached expects Int32 '],
+  ['lastSettingsChanged', 'date', 75896, 'Date', 'lastsettingschanged expects Date '],
+  ['lastInfoChanged', 'date', 75904, 'Date', 'lastinfochanged expects Date '],
+  ['lastErrorEmail', 'date', 75912, 'Date', 'lastErrorEmail expects Date '],
+  ['rendertime_seconds', 'i64', 75828, 'Int32', 'rendertime_seconds expects Int32 '],
+  ['renderTime_PS', 'i64', 75836, 'Int32', 'rendertime_ps expects Int32 '],
+  ['renderTime_Ghz_h', 'f32', 75844, 'Number', 'rendertime_ghz_h expects Number '],
+  ['framesDone', 'i32', 75920, 'Int32', 'framesdone expects Int32 '],
+  ['status', 'u8', 75929, 'Int32', 'status expects Int32 '],
+  ['timeFinished', 'date', 75932, 'Date', 'timeFinished expects Date '],
+  ['userApproved', 'bool', 75940, 'Boolean', 'userApproved expects Boolean '],
+  ['scriptPreviewExecuted', 'bool', 75944, 'Boolean', 'scriptpreviewexecuted expects Boolean '],
+  ['previewStart', 'i32', 75960, 'Int32', 'previewstart expects Int32 '],
+  ['rendertime_remaining_seconds', 'i64', 77316, 'Int32', 'rendertime_remaining_seconds expects Int32 '],
+  ['renderTime_remaining_PS', 'i64', 77324, 'Int32', 'rendertime_remaining_ps expects Int32 '],
+  ['framesLeft', 'i32', 77332, 'Int32', 'framesleft expects Int32 '],
+  ['framesTotal', 'i32', 77336, 'Int32', 'framesTotal expects Int32 '],
+  ['framesTotalNonMulti', 'i32', 77340, 'Int32', 'framestotalnonmulti expects Int32 '],
+  ['framesPlaceholderFound', 'i32', 77344, 'Int32', 'framesplaceholderfound expects Int32 '],
+  ['framesUnAssignedFoundNr', 'i32', 77360, 'Int32', 'framesunassignedfoundnr expects Int32 '],
+  ['lastFrameDone', 'i32', 77348, 'Int32', 'lastframedone expects Int32 '],
+  ['clientsRenderingCount', 'i16', 77404, 'Int32', 'clientsrenderingcount expects Int32 '],
+  ['averageMemoryUsage', 'i32', 77352, 'Int32', 'averagememoryusage expects Int32 '],
+  ['fileserverTimeDifference', 'u16', 77406, 'Int32', 'fileservertimedifference expects Int32 '],
+  ['fileserverTimeDifferenceOffset', 'i16', 77408, 'Int32', 'fileservertimedifferenceoffset expects Int32 '],
+  ['check_interval', 'i32', 77380, 'Int32', 'check_interval expects Int32 '],
+  ['check_lastExecution', 'date', 77364, 'Date', 'check_lastexecution expects Date '],
+  ['check_next_seconds', 'i32', 77384, 'Int32', 'check_next_seconds expects Int32 '],
+  ['nextCheck', 'date', 77372, 'Date', 'nextCheck expects Date '],
+  ['clientNeed', 'f32', 77388, 'Int32', 'clientneed expects Int32 '],
+  ['isRendering', 'bool', 77413, 'Boolean', 'isrendering expects Boolean '],
+  ['queueIDAtServer', 'i32', 77356, 'Int32', 'queueidatserver expects Int32 '],
+  ['foldersearchtime', 'u16', 77410, 'Int32', 'foldersearchtime expects Int32 '],
+];
+
+// A full job record: the sequence settings first, then the submit settings, the basics and
+// the run-time information.
+const JOB_SEND = [...SEQUENCE(24980), ...SUBMIT(24980), ...BASICS, ...RUN_INFO].map(row);
 
 const JOB_MIN_INFO = [
   ['isDisabled', 'bit:4', 20, 'any'],
@@ -125,6 +188,7 @@ function minInfoImage() {
 }
 
 const CLASSES = [
+  { name: 'JobSend', rows: JOB_SEND, size: 77468, image: () => image('jobsend_sequence.bin') },
   { name: 'JobBasics', rows: JOB_BASICS, size: 29184, image: () => image('jobbasics_channels.bin') },
   { name: 'SettingsOnly', rows: SETTINGS_ONLY, size: 10012, image: () => image('settings.bin') },
   { name: 'JobMinInfo', rows: JOB_MIN_INFO, size: 296, image: minInfoImage },
@@ -232,15 +296,15 @@ describe('records from the generator\'s images', () => {
 
 describe('new records', () => {
   it('getClass_JobBasics makes a cleared job record of its own', () => {
-    const job = probe.getClass_JobBasics('ignored');
+    const job = kqJob.getClass_JobBasics('ignored');
     assert.deepEqual(probe.bytes(job), image('jobbasics_fresh.bin'));
     assert.deepEqual([job.seqStart, job.seqEnd, job.seqStep, job.imageFramePadding, job.kqJobOS, job.structureIDBasics,
       job.variablesIDBasics, job.structureIDSend, job.sceneName], [1, 1, 1, 4, 1, 1032, 1, 0, '']);
-    assert.notEqual(probe.getClass_JobBasics(), job);
+    assert.notEqual(kqJob.getClass_JobBasics(), job);
   });
 
   it('SettingsOnly objects, however made, own a record of zero bytes', () => {
-    const made = probe.getClass_SettingsOnly();
+    const made = kqJob.getClass_SettingsOnly();
     for (const settings of [made, new (made.constructor)(), made.constructor()]) {
       assert.deepEqual(probe.bytes(settings), Buffer.alloc(10012));
       assert.deepEqual([settings.kqOption(3), settings.kqParam(2), settings.customDataGet_maxIDs(), settings.seqFrameSet],
@@ -287,11 +351,35 @@ const CUSTOM_DATA_ERRORS = [
 ];
 ARGUMENT_ERRORS.JobBasics.push(...CUSTOM_DATA_ERRORS);
 ARGUMENT_ERRORS.SettingsOnly.push(...CUSTOM_DATA_ERRORS);
+const clientNumbers = 'clientAssigned_Set expects a client number from 0 to 1499';
+ARGUMENT_ERRORS.JobSend = [
+  ['clientAssigned', ['1'], 'clientAssigned expects Int32 (clientNumber)'],
+  ['clientAssigned_Set', [3], 'clientAssigned_Set expects Int32, Int32 (clientNumber, Value)'],
+  ['clientAssigned_Set', [3, true], 'clientAssigned_Set expects Int32, Int32 (clientNumber, Value)'],
+  ['clientAssigned_Set', [1500, 1], clientNumbers],
+  ['clientAssigned_Set', [-1, 0], clientNumbers],
+  ['clientValue_Get', [3], 'clientValue_Get expects Int32, Int32 (clientNumber, valueID)'],
+  ['fileNumber2jobNumber', [12, 1.5], 'fileNumber2jobNumber expects Number, Int32 (filenumber, MultiFrameID)'],
+  ['fileNumber2jobNumber', ['12', 0], 'fileNumber2jobNumber expects Number, Int32 (filenumber, MultiFrameID)'],
+  ['jobNumber2fileNumber', [1.5], 'jobNumber2fileNumber expects Int32 (jobNumber)'],
+  ['jobNumber2multiID', ['3'], 'jobNumber2multiID expects Int32 (jobNumber)'],
+  ['previewID2FrameNr', [], 'previewID2FrameNr expects Int32 (id)'],
+  ['previewFilenameThumbnail', [null], 'previewFilenameThumbnail expects Int32 (id)'],
+  ['previewFilenameRGB', [2 ** 31], 'previewFilenameRGB expects Int32 (id)'],
+  ['previewFilenameA', [], 'previewFilenameA expects Int32 (id)'],
+  ...ARGUMENT_ERRORS.JobBasics,
+  ...ARGUMENT_ERRORS.SettingsOnly.filter(([method]) => method.startsWith('kq')),
+];
 
 const CUSTOM_DATA_METHODS = ['customData_Str', 'customDataSet_Str', 'customData_UserInfo', 'customDataSet_UserInfo',
   'customDataGet_maxIDs', 'customData_StrByID', 'customDataSet_StrByID', 'customData_NameByID',
   'customData_AllAsString', 'customData_ClearAll'];
 const METHODS = {
+  JobSend: ['clientAssigned', 'clientAssigned_Set', 'clientValue_Get', 'fileNumber2jobNumber', 'jobNumber2fileNumber',
+    'jobNumber2multiID', 'previewID2FrameNr', 'previewFilenameThumbnail', 'previewFilenameRGB', 'previewFilenameA',
+    'waitForPreID', 'waitForPreID_set', 'channelFileName', 'channelFileName_set', 'channelExtension',
+    'channelExtension_set', 'IDstr', 'IDstrFull', 'sceneDisplayName', ...CUSTOM_DATA_METHODS,
+    'splitImageFileInto_DirFileExt', 'kqOption', 'kqOption_Set', 'kqParam', 'kqParam_Set'],
   JobBasics: ['waitForPreID', 'waitForPreID_set', 'channelFileName', 'channelFileName_set', 'channelExtension',
     'channelExtension_set', 'IDstr', 'IDstrFull', 'sceneDisplayName', 'splitImageFileInto_DirFileExt',
     ...CUSTOM_DATA_METHODS],
@@ -320,7 +408,7 @@ describe('methods', () => {
   });
 
   it('waitForPreID clamps its index; waitForPreID_set keeps the low 8 bits and cuts the list after the entry', () => {
-    const job = probe.getClass_JobBasics();
+    const job = kqJob.getClass_JobBasics();
     job.waitForPreID_set(3, 300.7);
     assert.deepEqual([job.waitForPreID(3), job.maxWaitForPreID], [44, 4]);
     job.waitForPreID_set(2, 1);
@@ -354,14 +442,14 @@ describe('methods', () => {
   });
 
   it('splitImageFileInto_DirFileExt splits the image name into folder, name and extension', () => {
-    const job = probe.getClass_JobBasics();
+    const job = kqJob.getClass_JobBasics();
     job.imageFileName = 'C:\\renders\\shot\\beauty.####.exr';
     job.splitImageFileInto_DirFileExt(false);
     assert.deepEqual([job.imageDir, job.imageFileName, job.imageExtension], ['C:\\renders\\shot\\', 'beauty.', '.exr']);
   });
 
   it('options and parameters: ids outside the record read false and 0', () => {
-    const settings = probe.getClass_SettingsOnly();
+    const settings = kqJob.getClass_SettingsOnly();
     settings.kqOption_Set(3, true);
     settings.kqOption_Set(43, true);
     settings.kqParam_Set(2, -7);
@@ -376,7 +464,7 @@ describe('methods', () => {
   });
 
   it('custom data: set, read, count, list and remove', () => {
-    const settings = probe.getClass_SettingsOnly();
+    const settings = kqJob.getClass_SettingsOnly();
     settings.customDataSet_Str('a', 'b');
     settings.customDataSet_Str('Title', '日本 Zoë');
     settings.customDataSet_UserInfo('note');
@@ -404,7 +492,7 @@ describe('methods', () => {
   });
 
   it('RenderAppBasic: versions, clearing, and its place in the job record', () => {
-    const job = probe.getClass_JobBasics();
+    const job = kqJob.getClass_JobBasics();
     const app = job.renderApp;
     app.setVersionBoth('2018.5v');
     assert.deepEqual([app.version, app.versionMinorDisplay()], [2018, '5']);
@@ -440,9 +528,112 @@ describe('methods', () => {
   });
 });
 
+describe('JobSend methods', () => {
+  const sequenceJob = () => probe.make('JobSend', image('jobsend_sequence.bin'));
+  const CLIENTS_AT = 35064;
+
+  it('client entries: the flag byte of an entry by client number; numbers outside the 1,500 read false or undefined', () => {
+    const job = sequenceJob();
+    const before = probe.bytes(job);
+    job.clientAssigned_Set(3, 7);
+    job.clientAssigned_Set(1499, -1);
+    job.clientAssigned_Set(0, 1);
+    job.clientAssigned_Set(0, 0);
+    const after = probe.bytes(job);
+    const changed = [];
+    for (let i = 0; i < after.length; i++) if (after[i] !== before[i]) changed.push([i, after[i]]);
+    assert.deepEqual(changed, [[CLIENTS_AT + 3 * 12, 1], [CLIENTS_AT + 1499 * 12, 1]]);
+    assert.deepEqual([job.clientAssigned(3), job.clientValue_Get(3, 0), job.clientValue_Get(3, 11), job.clientAssigned(0)],
+      [true, 1, 1, false]);
+
+    const bytes = image('jobsend_sequence.bin');
+    bytes[CLIENTS_AT + 12 * 7] = 200;
+    const fromOutside = probe.make('JobSend', bytes);
+    assert.deepEqual([fromOutside.clientAssigned(7), fromOutside.clientValue_Get(7, 0)], [true, 200]);
+    for (const client of [-1, 1500, 2 ** 31 - 1, -(2 ** 31)]) {
+      assert.equal(job.clientAssigned(client), false, String(client));
+      assert.equal(job.clientValue_Get(client, 0), undefined, String(client));
+    }
+  });
+
+  // The record's own rules: job number n is frame n mod framesTotalNonMulti of image set
+  // n / framesTotalNonMulti; a step of 0 counts as 1; without frames in a set (or with a
+  // reversed sequence, counted negative) the answers stay defined.
+  const NUMBERING = [
+    { what: 'a sequence of 10 frames from 1, step 2',
+      job: { seqStart: 1, seqStep: 2, seqFileOffset: 0, framesTotalNonMulti: 10, framesTotal: 30, imageMulti: 3 },
+      toFile: [[3, 7, 0], [13, 7, 1], [25, 11, 2], [0, 1, 0]],
+      toJob: [[7, 0, 3], [7.9, 1, 13], [7, 257, 13], [7, -255, 13], [0, 0, -1], [999, 0, 29]] },
+    { what: 'frames 1 to 100 step 2, two images per frame',
+      job: { seqStart: 1, seqEnd: 100, seqStep: 2, framesTotalNonMulti: 50, framesTotal: 100, imageMulti: 2 },
+      toFile: [[51, 3, 1]], toJob: [[3, 1, 51], [12.7, 0, 6], [12, 0, 6], [2 ** 32 + 3, 1, 51]] },
+    { what: 'no frames in a set', job: { seqStart: 1, seqStep: 2, framesTotalNonMulti: 0, framesTotal: 0, imageMulti: 0 },
+      toFile: [[5, 11, 0], [-3, -5, 0]], toJob: [[1, 0, -1]] },
+    { what: 'a step of 0', job: { seqStart: 1, seqStep: 0, framesTotalNonMulti: 10, framesTotal: 10, imageMulti: 0 },
+      toFile: [[13, 4, 1]], toJob: [[4, 0, 3], [40, 0, 9]] },
+    { what: 'a reversed sequence', job: { seqStart: 10, seqEnd: 1, seqStep: 1, framesTotalNonMulti: -8,
+      framesTotal: -8, imageMulti: 0 },
+    toFile: [[3, 13, 0], [-11, 7, 1]], toJob: [[12, 0, -9], [9, 0, -1]] },
+  ];
+
+  it('number maps follow the record\'s rules, also on counters that would divide by zero', () => {
+    for (const { what, job: fields, toFile, toJob } of NUMBERING) {
+      const job = sequenceJob();
+      Object.assign(job, fields);
+      for (const [jobNumber, fileNumber, multiID] of toFile) {
+        assert.deepEqual([job.jobNumber2fileNumber(jobNumber), job.jobNumber2multiID(jobNumber)], [fileNumber, multiID],
+          `${what}: job number ${jobNumber}`);
+      }
+      for (const [fileNumber, multiID, jobNumber] of toJob) {
+        assert.equal(job.fileNumber2jobNumber(fileNumber, multiID), jobNumber, `${what}: file ${fileNumber}/${multiID}`);
+      }
+      for (const id of [-3, -1, 0, 1, 3, 4, 9]) {
+        assert.equal(typeof job.previewID2FrameNr(id), 'number');
+        assert.match(job.previewFilenameRGB(id), /^X:\\jobs\\A1\\p-?\d{5}\.jpg$/);
+      }
+    }
+  });
+
+  it('preview names: the folder of the job\'s files and the file number of the preview\'s frame', () => {
+    const job = sequenceJob();
+    Object.assign(job, { framesTotalNonMulti: 50, framesTotal: 100 });
+    assert.equal(job.previewID2FrameNr(3), 51);
+    assert.deepEqual([job.previewFilenameThumbnail(3), job.previewFilenameRGB(3), job.previewFilenameA(3)],
+      ['X:\\jobs\\A1\\p00003_t.jpg', 'X:\\jobs\\A1\\p00003.jpg', 'X:\\jobs\\A1\\p00003_a.jpg']);
+    // A folder name the farm wrote keeps every character.
+    const bytes = image('jobsend_sequence.bin');
+    bytes.writeUInt16LE(7, 53064);
+    bytes.write('D:\\Jöbs', 53068, 'utf16le');
+    const farmWritten = probe.make('JobSend', bytes);
+    Object.assign(farmWritten, { framesTotalNonMulti: 50, framesTotal: 100 });
+    assert.equal(farmWritten.previewFilenameA(3), 'D:\\Jöbs\\p00003_a.jpg');
+  });
+
+  it('the shared methods act on the basics and on the settings inside the job record', () => {
+    const bytes = image('jobsend_sequence.bin');
+    const job = probe.make('JobSend', bytes);
+    const basics = probe.make('JobBasics', bytes.subarray(0, 29184));
+    assert.deepEqual([job.IDstr(), job.IDstrFull(), job.sceneDisplayName()],
+      [basics.IDstr(), basics.IDstrFull(), basics.sceneDisplayName()]);
+    const before = probe.bytes(job);
+    job.kqOption_Set(7, true);
+    job.kqParam_Set(5, -2);
+    job.customDataSet_Str('Renderer', 'vray');
+    const after = probe.bytes(job);
+    assert.deepEqual([job.kqOption(7), job.kqParam(5), job.customData_Str('RENDERER')], [true, -2, 'vray']);
+    assert.equal(after[24980 + 7725 + 7], 1);
+    assert.equal(after.readInt32LE(24980 + 9880 + 20), -2);
+    assert.deepEqual(after.subarray(24980 + 188, 24980 + 4200), image('customdata_renderer.bin'));
+    assert.deepEqual(after.subarray(0, 24980 + 188), before.subarray(0, 24980 + 188), 'the basics stay');
+    job.waitForPreID_set(1, 9);
+    assert.deepEqual([probe.bytes(job)[3141], probe.bytes(job)[3143], job.maxWaitForPreID], [2, 9, 2]);
+  });
+});
+
 // ---- Objects without a record, foreign receivers
 
 const NO_RECORD = {
+  JobSend: 'this JobSend has no job record',
   JobBasics: 'this JobBasics has no job record',
   JobMinInfo: 'this JobMinInfo has no job-list entry',
   RenderAppBasic: 'this RenderAppBasic has no render-application record',
@@ -488,7 +679,7 @@ describe('foreign receivers', () => {
   });
 
   it('an extracted getter used on another object of the class reads that object', () => {
-    const [a, b] = [probe.getClass_JobBasics(), probe.getClass_JobBasics()];
+    const [a, b] = [kqJob.getClass_JobBasics(), kqJob.getClass_JobBasics()];
     b.camera = 'B';
     assert.equal(Object.getOwnPropertyDescriptor(a, 'camera').get.call(b), 'B');
   });
@@ -516,23 +707,23 @@ describe('views into a job list', () => {
   it('show the job as the server sent it, and writes stay in the list', async () => {
     const tcp = await listedConnection();
     const id = kq.kqUint64(5, 1);
-    const job = probe.jobBasicsOfList(tcp, id);
+    const job = tcp.jobs.getJobBasic(id);
     assert.deepEqual([job.camera, job.imageWidth, job.sceneName, job.ID.toUint64Str()], ['cam_A', 1280, 'shot010.lws', '4294967301']);
-    const entry = probe.jobMinInfoOfList(tcp, id);
+    const entry = tcp.jobs.getJobMinInfo(id);
     assert.deepEqual([entry.userName, entry.companyProjectName, entry.rendererName, entry.isRendering, entry.queueIDAtServer],
       ['Ada', 'Teaser', 'Arnold', true, 0]);
     job.camera = 'changed';
     job.renderApp.name = 'Maya';
-    const again = probe.jobBasicsOfList(tcp, id);
+    const again = tcp.jobs.getJobBasic(id);
     assert.deepEqual([again.camera, again.renderApp.name], ['changed', 'Maya']);
   });
 
   it('taken before the list was fetched again, they refuse every access, and so does their renderApp', async () => {
     const tcp = await listedConnection();
     const id = kq.kqUint64(5, 1);
-    const job = probe.jobBasicsOfList(tcp, id);
+    const job = tcp.jobs.getJobBasic(id);
     const app = job.renderApp;
-    const entry = probe.jobMinInfoOfList(tcp, id);
+    const entry = tcp.jobs.getJobMinInfo(id);
     assert.equal(tcp.jobGetInfoBasic(), true, tcp.errorMessage());
     const stale = (what) => ({ name: 'Error', message: `this ${what} is stale: the job list was fetched again since; take it anew` });
     assert.throws(() => job.camera, stale('JobBasics'));
@@ -542,6 +733,6 @@ describe('views into a job list', () => {
     assert.throws(() => app.name, stale('RenderAppBasic'));
     assert.throws(() => app.clearBasic(), stale('RenderAppBasic'));
     assert.throws(() => entry.userName, stale('JobMinInfo'));
-    assert.equal(probe.jobBasicsOfList(tcp, id).camera, 'cam_A');
+    assert.equal(tcp.jobs.getJobBasic(id).camera, 'cam_A');
   });
 });

@@ -9,9 +9,10 @@ const os = require('node:os');
 const path = require('node:path');
 const { startFarm, sentUser, localOffsetSeconds, USERS, kq } = require('./farmPeer.js');
 
+const VIEWS = [['jobs', 'JobList'], ['clients', 'ClientList'], ['users', 'User']];
 const TCP_METHODS = [
   'errorMessage', 'getGlobalInfo', 'getMemUsage', 'setServer', 'setLogin', 'getKQServer', 'jobSetFilter',
-  'jobGetInfoBasic', 'jobGetInfoSend', 'jobSendCommand', 'userGet', 'userNew', 'userModify', 'clientSendCommand',
+  'jobGetInfoBasic', 'jobGetInfoSend', 'jobSendCommand', 'jobModify', 'userGet', 'userNew', 'userModify', 'clientSendCommand',
   'connectionStats', 'connectionStatsJSON', 'lastUpdateJobs_ServerTime', 'lastUpdateJobs_OurTime', 'clientGetList',
 ];
 
@@ -32,19 +33,17 @@ beforeEach(() => farm.reset());
 
 describe('TCP objects', () => {
   it('come from both factories with the methods in order and the list views', () => {
-    assert.deepEqual(Object.keys(kq), ['_kqTCP', 'createTCP', 'createUserSettings', 'datafiles', 'kqGlobal', 'kqUint64']);
-    for (const name of Object.keys(kq)) assert.equal(kq[name].name, name);
     const [a, b] = [kq.createTCP(), kq._kqTCP()];
     assert.notEqual(a, b);
     assert.equal(a.constructor, b.constructor);
     assert.equal(a.constructor.name, 'TCP');
     assert.deepEqual(Object.getOwnPropertyNames(a.constructor.prototype).filter((n) => n !== 'constructor'),
       TCP_METHODS);
-    assert.deepEqual(Object.keys(a), ['clients', 'users']);
-    for (const view of ['clients', 'users']) {
-      assert.equal(Reflect.set(a, view, 5), false);
-      assert.equal(typeof a[view], 'object');
-      assert.notEqual(a[view], a[view]);
+    assert.deepEqual(Object.keys(a), VIEWS.map(([name]) => name));
+    for (const [name, className] of VIEWS) {
+      assert.equal(Reflect.set(a, name, 5), false, name);
+      assert.equal(a[name].constructor.name, className);
+      assert.notEqual(a[name], a[name]);
     }
   });
 
@@ -216,12 +215,15 @@ describe('TCP requests', () => {
     assert.ok(Math.abs(ourTime - Date.now()) < 5000, `our time ${new Date(ourTime).toISOString()}`);
   });
 
-  it('jobSendCommand sends the job IDs in order, the command byte and the parameter', async () => {
+  it('jobSendCommand sends the job IDs in order, each once, the command byte and the parameter', async () => {
     const tcp = farm.connect();
     const cases = [
       [[kq.kqUint64(5, 1), kq.kqUint64(7), kq.kqUint64(0xFFFFFFFF, 0xFFFFFFFF)], 3, -1,
         { count: 3, ids: ['4294967301', '7', '18446744073709551615'], command: 3, parameter: '4294967295' }],
       [[], 300, 12, { count: 0, ids: [], command: 44, parameter: '12' }],
+      // A job listed twice gets the command once, where it first comes.
+      [[kq.kqUint64(7), kq.kqUint64(5, 1), kq.kqUint64(7), kq.kqUint64(9), kq.kqUint64(5, 1)], 2, 0,
+        { count: 3, ids: ['7', '4294967301', '9'], command: 2, parameter: '0' }],
     ];
     for (const [ids, command, parameter, expected] of cases) {
       assert.equal(tcp.jobSendCommand(ids, command, parameter), true);
@@ -357,12 +359,12 @@ describe('TCP argument checks', () => {
   it('refuse a receiver of another class', () => {
     const tcp = kq.createTCP();
     const { prototype } = tcp.constructor;
-    const users = Object.getOwnPropertyDescriptor(tcp, 'users').get;
-    for (const stranger of [kq.kqUint64(), kq.createUserSettings(), tcp.users, {}, 5, undefined]) {
+    const getters = VIEWS.map(([name]) => Object.getOwnPropertyDescriptor(tcp, name).get);
+    for (const stranger of [kq.kqUint64(), kq.createUserSettings(), tcp.users, tcp.jobs, {}, 5, undefined]) {
       for (const name of TCP_METHODS) {
         assert.throws(() => prototype[name].call(stranger, 'x', 1), TypeError, name);
       }
-      assert.throws(() => users.call(stranger), TypeError);
+      for (const get of getters) assert.throws(() => get.call(stranger), TypeError);
     }
   });
 

@@ -37,6 +37,21 @@ class Farm {
     this.jobs.splice(at, 0, { ...job, id: String(job.id), changed: this.tick() });
   }
 
+  // Many jobs at the end of the queue at once, all changed at the same second; a job
+  // refused refuses the whole batch.
+  addJobs(jobs) {
+    const known = new Set(this.jobs.map((job) => job.id));
+    const added = jobs.map((job) => {
+      if (job?.id === undefined) throw new Error('a job needs an id');
+      const id = String(job.id);
+      if (known.has(id)) throw new Error(`job ${id} is already queued`);
+      known.add(id);
+      return { ...job, id };
+    });
+    const changed = this.tick();
+    for (const job of added) this.jobs.push({ ...job, changed });
+  }
+
   changeJob(id, changes) {
     const job = this.job(id);
     if (!job) throw new Error(`no job ${id}`);

@@ -231,17 +231,68 @@ function readJobCommand(data) {
 const SETTINGS = { priority: 5162, userName: 4208, companyProjectName: 4688 };
 const JOB_SETTINGS_AT_SEND = 24980;
 
+// The fields of a job-settings record a script can set, by the record table of the job
+// settings: [name, offset, kind] with the kinds f64, u8, i8, u16, bool, time (i64 seconds),
+// wide:N and str8:N.
+const SETTINGS_FIELDS = [
+  ['seqStart', 4, 'f64'], ['seqEnd', 12, 'f64'], ['seqFileOffset', 20, 'f64'], ['seqFrameSet', 28, 'str8:150'],
+  ['seqStep', 182, 'u16'], ['seqIsFloatFrames', 4200, 'bool'],
+  ['userName', 4208, 'wide:25'], ['customSeqName', 4370, 'wide:50'], ['customShotName', 4476, 'wide:50'],
+  ['customVersionName', 4582, 'wide:50'], ['companyProjectName', 4688, 'wide:50'], ['notifyFinish', 4794, 'wide:25'],
+  ['notifyFinishClientName', 4850, 'wide:150'], ['notifyFinishParam', 5156, 'i8'], ['notifyFinishWhen', 5157, 'u8'],
+  ['seqDivMin', 5158, 'u16'], ['seqDivMax', 5160, 'u16'], ['priority', 5162, 'i8'], ['prePostCommandMax', 7724, 'u8'],
+  ['customOptionsMax', 9572, 'u8'], ['timeToEnable', 9872, 'time'],
+];
+const OPTIONS_AT = 7725; // 44 option bytes
+const PARAMS_AT = 9880; // 28 parameters, i32 each
+const CUSTOM_DATA_COUNT_AT = 188;
+
+function readSettingsField(record, at, kind) {
+  const [name, capacity] = kind.split(':');
+  switch (name) {
+    case 'f64': return record.readDoubleLE(at);
+    case 'u8': return record.readUInt8(at);
+    case 'i8': return record.readInt8(at);
+    case 'u16': return record.readUInt16LE(at);
+    case 'bool': return record[at] !== 0;
+    case 'time': return Number(record.readBigInt64LE(at));
+    case 'wide': return readWide(record, at, Number(capacity));
+    case 'str8': return readStr8(record, at, Number(capacity));
+    default: throw new Error(`no settings kind ${kind}`);
+  }
+}
+
+// Every known field of a job-settings record, the option bytes and the parameters by
+// index, and the number of custom-data entries.
+function readSettings(record) {
+  const fields = Object.fromEntries(SETTINGS_FIELDS
+    .map(([name, at, kind]) => [name, readSettingsField(record, at, kind)]));
+  const options = [...record.subarray(OPTIONS_AT, OPTIONS_AT + 44)];
+  const params = Array.from({ length: 28 }, (_, i) => record.readInt32LE(PARAMS_AT + 4 * i));
+  return { ...fields, options, params, customDataCount: record.readInt32LE(CUSTOM_DATA_COUNT_AT) };
+}
+
+// A settings change: the IDs, both records read whole, and what the change flags mark:
+// the known fields whose flag is not zero (not empty, for texts), the options and
+// parameters whose flag is not 0.
 function readJobSetting(data) {
   const newValues = data.subarray(80008, 90020);
   const flags = data.subarray(90020, 100032);
   const flaggedBytes = [];
   flags.forEach((byte, i) => { if (byte) flaggedBytes.push(i); });
+  const flagged = readSettings(flags);
+  const changed = SETTINGS_FIELDS.map(([name]) => name)
+    .filter((name) => flagged[name] !== 0 && flagged[name] !== '' && flagged[name] !== false);
   return {
     version: data.readUInt16LE(0),
     word2: data.readUInt16LE(2),
     ...readJobIDs(data, 4, 8),
     word6: data.readUInt16LE(6),
     flaggedBytes,
+    newValues: readSettings(newValues),
+    changed,
+    changedOptions: flagged.options.flatMap((flag, i) => (flag ? [i] : [])),
+    changedParams: flagged.params.flatMap((flag, i) => (flag ? [i] : [])),
     priority: flags[SETTINGS.priority] ? newValues.readInt8(SETTINGS.priority) : null,
   };
 }

@@ -17,8 +17,13 @@ const REQUEST_TYPES = new Map([
     name: 'JobSettingSend', scrambled: true, command: true, size: SIZES.jobSetting,
     answer(request, { farm }) {
       request.decoded = readJobSetting(request.data);
+      const { changed, newValues } = request.decoded;
+      const changes = {};
+      const fields = { priority: 'priority', userName: 'user', companyProjectName: 'project' };
+      for (const [setting, field] of Object.entries(fields)) {
+        if (changed.includes(setting)) changes[field] = newValues[setting];
+      }
       for (const id of request.decoded.ids) {
-        const changes = request.decoded.priority === null ? {} : { priority: request.decoded.priority };
         if (farm.job(id)) farm.changeJob(id, changes);
       }
       return done;

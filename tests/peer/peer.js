@@ -147,6 +147,7 @@ const COMMANDS = {
     return {};
   },
   addJob: (peer, { job, at }) => { peer.farm.addJob(job, at); return { clock: peer.farm.clock }; },
+  addJobs: (peer, { jobs }) => { peer.farm.addJobs(jobs ?? []); return { clock: peer.farm.clock }; },
   changeJob: (peer, { id, changes }) => { peer.farm.changeJob(id, changes ?? {}); return { clock: peer.farm.clock }; },
   removeJob: (peer, { id }) => { peer.farm.removeJob(id); return { clock: peer.farm.clock }; },
   jobListAnswer: (peer, { cmd, ...once }) => { peer.farm.nextJobListAnswer = once; return {}; },

@@ -428,8 +428,19 @@ describe('test peer', () => {
     ];
     await peer.send({ cmd: 'addJob', job: { id: '7' } });
     cases.push([{ cmd: 'addJob', job: { id: 7 } }, 'job 7 is already queued']);
+    cases.push([{ cmd: 'addJobs', jobs: [{ id: '8' }, { id: '7' }] }, 'job 7 is already queued']);
+    cases.push([{ cmd: 'addJobs', jobs: [{ id: '9' }, { id: '9' }] }, 'job 9 is already queued']);
     for (const [command, error] of cases) assert.deepEqual(await peer.send(command), { ok: false, error });
     assert.equal((await peer.status()).queued, 0);
+    assert.deepEqual((await peer.send({ cmd: 'farm' })).farm.jobs.map((job) => job.id), ['7'], 'a refused batch adds none');
+  });
+
+  it('queues a batch of jobs in order, all changed at one tick of the clock', async () => {
+    await peer.reset();
+    await peer.send({ cmd: 'addJob', job: { id: '1' } });
+    const { clock } = await peer.send({ cmd: 'addJobs', jobs: [{ id: '3' }, { id: 2, user: 'ada' }] });
+    const { jobs } = (await peer.send({ cmd: 'farm' })).farm;
+    assert.deepEqual(jobs.map(({ id, changed }) => [id, changed]), [['1', clock - 1], ['3', clock], ['2', clock]]);
   });
 });
 

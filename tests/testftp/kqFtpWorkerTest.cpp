@@ -191,7 +191,12 @@ TEST_F(FtpWorker, FollowsTheUploadSwitchUnlessOverridden) {
     worker->thread.executeFtp(true, false, true, true, false);
     ASSERT_TRUE(worker->done.wait(5000));
     EXPECT_EQ(worker->thread.ftpSync()->currentStep(), -1);
-    EXPECT_EQ(receiver.count(QStringLiteral("FTP -1.: No FTP Server set with kqConfig!")), 1) << receiver.allText().toStdString();
+    // Passed on queued: the run may still be at its step 0 when the line is.
+    const QRegularExpression noServer(QStringLiteral(R"(^FTP (-1|0)\.: No FTP Server set with kqConfig!$)"));
+    EXPECT_EQ(std::count_if(receiver.lines.begin(), receiver.lines.end(),
+                            [&](const LogReceiver::Line& line) { return line.text.contains(noServer); }),
+              1)
+        << receiver.allText().toStdString();
 }
 
 TEST_F(FtpWorker, StopsDuringARunAndSaysSoOnce) {

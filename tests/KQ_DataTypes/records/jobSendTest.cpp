@@ -78,6 +78,27 @@ TEST(JobSend, ClearInfoKeepsThePreviewCountInRange) {
     EXPECT_EQ(job->info.carried23674, 20);
 }
 
+// A job list holds a job sent as basics by its basics alone: they must come out of the
+// resets exactly as the basics of a full record do.
+TEST(JobSend, BasicsAloneTakeTheResetsOfAFullRecord) {
+    auto basics = kqJ::_JobBasics::create();
+    fillFrom(*basics, recordImage("jobbasics_channels.bin"));
+    basics->scene.seqStep = 0;
+    basics->imageFormatOverride = "EXR";
+    basics->structureIDInfo = 7;
+    basics->variablesIDDefaults = 9;
+    auto job = _JobSend::create();
+    job->basics = *basics;
+    job->setDefaults();
+    job->clearInfo();
+    _JobSend::setBasicsDefaults(*basics);
+    _JobSend::clearBasicsInfo(*basics);
+    EXPECT_EQ(bytesOf(*basics), bytesOf(job->basics));
+    EXPECT_EQ(basics->scene.seqStep, 1);
+    EXPECT_EQ(basics->imageFormatOverride.length, 0);
+    EXPECT_EQ(bytesOf(_JobSend::defaultSubmit()), bytesOf(_JobSend::create()->submit));
+}
+
 TEST(JobSend, NextCheckComesEarlierOrWhenForced) {
     auto job = _JobSend::create();
     const qint64 now = _kqTime(true).seconds;

@@ -3,21 +3,16 @@
 //                             byte image (texts held inside their room, as records from
 //                             outside are), or a new record as the class's factory makes it
 //   bytes(object)             a copy of the record an object shows
-//   jobBasicsOfList(tcp, id), jobMinInfoOfList(tcp, id)
-//                             views into a TCP object's job list, as the job list's methods
-//                             make them
-//   getClass_JobBasics, getClass_SettingsOnly
-//                             the factories the job class hands out
-//   floorGetters()            { bare, checked }: getters returning 7; `checked` first finds
-//                             the JobBasics record of its receiver, as every property does
+//   floorGetters()            { bare, checked, checkedJobSend }: getters returning 7;
+//                             `checked` first finds the JobBasics record of its receiver
+//                             (`checkedJobSend` the JobSend record), as every property does
 
 #include "jobBasics.h"
 #include "jobMinInfo.h"
-#include "kqUint64.h"
+#include "jobSend.h"
 #include "registration.h"
 #include "renderAppBasic.h"
 #include "settingsOnly.h"
-#include "tcp.h"
 
 #include "kqRecord.h"
 #include "records/kqRenderApp.h"
@@ -46,6 +41,7 @@ Napi::Value make(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
     const std::string name = info[0].ToString().Utf8Value();
     if (name == "JobBasics") return withRecord<JobBasics>(env, info[1], kqJ::_JobBasics::create());
+    if (name == "JobSend") return withRecord<JobSend>(env, info[1], kqJ::_JobSend::create());
     if (name == "SettingsOnly") return withRecord<SettingsOnly>(env, info[1], std::make_unique<kqJ::_JobSettings>());
     if (name == "JobMinInfo") return withRecord<JobMinInfo>(env, info[1], std::make_unique<kqJ::_JobMinInfo>());
     if (name == "RenderAppBasic")
@@ -66,29 +62,12 @@ Napi::Value bytes(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
     Napi::Value copy;
     if (copyOf<JobBasics>(env, info[0], sizeof(kqJ::_JobBasics), copy) ||
+        copyOf<JobSend>(env, info[0], sizeof(kqJ::_JobSend), copy) ||
         copyOf<SettingsOnly>(env, info[0], sizeof(kqJ::_JobSettings), copy) ||
         copyOf<JobMinInfo>(env, info[0], sizeof(kqJ::_JobMinInfo), copy) ||
         copyOf<RenderAppBasic>(env, info[0], sizeof(kqJ::_RenderAppBasic), copy))
         return copy;
     throw Napi::TypeError::New(env, "not an object of a record class");
-}
-
-_JobList& jobListOf(const Napi::CallbackInfo& info) { return unwrapped<Tcp>(info.Env(), info[0]).connection.jobList(); }
-
-quint64 jobIdOf(const Napi::CallbackInfo& info) {
-    return KqUint64::argumentValue(info.Env(), info[1], "expects TCP, kqUint64 (tcp, jobId)");
-}
-
-Napi::Value jobBasicsOfList(const Napi::CallbackInfo& info) {
-    _JobList& list = jobListOf(info);
-    return JobBasics::NewView(info.Env(), list.getJobBasic(jobIdOf(info))->basics, info[0].As<Napi::Object>(),
-                              ListStamp::of(list));
-}
-
-Napi::Value jobMinInfoOfList(const Napi::CallbackInfo& info) {
-    _JobList& list = jobListOf(info);
-    return JobMinInfo::NewView(info.Env(), *list.getJobMinInfo(jobIdOf(info)), info[0].As<Napi::Object>(),
-                               ListStamp::of(list));
 }
 
 napi_value bareFloor(napi_env env, napi_callback_info) {
@@ -97,12 +76,13 @@ napi_value bareFloor(napi_env env, napi_callback_info) {
     return seven;
 }
 
+template <class T>
 napi_value checkedFloor(napi_env env, napi_callback_info cbinfo) {
     return guardedCall(env, [&]() -> napi_value {
         napi_value self;
         size_t argc = 0;
         napi_get_cb_info(env, cbinfo, &argc, nullptr, &self, nullptr);
-        unwrapped<JobBasics>(env, self).current<JobBasics>(env);
+        unwrapped<T>(env, self).template current<T>(env);
         return bareFloor(env, cbinfo);
     });
 }
@@ -113,8 +93,10 @@ Napi::Value floorGetters(const Napi::CallbackInfo& info) {
     napi_value fn;
     napi_create_function(env, "bare", NAPI_AUTO_LENGTH, bareFloor, nullptr, &fn);
     getters.Set("bare", fn);
-    napi_create_function(env, "checked", NAPI_AUTO_LENGTH, checkedFloor, nullptr, &fn);
+    napi_create_function(env, "checked", NAPI_AUTO_LENGTH, checkedFloor<JobBasics>, nullptr, &fn);
     getters.Set("checked", fn);
+    napi_create_function(env, "checkedJobSend", NAPI_AUTO_LENGTH, checkedFloor<JobSend>, nullptr, &fn);
+    getters.Set("checkedJobSend", fn);
     return getters;
 }
 
@@ -125,10 +107,6 @@ Napi::Object registerProbe(Napi::Env env, Napi::Object exports) {
     Napi::Object probe = Napi::Object::New(env);
     probe.Set("make", Napi::Function::New(env, make, "make"));
     probe.Set("bytes", Napi::Function::New(env, bytes, "bytes"));
-    probe.Set("jobBasicsOfList", Napi::Function::New(env, jobBasicsOfList, "jobBasicsOfList"));
-    probe.Set("jobMinInfoOfList", Napi::Function::New(env, jobMinInfoOfList, "jobMinInfoOfList"));
-    probe.Set("getClass_JobBasics", Napi::Function::New(env, JobBasics::Factory, "getClass_JobBasics"));
-    probe.Set("getClass_SettingsOnly", Napi::Function::New(env, SettingsOnly::Factory, "getClass_SettingsOnly"));
     probe.Set("floorGetters", Napi::Function::New(env, floorGetters, "floorGetters"));
     exports.Set("_probe", probe);
     return exports;
