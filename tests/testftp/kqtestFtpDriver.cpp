@@ -36,10 +36,10 @@ void print(const QString& line) {
 
 class WindowDriver : public QObject {
 public:
-    explicit WindowDriver(const QString& spec) {
-        const qsizetype colon = spec.indexOf(u':');
-        mode = spec.left(colon);
-        if (colon >= 0) releaseFile = spec.mid(colon + 1);
+    explicit WindowDriver(const QString& setting) {
+        const qsizetype colon = setting.indexOf(u':');
+        mode = setting.left(colon);
+        if (colon >= 0) releaseFile = setting.mid(colon + 1);
         connect(&poll, &QTimer::timeout, this, [this] { step(); });
         poll.start(20);
         QTimer::singleShot(120000, this, [] {
@@ -149,7 +149,7 @@ class kqtestFtpDriverPlugin : public QGenericPlugin {
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "kqtestFtpDriver.json")
 
 public:
-    QObject* create(const QString&, const QString& spec) override { return new WindowDriver(spec); }
+    QObject* create(const QString&, const QString& setting) override { return new WindowDriver(setting); }
 };
 
 #include "kqtestFtpDriver.moc"
