@@ -66,3 +66,9 @@ QMap<QString, QByteArray> readTree(const QString& root) {
     }
     return tree;
 }
+
+std::vector<std::string> treePaths(const QMap<QString, QByteArray>& tree) {
+    std::vector<std::string> paths;
+    for (const QString& path : tree.keys()) paths.push_back(path.toStdString());
+    return paths;
+}

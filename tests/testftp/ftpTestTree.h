@@ -6,6 +6,9 @@
 #include <QMap>
 #include <QString>
 
+#include <string>
+#include <vector>
+
 // Writes root/relativePath (creating its folders), dated a day back so that a copy
 // uploaded now is clearly newer.
 void writeTreeFile(const QString& root, const QString& relativePath, const QByteArray& content);
@@ -15,3 +18,5 @@ void writeSparseFile(const QString& root, const QString& relativePath, qint64 si
 // Every entry below root: folders as "<dir>", files as their content (files above
 // 64 KiB as "<size> bytes, md5 <hex>").
 QMap<QString, QByteArray> readTree(const QString& root);
+// The paths of a tree as readTree gives it, readable in a failure message.
+std::vector<std::string> treePaths(const QMap<QString, QByteArray>& tree);

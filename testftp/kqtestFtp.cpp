@@ -1,0 +1,199 @@
+#include "kqtestFtp.h"
+
+#include "kqApplication.h"
+#include "kqCrashFilter.h"
+#include "kqFtpConfigSettings.h"
+#include "kqFtpSync.h"
+#include "kqGlobalConfig.h"
+#include "kqStringQt.h"
+#include "kqStyle.h"
+#include "kqWindowAbout.h"
+#include "ui_kqtestFtp.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDeadlineTimer>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <exception>
+
+namespace {
+
+constexpr int stepCount = 9;
+
+// A pane line: the entry's index right-aligned in four characters, its folder and name,
+// and "<d>" for a folder.
+QString entryLine(int index, const _FtpFileEntry& entry) {
+    const QString line = QStringLiteral("%1: %2/%3").arg(QStringLiteral("%1").arg(index, 4), entry.folder.toQString(),
+                                                         entry.name.toQString());
+    return entry.isDir ? line + QLatin1String(" <d>") : line;
+}
+
+void showEntries(QPlainTextEdit* pane, const _kqFtpEntryList& entries) {
+    QStringList lines;
+    lines.reserve(entries.count());
+    for (int i = 0; i < entries.count(); ++i) lines << entryLine(i, entries[i]);
+    pane->clear();
+    // One append for the whole list: a pane takes 200,000 lines at once far faster than
+    // line by line.
+    if (!lines.isEmpty()) pane->appendPlainText(lines.join(u'\n'));
+}
+
+// What an exception in a handler is reported as: its description, then where it hit.
+QString exceptionText(const std::exception_ptr& caught, const char* place) {
+    QString description = QStringLiteral("Unknown exception ");
+    try {
+        std::rethrow_exception(caught);
+    } catch (const std::exception& error) {
+        description = QString::fromLocal8Bit(error.what()) + u' ';
+    } catch (...) {
+    }
+    return description.left(250) + QLatin1String("Exception at ") + QLatin1String(place);
+}
+
+}  // namespace
+
+kqtestFtp::kqtestFtp(__KQ& application)
+    : QMainWindow(nullptr),
+      ui(std::make_unique<Ui::kqtestFtpClass>()),
+      app(application),
+      worker(nullptr,
+             [this] { return kqFtpSettingsFromConfig(*app.globalConfig, app.paths.jobData.toQString()); }) {
+    ui->setupUi(this);
+    kqStyle::applyWidgetFont(this);
+    placeOnScreen();
+    enableMirrorLogLevels();
+
+    // The worker's lines reach the log files directly and the panes through this
+    // window. Through the application object's log call they would also come back on
+    // its UI signal, which main hands to this window: every line twice.
+    connect(&worker, &_kqThreadBase::signalLog, &app, &__KQlog::slotLogFile);
+    connect(&worker, &_kqThreadBase::signalLog, this, &kqtestFtp::slotLogUI);
+    connect(&worker, &_kqServerFtpThread::executionDone, this, &kqtestFtp::ftpExecutionDone);
+    connect(&worker, &_kqServerFtpThread::executionStepStarting, this, &kqtestFtp::ftpExecutionStepStarting);
+    worker.start(QThread::InheritPriority);
+    // The mirror comes first thing on the worker's thread; a window shown before it
+    // exists would take a first "Start Test" without starting anything.
+    const QDeadlineTimer deadline(2000);
+    while (!worker.ftpSync() && !deadline.hasExpired()) QThread::msleep(1);
+}
+
+kqtestFtp::~kqtestFtp() {
+    worker.requestStop();
+    worker.stopAndWait();
+}
+
+void kqtestFtp::placeOnScreen() {
+    const QScreen* shownOn = window()->screen();
+    if (!shownOn) shownOn = QGuiApplication::screenAt(QCursor::pos());
+    if (!shownOn) return;
+    const QRect available = shownOn->availableGeometry();
+    if (frameGeometry().height() > available.height() - 50) resize(frameGeometry().width(), available.height() - 50);
+    const QRect frame = frameGeometry();
+    move((available.width() - frame.width()) / 2, (available.height() - frame.height() - 40) / 2);
+}
+
+void kqtestFtp::enableMirrorLogLevels() {
+    for (const int level : {23, 24}) {
+        app.globalConfig->logLevelFile[level] = true;
+        app.globalConfig->logLevelUI[level] = true;
+    }
+}
+
+void kqtestFtp::on_buttonStartTest_clicked() {
+    ui->buttonStartTest->setEnabled(false);
+    try {
+        const kqCrashScope scope("ftpExecute");
+        startTest();
+    } catch (...) {
+        logException(exceptionText(std::current_exception(), "ftpExecute"));
+        // No run may have been asked for, so no "done" may come to enable it.
+        ui->buttonStartTest->setEnabled(true);
+    }
+}
+
+void kqtestFtp::startTest() {
+    _kqFTPSync* mirror = worker.ftpSync();
+    if (!mirror) {
+        // The worker has not made its mirror yet: no run can be asked for, and no
+        // "done" would come to enable the button again.
+        ui->buttonStartTest->setEnabled(true);
+        return;
+    }
+    // Until a step of a run has completed, the configuration is read again first, so
+    // that a corrected file is taken without a restart.
+    if (mirror->currentStep() < 0) {
+        setStatusLabels(true, mirror->currentStep(), false);
+        QCoreApplication::processEvents();
+        if (!app.loadGlobalConfig()) {
+            ui->buttonStartTest->setEnabled(true);
+            return;
+        }
+        // The file's log levels have replaced ours.
+        enableMirrorLogLevels();
+    }
+    setStatusLabels(true, mirror->currentStep(), false);
+    mirror->verbose = true;
+    QCoreApplication::processEvents();
+    worker.executeFtp(true, false, ui->checkDontDelete->isChecked(), ui->checkDontCopy->isChecked(), true);
+}
+
+void kqtestFtp::on_buttonAbort_clicked() {
+    if (_kqFTPSync* mirror = worker.ftpSync()) mirror->requestAbort();
+}
+
+void kqtestFtp::on_buttonClose_clicked() {
+    worker.requestStop();
+    close();
+}
+
+void kqtestFtp::on_actionAbout_2_triggered() {
+    kqWindowAbout about(app.paths.sub.toQString(), this);
+    about.exec();
+}
+
+void kqtestFtp::ftpExecutionDone() {
+    const _kqFTPSync* mirror = worker.ftpSync();
+    setStatusLabels(false, mirror ? mirror->currentStep() : -1, false);
+    ui->buttonStartTest->setEnabled(true);
+}
+
+void kqtestFtp::ftpExecutionStepStarting(int status) { setStatusLabels(false, status, true); }
+
+void kqtestFtp::setStatusLabels(bool before, int status) { setStatusLabels(before, status, false); }
+
+void kqtestFtp::setStatusLabels(bool before, int status, bool logFiles) {
+    if (before) status += 1;
+    QLabel* const labels[stepCount] = {ui->labelStatus_1, ui->labelStatus_2, ui->labelStatus_3,
+                                       ui->labelStatus_4, ui->labelStatus_5, ui->labelStatus_6,
+                                       ui->labelStatus_7, ui->labelStatus_8, ui->labelStatus_9};
+    QFont font = ui->labelStatus_1->font();
+    for (int i = 0; i < stepCount; ++i) {
+        font.setWeight(status >= i ? QFont::Bold : QFont::Normal);
+        labels[i]->setFont(font);
+    }
+    if (status != 5 || !logFiles) return;
+    // Steps 5 to 7 leave both lists as the comparison made them.
+    const _kqFTPSync* mirror = worker.ftpSync();
+    if (!mirror) return;
+    showEntries(ui->logEdit_copy, mirror->localEntries());
+    showEntries(ui->logEdit_delete, mirror->ftpEntries());
+}
+
+void kqtestFtp::slotLogUI(int kqLog_level, int error_ID, QString error_msg) {
+    if (kqLog_level < 0 || kqLog_level >= _globalConfig::logLevelCount) return;
+    if (!app.globalConfig->logLevelFile[kqLog_level]) return;
+    appendToLogPane(kqLog_level, error_ID, error_msg);
+}
+
+void kqtestFtp::appendToLogPane(int level, int flags, const QString& text) {
+    QPlainTextEdit* pane = level == 24 ? ui->editLogVerbose : ui->editLog;
+    pane->appendPlainText(app.formatLogLine(level, flags, text));
+    pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
+}
+
+void kqtestFtp::logException(const QString& text) {
+    if (app.globalConfig->logLevelUI[1]) appendToLogPane(1, 0, text);
+    if (app.globalConfig->logLevelFile[1]) app.logToFiles(1, 0, text);
+}

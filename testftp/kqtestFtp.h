@@ -1,0 +1,57 @@
+#pragma once
+// kqtestFtp: the FTP upload tester's main window. It holds the FTP worker, starts a
+// mirror run on "Start Test" (by default an emulation that neither copies nor deletes),
+// shows which steps have been reached, lists what is to be copied and deleted when the
+// deletions start, and shows the log in two panes: the normal one and the verbose one
+// (the step lines and every protocol detail).
+
+#include "kqServerFtpThread.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+class __KQ;
+
+namespace Ui {
+class kqtestFtpClass;
+}
+
+class kqtestFtp : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The application object gives the configuration, the folders and the log files.
+    explicit kqtestFtp(__KQ& application);
+    ~kqtestFtp() override;
+
+public slots:
+    // Connected by name to the form's signals.
+    void on_actionAbout_2_triggered();
+    void on_buttonClose_clicked();
+    void on_buttonAbort_clicked();
+    void on_buttonStartTest_clicked();
+
+    // A log line for the panes (the worker's lines and, while the window exists, the
+    // application object's).
+    void slotLogUI(int kqLog_level, int error_ID, QString error_msg);
+    void ftpExecutionDone();
+    void ftpExecutionStepStarting(int status);
+    // Makes the labels up to the step bold (up to the next one when `before`); at the
+    // start of step 5 with logFiles, fills the copy and delete panes.
+    void setStatusLabels(bool before, int status, bool logFiles);
+    void setStatusLabels(bool before, int status);
+
+private:
+    void placeOnScreen();
+    // The mirror reports its steps at level 23 and its details at level 24.
+    void enableMirrorLogLevels();
+    void startTest();
+    void appendToLogPane(int level, int flags, const QString& text);
+    void logException(const QString& text);
+
+    std::unique_ptr<Ui::kqtestFtpClass> ui;
+    __KQ& app;
+    _kqServerFtpThread worker;
+};

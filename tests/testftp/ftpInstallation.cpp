@@ -1,0 +1,13 @@
+#include "ftpInstallation.h"
+
+#include <QProcess>
+
+bool writeFarmInstallation(const QString& root, int port, bool website) {
+    QStringList arguments{QStringLiteral(KQ_SOURCE_DIR "/tests/testftp/ftpInstallation.py"), root,
+                          QStringLiteral("--port"), QString::number(port)};
+    if (website) arguments << QStringLiteral("--website");
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start(QStringLiteral("/usr/bin/python3"), arguments);
+    return writer.waitForFinished(30000) && writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0;
+}

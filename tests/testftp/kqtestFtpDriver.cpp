@@ -1,0 +1,155 @@
+// A test driver for the kqtestFtp program: a Qt input plug-in that the program loads
+// when started with
+//   QT_PLUGIN_PATH=<folder holding generic/> QT_QPA_GENERIC_PLUGINS=kqtestftpdriver:<mode>
+// It works the window as a user would (QTest clicks on the widgets, found by their
+// object names) and prints what the window shows on standard output.
+//
+// Modes:
+//   emulate       one run with both emulation boxes checked, then Close
+//   copy          one run with both boxes cleared (copies and deletes), then Close
+//   hold:<file>   shows nothing but "window shown"; presses Close once <file> exists
+// Every mode prints "window shown" when the window is up. A run prints each status
+// label as it turns bold, the copy and delete panes at the end, and every line of the
+// normal log pane that carries the summary ("ftp took"). A message box is answered with
+// its first button and its message printed. After 120 s without an end the program is made to
+// exit with 3.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QGenericPlugin>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void print(const QString& line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+class WindowDriver : public QObject {
+public:
+    explicit WindowDriver(const QString& setting) {
+        const qsizetype colon = setting.indexOf(u':');
+        mode = setting.left(colon);
+        if (colon >= 0) releaseFile = setting.mid(colon + 1);
+        connect(&poll, &QTimer::timeout, this, [this] { step(); });
+        poll.start(20);
+        QTimer::singleShot(120000, this, [] {
+            print(QStringLiteral("driver: no end after 120 s"));
+            QCoreApplication::exit(3);
+        });
+    }
+
+private:
+    template <typename T>
+    T* part(const char* name) const {
+        T* found = window->findChild<T*>(QLatin1String(name));
+        if (!found) print(QStringLiteral("driver: the window has no %1").arg(QLatin1String(name)));
+        return found;
+    }
+
+    QMainWindow* findWindow() const {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == u"kqtestFtpClass" && widget->isVisible()) return qobject_cast<QMainWindow*>(widget);
+        return nullptr;
+    }
+
+    void answerMessageBox() {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        // The message is the first label with a text (an icon may come before it).
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text().isEmpty()) continue;
+            print(QStringLiteral("message box answered: ") + label->text().trimmed());
+            break;
+        }
+        if (QPushButton* first = box->findChild<QPushButton*>()) first->click();
+    }
+
+    void step() {
+        answerMessageBox();
+        if (!window) {
+            window = findWindow();
+            if (!window) return;
+            print(QStringLiteral("window shown"));
+            if (mode == u"emulate" || mode == u"copy") startRun(mode == u"emulate");
+            return;
+        }
+        if (mode == u"hold") {
+            if (QFile::exists(releaseFile)) pressClose();
+            return;
+        }
+        if (running) watchRun();
+    }
+
+    void startRun(bool emulate) {
+        auto* start = part<QPushButton>("buttonStartTest");
+        auto* dontCopy = part<QCheckBox>("checkDontCopy");
+        auto* dontDelete = part<QCheckBox>("checkDontDelete");
+        if (!start || !dontCopy || !dontDelete) return QCoreApplication::exit(3);
+        for (QCheckBox* box : {dontCopy, dontDelete})
+            if (box->isChecked() != emulate) QTest::mouseClick(box, Qt::LeftButton);
+        print(emulate ? QStringLiteral("run: emulation (nothing copied, nothing deleted)")
+                      : QStringLiteral("run: copy new files and delete old ones"));
+        QTest::mouseClick(start, Qt::LeftButton);
+        running = true;
+    }
+
+    void watchRun() {
+        for (int i = shownLabels; i < 9; ++i) {
+            const auto* label = part<QLabel>(qPrintable(QStringLiteral("labelStatus_%1").arg(i + 1)));
+            if (!label || label->font().weight() < QFont::Bold) break;
+            print(QStringLiteral("  step ") + label->text());
+            shownLabels = i + 1;
+        }
+        auto* start = part<QPushButton>("buttonStartTest");
+        if (!start || !start->isEnabled()) return;
+        running = false;
+        printPane("files to copy", part<QPlainTextEdit>("logEdit_copy"));
+        printPane("files to delete", part<QPlainTextEdit>("logEdit_delete"));
+        if (const auto* log = part<QPlainTextEdit>("editLog"))
+            for (const QString& line : log->toPlainText().split(u'\n'))
+                if (line.contains(u"ftp took")) print(QStringLiteral("summary: ") + line);
+        pressClose();
+    }
+
+    static void printPane(const char* title, const QPlainTextEdit* pane) {
+        if (!pane) return;
+        const QString text = pane->toPlainText();
+        const QStringList lines = text.isEmpty() ? QStringList() : text.split(u'\n');
+        print(QStringLiteral("%1: %2").arg(QLatin1String(title)).arg(lines.size()));
+        for (const QString& line : lines) print(QStringLiteral("  ") + line);
+    }
+
+    void pressClose() {
+        poll.stop();
+        if (auto* close = part<QPushButton>("buttonClose")) QTest::mouseClick(close, Qt::LeftButton);
+    }
+
+    QString mode;
+    QString releaseFile;
+    QTimer poll;
+    QMainWindow* window = nullptr;
+    bool running = false;
+    int shownLabels = 0;
+};
+
+}  // namespace
+
+class kqtestFtpDriverPlugin : public QGenericPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "kqtestFtpDriver.json")
+
+public:
+    QObject* create(const QString&, const QString& setting) override { return new WindowDriver(setting); }
+};
+
+#include "kqtestFtpDriver.moc"

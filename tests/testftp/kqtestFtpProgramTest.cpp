@@ -1,0 +1,138 @@
+// The program kqtestFtp as it is started, under the offscreen platform, worked by the
+// test driver (kqtestFtpDriver, a Qt input plug-in) in a farm installation: an
+// emulation and a real run against the local FTP server, a second instance, and a
+// start outside any installation.
+
+#include "ftpInstallation.h"
+#include "ftpTestServer.h"
+#include "ftpTestTree.h"
+#include "kqProcessCheck.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class TestFtpProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temporary.isValid());
+        root = temporary.filePath(QStringLiteral("farm"));
+        site = temporary.filePath(QStringLiteral("server/site"));
+        ASSERT_TRUE(QDir().mkpath(site));
+        server = std::make_unique<FtpTestServer>(temporary.filePath(QStringLiteral("server")));
+        ASSERT_TRUE(server->isListening());
+        ASSERT_TRUE(writeFarmInstallation(root, server->serverPort(), true));
+
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("KQ_ROOT"));
+        environment.remove(QStringLiteral("KQ_ROOT_INSTALLER"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(KQ_BINARY_DIR "/tests/testftp/driver"));
+
+        // The program steps aside for any other kqtestFtp on this machine.
+        const QDeadlineTimer others(60000);
+        while (ourProcessAlreadyExists(QStringLiteral("kqtestFtp")) && !others.hasExpired()) QThread::msleep(200);
+    }
+
+    // Starts the program; driverMode empty: without the driver.
+    void start(QProcess& process, const QString& driverMode, const QStringList& arguments) {
+        QProcessEnvironment started = environment;
+        if (!driverMode.isEmpty())
+            started.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kqtestftpdriver:") + driverMode);
+        process.setProcessEnvironment(started);
+        process.start(QStringLiteral(KQ_TESTFTP_PROGRAM), arguments);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    // Runs the program to its end: its exit code and what the driver printed.
+    std::pair<int, QString> run(const QString& driverMode, const QStringList& arguments) {
+        QProcess process;
+        start(process, driverMode, arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput())};
+    }
+
+    QStringList inRoot() const { return {QStringLiteral("-kqRoot"), root}; }
+
+    // The main log of the installation (TEST_<host>.txt).
+    QString mainLog() const {
+        const QDir logs(root + QStringLiteral("/sub/log"));
+        for (const QString& name : logs.entryList({QStringLiteral("TEST_*.txt")}, QDir::Files))
+            if (!name.endsWith(QLatin1String("_details.txt"))) {
+                QFile file(logs.filePath(name));
+                if (file.open(QIODevice::ReadOnly)) return QString::fromLatin1(file.readAll());
+            }
+        return {};
+    }
+
+    QTemporaryDir temporary;
+    QString root;
+    QString site;
+    std::unique_ptr<FtpTestServer> server;
+    QProcessEnvironment environment;
+};
+
+TEST_F(TestFtpProgram, EmulatesThenMirrorsTheWebsite) {
+    const auto [emulated, emulation] = run(QStringLiteral("emulate"), inRoot());
+    ASSERT_EQ(emulated, 0) << emulation.toStdString();
+    EXPECT_TRUE(emulation.contains(QStringLiteral("window shown\n")));
+    EXPECT_TRUE(emulation.contains(QStringLiteral("  step 0. Loading KQ Config...\n")));
+    EXPECT_TRUE(emulation.contains(QStringLiteral("  step 8. Done\n"))) << emulation.toStdString();
+    EXPECT_TRUE(emulation.contains(QStringLiteral("files to copy: 26\n")));
+    // Each line of the run reaches the pane once, whichever way it is logged.
+    EXPECT_EQ(emulation.count(QStringLiteral("summary: ")), 1) << emulation.toStdString();
+    EXPECT_TRUE(emulation.contains(QStringLiteral("26 files copied (4 kB ); 0 failed\n")));
+    EXPECT_EQ(treePaths(readTree(site)), std::vector<std::string>{"ftptimer"});
+
+    const auto [copied, copy] = run(QStringLiteral("copy"), inRoot());
+    ASSERT_EQ(copied, 0) << copy.toStdString();
+    EXPECT_TRUE(copy.contains(QStringLiteral("  step 8. Done\n"))) << copy.toStdString();
+    const QMap<QString, QByteArray> mirrored = readTree(site);
+    const QMap<QString, QByteArray> website = readTree(root + QStringLiteral("/kqJobdata"));
+    EXPECT_EQ(treePaths(mirrored), treePaths(website));
+    EXPECT_TRUE(mirrored == website);
+
+    // The log files got every line of both runs once, the password never.
+    const QString log = mainLog();
+    EXPECT_EQ(log.count(QStringLiteral("ftp took")), 2) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("PASS ********")));
+    EXPECT_FALSE(log.contains(QStringLiteral("s3cret")));
+}
+
+TEST_F(TestFtpProgram, ASecondInstanceExitsAtOnceWithZero) {
+    const QString release = temporary.filePath(QStringLiteral("release"));
+    QProcess first;
+    start(first, QStringLiteral("hold:") + release, inRoot());
+    QByteArray shown;
+    while (!shown.contains("window shown\n") && first.waitForReadyRead(30000)) shown += first.readAllStandardOutput();
+    ASSERT_TRUE(shown.contains("window shown\n")) << shown.toStdString();
+
+    const auto [code, printed] = run(QString(), inRoot());
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(printed.isEmpty()) << printed.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    QFile(release).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST_F(TestFtpProgram, OutsideAnInstallationItSaysSoAndEndsWithMinusOne) {
+    // The program's folder is no installation, and nothing names one.
+    const auto [code, printed] = run(QStringLiteral("emulate"), {});
+    EXPECT_EQ(code, 255);
+    EXPECT_TRUE(printed.contains(QStringLiteral("message box answered: ")) &&
+                printed.contains(QStringLiteral("Unable to get KQ Root path")))
+        << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("window shown")));
+}
+
+}  // namespace

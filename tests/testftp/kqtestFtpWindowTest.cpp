@@ -1,0 +1,346 @@
+// The main window under the offscreen platform, worked with QTest against the local FTP
+// server: emulation and a real run with their step labels, copy and delete panes and log
+// panes; abort, close during a run, a configuration that cannot be read again, the log
+// levels of the panes, the place on a low screen and the about window.
+//
+// The program's start-up runs once, in a farm installation with a sample website.
+
+#include "ftpInstallation.h"
+#include "ftpTestServer.h"
+#include "ftpTestTree.h"
+#include "kqApplication.h"
+#include "kqGlobalConfig.h"
+#include "kqStringQt.h"
+#include "kqWindowAbout.h"
+#include "kqtestFtp.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The Qt application and the application object, started up as the program does.
+class FarmProgram : public ::testing::Environment {
+public:
+    static inline __KQ* kq = nullptr;
+    static inline QString jobData;
+    static inline QString configFile;
+
+    void SetUp() override {
+        ASSERT_TRUE(installation.isValid());
+        // A screen lower than the window, without window frames.
+        const QString screens = installation.filePath(QStringLiteral("screens.json"));
+        QFile screensFile(screens);
+        ASSERT_TRUE(screensFile.open(QIODevice::WriteOnly));
+        screensFile.write(R"({"windowFrameMargins": false, "screens": [{"name": "low", "x": 0, "y": 0,
+                              "width": 1280, "height": 700, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screensFile.close();
+        platformArgument = QStringLiteral("offscreen:configfile=%1").arg(screens).toLocal8Bit();
+        qtArgv[2] = platformArgument.data();
+        application = std::make_unique<QApplication>(qtArgc, qtArgv);
+
+        const QString root = installation.filePath(QStringLiteral("farm"));
+        ASSERT_TRUE(writeFarmInstallation(root, 21, true));
+        rootArgument = root.toLocal8Bit();
+        setupArgv[2] = rootArgument.data();
+        object = std::make_unique<__KQ>(_kqString<50>("kqtestFtp"));
+        ASSERT_TRUE(object->SetupCfg(setupArgc, setupArgv, false));
+        object->closeSplashScreen();
+        kq = object.get();
+        jobData = root + QStringLiteral("/kqJobdata");
+        configFile = root + QStringLiteral("/sub/cfg_global/globalconfig.ini");
+    }
+
+    void TearDown() override {
+        if (object) object->shutdown();
+        kq = nullptr;
+        object.reset();
+        application.reset();
+    }
+
+private:
+    int qtArgc = 3;
+    char qtName[20] = "kqtestFtpWindowTest";
+    char platformSwitch[10] = "-platform";
+    char* qtArgv[4] = {qtName, platformSwitch, nullptr, nullptr};
+    QByteArray platformArgument;
+    int setupArgc = 3;
+    char kqRootSwitch[8] = "-kqRoot";
+    char* setupArgv[4] = {qtName, kqRootSwitch, nullptr, nullptr};
+    QByteArray rootArgument;
+    QTemporaryDir installation;
+    std::unique_ptr<QApplication> application;
+    std::unique_ptr<__KQ> object;
+};
+
+[[maybe_unused]] ::testing::Environment* const farmProgram = ::testing::AddGlobalTestEnvironment(new FarmProgram);
+
+constexpr int runTimeoutMs = 20000;
+
+class TestFtpWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FarmProgram::kq);
+        ASSERT_TRUE(temporary.isValid());
+        serverRoot = temporary.filePath(QStringLiteral("server"));
+        site = serverRoot + QStringLiteral("/site");
+        ASSERT_TRUE(QDir().mkpath(site));
+    }
+
+    void TearDown() override { closeWindow(); }
+
+    __KQ& kq() { return *FarmProgram::kq; }
+    _globalConfig& config() { return *kq().globalConfig; }
+
+    // The server (flavour as for FtpTestServer), named in the configuration.
+    void startServer(const QStringList& flavour = {}) {
+        server = std::make_unique<FtpTestServer>(serverRoot, flavour);
+        ASSERT_TRUE(server->isListening()) << server->errors().toStdString();
+        config().setString("fServer", _kqString<200>(QStringLiteral("127.0.0.1:%1").arg(server->serverPort())));
+    }
+
+    // As main does: while the window exists, the application object's lines go to it.
+    void openWindow() {
+        window = std::make_unique<kqtestFtp>(kq());
+        QObject::connect(&kq(), &__KQlog::signalLogUI, window.get(), &kqtestFtp::slotLogUI);
+        QObject::disconnect(&kq(), &__KQlog::signalLogUI, &kq(), &__KQlog::slotLogUI);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void closeWindow() {
+        if (!window) return;
+        QObject::connect(&kq(), &__KQlog::signalLogUI, &kq(), &__KQlog::slotLogUI);
+        window.reset();
+    }
+
+    template <typename T>
+    T* part(const QString& name) {
+        T* found = window->findChild<T*>(name);
+        EXPECT_TRUE(found) << name.toStdString();
+        return found;
+    }
+    QPushButton* button(const char* name) { return part<QPushButton>(QLatin1String(name)); }
+    QString pane(const char* name) { return part<QPlainTextEdit>(QLatin1String(name))->toPlainText(); }
+    QStringList paneLines(const char* name) {
+        const QString text = pane(name);
+        return text.isEmpty() ? QStringList() : text.split(u'\n');
+    }
+    void click(const char* name) { QTest::mouseClick(part<QAbstractButton>(QLatin1String(name)), Qt::LeftButton); }
+
+    // How many status labels are bold; they must be bold from the first on.
+    int boldLabels() {
+        int bold = 0;
+        for (int i = 1; i <= 9; ++i) {
+            const bool isBold = part<QLabel>(QStringLiteral("labelStatus_%1").arg(i))->font().bold();
+            if (isBold && bold != i - 1) ADD_FAILURE() << "label " << i << " is bold after a normal one";
+            bold += isBold;
+        }
+        return bold;
+    }
+
+    // The run was stopped before it copied anything: the server holds no more than the
+    // clock probe of step 2.
+    bool holdsAtMostTheProbe() {
+        QMap<QString, QByteArray> tree = readTree(site);
+        tree.remove(QStringLiteral("ftptimer"));
+        return tree.isEmpty();
+    }
+
+    bool waitForRunEnd() {
+        return QTest::qWaitFor([this] { return button("buttonStartTest")->isEnabled(); }, runTimeoutMs);
+    }
+    bool waitForBoldLabels(int count) {
+        return QTest::qWaitFor([this, count] { return boldLabels() >= count; }, runTimeoutMs);
+    }
+
+    QTemporaryDir temporary;
+    QString serverRoot;
+    QString site;
+    std::unique_ptr<FtpTestServer> server;
+    std::unique_ptr<kqtestFtp> window;
+};
+
+TEST_F(TestFtpWindow, EmulatesThenMirrorsShowingStepsPanesAndLog) {
+    writeTreeFile(site, QStringLiteral("old_job/index.htm"), "a job that is gone");
+    writeTreeFile(site, QStringLiteral(".htaccess"), "kept by fNoHtDelete");
+    const QMap<QString, QByteArray> before = readTree(site);
+    startServer();
+    openWindow();
+    EXPECT_EQ(boldLabels(), 0);
+    EXPECT_TRUE(part<QCheckBox>(QStringLiteral("checkDontCopy"))->isChecked());
+    EXPECT_TRUE(part<QCheckBox>(QStringLiteral("checkDontDelete"))->isChecked());
+
+    // Pressed: disabled until done; label 0 bold for the configuration reload.
+    click("buttonStartTest");
+    EXPECT_FALSE(button("buttonStartTest")->isEnabled());
+    EXPECT_GE(boldLabels(), 1);
+    ASSERT_TRUE(waitForRunEnd()) << pane("editLog").toStdString();
+    EXPECT_EQ(boldLabels(), 9);
+
+    // At step 5 the panes show what the comparison left: all of the website to copy,
+    // the job that is gone to delete (.htaccess is never listed).
+    const QStringList copy = paneLines("logEdit_copy");
+    ASSERT_EQ(copy.size(), 26) << copy.join(u'\n').toStdString();
+    EXPECT_EQ(copy[0], QStringLiteral("   0: /_layout <d>"));
+    EXPECT_TRUE(copy.contains(QStringLiteral("   7: __global/jobs.htm"))) << copy.join(u'\n').toStdString();
+    EXPECT_TRUE(copy.contains(QStringLiteral("  14: Teaser_shot010_light/frame info/frames.htm")));
+    EXPECT_EQ(paneLines("logEdit_delete"), (QStringList{"   0: /old_job <d>", "   1: old_job/index.htm"}));
+
+    // Emulated: the server keeps everything, and only gains the clock probe.
+    QMap<QString, QByteArray> after = readTree(site);
+    EXPECT_TRUE(after.remove(QStringLiteral("ftptimer")));
+    EXPECT_EQ(treePaths(after), treePaths(before));
+    EXPECT_TRUE(after == before);
+
+    // The summary once in the normal pane; step lines and the protocol in the verbose
+    // one, the password nowhere.
+    const QString log = pane("editLog");
+    EXPECT_EQ(log.count(QStringLiteral("ftp took")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("2 files deleted"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("26 files copied"))) << log.toStdString();
+    const QString verbose = pane("editLogVerbose");
+    EXPECT_TRUE(verbose.contains(QStringLiteral("| FTP -1.:-------------  - execute FTP - -------------")))
+        << verbose.toStdString();
+    EXPECT_TRUE(verbose.contains(QStringLiteral(":------------- Search local files... -------------")));
+    EXPECT_TRUE(verbose.contains(QStringLiteral("USER farm")));
+    EXPECT_FALSE(log.contains(QStringLiteral("s3cret")) || verbose.contains(QStringLiteral("s3cret")));
+
+    // Both boxes cleared: the next run deletes and copies.
+    click("checkDontCopy");
+    click("checkDontDelete");
+    click("buttonStartTest");
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(boldLabels(), 9);
+    // The server now holds the website (the probe is written on both sides).
+    QMap<QString, QByteArray> mirrored = readTree(site);
+    EXPECT_EQ(mirrored.take(QStringLiteral(".htaccess")), QByteArray("kept by fNoHtDelete"));
+    QMap<QString, QByteArray> website = readTree(FarmProgram::jobData);
+    EXPECT_EQ(treePaths(mirrored), treePaths(website));
+    EXPECT_TRUE(mirrored == website);
+    EXPECT_EQ(pane("editLog").count(QStringLiteral("; 0 failed")), 2) << pane("editLog").toStdString();
+}
+
+TEST_F(TestFtpWindow, AbortsARunAndTheNextRunStartsAfresh) {
+    startServer({QStringLiteral("--login-delay"), QStringLiteral("1.5")});
+    openWindow();
+
+    // Without a run, Abort only says so.
+    click("buttonAbort");
+    EXPECT_TRUE(pane("editLogVerbose").endsWith(QStringLiteral("------------- - Received abort command -------------")))
+        << pane("editLogVerbose").toStdString();
+
+    click("buttonStartTest");
+    ASSERT_TRUE(waitForBoldLabels(3));  // connecting: the server holds the login back
+    click("buttonAbort");
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_GE(boldLabels(), 3);
+    EXPECT_LT(boldLabels(), 9);
+    EXPECT_TRUE(pane("editLogVerbose").contains(QStringLiteral("------------- - Aborted -------------")));
+    EXPECT_TRUE(holdsAtMostTheProbe());
+
+    click("buttonStartTest");
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(boldLabels(), 9);
+    EXPECT_TRUE(readTree(site).contains(QStringLiteral("ftptimer")));
+}
+
+TEST_F(TestFtpWindow, ClosingDuringARunStopsTheWorker) {
+    startServer({QStringLiteral("--login-delay"), QStringLiteral("2")});
+    openWindow();
+    click("buttonStartTest");
+    ASSERT_TRUE(waitForBoldLabels(3));
+
+    click("buttonClose");
+    EXPECT_FALSE(window->isVisible());
+    QElapsedTimer closing;
+    closing.start();
+    closeWindow();  // the destructor waits for the run and the thread
+    EXPECT_LT(closing.elapsed(), 10000);
+    EXPECT_TRUE(holdsAtMostTheProbe());
+}
+
+TEST_F(TestFtpWindow, AConfigurationThatCannotBeReadStartsNoRun) {
+    startServer();
+    const QString aside = FarmProgram::configFile + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(FarmProgram::configFile, aside));
+    openWindow();
+    click("buttonStartTest");
+    const bool enabled = button("buttonStartTest")->isEnabled();
+    const QString verbose = pane("editLogVerbose");
+    ASSERT_TRUE(QFile::rename(aside, FarmProgram::configFile));
+
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(boldLabels(), 1);
+    EXPECT_FALSE(verbose.contains(QStringLiteral("execute FTP"))) << verbose.toStdString();
+    EXPECT_TRUE(pane("editLog").contains(QStringLiteral("globalconfig.ini not found!"))) << pane("editLog").toStdString();
+
+    // Put back, it is read and the run goes ahead.
+    click("buttonStartTest");
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(boldLabels(), 9);
+}
+
+TEST_F(TestFtpWindow, PanesShowTheLevelsSwitchedOnForTheFiles) {
+    openWindow();
+    // Level 24 goes to the verbose pane, enabled levels to the normal one, others nowhere.
+    struct Case {
+        int level;
+        const char* pane;  // null: shown nowhere
+    };
+    for (const Case& line : {Case{3, "editLog"}, Case{2, "editLog"}, Case{24, "editLogVerbose"}, Case{23, "editLog"},
+                             Case{5, nullptr}, Case{-1, nullptr}, Case{26, nullptr}}) {
+        const QString text = QStringLiteral("line of level %1").arg(line.level);
+        window->slotLogUI(line.level, 8, text);
+        for (const char* name : {"editLog", "editLogVerbose"}) {
+            const QStringList lines = paneLines(name);
+            const bool shown = !lines.isEmpty() && lines.last().endsWith(text);
+            EXPECT_EQ(shown, line.pane && qstrcmp(line.pane, name) == 0) << line.level << ' ' << name;
+            // Formatted as a log-file line: the time, then what follows it there.
+            if (shown) {
+                EXPECT_EQ(lines.last().mid(8), kq().formatLogLine(line.level, 8, text).mid(8));
+            }
+        }
+    }
+}
+
+TEST_F(TestFtpWindow, ShrinksToTheScreenAndSitsInItsMiddle) {
+    openWindow();
+    const QRect available = window->screen()->availableGeometry();
+    ASSERT_EQ(available.height(), 700);
+    EXPECT_EQ(window->frameGeometry(), QRect((1280 - 1011) / 2, (700 - 650 - 40) / 2, 1011, 650));
+}
+
+TEST_F(TestFtpWindow, HelpAboutShowsTheAboutWindow) {
+    openWindow();
+    bool aboutShown = false;
+    QWidget* parent = nullptr;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* shown = QApplication::activeModalWidget();
+        if (!shown) return;
+        closer.stop();
+        aboutShown = qobject_cast<kqWindowAbout*>(shown) != nullptr;
+        parent = shown->parentWidget();
+        shown->close();
+    });
+    closer.start(10);
+    part<QAction>(QStringLiteral("actionAbout_2"))->trigger();
+    EXPECT_TRUE(aboutShown);
+    EXPECT_EQ(parent, window.get());
+}
+
+}  // namespace
