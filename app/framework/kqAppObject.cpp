@@ -28,6 +28,8 @@ constexpr const char* ignoredQtMessages[] = {
     "Untested Windows version",
     "This tablet device",
     "iCCP: known incorrect sRGB profile",
+    // Qt's offscreen and minimal platforms (tests, the demo, servers without a display).
+    "does not support propagateSizeHints()",
 };
 
 // A refused message box is worth a line in the files, never a box of its own.

@@ -238,9 +238,11 @@ TEST_F(AppLog, QtMessages) {
     qDebug("not logged: level 19 is off");
     qWarning("careful");
     qWarning("iCCP: known incorrect sRGB profile");
+    qWarning("This plugin does not support propagateSizeHints()");
     qCritical("broken");
     EXPECT_FALSE(mainLog().contains("level 19"));
     EXPECT_FALSE(mainLog().contains("sRGB"));
+    EXPECT_FALSE(mainLog().contains("propagateSizeHints"));
     EXPECT_TRUE(mainLog().contains("| WRN Qt: careful\r\n"));
     EXPECT_TRUE(mainLog().contains("| ERR Qt: broken\r\n"));
     EXPECT_TRUE(mainLog().contains("| ERR Last OS errror: "));
