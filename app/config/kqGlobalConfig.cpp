@@ -104,10 +104,10 @@ _globalConfigParam* _globalConfig::find(kqConfigName name) {
 
 bool _globalConfig::exists(kqConfigName name) const { return find(name) != nullptr; }
 
-const _globalConfigParam* _globalConfig::typed(kqConfigName name, _globalConfigType type) const {
+const _globalConfigParam* _globalConfig::typed(kqConfigName name, _globalConfigType type, bool logMissing) const {
     const _globalConfigParam* param = find(name);
     if (!param) {
-        log(1, 0, QLatin1String("config param not found: ") + name.toQString());
+        if (logMissing) log(1, 0, QLatin1String("config param not found: ") + name.toQString());
         return nullptr;
     }
     if (param->type != type) {
@@ -118,13 +118,7 @@ const _globalConfigParam* _globalConfig::typed(kqConfigName name, _globalConfigT
 }
 
 _globalConfigParam* _globalConfig::typedForSet(kqConfigName name, _globalConfigType type) {
-    _globalConfigParam* param = find(name);
-    if (!param) return nullptr;
-    if (param->type != type) {
-        log(1, 0, QLatin1String("config param ") + name.toQString() + QLatin1String(typeWord(type)));
-        return nullptr;
-    }
-    return param;
+    return const_cast<_globalConfigParam*>(typed(name, type, false));
 }
 
 // ---- Reading

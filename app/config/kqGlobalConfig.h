@@ -120,8 +120,10 @@ public:
 private:
     _globalConfigParam* find(kqConfigName name);
     const _globalConfigParam* find(kqConfigName name) const;
-    // The parameter when it exists and has the type; else logs and gives null.
-    const _globalConfigParam* typed(kqConfigName name, _globalConfigType type) const;
+    // The parameter when it exists and has the type; else null, logged for another type
+    // and, with logMissing, for a missing parameter.
+    const _globalConfigParam* typed(kqConfigName name, _globalConfigType type, bool logMissing = true) const;
+    // The same, for a change: a missing parameter is not logged.
     _globalConfigParam* typedForSet(kqConfigName name, _globalConfigType type);
     _globalConfigParam* addSlot(_globalConfigType type, const _kqString8_allSize<100>& section,
                                 const _kqString8_allSize<100>& key);

@@ -50,11 +50,11 @@ void __KQlog::log(int level, int flags, const QString& text) {
 }
 
 void __KQlog::slotLogUI(int level, int flags, QString text) {
-    if (appInfo.serviceMode || hasLogFlag(flags, kqlfFilesOnly)) return;
-    const QString line = formatLogLine(level, flags, text);
-    if (hasLogFlag(flags, kqlfNoMessageBox) || !appInfo.guiAvailable || appInfo.serviceNoUI || level >= 10) return;
+    if (appInfo.serviceMode || hasLogFlag(flags, kqlfFilesOnly) || hasLogFlag(flags, kqlfNoMessageBox) ||
+        !appInfo.guiAvailable || appInfo.serviceNoUI || level >= 10)
+        return;
 
-    const QString shown = kqTidyForMessageBox(line);
+    const QString shown = kqTidyForMessageBox(formatLogLine(level, flags, text));
     const bool fixedFont = hasLogFlag(flags, kqlfBoxFixedFont);
     if (level == 0)
         messageBoxCritical(shown, QStringLiteral("Ok"), QString(), fixedFont);

@@ -24,7 +24,7 @@ kqWindowAbout::kqWindowAbout(const QString& pictureFolder, QWidget* parent) : QD
     auto* column = new QVBoxLayout(this);
     setStyleSheet(QStringLiteral("background-color: white; color: rgb(100,110,120);"));
 
-    pictureLabel = new QLabel(this);
+    auto* pictureLabel = new QLabel(this);
     pictureLabel->setPixmap(QPixmap(kqNativePath(pictureFolder + QLatin1String("SplashScreen.png"))));
     pictureLabel->setAlignment(Qt::AlignCenter);
     column->addWidget(pictureLabel, 0, Qt::AlignBottom);
@@ -34,30 +34,34 @@ kqWindowAbout::kqWindowAbout(const QString& pictureFolder, QWidget* parent) : QD
     QFont small = arial(6, QFont::Normal);
     small.setStyleStrategy(QFont::PreferAntialias);
 
-    rightsLabel = notice(QStringLiteral("kq render farm companions\n"
-                                        "All rights reserved by their authors.\n"
-                                        "Use and distribution under the farm's licence terms."),
-                         bold, this);
-    creditsLabel = notice(QStringLiteral("Development: the kq team\n"
-                                         "Farm framework, configuration and style\n"
-                                         "FTP upload tester, plug-ins and tools"),
-                          normal, this);
-    supportLabel = notice(QStringLiteral("Supported by the farm's administrators\n"
-                                         "and the pipeline developers who use it every day."),
-                          normal, this);
-    thanksLabel = notice(QStringLiteral("Thanks to\n"
-                                        "the Qt Project, the zlib authors and the curl project\n"
-                                        "for the libraries this program is built on."),
-                         normal, this);
-    trademarkLabel = notice(QStringLiteral("All product names and trademarks are the property of their owners.\n"
-                                           "Their use here names compatible formats and programs only\n"
-                                           "and implies no endorsement."),
-                            small, this);
-    endLabel = notice(QStringLiteral("_"), bold, this);
-    for (QLabel* label : {rightsLabel, creditsLabel, supportLabel, thanksLabel, trademarkLabel, endLabel})
-        column->addWidget(label);
+    const struct {
+        const char* text;
+        const QFont& font;
+    } notices[] = {
+        {"kq render farm companions\n"
+         "All rights reserved by their authors.\n"
+         "Use and distribution under the farm's licence terms.",
+         bold},
+        {"Development: the kq team\n"
+         "Farm framework, configuration and style\n"
+         "FTP upload tester, plug-ins and tools",
+         normal},
+        {"Supported by the farm's administrators\n"
+         "and the pipeline developers who use it every day.",
+         normal},
+        {"Thanks to\n"
+         "the Qt Project, the zlib authors and the curl project\n"
+         "for the libraries this program is built on.",
+         normal},
+        {"All product names and trademarks are the property of their owners.\n"
+         "Their use here names compatible formats and programs only\n"
+         "and implies no endorsement.",
+         small},
+        {"_", bold},
+    };
+    for (const auto& entry : notices) column->addWidget(notice(QString::fromUtf8(entry.text), entry.font, this));
 
-    closeButton = new QPushButton(QStringLiteral("close"), this);
+    auto* closeButton = new QPushButton(QStringLiteral("close"), this);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
     column->addWidget(closeButton, 0, Qt::AlignHCenter);
 

@@ -4,9 +4,6 @@
 
 #include <QDialog>
 
-class QLabel;
-class QPushButton;
-
 class kqWindowAbout : public QDialog {
     Q_OBJECT
 
@@ -14,14 +11,4 @@ public:
     // pictureFolder holds "SplashScreen.png" (the installation's sub folder); without
     // the picture the dialog shows its notices alone.
     kqWindowAbout(const QString& pictureFolder, QWidget* parent);
-
-private:
-    QLabel* pictureLabel;
-    QLabel* rightsLabel;
-    QLabel* creditsLabel;
-    QLabel* supportLabel;
-    QLabel* thanksLabel;
-    QLabel* trademarkLabel;
-    QLabel* endLabel;
-    QPushButton* closeButton;
 };
