@@ -1,5 +1,7 @@
 #include "kqCrashFilter.h"
 
+#include "kqPlatformFiles.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -76,15 +78,6 @@ void describeInto(LineBuffer& line, int signalNumber, const void* address) {
     line.add(") ");
 }
 
-void writeAll(int fd, const char* data, size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(fd, data, count);
-        if (written <= 0) return;
-        data += written;
-        count -= size_t(written);
-    }
-}
-
 void onCrash(int signalNumber, siginfo_t* info, void*) {
     if (!crashing.exchange(true)) {
         LineBuffer line;
@@ -104,15 +97,15 @@ void onCrash(int signalNumber, siginfo_t* info, void*) {
         }
         line.add("\r\n");
 
-        writeAll(STDERR_FILENO, line.text, line.length);
-        if (const int fd = mainLogFd.load(); fd >= 0) writeAll(fd, line.text, line.length);
+        kqPlatform::writeAll(STDERR_FILENO, line.text, line.length);
+        if (const int fd = mainLogFd.load(); fd >= 0) kqPlatform::writeAll(fd, line.text, line.length);
         if (const int fd = errorLogFd.load(); fd >= 0) {
             // One write, so that the entry stays whole in the shared file.
             LineBuffer entry;
             entry.add(errorEntryHeader, errorEntryHeaderLength.load());
             entry.add(line.text, line.length);
             entry.add("\r\n");
-            writeAll(fd, entry.text, entry.length);
+            kqPlatform::writeAll(fd, entry.text, entry.length);
         }
     }
     // The handler was reset on entry: the signal now does what it would have done.

@@ -1,8 +1,9 @@
 #include "kqLogFile.h"
 
+#include "kqPlatformFiles.h"
+
 #include <QFile>
 
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -121,7 +122,8 @@ bool _kqLogfile::flushLocked() {
     if (name.isEmpty() || !openLocked()) return keepNewestLocked();
     followMovedFileLocked();
     rotateIfFullLocked(pending.size());
-    if (!writeAllLocked(pending)) return keepNewestLocked();
+    // One write for the whole block; a short write (a full disk) continues with the rest.
+    if (kqPlatform::writeAll(fd, pending.constData(), size_t(pending.size())) != 0) return keepNewestLocked();
     pending.clear();
     sinceWrite.start();
     return true;
@@ -164,20 +166,4 @@ void _kqLogfile::rotateIfFullLocked(int64_t incoming) {
     if (std::rename(nativeName.constData(), oldName.constData()) != 0 ||
         !replaceDescriptor(fd, openForAppend(nativeName)))
         ::flock(fd, LOCK_UN);
-}
-
-// One write for the whole block; a short write (a full disk) continues with the rest.
-bool _kqLogfile::writeAllLocked(const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
 }

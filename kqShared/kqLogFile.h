@@ -61,7 +61,6 @@ private:
     bool openLocked();
     bool followMovedFileLocked();
     void rotateIfFullLocked(int64_t incoming);
-    bool writeAllLocked(const QByteArray& bytes);
 
     mutable QMutex mutex;
     const int64_t sizeLimit;

@@ -93,17 +93,14 @@ bool _JobList::readAnswerHead(_KQ_DataBuffer& buffer, z_stream& stream, AnswerHe
         errorText = uncompressError;
         return false;
     }
-    if (kqFieldAt<quint16>(lead, offsetof(_JobListAnswer, version)) != _JobListAnswer::versionWord) {
-        errorText = QStringLiteral("jobListReturn: Incompatible kqServer version");
+    if (!_JobListAnswer::acceptHead(kqFieldAt<quint16>(lead, offsetof(_JobListAnswer, version)), count, errorText))
         return false;
-    }
     head.serverTime = kqFieldAt<_kqTime>(lead, offsetof(_JobListAnswer, serverTime));
     head.jobCount = kqFieldAt<qint16>(tail, 0);
     head.dataClass = kqFieldAt<quint8>(tail, offsetof(_JobListAnswer, dataClass) - tailAt);
-    if (count < 0 || head.jobCount < 0) {
-        errorText = QStringLiteral("jobListReturn: kqServer sent a job list with an invalid %1 (%2)")
-                        .arg(count < 0 ? QStringLiteral("count") : QStringLiteral("job count"))
-                        .arg(count < 0 ? count : head.jobCount);
+    if (head.jobCount < 0) {
+        errorText =
+            QStringLiteral("jobListReturn: kqServer sent a job list with an invalid job count (%1)").arg(head.jobCount);
         return false;
     }
     for (kqJ::_JobMinInfo& entry : staging) entry.clampLengths();

@@ -24,14 +24,6 @@ struct AnswerBlock {
     ~AnswerBlock() { std::free(data); }
 };
 
-QString dottedAddress(uint32_t address) {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(address >> 24)
-        .arg((address >> 16) & 0xFF)
-        .arg((address >> 8) & 0xFF)
-        .arg(address & 0xFF);
-}
-
 }  // namespace
 
 bool _KQN_TcpClient::setServer(const QString& name, int port) {
@@ -47,7 +39,7 @@ bool _KQN_TcpClient::setServer(const QString& name, int port) {
         uint32_t resolved = 0;
         bool found = false;
         if (kqPlatform::resolveIPv4(name.toLatin1().constData(), resolved, found, true) == 0 && found)
-            address = dottedAddress(resolved);
+            address = kqDottedAddress(resolved);
     }
     if (kqIsDottedAddress(address)) return true;
     lastError = QStringLiteral("Unable to resolve kqServer name '") + name + QStringLiteral("' into IP.");

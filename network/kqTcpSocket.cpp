@@ -32,6 +32,14 @@ bool kqIsDottedAddress(const QString& name) {
     return name.count(u'.') == 3 && std::all_of(name.begin(), name.end(), dotOrDigit);
 }
 
+QString kqDottedAddress(uint32_t address) {
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(address >> 24)
+        .arg((address >> 16) & 0xFF)
+        .arg((address >> 8) & 0xFF)
+        .arg(address & 0xFF);
+}
+
 _KQN_TcpSocket::_KQN_TcpSocket(int senderKind, const _kqString8_allSize<100>& user,
                                const _kqString8_allSize<50>& machine, bool showInUI,
                                const bool (&levelFlags)[kqSocketLogLevels], _KQ_DataBuffer* workBuffer,
@@ -140,11 +148,7 @@ QString _KQN_TcpSocket::resolveHost(const QString& name) {
         return name;
     }
     if (!found) return name;
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(address >> 24)
-        .arg((address >> 16) & 0xFF)
-        .arg((address >> 8) & 0xFF)
-        .arg(address & 0xFF);
+    return kqDottedAddress(address);
 }
 
 void _KQN_TcpSocket::connectToHost(const QString& serverName, uint16_t port) {

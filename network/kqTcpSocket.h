@@ -27,6 +27,9 @@
 // Exactly three dots and digits otherwise: a name taken as an address without a look-up.
 bool kqIsDottedAddress(const QString& name);
 
+// An IPv4 address in host byte order as "a.b.c.d".
+QString kqDottedAddress(uint32_t address);
+
 // The time-out every request's socket gets, in seconds.
 constexpr float kqRequestTimeoutSeconds = 10.0f;
 

@@ -33,7 +33,8 @@ ssize_t readSome(int fd, char* into, size_t count) {
     return got;
 }
 
-// Writes all bytes, going on after short writes; 0 or the errno.
+}  // namespace
+
 int writeAll(int fd, const char* from, size_t count) {
     while (count > 0) {
         const ssize_t put = ::write(fd, from, count);
@@ -44,8 +45,6 @@ int writeAll(int fd, const char* from, size_t count) {
     }
     return 0;
 }
-
-}  // namespace
 
 PathKind pathKind(const char* nativePath) { return fileStatus(nativePath).kind; }
 
@@ -93,6 +92,17 @@ int openRegularFile(const char* nativePath, int flags, unsigned createMode) {
     return -1;
 }
 
+CopyOutcome copyDescriptorContents(int in, int out, char* block, size_t blockBytes,
+                                   const std::function<void()>& afterBlock) {
+    for (;;) {
+        const ssize_t got = readSome(in, block, blockBytes);
+        if (got < 0) return {CopyStep::Read, errno};
+        if (got == 0) return {CopyStep::Done, 0};
+        if (const int error = writeAll(out, block, size_t(got))) return {CopyStep::Write, error};
+        if (afterBlock) afterBlock();
+    }
+}
+
 CopyOutcome copyFileContents(const char* source, const char* target, size_t blockBytes,
                              const std::function<void()>& afterBlock) {
     const std::unique_ptr<char[]> block(new (std::nothrow) char[blockBytes]);
@@ -102,13 +112,9 @@ CopyOutcome copyFileContents(const char* source, const char* target, size_t bloc
     if (in.fd < 0) return {CopyStep::OpenSource, errno};
     out.fd = openRegularFile(target, O_WRONLY | O_CREAT | O_TRUNC);
     if (out.fd < 0) return {CopyStep::OpenTarget, errno};
-    for (;;) {
-        const ssize_t got = readSome(in.fd, block.get(), blockBytes);
-        if (got < 0) return {CopyStep::Read, errno};
-        if (got == 0) break;
-        if (const int error = writeAll(out.fd, block.get(), size_t(got))) return {CopyStep::Write, error};
-        if (afterBlock) afterBlock();
-    }
+    if (const CopyOutcome copied = copyDescriptorContents(in.fd, out.fd, block.get(), blockBytes, afterBlock);
+        copied.failedStep != CopyStep::Done)
+        return copied;
     if (const int error = out.close()) return {CopyStep::Write, error};
     return {CopyStep::Done, 0};
 }

@@ -44,6 +44,10 @@ int setFileTimes(const char* nativePath, int64_t seconds);
 // anything else that is no regular file (a FIFO, a device, a socket).
 int openRegularFile(const char* nativePath, int flags, unsigned createMode = 0666);
 
+// Writes all bytes, going on after short writes and interruptions; 0 or the errno
+// (EIO when the system writes nothing). Async-signal-safe.
+int writeAll(int fd, const char* from, size_t count);
+
 // Copies a file's bytes into a new or emptied target in blocks of blockBytes,
 // calling afterBlock after each block. Both must be regular files (openRegularFile). Every read, write and the target's close are
 // checked; on failure the target is left as far as it was written.
@@ -54,5 +58,10 @@ struct CopyOutcome {
 };
 CopyOutcome copyFileContents(const char* source, const char* target, size_t blockBytes,
                              const std::function<void()>& afterBlock);
+
+// The same between two open descriptors, from where each stands, through the caller's
+// block: every read and write is checked (failedStep Read or Write); nothing is closed.
+CopyOutcome copyDescriptorContents(int in, int out, char* block, size_t blockBytes,
+                                   const std::function<void()>& afterBlock);
 
 }  // namespace kqPlatform

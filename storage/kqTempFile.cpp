@@ -2,6 +2,7 @@
 
 #include "kqAccessControl.h"
 #include "kqEnvironment.h"
+#include "kqPlatformFiles.h"
 
 #include <QRandomGenerator>
 #include <cerrno>
@@ -57,35 +58,22 @@ bool kqTempFile::createBeside(const QByteArray& nativeTarget, mode_t mode) {
 }
 
 bool kqTempFile::write(const char* data, qint64 size) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size_t(size));
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return fail();
-        data += put;
-        size -= put;
-    }
-    return true;
+    if (size <= 0) return true;
+    const int error = kqPlatform::writeAll(fd, data, size_t(size));
+    if (error != 0) lastError = error;
+    return error == 0;
 }
 
 bool kqTempFile::copyFrom(const QByteArray& nativeSource) {
     const int source = ::open(nativeSource.constData(), O_RDONLY | O_CLOEXEC);
     if (source < 0) return fail();
     QByteArray block(copyBlockBytes, Qt::Uninitialized);
-    bool copied = true;
-    for (;;) {
-        const ssize_t got = ::read(source, block.data(), size_t(block.size()));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            copied = got == 0 || fail();
-            break;
-        }
-        if (!write(block.constData(), got)) {
-            copied = false;
-            break;
-        }
-    }
+    const kqPlatform::CopyOutcome copied =
+        kqPlatform::copyDescriptorContents(source, fd, block.data(), size_t(block.size()), nullptr);
     ::close(source);
-    return copied;
+    if (copied.failedStep == kqPlatform::CopyStep::Done) return true;
+    lastError = copied.error;
+    return false;
 }
 
 bool kqTempFile::moveOver(const QByteArray& nativeTarget) {

@@ -97,6 +97,9 @@ struct _JobListAnswer {
     // another or its count is negative; otherwise the texts of the counted
     // entries are clamped to their capacities.
     bool acceptFromWire(QString& error);
+    // The same checks for a reader that takes the block piece by piece: the version
+    // word and the count as the block's head holds them.
+    static bool acceptHead(quint16 version, int count, QString& error);
 
     _JobListAnswer(const _JobListAnswer&) = delete;
     _JobListAnswer& operator=(const _JobListAnswer&) = default;
