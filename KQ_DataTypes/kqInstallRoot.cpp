@@ -1,13 +1,9 @@
 #include "kqInstallRoot.h"
 
 #include "kqConstants.h"
+#include "kqFirstLine.h"
 #include "kqPath.h"
 #include "kqPlatformEnvironment.h"
-#include "kqPlatformFiles.h"
-
-#include <QFile>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -40,6 +36,14 @@ bool IsValidKQ_Root(const QString& root) {
            kqFileExistsQString(relinkFileBelow(root)) || kqFileExistsQString(relinkFileBelow(releaseFolder(root)));
 }
 
+std::optional<QString> kqRelinkRootValue(const QByteArray& firstLine) {
+    // One character per byte.
+    const QString line = QString::fromLatin1(firstLine).trimmed();
+    const qsizetype equals = line.indexOf(u'=');
+    if (!line.startsWith(QLatin1String("Root"), Qt::CaseInsensitive) || equals < 0) return std::nullopt;
+    return line.mid(equals + 1).trimmed();
+}
+
 InstallRootLookup lookUpInstallRoot() {
     const QString variable = QString::fromLocal8Bit(kqPlatform::environmentVariable("KQ_ROOT").value_or(""));
     if (variable.isEmpty()) return {InstallRootLookup::noVariable, QString()};
@@ -48,21 +52,11 @@ InstallRootLookup lookUpInstallRoot() {
 
     const QString relinkFile = relinkFileBelow(root);
     if (!kqFileExistsQString(relinkFile)) return {InstallRootLookup::found, root};
-    // Opened only as a regular file: a FIFO in its place must not block the program.
-    const int fd = kqPlatform::openRegularFile(QFile::encodeName(kqNativePath(relinkFile)).constData(), O_RDONLY);
-    QFile relink;
-    if (fd < 0) return {InstallRootLookup::relinkUnreadable, QString()};
-    if (!relink.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {InstallRootLookup::relinkUnreadable, QString()};
-    }
-
-    // The first line only, one character per byte.
-    const QString firstLine = QString::fromLatin1(relink.readLine()).trimmed();
-    const qsizetype equals = firstLine.indexOf(u'=');
-    if (!firstLine.startsWith(QLatin1String("Root"), Qt::CaseInsensitive) || equals < 0)
-        return {InstallRootLookup::found, root};
-    return {InstallRootLookup::found, withTrailingSeparator(firstLine.mid(equals + 1).trimmed())};
+    const std::optional<QByteArray> firstLine = kqFirstLineOfFile(relinkFile);
+    if (!firstLine) return {InstallRootLookup::relinkUnreadable, QString()};
+    const std::optional<QString> relinked = kqRelinkRootValue(*firstLine);
+    if (!relinked) return {InstallRootLookup::found, root};
+    return {InstallRootLookup::found, withTrailingSeparator(*relinked)};
 }
 
 QString installRootFromEnvironment() {

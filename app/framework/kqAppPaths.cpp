@@ -41,10 +41,8 @@ QString fromEnvironment(const char* name) {
 // The root named by the first line of relink_win.cfg ("Root=<folder>"); empty when the
 // file cannot be read or names no root.
 QString relinkedRoot(const QString& relinkFile) {
-    const QString line = QString::fromLatin1(kqFirstLineOfFile(relinkFile).value_or(QByteArray())).trimmed();
-    const qsizetype equals = line.indexOf(u'=');
-    if (!line.startsWith(QLatin1String("Root"), Qt::CaseInsensitive) || equals < 0) return {};
-    return _appPaths::withSeparator(kqNativePath(line.mid(equals + 1).trimmed()));
+    const std::optional<QString> value = kqRelinkRootValue(kqFirstLineOfFile(relinkFile).value_or(QByteArray()));
+    return value ? _appPaths::withSeparator(kqNativePath(*value)) : QString();
 }
 
 }  // namespace
