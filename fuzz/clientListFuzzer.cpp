@@ -1,26 +1,17 @@
 // The client list taking over a ClientMulti answer from outside. The input fills the
 // answer's head (20 bytes), then its order array (3,060 bytes), then client 0's record;
 // an input whose first byte is odd is also handed over as it is (a short answer).
+#include "fuzzInput.h"
 #include "records/kqClientList.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 namespace {
 
 constexpr size_t headBytes = offsetof(_ClientMultiAnswer, clients);
 constexpr size_t orderBytes = sizeof(_ClientMultiAnswer::order);
-
-// The input's next bytes at an offset of the answer; the rest of that area zero.
-void place(unsigned char* answer, size_t at, const uint8_t*& data, size_t& size, size_t room) {
-    const size_t taken = size < room ? size : room;
-    std::memcpy(answer + at, data, taken);
-    std::memset(answer + at + taken, 0, room - taken);
-    data += taken;
-    size -= taken;
-}
 
 }  // namespace
 
@@ -30,9 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && (data[0] & 1)) list.copyFromAnswer(data, qint64(size), true, error);
 
     static const std::unique_ptr<unsigned char[]> answer(new unsigned char[sizeof(_ClientMultiAnswer)]());
-    place(answer.get(), 0, data, size, headBytes);
-    place(answer.get(), offsetof(_ClientMultiAnswer, order), data, size, orderBytes);
-    place(answer.get(), headBytes, data, size, sizeof(_ClientStatus));
+    FuzzInput input(data, size);
+    input.fill(answer.get(), headBytes);
+    input.fill(answer.get() + offsetof(_ClientMultiAnswer, order), orderBytes);
+    input.fill(answer.get() + headBytes, sizeof(_ClientStatus));
     const bool takeCounts = !(answer[2] & 1);
     list.copyFromAnswer(answer.get(), qint64(sizeof(_ClientMultiAnswer)), takeCounts, error);
 

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -23,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     _kqFtpListingClock clock;
     clock.currentYear = 100 + input.next<uint8_t>() % 100;
     clock.now = int64_t(input.next<uint32_t>());
-    const size_t used = std::min<size_t>(size, 5);
-    const QByteArray listing(reinterpret_cast<const char*>(data) + used, qsizetype(size - used));
+    const std::span<const uint8_t> rest = input.rest();
+    const QByteArray listing(reinterpret_cast<const char*>(rest.data()), qsizetype(rest.size()));
 
     static _kqFtpEntryList first, second;
     first.clear();

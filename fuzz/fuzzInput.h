@@ -1,11 +1,12 @@
 #pragma once
 // A fuzzer's input handed out area by area: each area takes the next bytes of the
-// input, and whatever the input no longer covers stays zero.
+// input, and whatever the input no longer covers stays zero. What no area took is the rest.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 class FuzzInput {
 public:
@@ -31,6 +32,8 @@ public:
         fill(&value, sizeof value);
         return value;
     }
+
+    std::span<const uint8_t> rest() const { return {data, size}; }
 
 private:
     const uint8_t* data;

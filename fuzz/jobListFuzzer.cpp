@@ -8,14 +8,14 @@
 // compressed once, as raw deflate blocks that end on a full flush, and spliced between
 // the input's own pieces; the zlib trailer's Adler-32 is combined from the pieces'.
 
+#include "fuzzInput.h"
 #include "kqLocalJobList.h"
 #include "kqStringQt.h"
 #include "records/kqJobList.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <span>
 #include <vector>
 #include <zlib.h>
 
@@ -60,23 +60,18 @@ const Piece& zeroMiddle() {
     return piece;
 }
 
-// The input's bytes from `at` on, `n` of them, zero where the input ends.
-std::vector<char> slice(const uint8_t* data, size_t size, size_t at, size_t n) {
-    std::vector<char> bytes(n);
-    if (at < size) std::memcpy(bytes.data(), data + at, std::min(n, size - at));
-    return bytes;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static _JobList list;
-    std::vector<char> front = slice(data, size, 0, leadSize);
-    const std::vector<char> entries = slice(data, size, leadSize + tailSize, entriesSize);
-    front.insert(front.end(), entries.begin(), entries.end());
-    std::vector<char> back = slice(data, size, leadSize, tailSize);
-    const size_t recordsAt = leadSize + tailSize + entriesSize;
-    if (size > recordsAt) back.insert(back.end(), data + recordsAt, data + size);
+    // The block's bytes before and after its zero middle.
+    std::vector<char> front(leadSize + entriesSize), back(tailSize);
+    FuzzInput input(data, size);
+    input.fill(front.data(), leadSize);
+    input.fill(back.data(), tailSize);
+    input.fill(front.data() + leadSize, entriesSize);
+    const std::span<const uint8_t> records = input.rest();
+    back.insert(back.end(), records.begin(), records.end());
 
     const Piece first = rawDeflate(front.data(), front.size(), false);
     const Piece& middle = zeroMiddle();

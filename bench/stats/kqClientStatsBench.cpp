@@ -1,18 +1,16 @@
 // Loading a client statistics file (the whole 38 MB image from its container) against
 // zlib's own gzread of the same file into a buffer of the same size, in the same
-// process. Runs alternate between the two; the medians and their ratio are printed.
+// process.
 
+#include "kqBenchTiming.h"
 #include "kqClientStats.h"
 #include "kqContainer.h"
 
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
-#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -45,17 +43,6 @@ std::unique_ptr<_kqClientStats_data> busyClient() {
     return stats;
 }
 
-double secondsOf(const auto& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -72,21 +59,18 @@ int main() {
     const auto ours = _kqClientStats_data::create();
     const auto reference = std::make_unique<char[]>(4 + sizeof(_kqClientStats_data));
 
-    std::vector<double> ourTimes, referenceTimes;
-    for (int run = 0; run < runs; ++run) {
-        ourTimes.push_back(secondsOf([&] {
+    const Comparison load = alternate(
+        runs,
+        [&] {
             if (!ours->loadFromFile(path)) std::abort();
-        }));
-        referenceTimes.push_back(secondsOf([&] {
+        },
+        [&] {
             gzFile file = gzopen(nativePath.constData(), "rb");
             gzbuffer(file, 256 * 1024);  // the container reader's buffer size
             const unsigned size = 4 + sizeof(_kqClientStats_data);
             if (!file || gzread(file, reference.get(), size) != int(size)) std::abort();
             gzclose(file);
-        }));
-    }
-    const double ourMedian = median(ourTimes), referenceMedian = median(referenceTimes);
-    std::printf("%-34s %9.2f ms   %-28s %9.2f ms   ratio %.2f\n", "client statistics load (38 MB)", ourMedian * 1e3,
-                "gzread of the same file", referenceMedian * 1e3, ourMedian / referenceMedian);
+        });
+    printBench("client statistics load, 38 MB", load, "zlib gzread of the same file");
     return 0;
 }

@@ -89,6 +89,14 @@ void expectRefused(DirectImageCalls& calls, int code, const std::string& descrip
     EXPECT_TRUE(calls.pixelsUntouched());
 }
 
+void expectEachRefused(const ImagePluginApi& api, uint32_t stateSize, std::span<const RefusedBytes> files) {
+    for (const RefusedBytes& refused : files) {
+        SCOPED_TRACE(refused.what);
+        DirectImageCalls calls(api, stateSize, refused.file);
+        expectRefused(calls, refused.code, refused.description);
+    }
+}
+
 std::pair<int, bool> loadWithRecordSize(DirectImageCalls& calls, uint16_t structSize) {
     calls.header.structSize = structSize;
     calls.header.description = "host text";

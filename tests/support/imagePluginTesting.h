@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +75,17 @@ private:
 // the host cleared it; the decoder, over the state the loader left, answers the same code
 // and stores no pixel of a 2 x 2 buffer.
 void expectRefused(DirectImageCalls& calls, int code, const std::string& description);
+
+// A file made in a test, and the refusal it must get.
+struct RefusedBytes {
+    const char* what;
+    std::vector<uint8_t> file;
+    int code;
+    const char* description;
+};
+
+// Every file, each in direct calls of its own, is refused as expectRefused says.
+void expectEachRefused(const ImagePluginApi& api, uint32_t stateSize, std::span<const RefusedBytes> files);
 
 // Loads over a header record that claims another size than 528 bytes. The answer, and
 // whether the record stayed as the host filled it.

@@ -40,7 +40,7 @@ struct DpxRowLayout {
     // from row to row.
     int64_t bytes() const;
     // Do `rows` rows fit between the offset and the end of the data?
-    bool fits(int64_t rows, int64_t offset, int64_t dataSize) const;
+    bool fits(int64_t rows, int64_t offset, const _ImageMemReader& reader) const;
 };
 
 int loadDpxHeader(_ImageMemReader& reader, _ImageHeader& header, void* state);

@@ -64,7 +64,7 @@ int decodeDpx8(_ImageMemReader& reader, _ImageBuffer& image, const void* stateBl
     const DpxRowLayout layout{state.bitsPerChannel, image.hasAlpha ? 4 : 3, image.width};
     const int64_t rows = image.height;
     if (!layout.supported()) return rUnsupportedFormat;
-    if (!layout.fits(rows, reader.position, reader.dataSize)) return rWrongFileSize;
+    if (!layout.fits(rows, reader.position, reader)) return rWrongFileSize;
 
     // The rows start at the position the host moved the reader to, and the position stays
     // there, ready for another decode. The byte order is the one the loader set.

@@ -2,6 +2,8 @@
 
 #include "dpx.h"
 
+#include "rowCoding.h"
+
 bool DpxRowLayout::supported() const {
     return (bitsPerChannel == 10 || bitsPerChannel == 12 || bitsPerChannel == 16) && (channels == 3 || channels == 4) &&
            width > 0;
@@ -12,7 +14,7 @@ int64_t DpxRowLayout::bytes() const {
     return components() * 2;
 }
 
-bool DpxRowLayout::fits(int64_t rows, int64_t offset, int64_t dataSize) const {
-    if (!supported() || rows <= 0 || offset < 0 || offset > dataSize) return false;
-    return rows <= (dataSize - offset) / bytes();
+bool DpxRowLayout::fits(int64_t rows, int64_t offset, const _ImageMemReader& reader) const {
+    if (!supported() || rows <= 0) return false;
+    return dataHoldsRows(reader, offset, rows, bytes());
 }

@@ -50,7 +50,7 @@ int acceptSize(const _ImageMemReader& reader, _ImageHeader& header, const DpxSta
     if (state.width == 0 || state.height == 0 || state.width > largestField || state.height > largestField)
         return refuse(header, rUnsupportedFormat, "Unsupported image size!");
     const DpxRowLayout layout{state.bitsPerChannel, state.channels, state.width};
-    if (state.dataOffset > largestField || !layout.fits(state.height, state.dataOffset, reader.dataSize))
+    if (state.dataOffset > largestField || !layout.fits(state.height, state.dataOffset, reader))
         return refuse(header, rWrongFileSize, "Pixel data exceeds the file!");
     return rSuccessful;
 }

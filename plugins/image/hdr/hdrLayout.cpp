@@ -2,6 +2,8 @@
 
 #include "hdr.h"
 
+#include "rowCoding.h"
+
 namespace {
 
 constexpr int64_t shortestRunLengthWidth = 8;
@@ -21,8 +23,8 @@ HdrEncoding hdrEncoding(int64_t width, const _ImageMemReader& reader, int64_t fi
 bool hdrDataHolds(HdrEncoding encoding, int64_t width, int64_t height, const _ImageMemReader& reader, int64_t offset) {
     // A coded row starts with 4 bytes, then each of its four planes takes at least one
     // run (two bytes) for every 127 pixels.
-    const int64_t rowBytes = encoding == HdrEncoding::flat ? 4 * width
-                                                           : 4 + 4 * 2 * ((width + longestRun - 1) / longestRun);
-    if (width <= 0 || height < 0 || offset < 0 || offset > reader.dataSize) return false;
-    return height <= (reader.dataSize - offset) / rowBytes;
+    const int64_t rowBytes =
+        encoding == HdrEncoding::flat ? 4 * width : 4 + 4 * leastRunCodedBytes(width, longestRun, 2);
+    if (width <= 0 || height < 0) return false;
+    return dataHoldsRows(reader, offset, height, rowBytes);
 }

@@ -2,6 +2,8 @@
 
 #include "pic.h"
 
+#include "rowCoding.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -17,8 +19,8 @@ int64_t shortestRow(const PicPacket& packet, int64_t width) {
     if (pixelSize == 0) return 0;
     switch (packet.coding()) {
     case picRaw: return width * pixelSize;
-    case picPureRuns: return (width + 254) / 255 * (1 + pixelSize);
-    case picMixedRuns: return std::min((width + 127) / 128 * (1 + pixelSize), 3 + pixelSize);
+    case picPureRuns: return leastRunCodedBytes(width, 255, 1 + pixelSize);
+    case picMixedRuns: return std::min(leastRunCodedBytes(width, 128, 1 + pixelSize), 3 + pixelSize);
     default: return 0;
     }
 }
@@ -39,6 +41,6 @@ LoadVerdict acceptPic(const PicState& state, const PicPackets& packets, const _I
     for (int i = 0; i < packets.count; ++i) rowSize += shortestRow(packets.first[i], state.width);
     // Rows of no bytes would let a few bytes declare any size.
     if (rowSize == 0) return {rUnsupportedFormat, "No channel data!"};
-    if (state.height > (reader.dataSize - packets.pixelStart()) / rowSize) return pixelsBeyondData;
+    if (!dataHoldsRows(reader, packets.pixelStart(), state.height, rowSize)) return pixelsBeyondData;
     return loadAccepted;
 }

@@ -4,6 +4,7 @@
 #include "psd.h"
 
 #include "byteFields.h"
+#include "rowCoding.h"
 
 #include <limits>
 
@@ -25,16 +26,10 @@ bool skipSections(const _ImageMemReader& reader, int64_t& offset) {
 
 LoadVerdict locateRawRows(const _ImageMemReader& reader, int64_t pixels, PsdLayout& layout) {
     const int64_t rows = layout.planes * layout.height;
-    if (layout.rowSize() > reader.dataSize || rows > (reader.dataSize - pixels) / layout.rowSize())
-        return pixelsBeyondData;
+    if (!dataHoldsRows(reader, pixels, rows, layout.rowSize())) return pixelsBeyondData;
     layout.rowStarts.resize(size_t(rows + 1));
     for (int64_t row = 0; row <= rows; ++row) layout.rowStarts[size_t(row)] = pixels + row * layout.rowSize();
     return loadAccepted;
-}
-
-// The fewest bytes PackBits codes a row of rowSize bytes in: runs of 128 bytes, 2 each.
-int64_t shortestPackBitsRow(int64_t rowSize) {
-    return (rowSize + 127) / 128 * 2;
 }
 
 // Rows start one after the other behind the table, which counts the rows of every
@@ -47,7 +42,8 @@ LoadVerdict locatePackBitsRows(const _ImageMemReader& reader, int64_t table, int
     std::vector<uint8_t> counts(size_t(2 * rows));
     reader.readBytesAt(counts.data(), int64_t(counts.size()), table);
 
-    const int64_t shortestRow = shortestPackBitsRow(layout.rowSize());
+    // PackBits codes at most 128 bytes a run, in 2 bytes.
+    const int64_t shortestRow = leastRunCodedBytes(layout.rowSize(), 128, 2);
     layout.rowStarts.resize(size_t(rows + 1));
     int64_t start = table + tableSize;
     for (int64_t row = 0; row < rows; ++row) {

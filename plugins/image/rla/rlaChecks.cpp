@@ -3,6 +3,7 @@
 #include "rla.h"
 
 #include "byteFields.h"
+#include "rowCoding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,7 +25,7 @@ std::string_view channelNames(const RlaState& state) {
 // The fewest bytes a channel block codes a row of width values in: runs of 128 values in
 // 2 bytes (16-bit channels need only their high bytes), or one float a value.
 int64_t shortestBlock(int bits, int64_t width) {
-    return bits == 32 ? 4 * width : (width + 127) / 128 * 2;
+    return bits == 32 ? 4 * width : leastRunCodedBytes(width, 128, 2);
 }
 
 // Where a scanline's blocks lie: from its offset to the end of its last decoded block.

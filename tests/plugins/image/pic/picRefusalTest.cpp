@@ -31,14 +31,8 @@ constexpr uint8_t rgb = 0xE0, red = 0x80, noChannel = 0x08;
 // A few bytes declaring a large image by each way the row sizes can be counted: every
 // file is refused by the loader, before a host allocates its pixels.
 TEST(PicRefusal, SmallFilesDeclaringLargeImages) {
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> file;
-        int code;
-        const char* description;
-    };
     const std::vector<uint8_t> oneRun{128, 0xFF, 0xFF, 1, 2, 3};  // a long run of 65535 pixels
-    const Case cases[] = {
+    const RefusedBytes files[] = {
         {"a packet of a coding this plug-in does not know", picFile(32768, 32768, {{8, unknownCoding, rgb}}, {}),
          rUnsupportedFormat, "pic  compressed ERR: No channel data!"},
         {"a raw packet of no channel", picFile(32768, 32768, {{8, raw, noChannel}}, {}), rUnsupportedFormat,
@@ -56,11 +50,7 @@ TEST(PicRefusal, SmallFilesDeclaringLargeImages) {
          picFile(65535, 2, {{8, unknownCoding, rgb}, {8, mixedRuns, red}}, {128, 0xFF, 0xFF, 1}), rWrongFileSize,
          "pic  compressed ERR: Pixel data exceeds the file!"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        DirectImageCalls calls(picPlugin(), picStateSize, c.file);
-        expectRefused(calls, c.code, c.description);
-    }
+    expectEachRefused(picPlugin(), picStateSize, files);
 }
 
 // The shortest codings are counted exactly: one byte less is refused.

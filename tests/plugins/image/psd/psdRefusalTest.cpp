@@ -34,12 +34,6 @@ TEST(PsdRefusal, EveryCutOfAFileIsRefusedThroughTheHost) {
 // A few bytes declaring a large image, and sections and planes that the data cannot hold:
 // every file is refused by the loader, before a host allocates its pixels.
 TEST(PsdRefusal, SizesAndSectionsTheDataCannotHold) {
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> file;
-        int code;
-        const char* description;
-    };
     std::vector<uint8_t> hugeSection = psdFile(1, 1, 3, 8, 0, {{1}, {2}, {3}});
     putBigEndian32(hugeSection, 26, 0xFFFFFFFF);
     std::vector<uint8_t> widest = psdFile(1, 1, 3, 8, 0, {{1}, {2}, {3}});
@@ -49,7 +43,7 @@ TEST(PsdRefusal, SizesAndSectionsTheDataCannotHold) {
     const std::vector<uint8_t> shortestOf1000{0x81, 0, 0x81, 0, 0x81, 0, 0x81, 0, 0x81, 0, 0x81, 0, 0x81, 0, 0x99, 0};
     const std::vector<uint8_t> oneByteShort(shortestOf1000.begin(), shortestOf1000.end() - 1);
     const std::vector<uint8_t> shortestOf256{0x81, 0, 0x81, 0};
-    const Case cases[] = {
+    const RefusedBytes files[] = {
         {"width 0", psdFile(0, 1, 3, 8, 0, {}), rUnsupportedFormat, "psd  ERR: Unsupported image size!"},
         {"height 0", psdFile(1, 0, 3, 8, 0, {}), rUnsupportedFormat, "psd  ERR: Unsupported image size!"},
         {"width beyond 31 bits", widest, rUnsupportedFormat, "psd  ERR: Unsupported image size!"},
@@ -75,11 +69,7 @@ TEST(PsdRefusal, SizesAndSectionsTheDataCannotHold) {
          psdFile(1000, 1, 4, 8, 1, {shortestOf1000, shortestOf1000, shortestOf1000, {}}), rWrongFileSize,
          "psd  ERR: Pixel data exceeds the file!"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        DirectImageCalls calls(psdPlugin(), psdStateSize, c.file);
-        expectRefused(calls, c.code, c.description);
-    }
+    expectEachRefused(psdPlugin(), psdStateSize, files);
 }
 
 TEST(PsdRefusal, PackBitsRowsOfTheShortestCodingAreAccepted) {
