@@ -1,18 +1,14 @@
 #include "lightwaveReader.h"
 
+#include "kqRegularFile.h"
 #include "kqStringQt.h"
 #include "pluginReturn.h"
-
-#include "kqPlatformFiles.h"
 
 #include <QFile>
 #include <QStringList>
 #include <QTextStream>
 
 #include <algorithm>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kqSceneParser {
 
@@ -49,13 +45,7 @@ QString withoutQuotes(QString text) { return text.remove(u'"'); }
 // without a writer would block it, and a FIFO with one, a device or a folder is no scene.
 // The file takes over the descriptor.
 bool openSceneFile(const QString& scenePath, QFile& file) {
-    const int fd = kqPlatform::openRegularFile(QFile::encodeName(scenePath).constData(), O_RDONLY);
-    if (fd < 0) return false;
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
+    return kqOpenRegularFileForRead(QFile::encodeName(scenePath), file, QIODevice::Text);
 }
 
 struct SceneState {
