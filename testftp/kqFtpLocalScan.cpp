@@ -22,7 +22,7 @@ bool _kqFTPSync::searchLocalFiles() {
 void _kqFTPSync::searchLocalDirectory(const QString& folder) {
     if (abortRequested) return;
     logLine(24, 0, QStringLiteral("Search directory %1").arg(folder));
-    const QString path = folder.isEmpty() ? current.localFolder : current.localFolder + folder + u'/';
+    const QString path = folderPath(current.localFolder, folder);
     QDirIterator found(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     while (found.hasNext() && localList.count() < _kqFtpEntryList::maxEntries) {
         if (abortRequested) return;
@@ -41,6 +41,6 @@ void _kqFTPSync::searchLocalDirectory(const QString& folder) {
         entry->time = info.lastModified().toSecsSinceEpoch();
         entry->size = isDir ? 0 : uint32_t(info.size());  // a folder counts no bytes
         entry->isDir = isDir ? 1 : 0;
-        if (isDir) searchLocalDirectory(folder.isEmpty() ? name : folder + u'/' + name);
+        if (isDir) searchLocalDirectory(subfolderText(folder, name));
     }
 }
