@@ -24,6 +24,7 @@ void _kqFTPSync::searchLocalDirectory(const QString& folder) {
     logLine(24, 0, QStringLiteral("Search directory %1").arg(folder));
     const QString path = folderPath(current.localFolder, folder);
     QDirIterator found(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const _kqString8_allSize<75> folderText(folder);
     while (found.hasNext() && localList.count() < _kqFtpEntryList::maxEntries) {
         if (abortRequested) return;
         found.next();
@@ -36,7 +37,7 @@ void _kqFTPSync::searchLocalDirectory(const QString& folder) {
 
         _FtpFileEntry* entry = localList.append();
         if (!entry) return;
-        entry->folder = folder;
+        entry->folder = folderText;
         entry->name = name;
         entry->time = info.lastModified().toSecsSinceEpoch();
         entry->size = isDir ? 0 : uint32_t(info.size());  // a folder counts no bytes
