@@ -33,6 +33,10 @@ inline bool entryLess(const _FtpFileEntry& a, const _FtpFileEntry& b) { return c
 // Sorts entries first..last (inclusive) into the entry order.
 void sortEntries(_FtpFileEntry* entries, int first, int last);
 
+// The clock probe: the file the connection uploads to measure the server's clock. Neither
+// scan takes it: it is never uploaded as a file of the site nor deleted as a stale one.
+constexpr const char* kqFtpProbeName = "ftptimer";
+
 // The local or remote path of a folder: root + folder + "/", or the root itself at the
 // top. The root ends with "/".
 QString folderPath(const QString& root, const QString& folder);

@@ -46,7 +46,7 @@ void _kqFTPSync::searchFtpDirectory(const QString& folder) {
 
     for (int i = first; i < end;) {
         const _FtpFileEntry& entry = ftpList[i];
-        const bool hidden = std::strcmp(entry.name.c_str(), "ftptimer") == 0 ||
+        const bool hidden = std::strcmp(entry.name.c_str(), kqFtpProbeName) == 0 ||
                             (current.fNoHtDelete && std::strncmp(entry.name.c_str(), ".ht", 3) == 0);
         if (hidden) {
             ftpList.removeAt(i);
