@@ -2,9 +2,6 @@
 
 #include "kqFtpCompare.h"
 #include "kqFtpSync.h"
-#include "kqFtpText.h"
-
-#include <ctime>
 
 namespace {
 
@@ -50,14 +47,12 @@ bool _kqFTPSync::compareFiles() {
     localList.truncate(localCount);
     ftpList.truncate(remoteCount);
 
-    int64_t took = int64_t(std::time(nullptr)) - startTime;
-    if (took == 0) took = 1;
     logLine(23, 0,
             QStringLiteral("   %1 files to delete (%2 kB ); %3 files to copy (%4 kB ) %5m.s")
                 .arg(ftpList.count())
                 .arg(ftpList.totalSize() / 1024)
                 .arg(localList.count())
                 .arg(localList.totalSize() / 1024)
-                .arg(durationText(took)));
+                .arg(elapsedText()));
     return !abortRequested;
 }

@@ -30,8 +30,6 @@ QString traceText(const char* data, size_t size) {
     return QString::fromLatin1(text);
 }
 
-const char* const probeName = "ftptimer";
-
 }  // namespace
 
 size_t _kqFTPSync::writeCallback(char* data, size_t size, size_t count, void* mirrorPointer) {
@@ -198,7 +196,7 @@ bool _kqFTPSync::connectFtp() {
 // Uploads the probe file and reads its time back from the listing: the difference of
 // the two clocks, plus 90 seconds, is taken off every remote time.
 bool _kqFTPSync::measureClockOffset() {
-    const QString probePath = current.localFolder + QLatin1StringView(probeName);
+    const QString probePath = current.localFolder + QLatin1StringView(kqFtpProbeName);
     {
         QFile probe(probePath);
         if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -222,7 +220,7 @@ bool _kqFTPSync::measureClockOffset() {
     }
     curl_easy_setopt(curlHandle, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(curlHandle, CURLOPT_UPLOAD, 1L);
-    setUrl(current.fPath + QLatin1StringView(probeName));
+    setUrl(current.fPath + QLatin1StringView(kqFtpProbeName));
     curl_easy_setopt(curlHandle, CURLOPT_READDATA, localFile);
     int result = perform();
     closeLocalFile();
@@ -246,7 +244,7 @@ bool _kqFTPSync::measureClockOffset() {
     parseFtpListing(received, {currentYear, startTime}, ftpList);
     int64_t serverTime = 0;
     for (int i = 0; i < ftpList.count(); ++i)
-        if (std::strcmp(ftpList[i].name.c_str(), probeName) == 0) serverTime = ftpList[i].time;
+        if (std::strcmp(ftpList[i].name.c_str(), kqFtpProbeName) == 0) serverTime = ftpList[i].time;
     ftpList.clear();
     if (serverTime == 0) {
         logLine(1, 4, QStringLiteral("Unable to get ftpTimer time from ftp!"));

@@ -39,9 +39,16 @@ void sortEntries(_FtpFileEntry* entries, int first, int last) {
     std::sort(entries + first, entries + last + 1, entryLess);
 }
 
+QString folderPath(const QString& root, const QString& folder) {
+    return folder.isEmpty() ? root : root + folder + u'/';
+}
+
 QString entryPath(const QString& root, const _FtpFileEntry& entry) {
-    if (entry.folder.isEmpty()) return root + entry.name.toQString();
-    return root + entry.folder.toQString() + u'/' + entry.name.toQString();
+    return folderPath(root, entry.folder.toQString()) + entry.name.toQString();
+}
+
+QString subfolderText(const QString& folder, const QString& name) {
+    return folder.isEmpty() ? name : folder + u'/' + name;
 }
 
 

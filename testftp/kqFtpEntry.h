@@ -33,9 +33,18 @@ inline bool entryLess(const _FtpFileEntry& a, const _FtpFileEntry& b) { return c
 // Sorts entries first..last (inclusive) into the entry order.
 void sortEntries(_FtpFileEntry* entries, int first, int last);
 
+// The clock probe: the file the connection uploads to measure the server's clock. Neither
+// scan takes it: it is never uploaded as a file of the site nor deleted as a stale one.
+constexpr const char* kqFtpProbeName = "ftptimer";
+
+// The local or remote path of a folder: root + folder + "/", or the root itself at the
+// top. The root ends with "/".
+QString folderPath(const QString& root, const QString& folder);
 // The local or remote path of an entry: root + folder + "/" + name, or root + name at the
 // top. The root ends with "/".
 QString entryPath(const QString& root, const _FtpFileEntry& entry);
+// The folder text of `name` inside `folder`: folder + "/" + name, or the name at the top.
+QString subfolderText(const QString& folder, const QString& name);
 
 // A list of entries in one preallocated block (no allocation per entry). It never holds
 // more than maxEntries: an entry beyond that is dropped.

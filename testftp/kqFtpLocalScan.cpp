@@ -22,8 +22,9 @@ bool _kqFTPSync::searchLocalFiles() {
 void _kqFTPSync::searchLocalDirectory(const QString& folder) {
     if (abortRequested) return;
     logLine(24, 0, QStringLiteral("Search directory %1").arg(folder));
-    const QString path = folder.isEmpty() ? current.localFolder : current.localFolder + folder + u'/';
+    const QString path = folderPath(current.localFolder, folder);
     QDirIterator found(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const _kqString8_allSize<75> folderText(folder);
     while (found.hasNext() && localList.count() < _kqFtpEntryList::maxEntries) {
         if (abortRequested) return;
         found.next();
@@ -36,11 +37,11 @@ void _kqFTPSync::searchLocalDirectory(const QString& folder) {
 
         _FtpFileEntry* entry = localList.append();
         if (!entry) return;
-        entry->folder = folder;
+        entry->folder = folderText;
         entry->name = name;
         entry->time = info.lastModified().toSecsSinceEpoch();
         entry->size = isDir ? 0 : uint32_t(info.size());  // a folder counts no bytes
         entry->isDir = isDir ? 1 : 0;
-        if (isDir) searchLocalDirectory(folder.isEmpty() ? name : folder + u'/' + name);
+        if (isDir) searchLocalDirectory(subfolderText(folder, name));
     }
 }

@@ -25,7 +25,7 @@ bool _kqFTPSync::searchFtpFiles() {
 void _kqFTPSync::searchFtpDirectory(const QString& folder) {
     if (abortRequested) return;
     logLine(24, 0, QStringLiteral("Search directory %1").arg(folder));
-    const QString remotePath = folder.isEmpty() ? current.fPath : current.fPath + folder + u'/';
+    const QString remotePath = folderPath(current.fPath, folder);
     if (refuseLineBreak(remotePath)) return;
     setUrl(remotePath);
     curl_easy_setopt(curlHandle, CURLOPT_CUSTOMREQUEST, "LIST -a");
@@ -46,7 +46,7 @@ void _kqFTPSync::searchFtpDirectory(const QString& folder) {
 
     for (int i = first; i < end;) {
         const _FtpFileEntry& entry = ftpList[i];
-        const bool hidden = std::strcmp(entry.name.c_str(), "ftptimer") == 0 ||
+        const bool hidden = std::strcmp(entry.name.c_str(), kqFtpProbeName) == 0 ||
                             (current.fNoHtDelete && std::strncmp(entry.name.c_str(), ".ht", 3) == 0);
         if (hidden) {
             ftpList.removeAt(i);
@@ -55,7 +55,7 @@ void _kqFTPSync::searchFtpDirectory(const QString& folder) {
         }
         if (entry.isDir) {
             const QString name = entry.name.toQString();
-            searchFtpDirectory(folder.isEmpty() ? name : folder + u'/' + name);
+            searchFtpDirectory(subfolderText(folder, name));
         }
         ++i;
     }

@@ -161,12 +161,15 @@ bool _kqFTPSync::closeConnection(bool quiet) {
     return true;
 }
 
+QString _kqFTPSync::elapsedText() const {
+    const int64_t took = now() - startTime;
+    return durationText(took == 0 ? 1 : took);
+}
+
 void _kqFTPSync::logSummary() {
-    int64_t took = now() - startTime;
-    if (took == 0) took = 1;
     logLine(3, 0,
             QStringLiteral("   ftp took %1m.s.  %2 files deleted (%3 kB ); %4 files copied (%5 kB ); %6 failed")
-                .arg(durationText(took))
+                .arg(elapsedText())
                 .arg(ftpList.count())
                 .arg(ftpList.totalSize() / 1024)
                 .arg(localList.count())

@@ -81,6 +81,9 @@ private:
     void endExecution();
     bool closeConnection(bool quiet);
     void logSummary();
+    // The time since the run started, as durationText gives it; a run under a second
+    // counts one.
+    QString elapsedText() const;
 
     bool runStep(int number);
     bool ftpStart();

@@ -111,8 +111,7 @@ void kqStyle::drawCheckOrRadioButton(bool radio, const QStyleOption* option, QPa
         drawPrimitive(radio ? PE_IndicatorRadioButton : PE_IndicatorCheckBox, &part, painter, widget);
     } else {
         // With an icon, the icon's on and off pixmaps stand for the indicator.
-        int alignment = visualAlignment(option->direction, Qt::AlignLeft | Qt::AlignVCenter);
-        if (hidesMnemonics(option, widget)) alignment |= Qt::TextHideMnemonic;
+        const int alignment = visualAlignment(option->direction, Qt::AlignLeft | Qt::AlignVCenter);
         proxy()->drawItemPixmap(painter, option->rect, alignment,
                                 iconPixmap(button->icon, button->iconSize, painter, iconMode(option),
                                            iconState(option)));

@@ -198,7 +198,7 @@ void kqStyle::drawRadioButtonIndicator(const QStyleOption* option, QPainter* pai
     } else if (state & State_Sunken) {
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(pressColor(option->palette));
+        painter->setBrush(buttonShade(option->palette));
         painter->drawEllipse(option->rect.adjusted(1, 1, -1, -1));
     }
     painter->restore();

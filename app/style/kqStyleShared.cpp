@@ -175,7 +175,6 @@ QColor signColor(const QPalette& palette) {
     return blendColors(palette.window().color(), palette.text().color(), 50);
 }
 
-QColor pressColor(const QPalette& palette) { return palette.button().color().darker(110); }
 QColor brightButton(const QPalette& palette) { return palette.button().color().lighter(200); }
 
 QColor lineShadow(const QPalette& palette) {

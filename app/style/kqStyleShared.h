@@ -57,13 +57,13 @@ QColor deepColor(const QPalette& palette);
 QColor edgeColor(const QPalette& palette, bool dark);
 QColor cornerColor(const QPalette& palette, bool dark, const QWidget* widget);
 QColor signColor(const QPalette& palette);
-QColor pressColor(const QPalette& palette);
 QColor brightButton(const QPalette& palette);
 QColor lineShadow(const QPalette& palette);
 QColor hoverFill(const QPalette& palette);
 QColor grooveFill(const QPalette& palette);
 QColor grooveEdge(const QPalette& palette);
 QColor gripDark(const QPalette& palette);
+// The button a shade darker: a pressed radio button, the combo box's arrow separator.
 QColor buttonShade(const QPalette& palette);
 QColor sliderLight(const QPalette& palette);
 QColor sliderDark(const QPalette& palette);
