@@ -26,18 +26,12 @@ napi_value copyOf(const Napi::CallbackInfo& info) {
 
 napi_value count(const Napi::CallbackInfo& info) { return Napi::Number::New(info.Env(), listOf(info).count()); }
 
-napi_value construct(const Napi::CallbackInfo& info) {
-    if (!info.IsConstructCall()) return newInstance<User>(info.Env()).first;
-    wrapInstance(info.Env(), User::classId, info.This().As<Napi::Object>(), new User);
-    return info.This();
-}
-
 }  // namespace
 
 void User::Init(Napi::Env env) {
     UserSettings::Init(env);
     defineClass(env, {
-        classId, "User", callback<construct>, &tag,
+        classId, "User", callback<constructWrapper<User>>, &tag,
         {{"at", callback<at>},
          {"getNewUserPreset", callback<copyOf<&_UserList::newUserPreset>>},
          {"getAnonymous", callback<copyOf<&_UserList::anonymous>>},

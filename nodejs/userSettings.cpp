@@ -76,12 +76,6 @@ constexpr AccessorSpec timeProperty(const char* name) {
     return {name, callback<getTime<Field>>, callback<setTime<Field, Refusal>>};
 }
 
-napi_value construct(const Napi::CallbackInfo& info) {
-    if (!info.IsConstructCall()) return newInstance<UserSettings>(info.Env()).first;
-    wrapInstance(info.Env(), UserSettings::classId, info.This().As<Napi::Object>(), new UserSettings);
-    return info.This();
-}
-
 }  // namespace
 
 _UserSettings& UserSettings::current(Napi::Env env) {
@@ -94,7 +88,7 @@ _UserSettings& UserSettings::current(Napi::Env env) {
 void UserSettings::Init(Napi::Env env) {
     // The flags come first, in the byte-wise order of their names.
     defineClass(env, {
-        classId, "UserSettings", callback<construct>, &tag, {},
+        classId, "UserSettings", callback<constructWrapper<UserSettings>>, &tag, {},
         {flagProperty<&_UserSettings::emailError>("emailError"),
          flagProperty<&_UserSettings::emailStatus>("emailStatus"),
          flagProperty<&_UserSettings::isAdmin>("isAdmin"),
