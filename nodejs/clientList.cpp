@@ -80,10 +80,8 @@ napi_value jobThread(const Napi::CallbackInfo& info) {
     const _ClientStatusThread* slot = status.entry->jobThread(int32Of(info[0]));
     if (!slot) return env.Undefined();
     // The slot view holds the entry view, which holds the TCP object, and shares its stamp.
-    auto [object, native] = newInstance<ClientStatusThread>(env);
-    native->view(reinterpret_cast<std::byte*>(const_cast<_ClientStatusThread*>(slot)), info.This().As<Napi::Object>(),
-                 status.stamp);
-    return object;
+    return newView<ClientStatusThread>(env, const_cast<_ClientStatusThread&>(*slot), info.This().As<Napi::Object>(),
+                                       status.stamp);
 }
 
 // ---- ClientList

@@ -16,6 +16,7 @@
 namespace kqjs {
 
 struct ClientStatusThread : RecordObject {
+    using Record = _ClientStatusThread;
     static constexpr ClassId classId = ClassId::clientStatusThread;
     static constexpr napi_type_tag tag = {0x9994'2597'73d5'7e6bULL, 0x64af'a13a'41cc'd51bULL};
     static constexpr const char* noRecordText = "this ClientStatusThread has no job-thread slot";

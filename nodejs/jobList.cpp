@@ -35,21 +35,21 @@ napi_value getJobDataType(const Napi::CallbackInfo& info) {
 napi_value getJobMinInfo(const Napi::CallbackInfo& info) {
     JobList& object = self(info);
     const quint64 id = jobIdOf(info, jobIdRefusal);
-    return JobMinInfo::NewView(info.Env(), *object.list->getJobMinInfo(id), object.owner.Value(),
+    return newView<JobMinInfo>(info.Env(), *object.list->getJobMinInfo(id), object.owner.Value(),
                                ListStamp::of(*object.list));
 }
 
 napi_value getJobBasic(const Napi::CallbackInfo& info) {
     JobList& object = self(info);
     const quint64 id = jobIdOf(info, jobIdRefusal);
-    return JobBasics::NewView(info.Env(), *object.list->getJobBasic(id), object.owner.Value(),
+    return newView<JobBasics>(info.Env(), *object.list->getJobBasic(id), object.owner.Value(),
                               ListStamp::of(*object.list));
 }
 
 napi_value getJobSend(const Napi::CallbackInfo& info) {
     JobList& object = self(info);
     const quint64 id = jobIdOf(info, "getJobSend expects Object (jobId)");
-    return JobSend::NewView(info.Env(), *object.list->getJobSend(id), object.owner.Value(),
+    return newView<JobSend>(info.Env(), *object.list->getJobSend(id), object.owner.Value(),
                             ListStamp::of(*object.list));
 }
 
@@ -65,7 +65,7 @@ napi_value minInfoAt(const Napi::CallbackInfo& info, const char* refusal) {
     require(info, isInt32(info[0]), refusal);
     const kqJ::_JobMinInfo* entry = (object.list->*At)(int32Of(info[0]));
     if (!entry) return nullptr;
-    return JobMinInfo::NewView(info.Env(), const_cast<kqJ::_JobMinInfo&>(*entry), object.owner.Value(),
+    return newView<JobMinInfo>(info.Env(), const_cast<kqJ::_JobMinInfo&>(*entry), object.owner.Value(),
                                ListStamp::of(*object.list));
 }
 

@@ -94,6 +94,15 @@ napi_value constructRecordObject(napi_env env, napi_callback_info cbinfo) {
     });
 }
 
+// A new object of class T showing `record`: memory that `holder` owns and the object keeps
+// alive, of the list `stamp` names (if any).
+template <class T>
+Napi::Object newView(Napi::Env env, typename T::Record& record, Napi::Object holder, const ListStamp& stamp = {}) {
+    auto [object, native] = newInstance<T>(env);
+    native->view(reinterpret_cast<std::byte*>(&record), holder, stamp);
+    return object;
+}
+
 // The receiver's record, for a method body of class T.
 template <class T>
 std::byte* recordOf(const Napi::CallbackInfo& info) {

@@ -191,8 +191,9 @@ napi_value readProperty(napi_env env, const PropertyRow& row, const std::byte* r
     case FieldKind::time: return dateOf(Napi::Env(env), fieldAt<_kqTime>(record, row.offset));
     case FieldKind::jobId: return KqUint64::NewInstance(Napi::Env(env), fieldAt<uint64_t>(record, row.offset));
     case FieldKind::renderApp:
-        return RenderAppBasic::NewView(Napi::Env(env), object.record + row.offset, Napi::Object(env, self),
-                                       object.stamp);
+        return newView<RenderAppBasic>(Napi::Env(env),
+                                       *reinterpret_cast<RenderAppBasic::Record*>(object.record + row.offset),
+                                       Napi::Object(env, self), object.stamp);
     }
     return nullptr;
 }
