@@ -109,6 +109,32 @@ T& receiver(const Napi::CallbackInfo& info) {
     return unwrapped<T>(info.Env(), info.This());
 }
 
+// The native side of a class whose objects show what another script object owns (a
+// connection's job, user or client list): what is shown, null in an object made by calling
+// the class's constructor, and its owner, which the object keeps alive.
+template <class Shown>
+struct ViewOf : Wrapped {
+    Shown* shown = nullptr;
+    Napi::ObjectReference owner;
+};
+
+// A new object of class T (a ViewOf) showing `shown`, which `owner` owns.
+template <class T, class Shown>
+Napi::Object newViewOf(Napi::Env env, Shown& shown, Napi::Object owner) {
+    auto [object, native] = newInstance<T>(env);
+    native->shown = &shown;
+    native->owner = holdOwner(owner);
+    return object;
+}
+
+// The receiver of class T (a ViewOf); one that shows nothing throws T::nothingShownText.
+template <class T>
+T& viewReceiver(const Napi::CallbackInfo& info) {
+    T& self = receiver<T>(info);
+    if (!self.shown) throw Napi::Error::New(info.Env(), T::nothingShownText);
+    return self;
+}
+
 // Runs a callback body, turning C++ exceptions into script exceptions.
 template <class Body>
 napi_value guardedCall(napi_env env, Body body) {

@@ -236,15 +236,15 @@ napi_value clientGetList(const Napi::CallbackInfo& info) {
 // ---- Views on the connection's lists
 
 napi_value jobs(const Napi::CallbackInfo& info) {
-    return JobList::NewInstance(info.Env(), connectionOf(info).jobList(), info.This().As<Napi::Object>());
+    return newViewOf<JobList>(info.Env(), connectionOf(info).jobList(), info.This().As<Napi::Object>());
 }
 
 napi_value clients(const Napi::CallbackInfo& info) {
-    return ClientList::NewInstance(info.Env(), connectionOf(info), info.This().As<Napi::Object>());
+    return newViewOf<ClientList>(info.Env(), connectionOf(info), info.This().As<Napi::Object>());
 }
 
 napi_value users(const Napi::CallbackInfo& info) {
-    return User::NewInstance(info.Env(), connectionOf(info).userList(), info.This().As<Napi::Object>());
+    return newViewOf<User>(info.Env(), connectionOf(info).userList(), info.This().As<Napi::Object>());
 }
 
 napi_value construct(const Napi::CallbackInfo& info) {

@@ -41,18 +41,13 @@ struct UserSettings : Wrapped {
     static Napi::Value Factory(const Napi::CallbackInfo& info);
 };
 
-struct User : Wrapped {
+struct User : ViewOf<_UserList> {
     static constexpr ClassId classId = ClassId::user;
     static constexpr napi_type_tag tag = {0x5f5f'7573'6572'5f5fULL, 0x6b71'7573'6572'6c73ULL};
-
-    // Null in an object made by calling the class's constructor.
-    _UserList* list = nullptr;
-    // The script object that owns the list, kept alive by this object.
-    Napi::ObjectReference owner;
+    static constexpr const char* nothingShownText = "this User has no user list";
 
     // Registers UserSettings first, then User.
     static void Init(Napi::Env env);
-    static Napi::Object NewInstance(Napi::Env env, _UserList& list, Napi::Object owner);
 };
 
 }  // namespace kqjs
