@@ -4,12 +4,11 @@
 // record as properties, either a record of its own (a copy, or a new record) or an entry
 // of a connection's user list.
 
-#include "scriptClass.h"
+#include "recordObject.h"
 
 #include "kqUserList.h"
 #include "records/kqUserSettings.h"
 
-#include <cstdint>
 #include <memory>
 
 namespace kqjs {
@@ -25,8 +24,7 @@ struct UserSettings : Wrapped {
     // For an entry of a user list: the list's owner, kept alive by this object, and the
     // list's generation when the entry was taken (a later userGet replaces the entries).
     Napi::ObjectReference owner;
-    const _UserList* list = nullptr;
-    uint64_t listGeneration = 0;
+    ListStamp stamp;
 
     // The record; an Error when there is none or when the entry's list was fetched again.
     _UserSettings& current(Napi::Env env);

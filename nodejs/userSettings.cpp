@@ -80,7 +80,7 @@ constexpr AccessorSpec timeProperty(const char* name) {
 
 _UserSettings& UserSettings::current(Napi::Env env) {
     if (!record) throw Napi::Error::New(env, "this UserSettings has no user record");
-    if (list && list->generation() != listGeneration)
+    if (stamp.stale())
         throw Napi::Error::New(env, "this user entry is stale: the user list was fetched again since; take it anew");
     return *record;
 }
@@ -119,8 +119,7 @@ Napi::Value UserSettings::NewView(Napi::Env env, _UserList& list, int index, Nap
     auto [object, native] = newInstance<UserSettings>(env);
     native->record = entry;
     native->owner = holdOwner(owner);
-    native->list = &list;
-    native->listGeneration = list.generation();
+    native->stamp = ListStamp::of(list);
     return object;
 }
 
