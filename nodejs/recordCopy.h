@@ -49,13 +49,6 @@ Napi::Object newCopy(Napi::Env env, const Payload& payload) {
     return object;
 }
 
-// Factory form, as the methods of DataFiles make objects: a new object of class T made
-// through its kept constructor with the call's first argument (undefined without one).
-template <class T>
-napi_value newByFactory(const Napi::CallbackInfo& info) {
-    return constructorOf(info.Env(), T::classId).New({info[0]});
-}
-
 // Registers class T: a wrapper with its payload, the methods and the accessors given.
 template <class T>
 void defineCopyClass(Napi::Env env, const char* name, std::vector<MethodSpec> methods,

@@ -57,6 +57,13 @@ Napi::Function defineClass(Napi::Env env, const ClassSpec& spec);
 // The constructor function kept for a class.
 Napi::Function constructorOf(Napi::Env env, ClassId id);
 
+// A module export or factory method: a new object of class T made through its kept
+// constructor with the call's first argument (undefined without one).
+template <class T>
+Napi::Value newByFactory(const Napi::CallbackInfo& info) {
+    return constructorOf(info.Env(), T::classId).New({info[0]});
+}
+
 // Gives a freshly constructed receiver its native wrapper, its type tag and its accessors.
 void wrapInstance(Napi::Env env, ClassId id, Napi::Object receiver, Wrapped* native);
 
@@ -158,8 +165,9 @@ napi_value guarded(napi_env env, napi_callback_info cbinfo, Body body) {
     });
 }
 
-// Adapts `napi_value f(const Napi::CallbackInfo&)` to a raw Node-API callback.
-template <napi_value (*Fn)(const Napi::CallbackInfo&)>
+// Adapts `f(const Napi::CallbackInfo&)`, returning a napi_value or a Napi::Value, to a raw
+// Node-API callback.
+template <auto Fn>
 napi_value callback(napi_env env, napi_callback_info cbinfo) {
     return guarded(env, cbinfo, Fn);
 }

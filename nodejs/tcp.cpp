@@ -301,8 +301,4 @@ void Tcp::Init(Napi::Env env) {
     });
 }
 
-Napi::Value Tcp::Factory(const Napi::CallbackInfo& info) {
-    return constructorOf(info.Env(), classId).New({info[0]});
-}
-
 }  // namespace kqjs

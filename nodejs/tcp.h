@@ -23,8 +23,6 @@ struct Tcp : Wrapped {
     void reportMemory();
 
     static void Init(Napi::Env env);
-    // The module exports _kqTCP and createTCP: a new TCP named by the first argument.
-    static Napi::Value Factory(const Napi::CallbackInfo& info);
 
     _KQN_TcpClient connection;
 
