@@ -7,7 +7,6 @@
 #include "kqRecord.h"
 #include "kqStringQt.h"
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -96,20 +95,6 @@ bool numberOf(napi_env env, napi_value value, double& number) {
     return typeOf(env, value) == napi_number && napi_get_value_double(env, value, &number) == napi_ok;
 }
 
-bool isInt32Number(double number) {
-    if (number == 0) return !std::signbit(number);
-    return number >= INT32_MIN && number <= INT32_MAX && std::trunc(number) == number;
-}
-
-// The UTF-8 bytes of a string value.
-std::string utf8Bytes(napi_env env, napi_value value) {
-    size_t length = 0;
-    check(env, napi_get_value_string_utf8(env, value, nullptr, 0, &length));
-    std::string bytes(length, '\0');
-    check(env, napi_get_value_string_utf8(env, value, bytes.data(), length + 1, &length));
-    return bytes;
-}
-
 void storeInteger(std::byte* record, const PropertyRow& row, int32_t value) {
     switch (row.kind) {
     case FieldKind::int8: case FieldKind::uint8: storeAt(record, row.offset, uint8_t(value)); return;
@@ -138,7 +123,7 @@ bool writeNumber(napi_env env, const PropertyRow& row, std::byte* record, napi_v
 
 bool writeText(napi_env env, const PropertyRow& row, std::byte* record, napi_value value) {
     if (typeOf(env, value) != napi_string) return false;
-    const std::string bytes = utf8Bytes(env, value);
+    const std::string bytes = utf8Of(Napi::Value(env, value));
     std::byte* field = record + row.offset;
     if (row.kind == FieldKind::byteText) {
         const auto length = uint16_t(std::min<size_t>(bytes.size(), row.size));

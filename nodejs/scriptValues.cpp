@@ -9,12 +9,12 @@ constexpr double two32 = 4294967296.0;
 
 }  // namespace
 
-bool isInt32(Napi::Value value) {
-    if (!value.IsNumber()) return false;
-    const double number = value.As<Napi::Number>().DoubleValue();
+bool isInt32Number(double number) {
     if (number == 0) return !std::signbit(number);
     return number >= INT32_MIN && number <= INT32_MAX && std::trunc(number) == number;
 }
+
+bool isInt32(Napi::Value value) { return value.IsNumber() && isInt32Number(value.As<Napi::Number>().DoubleValue()); }
 
 uint32_t toUint32(double number) {
     if (!std::isfinite(number)) return 0;

@@ -20,6 +20,7 @@ namespace kqjs {
 
 // Int32: a number with an integral value in the signed 32-bit range, not -0.
 bool isInt32(Napi::Value value);
+bool isInt32Number(double number);
 
 // The value of an argument that passed the Int32 test.
 inline int32_t int32Of(const Napi::Value& value) { return value.As<Napi::Number>().Int32Value(); }
