@@ -22,7 +22,7 @@ struct RecordCopy : RecordObject {
     // Payloads of a kilobyte and more are reported to the engine, so that scripts holding
     // many of them get them collected in time.
     static void onConstruct(Napi::Env env, RecordObject& object) {
-        if constexpr (sizeof(Payload) >= 1024) static_cast<RecordCopy&>(object).reportSize(env, sizeof(Payload));
+        if constexpr (sizeof(Payload) >= 1024) static_cast<RecordCopy&>(object).memory.report(env, sizeof(Payload));
     }
     RecordCopy(const RecordCopy&) = delete;
     RecordCopy& operator=(const RecordCopy&) = delete;

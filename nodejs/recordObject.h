@@ -30,8 +30,6 @@ struct ListStamp {
 };
 
 struct RecordObject : Wrapped {
-    ~RecordObject() override;
-
     // What a construct call gives a new object besides its wrapper: nothing, for most classes.
     static void onConstruct(Napi::Env, RecordObject&) {}
 
@@ -50,7 +48,7 @@ struct RecordObject : Wrapped {
     Record& own(Napi::Env env, std::unique_ptr<Record> owned) {
         record = reinterpret_cast<std::byte*>(owned.get());
         ownRecord = {owned.release(), [](void* r) { delete static_cast<Record*>(r); }};
-        reportSize(env, int64_t(sizeof(Record)));
+        memory.report(env, int64_t(sizeof(Record)));
         return *reinterpret_cast<Record*>(record);
     }
 
@@ -65,14 +63,12 @@ struct RecordObject : Wrapped {
     ListStamp stamp;
 
 protected:
-    // Tells the engine how much native memory the object holds (0 again when it dies).
-    void reportSize(Napi::Env env, int64_t bytes);
+    // The native memory the object holds, as the engine knows it.
+    ReportedMemory memory;
 
 private:
     std::unique_ptr<void, void (*)(void*)> ownRecord{nullptr, [](void*) {}};
     Napi::ObjectReference owner;
-    napi_env reportedTo = nullptr;
-    int64_t reportedBytes = 0;
 };
 
 // The script constructor of a record class: a construct call wraps its receiver with a new

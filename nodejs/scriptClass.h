@@ -6,6 +6,7 @@
 #include <napi.h>
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -96,6 +97,23 @@ napi_value constructWrapper(const Napi::CallbackInfo& info) {
     wrapInstance(info.Env(), T::classId, info.This().As<Napi::Object>(), new T);
     return info.This();
 }
+
+// Native memory that a wrapper holds, made known to the engine until the wrapper dies, so
+// that scripts dropping many such objects get them collected in time.
+class ReportedMemory {
+public:
+    ReportedMemory() = default;
+    ReportedMemory(const ReportedMemory&) = delete;
+    ReportedMemory& operator=(const ReportedMemory&) = delete;
+    ~ReportedMemory();
+
+    // Tells the engine that the wrapper holds `bytes` now.
+    void report(napi_env env, int64_t bytes);
+
+private:
+    napi_env reportedTo = nullptr;
+    int64_t reportedBytes = 0;
+};
 
 // A view's hold on the script object that owns the native data the view points into: the
 // owner cannot be collected while the view lives. Views never point the other way, so

@@ -261,16 +261,7 @@ Tcp::Tcp(Napi::Env env, const _kqString8_allSize<50>& senderName) : connection(s
     reportMemory();
 }
 
-Tcp::~Tcp() {
-    int64_t total = 0;
-    napi_adjust_external_memory(env, -reportedBytes, &total);
-}
-
-void Tcp::reportMemory() {
-    const int64_t bytes = connection.getMemUsage();
-    int64_t total = 0;
-    if (napi_adjust_external_memory(env, bytes - reportedBytes, &total) == napi_ok) reportedBytes = bytes;
-}
+void Tcp::reportMemory() { memory.report(env, connection.getMemUsage()); }
 
 void Tcp::Init(Napi::Env env) {
     defineClass(env, {
