@@ -3,9 +3,11 @@
 //                             byte image (texts held inside their room, as records from
 //                             outside are), or a new record as the class's factory makes it
 //   bytes(object)             a copy of the record an object shows
-//   floorGetters()            { bare, checked, checkedJobSend }: getters returning 7;
-//                             `checked` first finds the JobBasics record of its receiver
-//                             (`checkedJobSend` the JobSend record), as every property does
+//   floorGetters()            { bare, checked, checkedJobSend, checkedUserSettings }: getters
+//                             returning 7; `checked` first finds the JobBasics record of its
+//                             receiver (`checkedJobSend` the JobSend record,
+//                             `checkedUserSettings` the UserSettings record), as every
+//                             property of the class does
 
 #include "jobBasics.h"
 #include "jobMinInfo.h"
@@ -13,6 +15,7 @@
 #include "registration.h"
 #include "renderAppBasic.h"
 #include "settingsOnly.h"
+#include "user.h"
 
 #include "kqRecord.h"
 #include "records/kqRenderApp.h"
@@ -87,6 +90,12 @@ napi_value checkedFloor(napi_env env, napi_callback_info cbinfo) {
     });
 }
 
+// UserSettings's accessors take the adapter of the methods, and so does its floor.
+napi_value checkedUserSettingsFloor(const Napi::CallbackInfo& info) {
+    receiver<UserSettings>(info).current(info.Env());
+    return Napi::Number::New(info.Env(), 7);
+}
+
 Napi::Value floorGetters(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
     Napi::Object getters = Napi::Object::New(env);
@@ -97,6 +106,9 @@ Napi::Value floorGetters(const Napi::CallbackInfo& info) {
     getters.Set("checked", fn);
     napi_create_function(env, "checkedJobSend", NAPI_AUTO_LENGTH, checkedFloor<JobSend>, nullptr, &fn);
     getters.Set("checkedJobSend", fn);
+    napi_create_function(env, "checkedUserSettings", NAPI_AUTO_LENGTH, callback<checkedUserSettingsFloor>, nullptr,
+                         &fn);
+    getters.Set("checkedUserSettings", fn);
     return getters;
 }
 
