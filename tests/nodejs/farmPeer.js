@@ -25,11 +25,7 @@ const FIXED_USERS = [{ name: 'New user preset', userGroup: 'default' }, { name: 
 
 async function startFarm() {
   const peer = await startPeer();
-  const command = async (body) => {
-    const reply = await peer.send(body);
-    assert.ok(reply.ok, `peer refused ${body.cmd}: ${reply.error}`);
-    return reply;
-  };
+  const command = peer.control;
   return {
     port: peer.port,
     command,
@@ -41,7 +37,7 @@ async function startFarm() {
       await command({ cmd: 'users', users: USERS, fixed: FIXED_USERS });
     },
     requests: peer.requests,
-    async last() { return (await command({ cmd: 'last' })).request; },
+    last: peer.lastRequest,
     async requestCount() { return (await peer.status()).requests; },
     async farmState() { return (await command({ cmd: 'farm' })).farm; },
     connect(senderName = 'ScriptTest') {
