@@ -30,7 +30,6 @@ struct UserSettings : Wrapped {
     _UserSettings& current(Napi::Env env);
 
     static void Init(Napi::Env env);
-    static bool IsInstance(Napi::Env env, napi_value value);
     // A new object owning a copy of the record.
     static Napi::Object NewInstance(Napi::Env env, const _UserSettings& record);
     // A new object showing the index-th entry of the list in place; undefined outside it.

@@ -104,8 +104,6 @@ void UserSettings::Init(Napi::Env env) {
     });
 }
 
-bool UserSettings::IsInstance(Napi::Env env, napi_value value) { return hasTag(env, value, tag); }
-
 Napi::Object UserSettings::NewInstance(Napi::Env env, const _UserSettings& record) {
     auto [object, native] = newInstance<UserSettings>(env);
     native->ownRecord = std::make_unique<_UserSettings>(record);
