@@ -8,6 +8,7 @@ const assert = require('node:assert/strict');
 const { startPeer } = require('../peer/peerProcess.js');
 const { readUser } = require('../peer/farmRecords.js');
 const kq = require('./addon.js');
+const { localOffsetSeconds } = require('./recordFields.js');
 
 const USERS = [
   {
@@ -50,8 +51,5 @@ async function startFarm() {
 
 // The user record of a UserModify request (after its four-byte head).
 const sentUser = (request) => readUser(Buffer.from(request.data, 'base64').subarray(4));
-
-// The local-time offset the add-on adds to record times when it makes Dates of them.
-const localOffsetSeconds = () => (new Date().getTimezoneOffset() * -60) || 0;
 
 module.exports = { startFarm, sentUser, localOffsetSeconds, USERS, FIXED_USERS, kq };
