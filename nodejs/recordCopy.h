@@ -19,10 +19,8 @@ struct RecordCopy : RecordObject {
 
     RecordCopy() { record = reinterpret_cast<std::byte*>(&payload); }
 
-    // Payloads of a kilobyte and more are reported to the engine, so that scripts holding
-    // many of them get them collected in time.
     static void onConstruct(Napi::Env env, RecordObject& object) {
-        if constexpr (sizeof(Payload) >= 1024) static_cast<RecordCopy&>(object).memory.report(env, sizeof(Payload));
+        static_cast<RecordCopy&>(object).template reportHeld<Payload>(env);
     }
     RecordCopy(const RecordCopy&) = delete;
     RecordCopy& operator=(const RecordCopy&) = delete;

@@ -42,13 +42,12 @@ struct RecordObject : Wrapped {
         return record;
     }
 
-    // Takes the record into the object's keeping; the engine learns of its size, so that
-    // scripts making many records get them collected in time.
+    // Takes the record into the object's keeping.
     template <class Record>
     Record& own(Napi::Env env, std::unique_ptr<Record> owned) {
         record = reinterpret_cast<std::byte*>(owned.get());
         ownRecord = {owned.release(), [](void* r) { delete static_cast<Record*>(r); }};
-        memory.report(env, int64_t(sizeof(Record)));
+        reportHeld<Record>(env);
         return *reinterpret_cast<Record*>(record);
     }
 
@@ -63,10 +62,15 @@ struct RecordObject : Wrapped {
     ListStamp stamp;
 
 protected:
-    // The native memory the object holds, as the engine knows it.
-    ReportedMemory memory;
+    // A record of a kilobyte and more that the object holds is made known to the engine, so
+    // that scripts making many of them get them collected in time.
+    template <class Record>
+    void reportHeld(Napi::Env env) {
+        if constexpr (sizeof(Record) >= 1024) memory.report(env, int64_t(sizeof(Record)));
+    }
 
 private:
+    ReportedMemory memory;
     std::unique_ptr<void, void (*)(void*)> ownRecord{nullptr, [](void*) {}};
     Napi::ObjectReference owner;
 };

@@ -200,6 +200,10 @@ bool writeProperty(napi_env env, const PropertyRow& row, std::byte* record, napi
         bool set = false;
         check(env, napi_coerce_to_bool(env, value, &truth));
         check(env, napi_get_value_bool(env, truth, &set));
+        if (row.kind == FieldKind::flagByte) {
+            storeAt(record, row.offset, uint8_t(set ? 1 : 0));
+            return true;
+        }
         const auto byte = fieldAt<uint8_t>(record, row.offset);
         const auto bit = uint8_t(row.size);
         if (set != ((byte & bit) != 0)) storeAt(record, row.offset, uint8_t(byte ^ bit));

@@ -194,7 +194,7 @@ _UserSettings& userArgument(const Napi::CallbackInfo& info, const char* refusal)
     if (info.Length() < 1 || !info[0].IsObject()) throw Napi::TypeError::New(env, refusal);
     Wrapped* settings = findWrapped(env, info[0], UserSettings::tag);
     if (!settings) throw Napi::TypeError::New(env, "argument is not a UserSettings!");
-    return static_cast<UserSettings*>(settings)->current(env);
+    return *reinterpret_cast<_UserSettings*>(static_cast<UserSettings*>(settings)->current<UserSettings>(env));
 }
 
 napi_value userNew(const Napi::CallbackInfo& info) {

@@ -9,25 +9,17 @@
 #include "kqUserList.h"
 #include "records/kqUserSettings.h"
 
-#include <memory>
-
 namespace kqjs {
 
-struct UserSettings : Wrapped {
+// An entry of a user list follows the list's generation: a later userGet replaces the
+// entries.
+struct UserSettings : RecordObject {
+    using Record = _UserSettings;
     static constexpr ClassId classId = ClassId::userSettings;
     static constexpr napi_type_tag tag = {0x5f5f'7573'725f'7365ULL, 0x745f'5f75'7365'7273ULL};
-
-    // A record of its own; null for an entry of a user list.
-    std::unique_ptr<_UserSettings> ownRecord;
-    // The record shown; null in an object made by calling the class's constructor.
-    _UserSettings* record = nullptr;
-    // For an entry of a user list: the list's owner, kept alive by this object, and the
-    // list's generation when the entry was taken (a later userGet replaces the entries).
-    Napi::ObjectReference owner;
-    ListStamp stamp;
-
-    // The record; an Error when there is none or when the entry's list was fetched again.
-    _UserSettings& current(Napi::Env env);
+    static constexpr const char* noRecordText = "this UserSettings has no user record";
+    static constexpr const char* staleText =
+        "this user entry is stale: the user list was fetched again since; take it anew";
 
     static void Init(Napi::Env env);
     // A new object owning a copy of the record.

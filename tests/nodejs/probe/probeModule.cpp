@@ -90,12 +90,6 @@ napi_value checkedFloor(napi_env env, napi_callback_info cbinfo) {
     });
 }
 
-// UserSettings's accessors take the adapter of the methods, and so does its floor.
-napi_value checkedUserSettingsFloor(const Napi::CallbackInfo& info) {
-    receiver<UserSettings>(info).current(info.Env());
-    return Napi::Number::New(info.Env(), 7);
-}
-
 Napi::Value floorGetters(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
     Napi::Object getters = Napi::Object::New(env);
@@ -106,8 +100,7 @@ Napi::Value floorGetters(const Napi::CallbackInfo& info) {
     getters.Set("checked", fn);
     napi_create_function(env, "checkedJobSend", NAPI_AUTO_LENGTH, checkedFloor<JobSend>, nullptr, &fn);
     getters.Set("checkedJobSend", fn);
-    napi_create_function(env, "checkedUserSettings", NAPI_AUTO_LENGTH, callback<checkedUserSettingsFloor>, nullptr,
-                         &fn);
+    napi_create_function(env, "checkedUserSettings", NAPI_AUTO_LENGTH, checkedFloor<UserSettings>, nullptr, &fn);
     getters.Set("checkedUserSettings", fn);
     return getters;
 }
