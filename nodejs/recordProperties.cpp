@@ -5,7 +5,6 @@
 #include "scriptValues.h"
 
 #include "kqRecord.h"
-#include "kqStringQt.h"
 
 #include <cstring>
 #include <string>
@@ -54,24 +53,6 @@ napi_value stringValue(napi_env env, const char* bytes, size_t length, bool asci
 
 uint16_t lengthAt(const std::byte* record, const PropertyRow& row) {
     return std::min(fieldAt<uint16_t>(record, row.offset), row.size);
-}
-
-// A wide text as scripts read it. Text of units up to 255 (nearly all the farm holds) is
-// its own 8-bit form; other text goes through the tagging of words.
-napi_value wideTextValue(napi_env env, const std::byte* record, const PropertyRow& row) {
-    const int length = lengthAt(record, row);
-    const auto* units = reinterpret_cast<const char16_t*>(record + row.offset + 4);
-    char bytes[wideTextLimit];
-    bool ascii = true;
-    for (int i = 0; i < length; ++i) {
-        if (units[i] > 0xFF) {
-            const _kqString8_allSize<500> tagged = kqWideToString8(units, length);
-            return stringValue(env, tagged.data(), size_t(std::min<int>(length, tagged.length)), false);
-        }
-        bytes[i] = char(units[i]);
-        ascii = ascii && units[i] < 0x80;
-    }
-    return stringValue(env, bytes, size_t(length), ascii);
 }
 
 napi_value letterValue(napi_env env, uint8_t letter) {
@@ -170,7 +151,8 @@ napi_value readProperty(napi_env env, const PropertyRow& row, const std::byte* r
     case FieldKind::loadByte: return doubleValue(env, double(float(fieldAt<uint8_t>(record, row.offset)) / 2.55f));
     case FieldKind::statusBit: return booleanValue(env, (fieldAt<uint8_t>(record, row.offset) & row.size) != 0);
     case FieldKind::letter: return letterValue(env, fieldAt<uint8_t>(record, row.offset));
-    case FieldKind::wideText: return wideTextValue(env, record, row);
+    case FieldKind::wideText:
+        return wideText(env, reinterpret_cast<const char16_t*>(record + row.offset + 4), lengthAt(record, row));
     case FieldKind::byteText:
         return stringValue(env, reinterpret_cast<const char*>(record + row.offset + 2), lengthAt(record, row), false);
     case FieldKind::time: return dateOf(Napi::Env(env), fieldAt<_kqTime>(record, row.offset));
