@@ -80,28 +80,23 @@ napi_value jobThread(const Napi::CallbackInfo& info) {
     const _ClientStatusThread* slot = status.entry->jobThread(int32Of(info[0]));
     if (!slot) return env.Undefined();
     // The slot view holds the entry view, which holds the TCP object, and shares its stamp.
-    auto [object, native] = newInstance<ClientStatusThread>(env);
-    native->view(reinterpret_cast<std::byte*>(const_cast<_ClientStatusThread*>(slot)), info.This().As<Napi::Object>(),
-                 status.stamp);
-    return object;
+    return newView<ClientStatusThread>(env, const_cast<_ClientStatusThread&>(*slot), info.This().As<Napi::Object>(),
+                                       status.stamp);
 }
 
 // ---- ClientList
 
-ClientList& listOf(const Napi::CallbackInfo& info) {
-    ClientList& self = receiver<ClientList>(info);
-    if (!self.connection) throw Napi::Error::New(info.Env(), "this ClientList has no client list");
-    return self;
-}
+// The connection whose client list the receiver shows.
+_KQN_TcpClient& connectionOf(const Napi::CallbackInfo& info) { return *viewReceiver<ClientList>(info).shown; }
 
 napi_value count(const Napi::CallbackInfo& info) {
-    return Napi::Number::New(info.Env(), listOf(info).connection->clientList().count());
+    return Napi::Number::New(info.Env(), connectionOf(info).clientList().count());
 }
 
 napi_value clientStatus(const Napi::CallbackInfo& info) {
-    const ClientList& self = listOf(info);
+    const _KQN_TcpClient& connection = connectionOf(info);
     require(info, isInt32(info[0]), "clientStatus expects Int32 (id)");
-    return scriptText(info.Env(), self.connection->clientList().clientStatus(int32Of(info[0])));
+    return scriptText(info.Env(), connection.clientList().clientStatus(int32Of(info[0])));
 }
 
 // The generation of the connection's client list, as entry and slot views remember it.
@@ -114,14 +109,14 @@ ListStamp stampOf(const _KQN_TcpClient& connection) {
 // A view of the entry at a list position; undefined outside the list.
 napi_value at(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
-    ClientList& self = listOf(info);
+    ClientList& self = viewReceiver<ClientList>(info);
     require(info, isInt32(info[0]), "at expects Int32 (id)");
-    const _ClientListEntry* entry = self.connection->clientList().at(int32Of(info[0]));
+    const _ClientListEntry* entry = self.shown->clientList().at(int32Of(info[0]));
     if (!entry) return env.Undefined();
     auto [object, native] = newInstance<ClientStatus>(env);
     native->entry = entry;
     native->view(reinterpret_cast<std::byte*>(const_cast<_ClientStatusBasic*>(entry->basic)), self.owner.Value(),
-                 stampOf(*self.connection));
+                 stampOf(*self.shown));
     return object;
 }
 
@@ -146,13 +141,6 @@ void ClientList::Init(Napi::Env env) {
     defineClass(env, {classId, "ClientList", callback<constructWrapper<ClientList>>, &tag,
                       {{"count", callback<count>}, {"clientStatus", callback<clientStatus>}, {"at", callback<at>}},
                       {}});
-}
-
-Napi::Object ClientList::NewInstance(Napi::Env env, _KQN_TcpClient& connection, Napi::Object owner) {
-    auto [object, native] = newInstance<ClientList>(env);
-    native->connection = &connection;
-    native->owner = holdOwner(owner);
-    return object;
 }
 
 }  // namespace kqjs

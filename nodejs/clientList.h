@@ -16,6 +16,7 @@
 namespace kqjs {
 
 struct ClientStatusThread : RecordObject {
+    using Record = _ClientStatusThread;
     static constexpr ClassId classId = ClassId::clientStatusThread;
     static constexpr napi_type_tag tag = {0x9994'2597'73d5'7e6bULL, 0x64af'a13a'41cc'd51bULL};
     static constexpr const char* noRecordText = "this ClientStatusThread has no job-thread slot";
@@ -40,19 +41,14 @@ struct ClientStatus : RecordObject {
     const _ClientListEntry* entry = nullptr;
 };
 
-struct ClientList : Wrapped {
+// Shows the client list of a connection, whose owner is the TCP object.
+struct ClientList : ViewOf<_KQN_TcpClient> {
     static constexpr ClassId classId = ClassId::clientList;
     static constexpr napi_type_tag tag = {0xd7af'9324'6c7a'4ca9ULL, 0xa5a2'a08d'0ade'4840ULL};
-
-    // Null in an object made by calling the class's constructor.
-    _KQN_TcpClient* connection = nullptr;
-    // The script object that owns the connection, kept alive by this object.
-    Napi::ObjectReference owner;
+    static constexpr const char* nothingShownText = "this ClientList has no client list";
 
     // Registers ClientStatus (and ClientStatusThread) first.
     static void Init(Napi::Env env);
-    // A new view of the connection's client list; `owner` is the TCP object.
-    static Napi::Object NewInstance(Napi::Env env, _KQN_TcpClient& connection, Napi::Object owner);
 };
 
 }  // namespace kqjs

@@ -128,15 +128,8 @@ napi_value getError(const Napi::CallbackInfo& info) {
 
 // ---- ClientStatsImage
 
-ClientStatsImage::ClientStatsImage(napi_env env, std::unique_ptr<_kqClientStats_data> data)
-    : env(env), image(std::move(data)) {
-    int64_t total = 0;
-    napi_adjust_external_memory(env, int64_t(sizeof(_kqClientStats_data)), &total);
-}
-
-ClientStatsImage::~ClientStatsImage() {
-    int64_t total = 0;
-    napi_adjust_external_memory(env, -int64_t(sizeof(_kqClientStats_data)), &total);
+ClientStatsImage::ClientStatsImage(napi_env env, std::unique_ptr<_kqClientStats_data> data) : image(std::move(data)) {
+    memory.report(env, int64_t(sizeof(_kqClientStats_data)));
 }
 
 std::shared_ptr<ClientStatsImage> ClientStatsImage::create(Napi::Env env) {

@@ -26,7 +26,6 @@ public:
     std::shared_ptr<ClientStatsImage> copy(Napi::Env env) const;
 
     ClientStatsImage(napi_env env, std::unique_ptr<_kqClientStats_data> data);
-    ~ClientStatsImage();
     ClientStatsImage(const ClientStatsImage&) = delete;
     ClientStatsImage& operator=(const ClientStatsImage&) = delete;
 
@@ -34,8 +33,8 @@ public:
     const _kqClientStats_data& data() const { return *image; }
 
 private:
-    napi_env env;
     std::unique_ptr<_kqClientStats_data> image;
+    ReportedMemory memory;
 };
 
 struct ClientStatsData : RecordObject {

@@ -39,21 +39,20 @@ Napi::Object listedConstants(Napi::Env env, std::initializer_list<ConstantRow> r
 Napi::Object constantSequence(Napi::Env env, int32_t step, std::initializer_list<const char*> names) {
     Napi::Object constants = Napi::Object::New(env);
     Napi::Object backTable = Napi::Object::New(env);
-    const int64_t count = int64_t(names.size());
-    const char* const* name = names.begin();
-    for (int64_t i = 0; i * step < count * step; ++i, ++name)
-        setConstant(constants, backTable, *name, int32_t(i * step));
+    int32_t value = 0;
+    for (const char* name : names) {
+        setConstant(constants, backTable, name, value);
+        value += step;
+    }
     constants.Set(backTableKey, backTable);
     return constants;
 }
 
-Napi::Object constantFlags(Napi::Env env, int32_t shift, std::initializer_list<const char*> names) {
+Napi::Object constantFlags(Napi::Env env, std::initializer_list<const char*> names) {
     Napi::Object constants = Napi::Object::New(env);
     Napi::Object backTable = Napi::Object::New(env);
-    const int64_t limit = int64_t(1) << std::min<size_t>(names.size(), 30);
-    const char* const* name = names.begin();
-    for (int64_t flag = 1; flag < limit && name != names.end(); flag <<= shift, ++name)
-        setConstant(constants, backTable, *name, int32_t(flag));
+    const size_t count = std::min<size_t>(names.size(), 30);
+    for (size_t bit = 0; bit < count; ++bit) setConstant(constants, backTable, names.begin()[bit], int32_t(1) << bit);
     constants.Set(backTableKey, backTable);
     return constants;
 }

@@ -28,9 +28,9 @@ Napi::Object listedConstants(Napi::Env env, std::initializer_list<ConstantRow> r
 // The names numbered 0, step, 2 x step, ... in the order given; no descriptions.
 Napi::Object constantSequence(Napi::Env env, int32_t step, std::initializer_list<const char*> names);
 
-// The names numbered 1, 1 << shift, 1 << 2 x shift, ... (shift 1: single bits), as many
-// as there are names, at most 30; no descriptions.
-Napi::Object constantFlags(Napi::Env env, int32_t shift, std::initializer_list<const char*> names);
+// The names numbered 1, 2, 4, ... (single bits) in the order given, at most 30 of them; no
+// descriptions.
+Napi::Object constantFlags(Napi::Env env, std::initializer_list<const char*> names);
 
 // A constant added after the build: its key after `properties`, its entry in the back table.
 void addConstant(Napi::Object constants, const char* name, int32_t value);

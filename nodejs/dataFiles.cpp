@@ -81,8 +81,4 @@ void DataFiles::Init(Napi::Env env) {
                       {}});
 }
 
-Napi::Value DataFiles::Factory(const Napi::CallbackInfo& info) {
-    return constructorOf(info.Env(), classId).New({info[0]});
-}
-
 }  // namespace kqjs

@@ -14,8 +14,6 @@ struct DataFiles : Wrapped {
 
     // Registers the statistics and client-group classes first, then DataFiles.
     static void Init(Napi::Env env);
-    // The module export datafiles: a new DataFiles made with the call's first argument.
-    static Napi::Value Factory(const Napi::CallbackInfo& info);
 };
 
 }  // namespace kqjs

@@ -55,7 +55,7 @@ void exportConstants(Napi::Env env, Napi::Object exports) {
         "sFramesLeft", "sFramesDone", "sTimeRemaining", "sStatus", "sScene", "sLayer", "sCamera", "sFrameTime",
     }));
     // The status-filter bits of jobSetFilter; isAll lets a job with any status flag pass.
-    Napi::Object filter = constantFlags(env, 1, {"isIdle", "isRendering", "isDisabled", "isWaitFor", "isFinished"});
+    Napi::Object filter = constantFlags(env, {"isIdle", "isRendering", "isDisabled", "isWaitFor", "isFinished"});
     addConstant(filter, "isAll", 255);
     exports.Set("_filterIDs", filter);
 }

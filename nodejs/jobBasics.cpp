@@ -34,10 +34,4 @@ Napi::Value JobBasics::Factory(const Napi::CallbackInfo& info) {
     return object;
 }
 
-Napi::Object JobBasics::NewView(Napi::Env env, kqJ::_JobBasics& record, Napi::Object holder, const ListStamp& stamp) {
-    auto [object, native] = newInstance<JobBasics>(env);
-    native->view(reinterpret_cast<std::byte*>(&record), holder, stamp);
-    return object;
-}
-
 }  // namespace kqjs

@@ -10,6 +10,7 @@
 namespace kqjs {
 
 struct JobBasics : RecordObject {
+    using Record = kqJ::_JobBasics;
     static constexpr ClassId classId = ClassId::jobBasics;
     static constexpr napi_type_tag tag = {0x5f5f'6a6f'6262'6173ULL, 0x6963'5f5f'6b71'6a62ULL};
     static constexpr const char* noRecordText = "this JobBasics has no job record";
@@ -21,8 +22,6 @@ struct JobBasics : RecordObject {
     // getClass_JobBasics of kqJob: a new object (made with the call's first argument) that
     // owns a new, cleared job-basics record; without memory for it, an object without one.
     static Napi::Value Factory(const Napi::CallbackInfo& info);
-    // A new object showing a job's basics in a list of `holder`'s.
-    static Napi::Object NewView(Napi::Env env, kqJ::_JobBasics& record, Napi::Object holder, const ListStamp& stamp);
 };
 
 }  // namespace kqjs

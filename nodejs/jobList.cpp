@@ -10,11 +10,8 @@
 namespace kqjs {
 namespace {
 
-JobList& self(const Napi::CallbackInfo& info) {
-    JobList& object = receiver<JobList>(info);
-    if (!object.list) throw Napi::Error::New(info.Env(), "this JobList has no job list");
-    return object;
-}
+// The receiver, with the list it shows.
+JobList& self(const Napi::CallbackInfo& info) { return viewReceiver<JobList>(info); }
 
 // The job ID of the methods that take one; further arguments are ignored.
 quint64 jobIdOf(const Napi::CallbackInfo& info, const char* expectsObject) {
@@ -24,37 +21,37 @@ quint64 jobIdOf(const Napi::CallbackInfo& info, const char* expectsObject) {
 constexpr const char* jobIdRefusal = "getJobBasic expects Object (jobId)";
 
 napi_value getMaxJobs(const Napi::CallbackInfo& info) {
-    return Napi::Number::New(info.Env(), self(info).list->getMaxJobs());
+    return Napi::Number::New(info.Env(), self(info).shown->getMaxJobs());
 }
 
 napi_value getJobDataType(const Napi::CallbackInfo& info) {
-    _JobList& list = *self(info).list;
+    _JobList& list = *self(info).shown;
     return Napi::Number::New(info.Env(), list.getJobDataType(jobIdOf(info, jobIdRefusal)));
 }
 
 napi_value getJobMinInfo(const Napi::CallbackInfo& info) {
     JobList& object = self(info);
     const quint64 id = jobIdOf(info, jobIdRefusal);
-    return JobMinInfo::NewView(info.Env(), *object.list->getJobMinInfo(id), object.owner.Value(),
-                               ListStamp::of(*object.list));
+    return newView<JobMinInfo>(info.Env(), *object.shown->getJobMinInfo(id), object.owner.Value(),
+                               ListStamp::of(*object.shown));
 }
 
 napi_value getJobBasic(const Napi::CallbackInfo& info) {
     JobList& object = self(info);
     const quint64 id = jobIdOf(info, jobIdRefusal);
-    return JobBasics::NewView(info.Env(), *object.list->getJobBasic(id), object.owner.Value(),
-                              ListStamp::of(*object.list));
+    return newView<JobBasics>(info.Env(), *object.shown->getJobBasic(id), object.owner.Value(),
+                              ListStamp::of(*object.shown));
 }
 
 napi_value getJobSend(const Napi::CallbackInfo& info) {
     JobList& object = self(info);
     const quint64 id = jobIdOf(info, "getJobSend expects Object (jobId)");
-    return JobSend::NewView(info.Env(), *object.list->getJobSend(id), object.owner.Value(),
-                            ListStamp::of(*object.list));
+    return newView<JobSend>(info.Env(), *object.shown->getJobSend(id), object.owner.Value(),
+                            ListStamp::of(*object.shown));
 }
 
 napi_value getJobUpdatedTime(const Napi::CallbackInfo& info) {
-    _JobList& list = *self(info).list;
+    _JobList& list = *self(info).shown;
     return dateOf(info.Env(), list.getJobUpdatedTime(jobIdOf(info, jobIdRefusal)));
 }
 
@@ -63,10 +60,10 @@ template <const kqJ::_JobMinInfo* (_JobList::*At)(int) const>
 napi_value minInfoAt(const Napi::CallbackInfo& info, const char* refusal) {
     JobList& object = self(info);
     require(info, isInt32(info[0]), refusal);
-    const kqJ::_JobMinInfo* entry = (object.list->*At)(int32Of(info[0]));
+    const kqJ::_JobMinInfo* entry = (object.shown->*At)(int32Of(info[0]));
     if (!entry) return nullptr;
-    return JobMinInfo::NewView(info.Env(), const_cast<kqJ::_JobMinInfo&>(*entry), object.owner.Value(),
-                               ListStamp::of(*object.list));
+    return newView<JobMinInfo>(info.Env(), const_cast<kqJ::_JobMinInfo&>(*entry), object.owner.Value(),
+                               ListStamp::of(*object.shown));
 }
 
 napi_value getJobMinInfo_queue(const Napi::CallbackInfo& info) {
@@ -74,7 +71,7 @@ napi_value getJobMinInfo_queue(const Napi::CallbackInfo& info) {
 }
 
 napi_value getMaxJobsFiltered(const Napi::CallbackInfo& info) {
-    return Napi::Number::New(info.Env(), self(info).list->getMaxJobsFiltered());
+    return Napi::Number::New(info.Env(), self(info).shown->getMaxJobsFiltered());
 }
 
 napi_value getJobMinInfo_filterQueue(const Napi::CallbackInfo& info) {
@@ -97,13 +94,6 @@ void JobList::Init(Napi::Env env) {
          {"getJobMinInfo_filterQueue", callback<getJobMinInfo_filterQueue>}},
         {},
     });
-}
-
-Napi::Object JobList::NewInstance(Napi::Env env, _JobList& list, Napi::Object owner) {
-    auto [object, native] = newInstance<JobList>(env);
-    native->list = &list;
-    native->owner = holdOwner(owner);
-    return object;
 }
 
 }  // namespace kqjs

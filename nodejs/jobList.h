@@ -11,17 +11,13 @@
 
 namespace kqjs {
 
-struct JobList : Wrapped {
+// The owner of the list is a TCP, kept alive by this object and its views.
+struct JobList : ViewOf<_JobList> {
     static constexpr ClassId classId = ClassId::jobList;
     static constexpr napi_type_tag tag = {0x5f5f'6a6f'626c'6973ULL, 0x745f'5f6b'716a'6c73ULL};
-
-    // Null in an object made by calling the class's constructor.
-    _JobList* list = nullptr;
-    // The script object that owns the list (a TCP), kept alive by this object and its views.
-    Napi::ObjectReference owner;
+    static constexpr const char* nothingShownText = "this JobList has no job list";
 
     static void Init(Napi::Env env);
-    static Napi::Object NewInstance(Napi::Env env, _JobList& list, Napi::Object owner);
 };
 
 }  // namespace kqjs

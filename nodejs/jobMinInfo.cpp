@@ -45,11 +45,4 @@ void JobMinInfo::Init(Napi::Env env) {
     });
 }
 
-Napi::Object JobMinInfo::NewView(Napi::Env env, kqJ::_JobMinInfo& entry, Napi::Object holder,
-                                 const ListStamp& stamp) {
-    auto [object, native] = newInstance<JobMinInfo>(env);
-    native->view(reinterpret_cast<std::byte*>(&entry), holder, stamp);
-    return object;
-}
-
 }  // namespace kqjs

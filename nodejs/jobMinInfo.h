@@ -9,6 +9,7 @@
 namespace kqjs {
 
 struct JobMinInfo : RecordObject {
+    using Record = kqJ::_JobMinInfo;
     static constexpr ClassId classId = ClassId::jobMinInfo;
     static constexpr napi_type_tag tag = {0x5f5f'6a6f'626d'696eULL, 0x696e'666f'5f5f'6b71ULL};
     static constexpr const char* noRecordText = "this JobMinInfo has no job-list entry";
@@ -16,8 +17,6 @@ struct JobMinInfo : RecordObject {
         "this JobMinInfo is stale: the job list was fetched again since; take it anew";
 
     static void Init(Napi::Env env);
-    // A new object showing the entry, which lives in a list of `holder`'s.
-    static Napi::Object NewView(Napi::Env env, kqJ::_JobMinInfo& entry, Napi::Object holder, const ListStamp& stamp);
 };
 
 }  // namespace kqjs

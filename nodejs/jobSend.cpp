@@ -193,10 +193,4 @@ void JobSend::Init(Napi::Env env) {
                       propertiesOf<JobSend>(properties)});
 }
 
-Napi::Object JobSend::NewView(Napi::Env env, kqJ::_JobSend& record, Napi::Object holder, const ListStamp& stamp) {
-    auto [object, native] = newInstance<JobSend>(env);
-    native->view(reinterpret_cast<std::byte*>(&record), holder, stamp);
-    return object;
-}
-
 }  // namespace kqjs

@@ -10,6 +10,7 @@
 namespace kqjs {
 
 struct JobSend : RecordObject {
+    using Record = kqJ::_JobSend;
     static constexpr ClassId classId = ClassId::jobSend;
     static constexpr napi_type_tag tag = {0x5f5f'6a6f'6273'656eULL, 0x645f'5f6b'716a'7365ULL};
     static constexpr const char* noRecordText = "this JobSend has no job record";
@@ -18,8 +19,6 @@ struct JobSend : RecordObject {
     static constexpr size_t settingsAt = kqJ::kqJobSettingsAt;
 
     static void Init(Napi::Env env);
-    // A new object showing a job's full record in a list of `holder`'s.
-    static Napi::Object NewView(Napi::Env env, kqJ::_JobSend& record, Napi::Object holder, const ListStamp& stamp);
 };
 
 }  // namespace kqjs

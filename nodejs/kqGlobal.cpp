@@ -121,8 +121,4 @@ napi_value construct(const Napi::CallbackInfo& info) {
 
 void KQGlobal::Init(Napi::Env env) { defineClass(env, {classId, "KQGlobal", callback<construct>, &tag, {}, {}}); }
 
-Napi::Value KQGlobal::Factory(const Napi::CallbackInfo& info) {
-    return newInstance<KQGlobal>(info.Env(), {info[0]}).first;
-}
-
 }  // namespace kqjs

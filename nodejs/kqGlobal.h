@@ -11,8 +11,6 @@ struct KQGlobal : Wrapped {
     static constexpr napi_type_tag tag = {0x5f5f'6b71'676c'6f62ULL, 0x616c'5f5f'6b71'476cULL};
 
     static void Init(Napi::Env env);
-    // The module export kqGlobal: a new KQGlobal (made with the call's first argument).
-    static Napi::Value Factory(const Napi::CallbackInfo& info);
 };
 
 }  // namespace kqjs

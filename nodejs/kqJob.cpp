@@ -187,11 +187,9 @@ void KqJob::Init(Napi::Env env) {
     defineClass(env, {
         classId, "kqJob", callback<construct>, &tag,
         {{"getClass_JobBasics", callback<jobFactory<JobBasics::Factory>>},
-         {"getClass_SettingsOnly", callback<jobFactory<SettingsOnly::Factory>>}},
+         {"getClass_SettingsOnly", callback<jobFactory<newByFactory<SettingsOnly>>>}},
         {},
     });
 }
-
-Napi::Value KqJob::Factory(const Napi::CallbackInfo& info) { return newInstance<KqJob>(info.Env(), {info[0]}).first; }
 
 }  // namespace kqjs

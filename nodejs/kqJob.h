@@ -13,8 +13,6 @@ struct KqJob : Wrapped {
 
     // RenderAppBasic, JobMinInfo, JobBasics, SettingsOnly, JobList, JobSend, then kqJob.
     static void Init(Napi::Env env);
-    // The module export createKQJob: a new kqJob (made with the call's first argument).
-    static Napi::Value Factory(const Napi::CallbackInfo& info);
 };
 
 }  // namespace kqjs

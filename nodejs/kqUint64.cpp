@@ -77,10 +77,6 @@ void KqUint64::Init(Napi::Env env) {
     });
 }
 
-bool KqUint64::IsInstance(Napi::Env env, napi_value value) {
-    return hasTag(env, value, tag);
-}
-
 Napi::Value KqUint64::NewInstance(Napi::Env env, uint64_t value) {
     // Both halves travel as signed 32-bit integers holding the same 32 bits.
     auto lowerBits = static_cast<int32_t>(static_cast<uint32_t>(value));

@@ -20,7 +20,6 @@ struct KqUint64 : Wrapped {
     uint64_t value() const { return (uint64_t(upper) << 32) | lower; }
 
     static void Init(Napi::Env env);
-    static bool IsInstance(Napi::Env env, napi_value value);
 
     // A new script object holding the value, made through the class's constructor.
     static Napi::Value NewInstance(Napi::Env env, uint64_t value);

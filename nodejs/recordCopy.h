@@ -19,10 +19,8 @@ struct RecordCopy : RecordObject {
 
     RecordCopy() { record = reinterpret_cast<std::byte*>(&payload); }
 
-    // Payloads of a kilobyte and more are reported to the engine, so that scripts holding
-    // many of them get them collected in time.
     static void onConstruct(Napi::Env env, RecordObject& object) {
-        if constexpr (sizeof(Payload) >= 1024) static_cast<RecordCopy&>(object).reportSize(env, sizeof(Payload));
+        static_cast<RecordCopy&>(object).template reportHeld<Payload>(env);
     }
     RecordCopy(const RecordCopy&) = delete;
     RecordCopy& operator=(const RecordCopy&) = delete;
@@ -47,13 +45,6 @@ Napi::Object newCopy(Napi::Env env, const Payload& payload) {
     auto [object, native] = newInstance<T>(env);
     native->payload = payload;
     return object;
-}
-
-// Factory form, as the methods of DataFiles make objects: a new object of class T made
-// through its kept constructor with the call's first argument (undefined without one).
-template <class T>
-napi_value newByFactory(const Napi::CallbackInfo& info) {
-    return constructorOf(info.Env(), T::classId).New({info[0]});
 }
 
 // Registers class T: a wrapper with its payload, the methods and the accessors given.

@@ -30,8 +30,6 @@ struct ListStamp {
 };
 
 struct RecordObject : Wrapped {
-    ~RecordObject() override;
-
     // What a construct call gives a new object besides its wrapper: nothing, for most classes.
     static void onConstruct(Napi::Env, RecordObject&) {}
 
@@ -44,13 +42,12 @@ struct RecordObject : Wrapped {
         return record;
     }
 
-    // Takes the record into the object's keeping; the engine learns of its size, so that
-    // scripts making many records get them collected in time.
+    // Takes the record into the object's keeping.
     template <class Record>
     Record& own(Napi::Env env, std::unique_ptr<Record> owned) {
         record = reinterpret_cast<std::byte*>(owned.get());
         ownRecord = {owned.release(), [](void* r) { delete static_cast<Record*>(r); }};
-        reportSize(env, int64_t(sizeof(Record)));
+        reportHeld<Record>(env);
         return *reinterpret_cast<Record*>(record);
     }
 
@@ -65,14 +62,17 @@ struct RecordObject : Wrapped {
     ListStamp stamp;
 
 protected:
-    // Tells the engine how much native memory the object holds (0 again when it dies).
-    void reportSize(Napi::Env env, int64_t bytes);
+    // A record of a kilobyte and more that the object holds is made known to the engine, so
+    // that scripts making many of them get them collected in time.
+    template <class Record>
+    void reportHeld(Napi::Env env) {
+        if constexpr (sizeof(Record) >= 1024) memory.report(env, int64_t(sizeof(Record)));
+    }
 
 private:
+    ReportedMemory memory;
     std::unique_ptr<void, void (*)(void*)> ownRecord{nullptr, [](void*) {}};
     Napi::ObjectReference owner;
-    napi_env reportedTo = nullptr;
-    int64_t reportedBytes = 0;
 };
 
 // The script constructor of a record class: a construct call wraps its receiver with a new
@@ -92,6 +92,15 @@ napi_value constructRecordObject(napi_env env, napi_callback_info cbinfo) {
         wrapInstance(env, T::classId, Napi::Object(env, self), native.release());
         return self;
     });
+}
+
+// A new object of class T showing `record`: memory that `holder` owns and the object keeps
+// alive, of the list `stamp` names (if any).
+template <class T>
+Napi::Object newView(Napi::Env env, typename T::Record& record, Napi::Object holder, const ListStamp& stamp = {}) {
+    auto [object, native] = newInstance<T>(env);
+    native->view(reinterpret_cast<std::byte*>(&record), holder, stamp);
+    return object;
 }
 
 // The receiver's record, for a method body of class T.

@@ -5,9 +5,7 @@
 #include "scriptValues.h"
 
 #include "kqRecord.h"
-#include "kqStringQt.h"
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -57,24 +55,6 @@ uint16_t lengthAt(const std::byte* record, const PropertyRow& row) {
     return std::min(fieldAt<uint16_t>(record, row.offset), row.size);
 }
 
-// A wide text as scripts read it. Text of units up to 255 (nearly all the farm holds) is
-// its own 8-bit form; other text goes through the tagging of words.
-napi_value wideTextValue(napi_env env, const std::byte* record, const PropertyRow& row) {
-    const int length = lengthAt(record, row);
-    const auto* units = reinterpret_cast<const char16_t*>(record + row.offset + 4);
-    char bytes[wideTextLimit];
-    bool ascii = true;
-    for (int i = 0; i < length; ++i) {
-        if (units[i] > 0xFF) {
-            const _kqString8_allSize<500> tagged = kqWideToString8(units, length);
-            return stringValue(env, tagged.data(), size_t(std::min<int>(length, tagged.length)), false);
-        }
-        bytes[i] = char(units[i]);
-        ascii = ascii && units[i] < 0x80;
-    }
-    return stringValue(env, bytes, size_t(length), ascii);
-}
-
 napi_value letterValue(napi_env env, uint8_t letter) {
     if (letter == 0) return stringValue(env, "", 0, true);
     const char text[1] = {char(letter)};
@@ -94,20 +74,6 @@ napi_valuetype typeOf(napi_env env, napi_value value) {
 // The number of a number value; nothing for any other value.
 bool numberOf(napi_env env, napi_value value, double& number) {
     return typeOf(env, value) == napi_number && napi_get_value_double(env, value, &number) == napi_ok;
-}
-
-bool isInt32Number(double number) {
-    if (number == 0) return !std::signbit(number);
-    return number >= INT32_MIN && number <= INT32_MAX && std::trunc(number) == number;
-}
-
-// The UTF-8 bytes of a string value.
-std::string utf8Bytes(napi_env env, napi_value value) {
-    size_t length = 0;
-    check(env, napi_get_value_string_utf8(env, value, nullptr, 0, &length));
-    std::string bytes(length, '\0');
-    check(env, napi_get_value_string_utf8(env, value, bytes.data(), length + 1, &length));
-    return bytes;
 }
 
 void storeInteger(std::byte* record, const PropertyRow& row, int32_t value) {
@@ -138,7 +104,7 @@ bool writeNumber(napi_env env, const PropertyRow& row, std::byte* record, napi_v
 
 bool writeText(napi_env env, const PropertyRow& row, std::byte* record, napi_value value) {
     if (typeOf(env, value) != napi_string) return false;
-    const std::string bytes = utf8Bytes(env, value);
+    const std::string bytes = utf8Of(Napi::Value(env, value));
     std::byte* field = record + row.offset;
     if (row.kind == FieldKind::byteText) {
         const auto length = uint16_t(std::min<size_t>(bytes.size(), row.size));
@@ -185,14 +151,16 @@ napi_value readProperty(napi_env env, const PropertyRow& row, const std::byte* r
     case FieldKind::loadByte: return doubleValue(env, double(float(fieldAt<uint8_t>(record, row.offset)) / 2.55f));
     case FieldKind::statusBit: return booleanValue(env, (fieldAt<uint8_t>(record, row.offset) & row.size) != 0);
     case FieldKind::letter: return letterValue(env, fieldAt<uint8_t>(record, row.offset));
-    case FieldKind::wideText: return wideTextValue(env, record, row);
+    case FieldKind::wideText:
+        return wideText(env, reinterpret_cast<const char16_t*>(record + row.offset + 4), lengthAt(record, row));
     case FieldKind::byteText:
         return stringValue(env, reinterpret_cast<const char*>(record + row.offset + 2), lengthAt(record, row), false);
     case FieldKind::time: return dateOf(Napi::Env(env), fieldAt<_kqTime>(record, row.offset));
     case FieldKind::jobId: return KqUint64::NewInstance(Napi::Env(env), fieldAt<uint64_t>(record, row.offset));
     case FieldKind::renderApp:
-        return RenderAppBasic::NewView(Napi::Env(env), object.record + row.offset, Napi::Object(env, self),
-                                       object.stamp);
+        return newView<RenderAppBasic>(Napi::Env(env),
+                                       *reinterpret_cast<RenderAppBasic::Record*>(object.record + row.offset),
+                                       Napi::Object(env, self), object.stamp);
     }
     return nullptr;
 }
@@ -214,6 +182,10 @@ bool writeProperty(napi_env env, const PropertyRow& row, std::byte* record, napi
         bool set = false;
         check(env, napi_coerce_to_bool(env, value, &truth));
         check(env, napi_get_value_bool(env, truth, &set));
+        if (row.kind == FieldKind::flagByte) {
+            storeAt(record, row.offset, uint8_t(set ? 1 : 0));
+            return true;
+        }
         const auto byte = fieldAt<uint8_t>(record, row.offset);
         const auto bit = uint8_t(row.size);
         if (set != ((byte & bit) != 0)) storeAt(record, row.offset, uint8_t(byte ^ bit));

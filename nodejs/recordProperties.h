@@ -10,7 +10,8 @@
 //   the engine's ToInt32), an i64 takes the Int32 sign-extended;
 // - f32 and f64 read as numbers; an f32 setter stores the value rounded to single
 //   precision;
-// - a flag byte reads true when not 0 and takes a Boolean as 1 or 0;
+// - a flag byte reads true when not 0 and takes a Boolean (or, where the row says so, any
+//   value by its truth) as 1 or 0;
 // - a load byte (0..255 for 0..100 %) reads as the byte divided by 2.55 in single
 //   precision, widened to a number (255 gives 100, 51 gives 20); read-only;
 // - a wide text reads as its 8-bit form (words above 255 tagged) cut at its length and
@@ -25,7 +26,8 @@
 //   RenderAppBasic viewing it in place (and holding the object read from);
 // - a status bit reads true when its bit of the flag byte is set and takes any value by
 //   its truth.
-// A value of the wrong type is ignored, or throws an Error with the row's text.
+// A value of the wrong type is ignored, or throws an Error (or a TypeError, where the row
+// says so) with the row's text.
 
 #include "recordObject.h"
 
@@ -53,13 +55,17 @@ enum class FieldKind : uint8_t {
 // The script type a setter takes; readOnly: no setter.
 enum class Accepts : uint8_t { readOnly, int32, number, boolean, string, date, anyValue };
 
+// What a value of the wrong type throws, when the row has a text for it.
+enum class RefusedWith : uint8_t { error, typeError };
+
 struct PropertyRow {
     const char* name;
     FieldKind kind;
     uint32_t offset;   // in the record the class shows
     uint16_t size;     // a text's capacity; a status flag's bit
     Accepts accepts;
-    const char* refusal = nullptr;  // the Error text for a value of the wrong type; null: ignored
+    const char* refusal = nullptr;  // the text thrown for a value of the wrong type; null: ignored
+    RefusedWith refusedWith = RefusedWith::error;
 };
 
 // ---- Tables
@@ -144,9 +150,10 @@ template <class T>
 napi_value setProperty(napi_env env, napi_callback_info cbinfo) {
     return guardedAccessor(env, cbinfo, [](napi_env env, const AccessorCall& call) -> napi_value {
         std::byte* record = unwrapped<T>(env, call.self).template current<T>(env);
-        if (!writeProperty(env, *call.row, record, call.value) && call.row->refusal)
-            throw Napi::Error::New(env, call.row->refusal);
-        return nullptr;
+        const PropertyRow& row = *call.row;
+        if (writeProperty(env, row, record, call.value) || !row.refusal) return nullptr;
+        if (row.refusedWith == RefusedWith::typeError) throw Napi::TypeError::New(env, row.refusal);
+        throw Napi::Error::New(env, row.refusal);
     });
 }
 

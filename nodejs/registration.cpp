@@ -24,12 +24,12 @@ Napi::Object registerModule(Napi::Env env, Napi::Object exports) {
     const auto exportFunction = [&](const char* name, Napi::Function::Callback factory) {
         exports.Set(name, Napi::Function::New(env, factory, name));
     };
-    exportFunction("_kqTCP", Tcp::Factory);
-    exportFunction("createTCP", Tcp::Factory);
+    exportFunction("_kqTCP", newByFactory<Tcp>);
+    exportFunction("createTCP", newByFactory<Tcp>);
     exportFunction("createUserSettings", UserSettings::Factory);
-    exportFunction("createKQJob", KqJob::Factory);
-    exportFunction("datafiles", DataFiles::Factory);
-    exportFunction("kqGlobal", KQGlobal::Factory);
+    exportFunction("createKQJob", newByFactory<KqJob>);
+    exportFunction("datafiles", newByFactory<DataFiles>);
+    exportFunction("kqGlobal", newByFactory<KQGlobal>);
     exportFunction("kqUint64", KqUint64::Factory);
     return exports;
 }

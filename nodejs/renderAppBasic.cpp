@@ -3,8 +3,6 @@
 #include "recordProperties.h"
 #include "scriptValues.h"
 
-#include "records/kqRenderApp.h"
-
 #include <algorithm>
 #include <array>
 #include <string>
@@ -73,12 +71,6 @@ void RenderAppBasic::Init(Napi::Env env) {
          {"clearBasic", callback<clearBasic>}},
         propertiesOf<RenderAppBasic>(properties),
     });
-}
-
-Napi::Object RenderAppBasic::NewView(Napi::Env env, std::byte* record, Napi::Object holder, const ListStamp& stamp) {
-    auto [object, native] = newInstance<RenderAppBasic>(env);
-    native->view(record, holder, stamp);
-    return object;
 }
 
 }  // namespace kqjs

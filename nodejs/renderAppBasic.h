@@ -4,9 +4,12 @@
 
 #include "recordObject.h"
 
+#include "records/kqRenderApp.h"
+
 namespace kqjs {
 
 struct RenderAppBasic : RecordObject {
+    using Record = kqJ::_RenderAppBasic;
     static constexpr ClassId classId = ClassId::renderAppBasic;
     static constexpr napi_type_tag tag = {0x5f5f'7265'6e64'6572ULL, 0x6170'705f'5f6b'7172ULL};
     static constexpr const char* noRecordText = "this RenderAppBasic has no render-application record";
@@ -14,9 +17,6 @@ struct RenderAppBasic : RecordObject {
         "this RenderAppBasic is stale: the job list was fetched again since; take it anew";
 
     static void Init(Napi::Env env);
-    // A new object showing the record at `record`, a part of what `holder` shows; it keeps
-    // `holder` alive and follows the same list generation.
-    static Napi::Object NewView(Napi::Env env, std::byte* record, Napi::Object holder, const ListStamp& stamp);
 };
 
 }  // namespace kqjs

@@ -113,6 +113,18 @@ void wrapInstance(Napi::Env env, ClassId id, Napi::Object receiver, Wrapped* nat
     data.constructed = native;
 }
 
+ReportedMemory::~ReportedMemory() {
+    int64_t total = 0;
+    if (reportedTo) napi_adjust_external_memory(reportedTo, -reportedBytes, &total);
+}
+
+void ReportedMemory::report(napi_env env, int64_t bytes) {
+    int64_t total = 0;
+    if (napi_adjust_external_memory(env, bytes - reportedBytes, &total) != napi_ok) return;
+    reportedTo = env;
+    reportedBytes = bytes;
+}
+
 Wrapped* takeConstructed(Napi::Env env) { return std::exchange(addonData(env).constructed, nullptr); }
 
 bool hasTag(Napi::Env env, napi_value value, const napi_type_tag& tag) {

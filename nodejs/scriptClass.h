@@ -6,6 +6,7 @@
 #include <napi.h>
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -57,6 +58,13 @@ Napi::Function defineClass(Napi::Env env, const ClassSpec& spec);
 // The constructor function kept for a class.
 Napi::Function constructorOf(Napi::Env env, ClassId id);
 
+// A module export or factory method: a new object of class T made through its kept
+// constructor with the call's first argument (undefined without one).
+template <class T>
+Napi::Value newByFactory(const Napi::CallbackInfo& info) {
+    return constructorOf(info.Env(), T::classId).New({info[0]});
+}
+
 // Gives a freshly constructed receiver its native wrapper, its type tag and its accessors.
 void wrapInstance(Napi::Env env, ClassId id, Napi::Object receiver, Wrapped* native);
 
@@ -90,6 +98,23 @@ napi_value constructWrapper(const Napi::CallbackInfo& info) {
     return info.This();
 }
 
+// Native memory that a wrapper holds, made known to the engine until the wrapper dies, so
+// that scripts dropping many such objects get them collected in time.
+class ReportedMemory {
+public:
+    ReportedMemory() = default;
+    ReportedMemory(const ReportedMemory&) = delete;
+    ReportedMemory& operator=(const ReportedMemory&) = delete;
+    ~ReportedMemory();
+
+    // Tells the engine that the wrapper holds `bytes` now.
+    void report(napi_env env, int64_t bytes);
+
+private:
+    napi_env reportedTo = nullptr;
+    int64_t reportedBytes = 0;
+};
+
 // A view's hold on the script object that owns the native data the view points into: the
 // owner cannot be collected while the view lives. Views never point the other way, so
 // no cycle keeps either alive.
@@ -107,6 +132,32 @@ T& unwrapped(napi_env env, napi_value value) {
 template <class T>
 T& receiver(const Napi::CallbackInfo& info) {
     return unwrapped<T>(info.Env(), info.This());
+}
+
+// The native side of a class whose objects show what another script object owns (a
+// connection's job, user or client list): what is shown, null in an object made by calling
+// the class's constructor, and its owner, which the object keeps alive.
+template <class Shown>
+struct ViewOf : Wrapped {
+    Shown* shown = nullptr;
+    Napi::ObjectReference owner;
+};
+
+// A new object of class T (a ViewOf) showing `shown`, which `owner` owns.
+template <class T, class Shown>
+Napi::Object newViewOf(Napi::Env env, Shown& shown, Napi::Object owner) {
+    auto [object, native] = newInstance<T>(env);
+    native->shown = &shown;
+    native->owner = holdOwner(owner);
+    return object;
+}
+
+// The receiver of class T (a ViewOf); one that shows nothing throws T::nothingShownText.
+template <class T>
+T& viewReceiver(const Napi::CallbackInfo& info) {
+    T& self = receiver<T>(info);
+    if (!self.shown) throw Napi::Error::New(info.Env(), T::nothingShownText);
+    return self;
 }
 
 // Runs a callback body, turning C++ exceptions into script exceptions.
@@ -132,8 +183,9 @@ napi_value guarded(napi_env env, napi_callback_info cbinfo, Body body) {
     });
 }
 
-// Adapts `napi_value f(const Napi::CallbackInfo&)` to a raw Node-API callback.
-template <napi_value (*Fn)(const Napi::CallbackInfo&)>
+// Adapts `f(const Napi::CallbackInfo&)`, returning a napi_value or a Napi::Value, to a raw
+// Node-API callback.
+template <auto Fn>
 napi_value callback(napi_env env, napi_callback_info cbinfo) {
     return guarded(env, cbinfo, Fn);
 }

@@ -9,12 +9,12 @@ constexpr double two32 = 4294967296.0;
 
 }  // namespace
 
-bool isInt32(Napi::Value value) {
-    if (!value.IsNumber()) return false;
-    const double number = value.As<Napi::Number>().DoubleValue();
+bool isInt32Number(double number) {
     if (number == 0) return !std::signbit(number);
     return number >= INT32_MIN && number <= INT32_MAX && std::trunc(number) == number;
 }
+
+bool isInt32(Napi::Value value) { return value.IsNumber() && isInt32Number(value.As<Napi::Number>().DoubleValue()); }
 
 uint32_t toUint32(double number) {
     if (!std::isfinite(number)) return 0;
@@ -33,6 +33,30 @@ QString qtTextOf(Napi::Value string) {
 }
 
 QString decodedTextOf(Napi::Value string) { return QString::fromStdString(utf8Of(string)); }
+
+napi_value wideText(napi_env env, const char16_t* units, int length) {
+    // Text of units up to 255 (nearly all the farm holds) is its own 8-bit form; other text
+    // goes through the tagging of words.
+    constexpr int room = 500;
+    char bytes[room];
+    bool ascii = true;
+    napi_value result;
+    for (int i = 0; i < length; ++i) {
+        if (units[i] > 0xFF) {
+            const _kqString8_allSize<room> tagged = kqWideToString8(units, length);
+            const size_t shown = size_t(std::min<int>(length, tagged.length));
+            if (napi_create_string_utf8(env, tagged.data(), shown, &result) != napi_ok) throw Napi::Error::New(env);
+            return result;
+        }
+        if (i < room) bytes[i] = char(units[i]);
+        ascii = ascii && units[i] < 0x80;
+    }
+    const size_t shown = size_t(std::clamp(length, 0, room));
+    const napi_status status = ascii ? napi_create_string_latin1(env, bytes, shown, &result)
+                                     : napi_create_string_utf8(env, bytes, shown, &result);
+    if (status != napi_ok) throw Napi::Error::New(env);
+    return result;
+}
 
 Napi::String scriptText(Napi::Env env, const QString& text) {
     const QByteArray bytes = text.toUtf8();

@@ -20,6 +20,7 @@ namespace kqjs {
 
 // Int32: a number with an integral value in the signed 32-bit range, not -0.
 bool isInt32(Napi::Value value);
+bool isInt32Number(double number);
 
 // The value of an argument that passed the Int32 test.
 inline int32_t int32Of(const Napi::Value& value) { return value.As<Napi::Number>().Int32Value(); }
@@ -55,19 +56,13 @@ std::optional<_kqTime> timeOf(Napi::Value value);
 
 // ---- Fixed texts of records
 
-// A wide text: its 8-bit form (words above 255 tagged), the first `length` bytes decoded
-// as UTF-8.
+// Wide text of `length` units as scripts read it: its 8-bit form (words above 255 tagged, cut
+// at 500 bytes), the first `length` bytes decoded as UTF-8.
+napi_value wideText(napi_env env, const char16_t* units, int length);
+
 template <int N>
 Napi::String textValue(Napi::Env env, const _kqString<N>& field) {
-    const _kqString8_allSize<500> bytes = field.toString8();
-    const int length = std::min<int>(field.length, bytes.length);
-    return Napi::String::New(env, bytes.data(), size_t(std::max(length, 0)));
-}
-
-// Stores UTF-8 bytes one per unit, up to the first zero byte, cut at N.
-template <int N>
-void storeText(_kqString<N>& field, const std::string& bytes) {
-    field = bytes.c_str();
+    return Napi::String(env, wideText(env, field.data(), std::min<int>(field.length, N)));
 }
 
 // An 8-bit text: its bytes decoded as UTF-8.

@@ -31,10 +31,6 @@ void SettingsOnly::Init(Napi::Env env) {
 
 bool SettingsOnly::IsInstance(Napi::Env env, napi_value value) { return hasTag(env, value, tag); }
 
-Napi::Value SettingsOnly::Factory(const Napi::CallbackInfo& info) {
-    return newInstance<SettingsOnly>(info.Env(), {info[0]}).first;
-}
-
 const kqJ::_JobSettings* SettingsOnly::settingsOf(Napi::Env env, napi_value value) {
     Wrapped* found = findWrapped(env, value, tag);
     if (!found) return nullptr;

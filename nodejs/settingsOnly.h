@@ -21,8 +21,6 @@ struct SettingsOnly : RecordObject {
 
     static void Init(Napi::Env env);
     static bool IsInstance(Napi::Env env, napi_value value);
-    // getClass_SettingsOnly of kqJob: a new object made with the call's first argument.
-    static Napi::Value Factory(const Napi::CallbackInfo& info);
     // The record of a SettingsOnly argument; null for any other value.
     static const kqJ::_JobSettings* settingsOf(Napi::Env env, napi_value value);
 };

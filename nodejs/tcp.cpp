@@ -194,7 +194,7 @@ _UserSettings& userArgument(const Napi::CallbackInfo& info, const char* refusal)
     if (info.Length() < 1 || !info[0].IsObject()) throw Napi::TypeError::New(env, refusal);
     Wrapped* settings = findWrapped(env, info[0], UserSettings::tag);
     if (!settings) throw Napi::TypeError::New(env, "argument is not a UserSettings!");
-    return static_cast<UserSettings*>(settings)->current(env);
+    return *reinterpret_cast<_UserSettings*>(static_cast<UserSettings*>(settings)->current<UserSettings>(env));
 }
 
 napi_value userNew(const Napi::CallbackInfo& info) {
@@ -236,15 +236,15 @@ napi_value clientGetList(const Napi::CallbackInfo& info) {
 // ---- Views on the connection's lists
 
 napi_value jobs(const Napi::CallbackInfo& info) {
-    return JobList::NewInstance(info.Env(), connectionOf(info).jobList(), info.This().As<Napi::Object>());
+    return newViewOf<JobList>(info.Env(), connectionOf(info).jobList(), info.This().As<Napi::Object>());
 }
 
 napi_value clients(const Napi::CallbackInfo& info) {
-    return ClientList::NewInstance(info.Env(), connectionOf(info), info.This().As<Napi::Object>());
+    return newViewOf<ClientList>(info.Env(), connectionOf(info), info.This().As<Napi::Object>());
 }
 
 napi_value users(const Napi::CallbackInfo& info) {
-    return User::NewInstance(info.Env(), connectionOf(info).userList(), info.This().As<Napi::Object>());
+    return newViewOf<User>(info.Env(), connectionOf(info).userList(), info.This().As<Napi::Object>());
 }
 
 napi_value construct(const Napi::CallbackInfo& info) {
@@ -261,16 +261,7 @@ Tcp::Tcp(Napi::Env env, const _kqString8_allSize<50>& senderName) : connection(s
     reportMemory();
 }
 
-Tcp::~Tcp() {
-    int64_t total = 0;
-    napi_adjust_external_memory(env, -reportedBytes, &total);
-}
-
-void Tcp::reportMemory() {
-    const int64_t bytes = connection.getMemUsage();
-    int64_t total = 0;
-    if (napi_adjust_external_memory(env, bytes - reportedBytes, &total) == napi_ok) reportedBytes = bytes;
-}
+void Tcp::reportMemory() { memory.report(env, connection.getMemUsage()); }
 
 void Tcp::Init(Napi::Env env) {
     defineClass(env, {
@@ -299,10 +290,6 @@ void Tcp::Init(Napi::Env env) {
          {"clients", callback<clients>, nullptr},
          {"users", callback<users>, nullptr}},
     });
-}
-
-Napi::Value Tcp::Factory(const Napi::CallbackInfo& info) {
-    return constructorOf(info.Env(), classId).New({info[0]});
 }
 
 }  // namespace kqjs

@@ -7,8 +7,6 @@
 
 #include "kqTcpClient.h"
 
-#include <cstdint>
-
 namespace kqjs {
 
 struct Tcp : Wrapped {
@@ -16,21 +14,18 @@ struct Tcp : Wrapped {
     static constexpr napi_type_tag tag = {0x5f5f'7463'705f'5f6bULL, 0x7154'4350'5f63'6f6eULL};
 
     Tcp(Napi::Env env, const _kqString8_allSize<50>& senderName);
-    ~Tcp() override;
 
     // Tells the engine how much native memory the connection holds now: several megabytes
     // that the engine would not see otherwise, so that dropped connections get collected.
     void reportMemory();
 
     static void Init(Napi::Env env);
-    // The module exports _kqTCP and createTCP: a new TCP named by the first argument.
-    static Napi::Value Factory(const Napi::CallbackInfo& info);
 
     _KQN_TcpClient connection;
 
 private:
     napi_env env;
-    int64_t reportedBytes = 0;
+    ReportedMemory memory;
 };
 
 }  // namespace kqjs

@@ -5,17 +5,13 @@
 namespace kqjs {
 namespace {
 
-_UserList& listOf(const Napi::CallbackInfo& info) {
-    User& self = receiver<User>(info);
-    if (!self.list) throw Napi::Error::New(info.Env(), "this User has no user list");
-    return *self.list;
-}
+_UserList& listOf(const Napi::CallbackInfo& info) { return *viewReceiver<User>(info).shown; }
 
 napi_value at(const Napi::CallbackInfo& info) {
-    _UserList& list = listOf(info);
+    User& self = viewReceiver<User>(info);
     if (!isInt32(info[0])) throw Napi::Error::New(info.Env(), "at expects Int32 (id)");
     const int index = info[0].As<Napi::Number>().Int32Value();
-    return UserSettings::NewView(info.Env(), list, index, receiver<User>(info).owner.Value());
+    return UserSettings::NewView(info.Env(), *self.shown, index, self.owner.Value());
 }
 
 // The three records the server keeps apart, each handed out as a copy of its own.
@@ -26,18 +22,12 @@ napi_value copyOf(const Napi::CallbackInfo& info) {
 
 napi_value count(const Napi::CallbackInfo& info) { return Napi::Number::New(info.Env(), listOf(info).count()); }
 
-napi_value construct(const Napi::CallbackInfo& info) {
-    if (!info.IsConstructCall()) return newInstance<User>(info.Env()).first;
-    wrapInstance(info.Env(), User::classId, info.This().As<Napi::Object>(), new User);
-    return info.This();
-}
-
 }  // namespace
 
 void User::Init(Napi::Env env) {
     UserSettings::Init(env);
     defineClass(env, {
-        classId, "User", callback<construct>, &tag,
+        classId, "User", callback<constructWrapper<User>>, &tag,
         {{"at", callback<at>},
          {"getNewUserPreset", callback<copyOf<&_UserList::newUserPreset>>},
          {"getAnonymous", callback<copyOf<&_UserList::anonymous>>},
@@ -45,13 +35,6 @@ void User::Init(Napi::Env env) {
          {"count", callback<count>}},
         {},
     });
-}
-
-Napi::Object User::NewInstance(Napi::Env env, _UserList& list, Napi::Object owner) {
-    auto [object, native] = newInstance<User>(env);
-    native->list = &list;
-    native->owner = holdOwner(owner);
-    return object;
 }
 
 }  // namespace kqjs

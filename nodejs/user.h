@@ -4,35 +4,24 @@
 // record as properties, either a record of its own (a copy, or a new record) or an entry
 // of a connection's user list.
 
-#include "scriptClass.h"
+#include "recordObject.h"
 
 #include "kqUserList.h"
 #include "records/kqUserSettings.h"
 
-#include <cstdint>
-#include <memory>
-
 namespace kqjs {
 
-struct UserSettings : Wrapped {
+// An entry of a user list follows the list's generation: a later userGet replaces the
+// entries.
+struct UserSettings : RecordObject {
+    using Record = _UserSettings;
     static constexpr ClassId classId = ClassId::userSettings;
     static constexpr napi_type_tag tag = {0x5f5f'7573'725f'7365ULL, 0x745f'5f75'7365'7273ULL};
-
-    // A record of its own; null for an entry of a user list.
-    std::unique_ptr<_UserSettings> ownRecord;
-    // The record shown; null in an object made by calling the class's constructor.
-    _UserSettings* record = nullptr;
-    // For an entry of a user list: the list's owner, kept alive by this object, and the
-    // list's generation when the entry was taken (a later userGet replaces the entries).
-    Napi::ObjectReference owner;
-    const _UserList* list = nullptr;
-    uint64_t listGeneration = 0;
-
-    // The record; an Error when there is none or when the entry's list was fetched again.
-    _UserSettings& current(Napi::Env env);
+    static constexpr const char* noRecordText = "this UserSettings has no user record";
+    static constexpr const char* staleText =
+        "this user entry is stale: the user list was fetched again since; take it anew";
 
     static void Init(Napi::Env env);
-    static bool IsInstance(Napi::Env env, napi_value value);
     // A new object owning a copy of the record.
     static Napi::Object NewInstance(Napi::Env env, const _UserSettings& record);
     // A new object showing the index-th entry of the list in place; undefined outside it.
@@ -41,18 +30,13 @@ struct UserSettings : Wrapped {
     static Napi::Value Factory(const Napi::CallbackInfo& info);
 };
 
-struct User : Wrapped {
+struct User : ViewOf<_UserList> {
     static constexpr ClassId classId = ClassId::user;
     static constexpr napi_type_tag tag = {0x5f5f'7573'6572'5f5fULL, 0x6b71'7573'6572'6c73ULL};
-
-    // Null in an object made by calling the class's constructor.
-    _UserList* list = nullptr;
-    // The script object that owns the list, kept alive by this object.
-    Napi::ObjectReference owner;
+    static constexpr const char* nothingShownText = "this User has no user list";
 
     // Registers UserSettings first, then User.
     static void Init(Napi::Env env);
-    static Napi::Object NewInstance(Napi::Env env, _UserList& list, Napi::Object owner);
 };
 
 }  // namespace kqjs

@@ -1,139 +1,62 @@
 #include "user.h"
 
-#include "scriptValues.h"
+#include "recordProperties.h"
+
+#include <array>
+#include <memory>
 
 namespace kqjs {
 namespace {
 
-_UserSettings& recordOf(const Napi::CallbackInfo& info) { return receiver<UserSettings>(info).current(info.Env()); }
+using K = FieldKind;
+using A = Accepts;
+using Record = _UserSettings;
+constexpr RefusedWith typeError = RefusedWith::typeError;
 
-// The flag bytes: any value is taken by its truth; a byte other than 0 reads as true.
-template <bool _UserSettings::*Flag>
-napi_value getFlag(const Napi::CallbackInfo& info) {
-    const uint8_t byte = reinterpret_cast<const uint8_t&>(recordOf(info).*Flag);
-    return Napi::Boolean::New(info.Env(), byte != 0);
-}
-
-template <bool _UserSettings::*Flag>
-napi_value setFlag(const Napi::CallbackInfo& info) {
-    _UserSettings& record = recordOf(info);
-    reinterpret_cast<uint8_t&>(record.*Flag) = info[0].ToBoolean() ? 1 : 0;
-    return nullptr;
-}
-
-template <auto Field>
-napi_value getText(const Napi::CallbackInfo& info) {
-    return textValue(info.Env(), recordOf(info).*Field);
-}
-
-template <auto Field, const char* Refusal>
-napi_value setText(const Napi::CallbackInfo& info) {
-    _UserSettings& record = recordOf(info);
-    if (!info[0].IsString()) throw Napi::TypeError::New(info.Env(), Refusal);
-    storeText(record.*Field, utf8Of(info[0]));
-    return nullptr;
-}
-
-template <_kqTime _UserSettings::*Field>
-napi_value getTime(const Napi::CallbackInfo& info) {
-    return dateOf(info.Env(), recordOf(info).*Field);
-}
-
-template <_kqTime _UserSettings::*Field, const char* Refusal>
-napi_value setTime(const Napi::CallbackInfo& info) {
-    _UserSettings& record = recordOf(info);
-    const std::optional<_kqTime> time = timeOf(info[0]);
-    if (!time) throw Napi::TypeError::New(info.Env(), Refusal);
-    record.*Field = *time;
-    return nullptr;
-}
-
-napi_value getUniqueID(const Napi::CallbackInfo& info) {
-    return Napi::Number::New(info.Env(), recordOf(info).uniqueID);
-}
-
-constexpr char nameRefusal[] = "the user name needs to be a string";
-constexpr char loginUserRefusal[] = "loginUser needs to be a string";
-constexpr char emailRefusal[] = "the e-mail needs to be a string";
-constexpr char mapUNCRefusal[] = "the MapUNC needs to be a string";
-constexpr char mapLocalRefusal[] = "the MapLocal needs to be a string";
-constexpr char userGroupRefusal[] = "the userGroup needs to be a string";
-constexpr char userAddedRefusal[] = "userAdded needs to be a Date";
-constexpr char lastUsedRefusal[] = "lastUsed needs to be a Date";
-
-template <auto Field, const char* Refusal>
-constexpr AccessorSpec textProperty(const char* name) {
-    return {name, callback<getText<Field>>, callback<setText<Field, Refusal>>};
-}
-
-template <bool _UserSettings::*Flag>
-constexpr AccessorSpec flagProperty(const char* name) {
-    return {name, callback<getFlag<Flag>>, callback<setFlag<Flag>>};
-}
-
-template <_kqTime _UserSettings::*Field, const char* Refusal>
-constexpr AccessorSpec timeProperty(const char* name) {
-    return {name, callback<getTime<Field>>, callback<setTime<Field, Refusal>>};
-}
-
-napi_value construct(const Napi::CallbackInfo& info) {
-    if (!info.IsConstructCall()) return newInstance<UserSettings>(info.Env()).first;
-    wrapInstance(info.Env(), UserSettings::classId, info.This().As<Napi::Object>(), new UserSettings);
-    return info.This();
-}
+// The flags come first, in the byte-wise order of their names; they take any value by its
+// truth. Texts and dates refuse a value of another type with a TypeError.
+constexpr std::array<PropertyRow, 12> properties = {{
+    {"emailError", K::flagByte, offsetof(Record, emailError), 0, A::anyValue},
+    {"emailStatus", K::flagByte, offsetof(Record, emailStatus), 0, A::anyValue},
+    {"isAdmin", K::flagByte, offsetof(Record, isAdmin), 0, A::anyValue},
+    {"name", K::wideText, offsetof(Record, name), 100, A::string, "the user name needs to be a string", typeError},
+    {"uniqueID", K::uint16, offsetof(Record, uniqueID), 0, A::readOnly},
+    {"loginUser", K::wideText, offsetof(Record, loginUser), 50, A::string, "loginUser needs to be a string",
+     typeError},
+    {"emailAddress", K::byteText, offsetof(Record, emailAddress), 100, A::string, "the e-mail needs to be a string",
+     typeError},
+    {"mapUNC", K::byteText, offsetof(Record, mapUNC), 100, A::string, "the MapUNC needs to be a string", typeError},
+    {"mapLocal", K::byteText, offsetof(Record, mapLocal), 50, A::string, "the MapLocal needs to be a string",
+     typeError},
+    {"userGroup", K::wideText, offsetof(Record, userGroup), 50, A::string, "the userGroup needs to be a string",
+     typeError},
+    {"userAdded", K::time, offsetof(Record, userAdded), 0, A::date, "userAdded needs to be a Date", typeError},
+    {"lastUsed", K::time, offsetof(Record, lastUsed), 0, A::date, "lastUsed needs to be a Date", typeError},
+}};
+static_assert(fieldsFit(properties, sizeof(Record)));
 
 }  // namespace
 
-_UserSettings& UserSettings::current(Napi::Env env) {
-    if (!record) throw Napi::Error::New(env, "this UserSettings has no user record");
-    if (list && list->generation() != listGeneration)
-        throw Napi::Error::New(env, "this user entry is stale: the user list was fetched again since; take it anew");
-    return *record;
-}
-
 void UserSettings::Init(Napi::Env env) {
-    // The flags come first, in the byte-wise order of their names.
-    defineClass(env, {
-        classId, "UserSettings", callback<construct>, &tag, {},
-        {flagProperty<&_UserSettings::emailError>("emailError"),
-         flagProperty<&_UserSettings::emailStatus>("emailStatus"),
-         flagProperty<&_UserSettings::isAdmin>("isAdmin"),
-         textProperty<&_UserSettings::name, nameRefusal>("name"),
-         {"uniqueID", callback<getUniqueID>, nullptr},
-         textProperty<&_UserSettings::loginUser, loginUserRefusal>("loginUser"),
-         textProperty<&_UserSettings::emailAddress, emailRefusal>("emailAddress"),
-         textProperty<&_UserSettings::mapUNC, mapUNCRefusal>("mapUNC"),
-         textProperty<&_UserSettings::mapLocal, mapLocalRefusal>("mapLocal"),
-         textProperty<&_UserSettings::userGroup, userGroupRefusal>("userGroup"),
-         timeProperty<&_UserSettings::userAdded, userAddedRefusal>("userAdded"),
-         timeProperty<&_UserSettings::lastUsed, lastUsedRefusal>("lastUsed")},
-    });
+    defineClass(env, {classId, "UserSettings", constructRecordObject<UserSettings>, &tag, {},
+                      propertiesOf<UserSettings>(properties)});
 }
-
-bool UserSettings::IsInstance(Napi::Env env, napi_value value) { return hasTag(env, value, tag); }
 
 Napi::Object UserSettings::NewInstance(Napi::Env env, const _UserSettings& record) {
     auto [object, native] = newInstance<UserSettings>(env);
-    native->ownRecord = std::make_unique<_UserSettings>(record);
-    native->record = native->ownRecord.get();
+    native->own(env, std::make_unique<_UserSettings>(record));
     return object;
 }
 
 Napi::Value UserSettings::NewView(Napi::Env env, _UserList& list, int index, Napi::Object owner) {
     _UserSettings* entry = list.at(index);
     if (!entry) return env.Undefined();
-    auto [object, native] = newInstance<UserSettings>(env);
-    native->record = entry;
-    native->owner = holdOwner(owner);
-    native->list = &list;
-    native->listGeneration = list.generation();
-    return object;
+    return newView<UserSettings>(env, *entry, owner, ListStamp::of(list));
 }
 
 Napi::Value UserSettings::Factory(const Napi::CallbackInfo& info) {
     auto [object, native] = newInstance<UserSettings>(info.Env(), {info[0]});
-    native->ownRecord = std::make_unique<_UserSettings>();
-    native->record = native->ownRecord.get();
+    native->own(info.Env(), std::make_unique<_UserSettings>());
     return object;
 }
 

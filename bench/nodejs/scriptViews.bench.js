@@ -4,9 +4,9 @@
 //   making: UserSettings views (12 own accessors) against plain JavaScript objects given as
 //     many own enumerable accessors the same way (getter and setter functions shared by
 //     every object, one cached descriptor object, one Object.defineProperties call);
-//   reading: a number and a text property by name against the native getter of the same
-//     frame that returns a fixed number (kqBenchNativeFloor.node, the price of crossing
-//     into native code);
+//   reading: a number and a text property by name against a native getter of the same
+//     frame that finds the view's record and returns a fixed number (the probe module's
+//     UserSettings floor, the price of crossing into native code);
 //   both against plain data objects holding the same values, for scale.
 //
 //   node bench/nodejs/scriptViews.bench.js [build folder, default build/bench]
@@ -17,8 +17,7 @@ const { startPeer } = require('../../tests/peer/peerProcess.js');
 const { alternate, printBench } = require('./benchTiming.js');
 
 const binaryDir = path.resolve(process.argv[2] || path.join(__dirname, '..', '..', 'build', 'bench'));
-const kq = require(path.join(binaryDir, 'nodejs', 'nodeJsKQ.node'));
-const { NativeFloor } = require(path.join(binaryDir, 'bench', 'nodejs', 'kqBenchNativeFloor.node'));
+const kq = require(path.join(binaryDir, 'nodejsProbe', 'nodeJsKQProbe.node'));
 
 const USER_COUNT = 2000;
 const OBJECT_COUNT = 10000;
@@ -92,7 +91,12 @@ async function main() {
 
     const views = Array.from({ length: OBJECT_COUNT }, (_, i) => view.at(i % count));
     const plain = Array.from({ length: OBJECT_COUNT }, (_, i) => ({ ...records[i % count] }));
-    const floors = Array.from({ length: OBJECT_COUNT }, () => new NativeFloor());
+    const { checkedUserSettings } = kq._probe.floorGetters();
+    const floors = Array.from({ length: OBJECT_COUNT }, (_, i) => {
+      const floor = view.at(i % count);
+      Object.defineProperty(floor, 'fixed', { get: checkedUserSettings, enumerable: true });
+      return floor;
+    });
     const reads = [
       ['a number (uniqueID)', 'o.uniqueID'],
       ['a text (name)', 'o.name.length'],

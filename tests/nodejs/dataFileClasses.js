@@ -4,6 +4,7 @@
 // every class must pass.
 
 const assert = require('node:assert/strict');
+const { localOffsetSeconds } = require('./recordFields.js');
 
 const CLASSES = {
   DataFiles: {
@@ -130,7 +131,6 @@ function assertRefusals(calls) {
 }
 
 // What scripts see of a record's time of `seconds` since 1970: a Date of its local seconds.
-const localOffsetSeconds = () => (new Date().getTimezoneOffset() * -60) || 0;
 const recordDate = (seconds) => new Date(((seconds + localOffsetSeconds()) | 0) * 1000);
 
 module.exports = { CLASSES, assertShape, assertForeignReceiversRefused, assertRefusals, recordDate };

@@ -8,6 +8,7 @@ const assert = require('node:assert/strict');
 const { startPeer } = require('../peer/peerProcess.js');
 const { readUser } = require('../peer/farmRecords.js');
 const kq = require('./addon.js');
+const { localOffsetSeconds } = require('./recordFields.js');
 
 const USERS = [
   {
@@ -25,11 +26,7 @@ const FIXED_USERS = [{ name: 'New user preset', userGroup: 'default' }, { name: 
 
 async function startFarm() {
   const peer = await startPeer();
-  const command = async (body) => {
-    const reply = await peer.send(body);
-    assert.ok(reply.ok, `peer refused ${body.cmd}: ${reply.error}`);
-    return reply;
-  };
+  const command = peer.control;
   return {
     port: peer.port,
     command,
@@ -41,7 +38,7 @@ async function startFarm() {
       await command({ cmd: 'users', users: USERS, fixed: FIXED_USERS });
     },
     requests: peer.requests,
-    async last() { return (await command({ cmd: 'last' })).request; },
+    last: peer.lastRequest,
     async requestCount() { return (await peer.status()).requests; },
     async farmState() { return (await command({ cmd: 'farm' })).farm; },
     connect(senderName = 'ScriptTest') {
@@ -54,8 +51,5 @@ async function startFarm() {
 
 // The user record of a UserModify request (after its four-byte head).
 const sentUser = (request) => readUser(Buffer.from(request.data, 'base64').subarray(4));
-
-// The local-time offset the add-on adds to record times when it makes Dates of them.
-const localOffsetSeconds = () => (new Date().getTimezoneOffset() * -60) || 0;
 
 module.exports = { startFarm, sentUser, localOffsetSeconds, USERS, FIXED_USERS, kq };

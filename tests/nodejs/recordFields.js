@@ -6,6 +6,7 @@
 // with the kinds i8 u8 i16 u16 i32 i64 f32 f64 bool letter date jobId renderApp, wide:N
 // (wide text of capacity N), str8:N (8-bit text) and bit:B (bit B of a flag byte).
 
+// The local-time offset the add-on adds to record times when it makes Dates of them.
 const localOffsetSeconds = () => (new Date().getTimezoneOffset() * -60) || 0;
 
 function parseKind(kind) {

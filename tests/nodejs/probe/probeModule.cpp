@@ -3,9 +3,11 @@
 //                             byte image (texts held inside their room, as records from
 //                             outside are), or a new record as the class's factory makes it
 //   bytes(object)             a copy of the record an object shows
-//   floorGetters()            { bare, checked, checkedJobSend }: getters returning 7;
-//                             `checked` first finds the JobBasics record of its receiver
-//                             (`checkedJobSend` the JobSend record), as every property does
+//   floorGetters()            { bare, checked, checkedJobSend, checkedUserSettings }: getters
+//                             returning 7; `checked` first finds the JobBasics record of its
+//                             receiver (`checkedJobSend` the JobSend record,
+//                             `checkedUserSettings` the UserSettings record), as every
+//                             property of the class does
 
 #include "jobBasics.h"
 #include "jobMinInfo.h"
@@ -13,6 +15,7 @@
 #include "registration.h"
 #include "renderAppBasic.h"
 #include "settingsOnly.h"
+#include "user.h"
 
 #include "kqRecord.h"
 #include "records/kqRenderApp.h"
@@ -97,6 +100,8 @@ Napi::Value floorGetters(const Napi::CallbackInfo& info) {
     getters.Set("checked", fn);
     napi_create_function(env, "checkedJobSend", NAPI_AUTO_LENGTH, checkedFloor<JobSend>, nullptr, &fn);
     getters.Set("checkedJobSend", fn);
+    napi_create_function(env, "checkedUserSettings", NAPI_AUTO_LENGTH, checkedFloor<UserSettings>, nullptr, &fn);
+    getters.Set("checkedUserSettings", fn);
     return getters;
 }
 
