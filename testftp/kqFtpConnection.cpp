@@ -30,6 +30,30 @@ QString traceText(const char* data, size_t size) {
     return QString::fromLatin1(text);
 }
 
+// One transfer of the easy handle on the multi handle: curl_easy_perform's loop, with
+// a second curl_multi_perform after each. When the server's reply to PASV or EPSV has
+// arrived before libcurl first looks for it, libcurl (7.88) reads it in the call that
+// sent the command, sets the data connection up without opening it and returns with no
+// socket to wait on: the poll then sleeps its whole second before the next call opens
+// the connection. The second call opens it at once.
+CURLcode transfer(CURLM* multi, CURL* handle) {
+    CURLMcode state = curl_multi_add_handle(multi, handle);
+    int running = 1;
+    while (state == CURLM_OK) {
+        state = curl_multi_perform(multi, &running);
+        if (state == CURLM_OK && running) state = curl_multi_perform(multi, &running);
+        if (state != CURLM_OK || !running) break;
+        state = curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    // A failure of the multi interface itself, unless the transfer's own result follows.
+    CURLcode result = state == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handle) result = message->data.result;
+    curl_multi_remove_handle(multi, handle);
+    return result;
+}
+
 }  // namespace
 
 size_t _kqFTPSync::writeCallback(char* data, size_t size, size_t count, void* mirrorPointer) {
@@ -102,7 +126,7 @@ void _kqFTPSync::setUrl(const QString& serverPath) {
 int _kqFTPSync::perform() {
     received.clear();
     errorBuffer[0] = 0;
-    lastResult = curl_easy_perform(curlHandle);
+    lastResult = transfer(curlMulti, curlHandle);
     return lastResult;
 }
 
@@ -129,7 +153,8 @@ bool _kqFTPSync::connectFtp() {
     closeConnection(true);
     logLine(23, 0, QStringLiteral("Connecting to FTP %1:%2 ...").arg(serverForLog()).arg(current.fServerPort));
     curlHandle = curl_easy_init();
-    if (!curlHandle) {
+    curlMulti = curl_multi_init();
+    if (!curlHandle || !curlMulti) {
         logLine(1, 4, QStringLiteral("Unable to initialise FTP!"));
         return false;
     }
@@ -148,10 +173,9 @@ bool _kqFTPSync::connectFtp() {
     // without progress.
     curl_easy_setopt(curlHandle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curlHandle, CURLOPT_LOW_SPEED_TIME, 10L);
-    // Passive mode by PASV: libcurl's EPSV path here waits up to a second for each data
-    // connection, which dominates a run of many small files. libcurl takes the
-    // server's address from the control connection either way, and still uses EPSV
-    // for servers reached over IPv6.
+    // Passive mode by PASV. libcurl takes the data connection's address from the
+    // control connection (not from the reply), and still uses EPSV for servers reached
+    // over IPv6.
     curl_easy_setopt(curlHandle, CURLOPT_FTP_USE_EPSV, 0L);
     curl_easy_setopt(curlHandle, CURLOPT_DEBUGFUNCTION, &_kqFTPSync::debugCallback);
     curl_easy_setopt(curlHandle, CURLOPT_DEBUGDATA, this);

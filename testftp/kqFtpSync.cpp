@@ -21,7 +21,7 @@ _kqFTPSync::_kqFTPSync() : QObject(nullptr) {
 _kqFTPSync::~_kqFTPSync() {
     abortAndClose();
     closeLocalFile();
-    if (curlHandle) curl_easy_cleanup(curlHandle);
+    freeCurlHandles();
     curl_global_cleanup();
 }
 
@@ -154,11 +154,18 @@ bool _kqFTPSync::closeConnection(bool quiet) {
         logReceived = true;
         curl_easy_setopt(curlHandle, CURLOPT_VERBOSE, 1L);
         logLine(23, 0, QStringLiteral("Disconnecting from FTP..."));
-        curl_easy_cleanup(curlHandle);
-        curlHandle = nullptr;
+        freeCurlHandles();
     }
     if (!quiet) logSummary();
     return true;
+}
+
+void _kqFTPSync::freeCurlHandles() {
+    // The multi handle holds the open connection and closes it (QUIT).
+    if (curlMulti) curl_multi_cleanup(curlMulti);
+    if (curlHandle) curl_easy_cleanup(curlHandle);
+    curlMulti = nullptr;
+    curlHandle = nullptr;
 }
 
 QString _kqFTPSync::elapsedText() const {

@@ -18,6 +18,7 @@
 #include <cstdio>
 
 typedef void CURL;
+typedef void CURLM;
 
 class _kqFTPSync : public QObject {
     Q_OBJECT
@@ -80,6 +81,8 @@ private:
     void logLine(int level, int flags, const QString& text);
     void endExecution();
     bool closeConnection(bool quiet);
+    // Frees the libcurl handles; the connection's cache goes with the multi handle.
+    void freeCurlHandles();
     void logSummary();
     // The time since the run started, as durationText gives it; a run under a second
     // counts one.
@@ -129,8 +132,10 @@ private:
     std::atomic<int> failures{0};
     bool logReceived = false;
 
-    // Connection state (worker thread only).
+    // Connection state (worker thread only). Every transfer of the easy handle runs on
+    // the multi handle, which keeps the connection between transfers.
     CURL* curlHandle = nullptr;
+    CURLM* curlMulti = nullptr;
     char errorBuffer[256] = {};
     FILE* localFile = nullptr;
     QByteArray received;
