@@ -5,6 +5,7 @@
 #include "hdrPixels.h"
 
 #include "pluginReturn.h"
+#include "runStreams.h"
 
 #include <algorithm>
 #include <span>
@@ -72,11 +73,20 @@ void decodeFlat(const uint8_t* data, int64_t width, int64_t height, RowWriter<Pi
     for (int64_t y = 0; y < height; ++y, data += 4 * width) writer.write(y, data, data + 1, data + 2, data + 3, 4);
 }
 
-// Fills one plane of a coded scanline from the data at `next`: counts above 128 announce
-// a run of (count − 128) copies of the byte that follows, counts 1 to 128 that many
-// literal bytes. False for a count of 0, a group that passes the row's end, or data that
-// ends early.
-bool decodePlane(std::span<const uint8_t> data, size_t& next, uint8_t* plane, int64_t width) {
+// Counts above 128 announce a run of (count - 128) copies of the byte that follows,
+// counts 1 to 128 that many literal bytes; 0 is a fault. Literal groups are long in
+// rendered pictures.
+struct RadianceCoding {
+    static constexpr int64_t firstValues = 128;
+    static RunGroup group(uint8_t count) {
+        const int64_t isRun = (int64_t(runFlag) - count) >> 63 & 1;
+        return {count - (isRun << 7) - (count == 0), isRun};  // a count of 0: -1, judged carefully
+    }
+};
+
+// Fills one plane of a coded scanline from the data at `next`, with the checks: false for
+// a count of 0, a group that passes the row's end, or data that ends early.
+bool decodePlaneCarefully(std::span<const uint8_t> data, size_t& next, uint8_t* plane, int64_t width) {
     int64_t x = 0;
     while (x < width) {
         if (next >= data.size()) return false;
@@ -92,6 +102,15 @@ bool decodePlane(std::span<const uint8_t> data, size_t& next, uint8_t* plane, in
         x += length;
     }
     return true;
+}
+
+// The same, fast while the groups fit well inside the row and the data.
+bool decodePlane(std::span<const uint8_t> data, size_t& next, uint8_t* plane, int64_t width) {
+    RunStream stream(data.subspan(next), plane, width);
+    expandSideBySide<RadianceCoding>(std::span(&stream, 1));
+    next = size_t(stream.coded - data.data());
+    const int64_t done = stream.row - plane;
+    return decodePlaneCarefully(data, next, stream.row, width - done);
 }
 
 // Coded scanlines: 4 bytes, then the red, green, blue and exponent planes.
