@@ -7,6 +7,7 @@
 #include "kqFtpLocalFilter.h"
 #include "kqFileHelpers.h"
 #include "kqFtpSync.h"
+#include "kqStringQt.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -298,6 +301,52 @@ TEST_F(FtpMirror, RunsStepByStepOnSingleStepRequests) {
     run.mirror.singleStep = true;
     run.run(settingsFor(server), false);
     EXPECT_EQ(run.steps, (QList<int>{0}));
+}
+
+TEST_F(FtpMirror, TheLocalScanListsFilesAndFoldersAndGoesNoDeeperThanItsBound) {
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "page");
+    writeTreeFile(local, QStringLiteral("outside/other.htm"), "not in the site");
+    ASSERT_EQ(symlink("index.htm", QFile::encodeName(local + QStringLiteral("/job1/linked.htm")).constData()), 0);
+    ASSERT_EQ(symlink("../outside", QFile::encodeName(local + QStringLiteral("/job1/linkedFolder")).constData()), 0);
+    ASSERT_EQ(symlink("nowhere.htm", QFile::encodeName(local + QStringLiteral("/job1/broken.htm")).constData()), 0);
+    ASSERT_EQ(mkfifo(QFile::encodeName(local + QStringLiteral("/job1/pipe.htm")).constData(), 0600), 0);
+    // A site one folder deeper than the bound, a page at the bottom.
+    QString deepest = QStringLiteral("deep");
+    for (int level = 1; level <= kqFtpMaxLocalDepth; ++level) deepest += QStringLiteral("/d");
+    writeTreeFile(local, deepest + QStringLiteral("/page.htm"), "too deep");
+
+    MirrorRun run;
+    run.mirror.singleStep = true;
+    _kqFtpSettings settings;
+    settings.fServer = QStringLiteral("127.0.0.1");  // steps 0 and 1 do not connect
+    settings.localFolder = local;
+    settings.fUploadJobSites = true;
+    run.run(settings, true);
+    run.run(settings, true);
+    ASSERT_EQ(run.steps, (QList<int>{1}));
+
+    QStringList listed;
+    const _kqFtpEntryList& entries = run.mirror.localEntries();
+    for (int i = 0; i < entries.count(); ++i)
+        listed << entries[i].folder.toQString() + u'|' + entries[i].name.toQString() +
+                      (entries[i].isDir ? QStringLiteral("/") : QString());
+    listed.sort();
+    QStringList expected = {QStringLiteral("|deep/"), QStringLiteral("|job1/"), QStringLiteral("|outside/"),
+                            QStringLiteral("job1|index.htm"), QStringLiteral("job1|linked.htm"),
+                            QStringLiteral("outside|other.htm")};
+    // Folders down to the bound are listed (their texts cut at 75 characters), not the one below.
+    QString folder = QStringLiteral("deep");
+    for (int level = 1; level < kqFtpMaxLocalDepth; ++level, folder += QStringLiteral("/d"))
+        expected << folder.left(75) + QStringLiteral("|d/");
+    expected.sort();
+    EXPECT_EQ(listed, expected);
+    const _FtpFileEntry* linked = std::find_if(&entries[0], &entries[0] + entries.count(),
+                                               [](const _FtpFileEntry& e) { return e.name.toQString() == u"linked.htm"; });
+    EXPECT_EQ(linked->size, 4u);  // the size of the file it leads to
+    EXPECT_TRUE(run.logged(QStringLiteral("Folder %1 lies deeper than %2 folders: not searched")
+                               .arg(deepest)
+                               .arg(kqFtpMaxLocalDepth)))
+        << run.allText().toStdString();
 }
 
 TEST_F(FtpMirror, NormalisesServerAndFoldersAtTheStart) {

@@ -22,17 +22,16 @@ constexpr uint32_t rgbaWord(uint8_t red, uint8_t green, uint8_t blue, uint8_t al
     return uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16 | uint32_t(alpha) << 24;
 }
 
+inline PixelVector loadPixelVector(const uint8_t* bytes) {
+    PixelVector v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+}
+
 // Sixteen pixel words from sixteen bytes of each channel, by byte and word shuffles (two
 // unpacks each).
-inline std::array<PixelVector, 4> interleaveSixteen(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                                                    const uint8_t* alpha) {
+inline std::array<PixelVector, 4> interleaveSixteen(PixelVector r, PixelVector g, PixelVector b, PixelVector a) {
     using Pairs = uint16_t __attribute__((vector_size(16)));
-    const auto load = [](const uint8_t* bytes) {
-        PixelVector v;
-        std::memcpy(&v, bytes, sizeof v);
-        return v;
-    };
-    const PixelVector r = load(red), g = load(green), b = load(blue), a = load(alpha);
     const auto rg0 = Pairs(__builtin_shufflevector(r, g, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
     const auto rg1 = Pairs(__builtin_shufflevector(r, g, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
     const auto ba0 = Pairs(__builtin_shufflevector(b, a, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
@@ -41,6 +40,12 @@ inline std::array<PixelVector, 4> interleaveSixteen(const uint8_t* red, const ui
             PixelVector(__builtin_shufflevector(rg0, ba0, 4, 12, 5, 13, 6, 14, 7, 15)),
             PixelVector(__builtin_shufflevector(rg1, ba1, 0, 8, 1, 9, 2, 10, 3, 11)),
             PixelVector(__builtin_shufflevector(rg1, ba1, 4, 12, 5, 13, 6, 14, 7, 15))};
+}
+
+inline std::array<PixelVector, 4> interleaveSixteen(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                                                    const uint8_t* alpha) {
+    return interleaveSixteen(loadPixelVector(red), loadPixelVector(green), loadPixelVector(blue),
+                             loadPixelVector(alpha));
 }
 
 // Pixel words from four rows of channel bytes, sixteen at a time; fewer (before the

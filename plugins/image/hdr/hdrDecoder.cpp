@@ -8,12 +8,23 @@
 #include "runStreams.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <span>
 #include <vector>
 
 namespace {
 
 constexpr uint8_t runFlag = 128;
+
+// The first byte of the vector that is 0, or 16.
+int firstZeroByte(PixelVector bytes) {
+    uint64_t halves[2];
+    std::memcpy(halves, &bytes, sizeof halves);
+    if (halves[0] != ~uint64_t(0)) return std::countr_one(halves[0]) / 8;
+    if (halves[1] != ~uint64_t(0)) return 8 + std::countr_one(halves[1]) / 8;
+    return 16;
+}
 
 // 8-bit words: red, green, blue and 255, or 0 for a black pixel (exponent 0).
 struct BytePixels {
@@ -23,6 +34,29 @@ struct BytePixels {
     static Pixel convert(const uint8_t* values, uint8_t red, uint8_t green, uint8_t blue, uint8_t exponent) {
         return exponent == 0 ? 0 : rgbaWord(values[red], values[green], values[blue], 255);
     }
+
+    // Sixteen pixels at gamma 1 (the usual file) computed together, exponent by exponent
+    // (neighbours mostly share theirs); false, nothing written, at another gamma.
+    static bool convertSixteen(bool gammaOne, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                               const uint8_t* exponent, Pixel* out) {
+        if (!gammaOne) return false;
+        const PixelVector exponents = loadPixelVector(exponent), r = loadPixelVector(red),
+                          g = loadPixelVector(green), b = loadPixelVector(blue);
+        const PixelVector black = PixelVector(exponents == 0);  // all four bytes 0
+        PixelVector done = black, reds{}, greens{}, blues{};
+        for (int lane; (lane = firstZeroByte(done)) < 16;) {
+            const uint8_t shared = exponent[lane];
+            const PixelVector sharing = PixelVector(exponents == shared);
+            reds |= hdrGammaOneBytes(r, shared) & sharing;
+            greens |= hdrGammaOneBytes(g, shared) & sharing;
+            blues |= hdrGammaOneBytes(b, shared) & sharing;
+            done |= sharing;
+        }
+        const auto words = interleaveSixteen(reds, greens, blues, ~black);
+        std::memcpy(out, words.data(), sizeof words);
+        return true;
+    }
+
     static void storeRow(_ImageBuffer& image, int64_t y, const std::vector<Pixel>& row) {
         image.setRow(y, row.data(), int64_t(row.size()));
     }
@@ -39,6 +73,10 @@ struct FloatPixels {
         if (exponent == 0) return {{0, 0, 0, 0}};
         return {{values[red], values[green], values[blue], 1.0f}};
     }
+
+    static bool convertSixteen(bool, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, Pixel*) {
+        return false;
+    }
     static void storeRow(_ImageBuffer& image, int64_t y, const std::vector<Pixel>& row) {
         image.setFloatRow(y, row.data()->rgba, int64_t(row.size()));
     }
@@ -49,14 +87,24 @@ static_assert(sizeof(FloatPixels::Pixel) == 16);
 template <typename Pixels>
 class RowWriter {
 public:
-    RowWriter(_ImageBuffer& image, int64_t width, float gamma) : image_(image), table_(gamma), row_(size_t(width)) {}
+    RowWriter(_ImageBuffer& image, int64_t width, float gamma)
+        : image_(image), table_(gamma), gammaOne_(gamma == 1.0f), row_(size_t(width)) {}
 
-    // The four bytes of pixel x lie at x · step in each of the four planes.
+    // The four bytes of pixel x lie at x · step in each of the four planes. Planes of
+    // their own (step 1) are taken sixteen pixels at a time where the pixels allow it.
     void write(int64_t y, const uint8_t* red, const uint8_t* green, const uint8_t* blue, const uint8_t* exponent,
                size_t step) {
-        for (size_t x = 0; x < row_.size(); ++x) {
-            const size_t at = x * step;
-            row_[x] = Pixels::convert(table_.forExponent(exponent[at]), red[at], green[at], blue[at], exponent[at]);
+        const size_t width = row_.size();
+        for (size_t x = 0; x < width;) {
+            if (step == 1 && x + 16 <= width &&
+                Pixels::convertSixteen(gammaOne_, red + x, green + x, blue + x, exponent + x, &row_[x])) {
+                x += 16;
+                continue;
+            }
+            for (const size_t end = std::min(width, x + 16); x < end; ++x) {
+                const size_t at = x * step;
+                row_[x] = Pixels::convert(table_.forExponent(exponent[at]), red[at], green[at], blue[at], exponent[at]);
+            }
         }
         Pixels::storeRow(image_, y, row_);
     }
@@ -64,6 +112,7 @@ public:
 private:
     _ImageBuffer& image_;
     HdrChannelTable<typename Pixels::Channel> table_;
+    const bool gammaOne_;
     std::vector<typename Pixels::Pixel> row_;
 };
 
