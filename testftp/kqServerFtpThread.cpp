@@ -1,9 +1,10 @@
 #include "kqServerFtpThread.h"
 
 #include "kqFtpSync.h"
+#include "kqThreadNames.h"
 
 _kqServerFtpThread::_kqServerFtpThread(QObject* logReceiver, SettingsSource source)
-    : _kqThreadBase(logReceiver), settingsSource(std::move(source)) {}
+    : _kqThreadBase(logReceiver, ftpThreadName), settingsSource(std::move(source)) {}
 
 _kqServerFtpThread::~_kqServerFtpThread() {
     _kqServerFtpThread::requestStop();
