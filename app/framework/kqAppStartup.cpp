@@ -93,8 +93,8 @@ bool __KQ::SetupCfg(int& argc, char** argv, const bool& defaultDark) {
     log(3, kqlfNoMessageBox, QLatin1String("ProcessID: ") + QString::number(appInfo.processId));
     timing("   time - sys/NIC-info: ");
 
-    // Without a configuration a program runs on the defaults; the farm's first program
-    // (type 1) also writes them out for the others.
+    // Without a configuration a program runs on the defaults; a program of type 1 also
+    // writes them out.
     if (!loadGlobalConfig() && appInfo.appType == kqAppTypeWritesConfig) writeGlobalConfig();
     setupLogFiles(false, true);
     timing("   time - globalconfig: ");

@@ -16,15 +16,12 @@ constexpr std::array squareBracketNames = {"User",   "LocalHost",   "CompanyProj
 
 // The log types that end a client's segment.
 constexpr std::array segmentClosingTypes = {
-    lClientRenderSuccessful,           lClientRenderAborted,
-    lClientRenderAbortedLowMem,        lClientRenderAbortedFrozen,
-    lClientRenderError,                lClientRenderAbortedHighCpu,
-    lAbortedFrameTime,                 lClientRenderAbortedWorkinghours,
-    lClientRenderAbortedProcessFound,  lClientRenderAbortedReservedClient,
-    lClientRenderAbortedHighPriorityJob, lClientRenderAbortedkqControl,
-    lClientRenderAbortedAveraging,     lClientRenderAbortedLicenseBlock,
-    lClientRenderAbortedLocalMachine,  lClientRenderAbortedDisabled,
-    lCrashedKSOLogError,               lClientRenderSuccessfulNoFrames,
+    lClientRenderSuccessful, lClientRenderAborted, lClientRenderAbortedLowMem, lClientRenderAbortedFrozen,
+    lClientRenderError, lClientRenderAbortedHighCpu, lAbortedFrameTime, lClientRenderAbortedWorkinghours,
+    lClientRenderAbortedProcessFound, lClientRenderAbortedReservedClient, lClientRenderAbortedHighPriorityJob,
+    lClientRenderAbortedkqControl, lClientRenderAbortedAveraging, lClientRenderAbortedLicenseBlock,
+    lClientRenderAbortedLocalMachine, lClientRenderAbortedDisabled, lCrashedKSOLogError,
+    lClientRenderSuccessfulNoFrames,
 };
 // Further types that name a frame segment without closing it.
 constexpr std::array frameSegmentTypes = {lReceiveJob, lClientSegmentLessThanXs, lClientAssignmentLost,
