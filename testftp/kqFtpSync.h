@@ -31,7 +31,8 @@ public:
     _kqFTPSync();
     ~_kqFTPSync() override;
 
-    // Copied in before each run (by the worker); a run takes them at its start.
+    // Copied in before each run (by the worker); a run takes them at its start, and
+    // wipes the passwords and the server and proxy URLs given here.
     _kqFtpSettings settings;
 
     // The run request.
@@ -62,7 +63,8 @@ public:
     const _kqFtpEntryList& ftpEntries() const { return ftpList; }
 
     // The settings of the current or last run, as its start normalised them; the
-    // passwords and the server URL (which may carry a login) are wiped when a run ends.
+    // passwords and the server and proxy URLs (which may carry a login) are wiped when
+    // the run ends.
     const _kqFtpSettings& runSettings() const { return current; }
 
     // Server clock minus local clock (plus a safety margin), measured at step 2.
