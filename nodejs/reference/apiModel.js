@@ -133,8 +133,8 @@ async function openFarm(kq) {
 }
 
 // The model of the add-on at addonPath. The descriptions name, per method, the calls whose
-// errors the reference shows (`tries`, besides the call without arguments) and, per class,
-// the value each property write is tried with (`writes`, else {}).
+// errors the reference shows (`tries`, besides the call without arguments); a property
+// write is tried with {}, a value of the wrong type for every property.
 async function readModel(addonPath, descriptions) {
   const kq = require(addonPath);
   const farm = await openFarm(kq);
@@ -181,8 +181,7 @@ async function readModel(addonPath, descriptions) {
       }
       model.writeErrors = {};
       for (const property of model.properties.filter((p) => p.writable && p.type !== 'constants')) {
-        const value = described.writes?.[property.name] ?? {};
-        model.writeErrors[property.name] = thrownBy(() => { model.sample(farm)[property.name] = value; });
+        model.writeErrors[property.name] = thrownBy(() => { model.sample(farm)[property.name] = {}; });
       }
       delete model.sample;
     }

@@ -8,7 +8,7 @@
 //
 // `tries` of a method: argument lists besides the empty one whose errors the reference
 // shows (a function is called with the farm of apiModel.js for an argument the module
-// makes). `writes` of a class: the value a property write is tried with (default {}).
+// makes).
 
 // ---- Shared by the job classes
 
