@@ -1,7 +1,9 @@
 #include "kqServerFtpThread.h"
 
+#include "kqThreadNames.h"
+
 _kqServerFtpThread::_kqServerFtpThread(QObject* logReceiver, SettingsSource source)
-    : _kqThreadBase(logReceiver), settingsSource(std::move(source)) {}
+    : _kqThreadBase(logReceiver, ftpThreadName), settingsSource(std::move(source)) {}
 
 _kqServerFtpThread::~_kqServerFtpThread() {
     _kqServerFtpThread::requestStop();
