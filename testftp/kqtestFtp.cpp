@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int stepCount = 9;
-
 // A pane line: the entry's index right-aligned in four characters, its folder and name,
 // and "<d>" for a folder.
 QString entryLine(int index, const _FtpFileEntry& entry) {
@@ -63,6 +61,7 @@ kqtestFtp::kqtestFtp(__KQ& application)
              [this] { return kqFtpSettingsFromConfig(*app.globalConfig, app.paths.jobData.toQString()); }) {
     ui->setupUi(this);
     kqStyle::applyWidgetFont(this);
+    fitStatusBox();
     placeOnScreen();
     enableMirrorLogLevels();
 
@@ -84,6 +83,25 @@ kqtestFtp::kqtestFtp(__KQ& application)
 kqtestFtp::~kqtestFtp() {
     worker.requestStop();
     worker.stopAndWait();
+}
+
+std::array<QLabel*, kqtestFtp::stepCount> kqtestFtp::statusLabels() const {
+    return {ui->labelStatus_1, ui->labelStatus_2, ui->labelStatus_3, ui->labelStatus_4, ui->labelStatus_5,
+            ui->labelStatus_6, ui->labelStatus_7, ui->labelStatus_8, ui->labelStatus_9};
+}
+
+void kqtestFtp::fitStatusBox() {
+    // Measured with every label bold, as they all are at the end of a run; the labels go
+    // back to normal afterwards.
+    const auto labels = statusLabels();
+    QFont font = labels[0]->font();
+    font.setWeight(QFont::Bold);
+    for (QLabel* label : labels) label->setFont(font);
+    ui->groupBox_2->layout()->invalidate();
+    const int needed = ui->groupBox_2->minimumSizeHint().width();
+    font.setWeight(QFont::Normal);
+    for (QLabel* label : labels) label->setFont(font);
+    ui->groupBox_2->setFixedWidth(qMax(ui->groupBox_2->minimumWidth(), needed));
 }
 
 void kqtestFtp::placeOnScreen() {
@@ -172,10 +190,8 @@ void kqtestFtp::setStatusLabels(bool before, int status) { setStatusLabels(befor
 
 void kqtestFtp::setStatusLabels(bool before, int status, bool logFiles) {
     if (before) status += 1;
-    QLabel* const labels[stepCount] = {ui->labelStatus_1, ui->labelStatus_2, ui->labelStatus_3,
-                                       ui->labelStatus_4, ui->labelStatus_5, ui->labelStatus_6,
-                                       ui->labelStatus_7, ui->labelStatus_8, ui->labelStatus_9};
-    QFont font = ui->labelStatus_1->font();
+    const auto labels = statusLabels();
+    QFont font = labels[0]->font();
     for (int i = 0; i < stepCount; ++i) {
         font.setWeight(status >= i ? QFont::Bold : QFont::Normal);
         labels[i]->setFont(font);

@@ -10,8 +10,10 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <array>
 #include <memory>
 
+class QLabel;
 class __KQ;
 
 namespace Ui {
@@ -46,6 +48,12 @@ public slots:
     void setStatusLabels(bool before, int status);
 
 private:
+    static constexpr int stepCount = 9;
+
+    std::array<QLabel*, stepCount> statusLabels() const;
+    // The status box takes the width of its widest step label in bold (the designed width
+    // at least), so that no label is cut with the fonts and the font size of this machine.
+    void fitStatusBox();
     void placeOnScreen();
     // The mirror reports its steps at level 23 and its details at level 24.
     void enableMirrorLogLevels();

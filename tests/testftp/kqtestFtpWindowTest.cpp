@@ -1,7 +1,8 @@
 // The main window under the offscreen platform, worked with QTest against the local FTP
 // server: emulation and a real run with their step labels, copy and delete panes and log
 // panes; abort, close during a run, a configuration that cannot be read again, the log
-// levels of the panes, the place on a low screen and the about window.
+// levels of the panes, step labels that fit their box, the place on a low screen and the
+// about window.
 //
 // The program's start-up runs once, in a farm installation with a sample website.
 
@@ -12,6 +13,7 @@
 #include "kqGlobalConfig.h"
 #include "kqLogFile.h"
 #include "kqStringQt.h"
+#include "kqStyle.h"
 #include "kqWindowAbout.h"
 #include "kqtestFtp.h"
 
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -343,6 +347,35 @@ TEST_F(TestFtpWindow, PanesShowTheLevelsSwitchedOnForTheFiles) {
             }
         }
     }
+}
+
+TEST_F(TestFtpWindow, EveryStepLabelFitsItsBoxInBoldInEveryStyleModeAndFontSize) {
+    struct Mode {
+        const char* name;
+        bool dark, easter, viola;
+    };
+    const int savedFontSize = kqStyle::fontSizeDefault();
+    for (const Mode& mode : {Mode{"default", false, false, false}, Mode{"dark", true, false, false},
+                             Mode{"easter", false, true, false}, Mode{"viola", false, false, true}}) {
+        for (const int fontSize : {8, 12}) {
+            SCOPED_TRACE(std::string(mode.name) + " at " + std::to_string(fontSize) + " points");
+            kqStyle::install(mode.dark, mode.easter, mode.viola);
+            kqStyle::setFontSizeDefault(fontSize);
+            openWindow();
+            window->setStatusLabels(false, 8);  // every step reached: every label bold
+            QApplication::processEvents();
+            const auto* box = part<QGroupBox>(QStringLiteral("groupBox_2"));
+            for (int i = 1; i <= 9; ++i) {
+                const auto* label = part<QLabel>(QStringLiteral("labelStatus_%1").arg(i));
+                ASSERT_TRUE(label->font().bold());
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+                EXPECT_TRUE(box->contentsRect().contains(label->geometry())) << label->text().toStdString();
+            }
+            closeWindow();
+        }
+    }
+    kqStyle::setFontSizeDefault(savedFontSize);
+    kqStyle::install(false, false, false);
 }
 
 TEST_F(TestFtpWindow, ShrinksToTheScreenAndSitsInItsMiddle) {
