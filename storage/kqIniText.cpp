@@ -1,7 +1,9 @@
 #include "kqIniText.h"
 
 #include <QList>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -93,19 +95,25 @@ bool needsQuotes(const QString& value, const QByteArray& escaped) {
 
 // A key line's key text: the groups it names below `group` (created as needed) and the
 // key. Every part is unescaped before it is cut to its capacity, so that a long escaped
-// name reads back as it was written. An empty key makes the line no key line.
-void readKeyLine(kqIniGroup& group, QByteArray keyText, const QString& value) {
+// name reads back as it was written. An empty key makes the line no key line. False,
+// with nothing changed, for a path of more than maxKeyPathGroups groups.
+bool readKeyLine(kqIniGroup& group, QByteArray keyText, const QString& value) {
     keyText.replace('/', '\\');
     QList<QString> groupNames;
-    for (qsizetype separator = keyText.indexOf('\\'); separator >= 1; separator = keyText.indexOf('\\')) {
-        groupNames.append(unescapeKey(keyText.left(separator)));
-        keyText.remove(0, separator + 1);
+    qsizetype partStart = 0;
+    // A separator at the start of the remaining text is part of the key, as is the rest.
+    for (qsizetype separator = keyText.indexOf('\\', partStart); separator > partStart;
+         separator = keyText.indexOf('\\', partStart)) {
+        if (groupNames.size() == kqIniGroup::maxKeyPathGroups) return false;
+        groupNames.append(unescapeKey(keyText.mid(partStart, separator - partStart)));
+        partStart = separator + 1;
     }
-    const QByteArray key = unescapeKey(keyText).left(kqIniGroup::keyCapacity).toLatin1();
-    if (key.isEmpty()) return;
+    const QByteArray key = unescapeKey(keyText.mid(partStart)).left(kqIniGroup::keyCapacity).toLatin1();
+    if (key.isEmpty()) return true;
     kqIniGroup* target = &group;
     for (const QString& name : groupNames) target = &target->child(name);
     target->setValue(key, value);
+    return true;
 }
 
 bool startsWithAny(const QByteArray& line, const char* bytes) {
@@ -126,10 +134,20 @@ void writeOwnKeys(QByteArray& out, const kqIniGroup& group, const QByteArray& pr
 
 // The group's keys, then those of its subgroups depth first, each with the path of
 // group names from below the section.
-void writeSectionKeys(QByteArray& out, const kqIniGroup& group, const QByteArray& prefix) {
-    writeOwnKeys(out, group, prefix);
-    for (const auto& [name, child] : group.children())
-        writeSectionKeys(out, *child, prefix + escapeKeyLinePart(name) + '\\');
+void writeSectionKeys(QByteArray& out, const kqIniGroup& section) {
+    struct Visit {
+        const kqIniGroup* group;
+        QByteArray prefix;
+    };
+    std::vector<Visit> pending{{&section, QByteArray()}};
+    while (!pending.empty()) {
+        const Visit visit = std::move(pending.back());
+        pending.pop_back();
+        writeOwnKeys(out, *visit.group, visit.prefix);
+        const kqIniGroup::ChildMap& children = visit.group->children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            pending.push_back({child->second.get(), visit.prefix + escapeKeyLinePart(child->first) + '\\'});
+    }
 }
 
 }  // namespace
@@ -224,8 +242,9 @@ QString unescapeValue(const QByteArray& text) {
     return out;
 }
 
-void parseIniText(kqIniGroup& root, const QByteArray& content) {
+kqIniSkippedLines parseIniText(kqIniGroup& root, const QByteArray& content) {
     QList<QByteArray> lines = content.split('\n');
+    kqIniSkippedLines skipped;
     kqIniGroup* section = &root;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
@@ -240,8 +259,18 @@ void parseIniText(kqIniGroup& root, const QByteArray& content) {
         }
         const qsizetype equals = line.indexOf('=');
         if (equals < 1) continue;
-        readKeyLine(*section, line.left(equals).trimmed(), unescapeValue(line.mid(equals + 1).trimmed()));
+        if (!readKeyLine(*section, line.left(equals).trimmed(), unescapeValue(line.mid(equals + 1).trimmed())) &&
+            skipped.count++ == 0)
+            skipped.firstLine = int(qMin<qsizetype>(i + 1, INT_MAX));
     }
+    return skipped;
+}
+
+QString skippedLinesWarning(const kqIniSkippedLines& skipped, const QString& path) {
+    if (skipped.count == 0) return QString();
+    return QStringLiteral("%1 key line(s) of '%2' skipped, the first in line %3: a key path may name at most %4 groups")
+        .arg(QString::number(skipped.count), path, QString::number(skipped.firstLine),
+             QString::number(kqIniGroup::maxKeyPathGroups));
 }
 
 QByteArray writeIniText(const kqIniGroup& root) {
@@ -249,7 +278,7 @@ QByteArray writeIniText(const kqIniGroup& root) {
     writeOwnKeys(out, root, QByteArray());
     for (const auto& [name, section] : root.children()) {
         out += "\r\n[" + escapeKey(name) + "]\r\n";
-        writeSectionKeys(out, *section, QByteArray());
+        writeSectionKeys(out, *section);
     }
     return out;
 }
