@@ -164,6 +164,9 @@ void kqTempFile::remove() {
 QByteArray kqReplacementTarget(const QByteArray& nativePath) {
     struct stat info;
     if (lstat(nativePath.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) return nativePath;
+    // Only a link of this account or of root leads elsewhere: another account's link in a
+    // shared folder would choose which file this process replaces.
+    if (info.st_uid != ::geteuid() && info.st_uid != 0) return nativePath;
     char* resolved = realpath(nativePath.constData(), nullptr);
     if (!resolved) return nativePath;
     const QByteArray target(resolved);

@@ -63,7 +63,8 @@ private:
 };
 
 // The file a replacement has to be moved over: the path itself, or the file a symbolic
-// link there points to, so that the link stays.
+// link there points to, so that the link stays. A link that belongs to another account
+// (not root) is not followed: the replacement then takes the link's place.
 QByteArray kqReplacementTarget(const QByteArray& nativePath);
 
 // The folder of a native path ("." for a bare name).
