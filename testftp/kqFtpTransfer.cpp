@@ -2,6 +2,7 @@
 
 #include "kqFtpSync.h"
 #include "kqFtpText.h"
+#include "kqRegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -87,7 +88,7 @@ void _kqFTPSync::uploadFile(const _FtpFileEntry& entry) {
     if (refuseLineBreak(remotePath)) return;
     logLine(24, 0, QStringLiteral("uploading file; %1!").arg(remotePath));
     closeLocalFile();
-    localFile = std::fopen(QFile::encodeName(localPath).constData(), "rb");
+    localFile = kqOpenRegularFileStream(QFile::encodeName(localPath));
     if (!localFile) {
         logLine(1, 4, QStringLiteral("Unable to read local file; %1!").arg(localPath));
         ++failures;
