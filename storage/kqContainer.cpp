@@ -3,9 +3,9 @@
 #include "kqDataBuffer.h"
 #include "kqDataError.h"
 #include "kqFileHelpers.h"
+#include "kqPlatformFiles.h"
 #include "kqTempFile.h"
 #include "kqStringQt.h"
-#include "kqPlatformFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -137,7 +137,7 @@ bool _KQ_DataBuffer::loadFromFile(const QString& path) {
     if ((errorCode = reader.open(path, header))) return false;
     dataSize = readSize = readPos = inflatePos = 0;
     // The stored dataSize is not trusted: the content runs to the end of the stream, and
-    // the buffer grows only for bytes that arrived.
+    // the buffer grows a step ahead of what arrived, never to what the file claims.
     int64_t total = 0;
     for (;;) {
         const int64_t room = std::min<int64_t>(readStep, capacityLimit - total);

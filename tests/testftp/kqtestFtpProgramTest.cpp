@@ -125,6 +125,27 @@ TEST_F(TestFtpProgram, ASecondInstanceExitsAtOnceWithZero) {
     EXPECT_EQ(first.exitCode(), 0);
 }
 
+// A configuration line that nests a key path 100,000 groups deep is skipped with a
+// warning; the program starts on the rest of the file and ends as usual.
+TEST_F(TestFtpProgram, ADeeplyNestedConfigurationLineIsSkipped) {
+    QFile config(root + QStringLiteral("/sub/cfg_global/globalconfig.ini"));
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write("\r\n[Misc]\r\n" + QByteArray("a\\").repeated(100000) + "=1\r\n");
+    config.close();
+
+    const QString release = temporary.filePath(QStringLiteral("release"));
+    QProcess program;
+    start(program, QStringLiteral("hold:") + release, inRoot());
+    QByteArray shown;
+    while (!shown.contains("window shown\n") && program.waitForReadyRead(30000)) shown += program.readAllStandardOutput();
+    EXPECT_TRUE(shown.contains("window shown\n")) << shown.toStdString();
+    QFile(release).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(mainLog().contains(QStringLiteral("1 key line(s) of '"))) << mainLog().toStdString();
+}
+
 TEST_F(TestFtpProgram, OutsideAnInstallationItSaysSoAndEndsWithMinusOne) {
     // The program's folder is no installation, and nothing names one.
     const auto [code, printed] = run(QStringLiteral("emulate"), {});
