@@ -1,6 +1,7 @@
 #include "kqIniText.h"
 
 #include <QList>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -243,18 +244,26 @@ QString unescapeValue(const QByteArray& text) {
 }
 
 kqIniSkippedLines parseIniText(kqIniGroup& root, const QByteArray& content) {
-    QList<QByteArray> lines = content.split('\n');
+    const QList<QByteArray> lines = content.split('\n');
     kqIniSkippedLines skipped;
     kqIniGroup* section = &root;
+    // A line whose quoted value goes on in the next line: the next line is appended to it
+    // as it stands, and the whole is examined again. It is grown in place, so that a value
+    // broken over many lines costs no more than its length.
+    QByteArray carried;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
+        const bool joined = !carried.isEmpty();
+        QByteArray line = joined ? std::move(carried.append(lines[i])) : lines[i].trimmed();
+        carried.clear();
+        while (joined && !line.isEmpty() && std::isspace(static_cast<unsigned char>(line.back()))) line.chop(1);
         if (line.isEmpty() || startsWithAny(line, "#;")) continue;
         if (line.startsWith('[') && line.endsWith(']')) {
             section = &root.child(unescapeKey(line.mid(1, line.size() - 2)));
             continue;
         }
-        if (opensQuote(line) && i + 1 < lines.size() && continuesQuote(lines[i + 1])) {
-            lines[i + 1].prepend(line);
+        // A carried line holds its "=\"" already: only its end is new.
+        if ((joined || opensQuote(line)) && !line.endsWith('"') && i + 1 < lines.size() && continuesQuote(lines[i + 1])) {
+            carried = std::move(line);
             continue;
         }
         const qsizetype equals = line.indexOf('=');

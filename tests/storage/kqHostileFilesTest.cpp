@@ -155,6 +155,20 @@ TEST_F(HostileFiles, keyPathsNestedBeyondTheBoundAreSkippedAndTheRestIsRead) {
     EXPECT_TRUE(reread.root() == ini.root());
 }
 
+// A quoted value broken over a million lines is joined in one pass, not line by line anew.
+TEST_F(HostileFiles, aValueBrokenOverAMillionLinesIsReadAtOnce) {
+    const QString settings = path(QStringLiteral("broken.ini"));
+    writeWholeFile(settings, "[A]\nk=\"a\n" + QByteArray("b\n").repeated(1000000) + "c\"\nafter=2\n");
+    EXPECT_EQ(resultWithoutHanging([&] {
+                  _iniSettings ini(settings, "", "user", "");
+                  return ini.openForRead(0, false) && ini.value("A/k").toString() == "a" + QString(1000000, u'b') + "c" &&
+                                 ini.value("A/after").toString() == "2"
+                             ? 0
+                             : 1;
+              }),
+              0);
+}
+
 TEST_F(HostileFiles, aTreeOfAnyDepthGoesWithoutExhaustingTheStack) {
     EXPECT_EQ(resultInChild([] {
                   const rlimit smallStack{1 << 20, 1 << 20};  // a recursive walk of this depth needs far more
