@@ -17,6 +17,7 @@
 #include <QScrollBar>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -30,10 +31,10 @@ QString entryLine(int index, const _FtpFileEntry& entry) {
     return entry.isDir ? line + QLatin1String(" <d>") : line;
 }
 
-void showEntries(QPlainTextEdit* pane, const _kqFtpEntryList& entries) {
+void showEntries(QPlainTextEdit* pane, const _kqFtpEntries& entries) {
     QStringList lines;
-    lines.reserve(entries.count());
-    for (int i = 0; i < entries.count(); ++i) lines << entryLine(i, entries[i]);
+    lines.reserve(entries.size());
+    for (int i = 0; i < entries.size(); ++i) lines << entryLine(i, entries[i]);
     pane->clear();
     // One append for the whole list: a pane takes 200,000 lines at once far faster than
     // line by line.
@@ -72,6 +73,7 @@ kqtestFtp::kqtestFtp(__KQ& application)
     connect(&worker, &_kqThreadBase::signalLog, this, &kqtestFtp::slotLogUI);
     connect(&worker, &_kqServerFtpThread::executionDone, this, &kqtestFtp::ftpExecutionDone);
     connect(&worker, &_kqServerFtpThread::executionStepStarting, this, &kqtestFtp::ftpExecutionStepStarting);
+    connect(&worker, &_kqServerFtpThread::executionListsReady, this, &kqtestFtp::ftpExecutionListsReady);
     worker.start(QThread::InheritPriority);
     // The mirror comes first thing on the worker's thread; a window shown before it
     // exists would take a first "Start Test" without starting anything.
@@ -161,6 +163,11 @@ void kqtestFtp::ftpExecutionDone() {
 
 void kqtestFtp::ftpExecutionStepStarting(int status) { setStatusLabels(false, status, true); }
 
+void kqtestFtp::ftpExecutionListsReady(_kqFtpEntries copy, _kqFtpEntries remove) {
+    toCopy = std::move(copy);
+    toDelete = std::move(remove);
+}
+
 void kqtestFtp::setStatusLabels(bool before, int status) { setStatusLabels(before, status, false); }
 
 void kqtestFtp::setStatusLabels(bool before, int status, bool logFiles) {
@@ -174,11 +181,9 @@ void kqtestFtp::setStatusLabels(bool before, int status, bool logFiles) {
         labels[i]->setFont(font);
     }
     if (status != 5 || !logFiles) return;
-    // Steps 5 to 7 leave both lists as the comparison made them.
-    const _kqFTPSync* mirror = worker.ftpSync();
-    if (!mirror) return;
-    showEntries(ui->logEdit_copy, mirror->localEntries());
-    showEntries(ui->logEdit_delete, mirror->ftpEntries());
+    // The worker's copies of the lists come just before the step starts.
+    showEntries(ui->logEdit_copy, std::exchange(toCopy, {}));
+    showEntries(ui->logEdit_delete, std::exchange(toDelete, {}));
 }
 
 void kqtestFtp::slotLogUI(int kqLog_level, int error_ID, QString error_msg) {

@@ -38,6 +38,8 @@ public slots:
     void slotLogUI(int kqLog_level, int error_ID, QString error_msg);
     void ftpExecutionDone();
     void ftpExecutionStepStarting(int status);
+    // Keeps the lists for the copy and delete panes, which step 5 shows.
+    void ftpExecutionListsReady(_kqFtpEntries toCopy, _kqFtpEntries toDelete);
     // Makes the labels up to the step bold (up to the next one when `before`); at the
     // start of step 5 with logFiles, fills the copy and delete panes.
     void setStatusLabels(bool before, int status, bool logFiles);
@@ -54,4 +56,5 @@ private:
     std::unique_ptr<Ui::kqtestFtpClass> ui;
     __KQ& app;
     _kqServerFtpThread worker;
+    _kqFtpEntries toCopy, toDelete;  // the last run's, as the worker sent them
 };

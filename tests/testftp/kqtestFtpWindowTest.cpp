@@ -10,6 +10,7 @@
 #include "ftpTestTree.h"
 #include "kqApplication.h"
 #include "kqGlobalConfig.h"
+#include "kqLogFile.h"
 #include "kqStringQt.h"
 #include "kqWindowAbout.h"
 #include "kqtestFtp.h"
@@ -232,6 +233,33 @@ TEST_F(TestFtpWindow, EmulatesThenMirrorsShowingStepsPanesAndLog) {
     EXPECT_EQ(treePaths(mirrored), treePaths(website));
     EXPECT_TRUE(mirrored == website);
     EXPECT_EQ(pane("editLog").count(QStringLiteral("; 0 failed")), 2) << pane("editLog").toStdString();
+}
+
+TEST_F(TestFtpWindow, LoginsNeverReachThePanesOrTheLogFiles) {
+    startServer();
+    // A login in the server URL, with a blank and an "@" in its password.
+    const QString secret = QStringLiteral("Wr0ng@pa55 w0rdZ");
+    config().setString("fServer",
+                       _kqString<200>(QStringLiteral("ftp://farm:%1@127.0.0.1:%2").arg(secret).arg(server->serverPort())));
+    openWindow();
+    click("buttonStartTest");
+    ASSERT_TRUE(waitForRunEnd());
+
+    QString everything = pane("editLog") + pane("editLogVerbose");
+    for (_kqLogfile* file : {kq().logMain, kq().logError, kq().logDetails})
+        if (file) file->flush();
+    const QDir logFolder(kq().paths.log.toQString());
+    for (const QString& name : logFolder.entryList(QDir::Files)) {
+        QFile file(logFolder.filePath(name));
+        if (file.open(QIODevice::ReadOnly)) everything += QString::fromLatin1(file.readAll());
+    }
+    EXPECT_TRUE(everything.contains(QStringLiteral("ftp://farm:********@127.0.0.1:%1").arg(server->serverPort())))
+        << everything.toStdString();
+    // Nor the configured password, nor the last four characters of either.
+    for (const QString& hidden : {secret, QStringLiteral("s3cret pass")}) {
+        EXPECT_FALSE(everything.contains(hidden));
+        EXPECT_FALSE(everything.contains(hidden.right(4))) << hidden.toStdString();
+    }
 }
 
 TEST_F(TestFtpWindow, AbortsARunAndTheNextRunStartsAfresh) {
