@@ -12,10 +12,6 @@
 // Files above this size are never uploaded.
 constexpr int64_t kqFtpMaxFileSize = 0xA00000;  // 10,485,760 bytes
 
-// Folders more than this many levels below the job data folder are neither listed nor
-// searched (the site's folders are two levels deep).
-constexpr int kqFtpMaxLocalDepth = 64;
-
 // Whether an entry named `name` in `folder` (relative to the job data folder, "/"-joined,
 // empty at the top) is uploaded. Names compare case-sensitively.
 bool isTakenLocally(const _kqFtpSettings& settings, const QString& folder, const QString& name, bool isDir,

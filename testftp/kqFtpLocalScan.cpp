@@ -1,9 +1,11 @@
 // Step 1: the local scan. The tree is walked depth first without recursion: a stack of
 // open folders, each read through its own descriptor, so that every entry is looked at
-// relative to its folder (the system never walks a full path again), a linked folder is
-// never entered and the depth has a bound.
+// relative to its folder (the system never walks a full path again) and a linked folder
+// is never entered. A folder is entered only when its text fits the entries' folder
+// field, which bounds the depth (and the folders open at once) as well.
 
 #include "kqFtpLocalFilter.h"
+#include "kqFtpNames.h"
 #include "kqFtpSync.h"
 #include "kqStringQt.h"
 
@@ -86,14 +88,13 @@ void _kqFTPSync::searchLocalTree() {
         const QString name = QFile::decodeName(found->d_name);
         const bool isDir = S_ISDIR(info->st_mode);
         if (!isTakenLocally(current, folder, name, isDir, info->st_size)) continue;
-
-        const QString subfolder = isDir ? subfolderText(folder, name) : QString();
-        if (isDir && int(open.size()) > kqFtpMaxLocalDepth) {
-            logLine(2, 0, QStringLiteral("Folder %1 lies deeper than %2 folders: not searched")
-                              .arg(subfolder)
-                              .arg(kqFtpMaxLocalDepth));
+        // The server would hold it under another name, or in another folder.
+        if (const char* reason = nameRefusal(name)) {
+            refuse(QStringLiteral("Local name refused"), folderPath(current.localFolder, folder) + shownName(name),
+                   QLatin1StringView(reason));
             continue;
         }
+
         _FtpFileEntry* entry = localList.append();
         if (!entry) break;
         entry->folder = open.back().text;
@@ -101,7 +102,14 @@ void _kqFTPSync::searchLocalTree() {
         entry->time = info->st_mtim.tv_sec;
         entry->size = isDir ? 0 : uint32_t(info->st_size);  // a folder counts no bytes
         entry->isDir = isDir ? 1 : 0;
-        if (isDir) enter(dirfd(stream), found->d_name, O_NOFOLLOW, subfolder);
+        if (!isDir) continue;
+        // Entries inside must hold their folder whole: that bounds the depth too.
+        const QString subfolder = subfolderText(folder, name);
+        if (folderFits(subfolder))
+            enter(dirfd(stream), found->d_name, O_NOFOLLOW, subfolder);
+        else
+            refuse(QStringLiteral("Local folder not scanned"), folderPath(current.localFolder, folder) + name,
+                   QStringLiteral("its path is longer than %1 characters").arg(kqFtpFolderCapacity));
     }
     for (const OpenFolder& folder : open) closedir(folder.stream);
 }
