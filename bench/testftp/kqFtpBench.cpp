@@ -171,10 +171,11 @@ void benchLocalScan() {
     QDir().mkpath(empty);
 
     _kqFTPSync mirror;
-    mirror.settings = siteSettings(local);
     mirror.singleStep = true;
-    // Step 0 (not timed) starts a run, step 1 is the scan.
+    // Step 0 (not timed) starts a run and takes the settings (wiping the request's server
+    // and passwords), step 1 is the scan.
     const auto scan = [&] {
+        mirror.settings = siteSettings(local);
         mirror.step = 0;
         mirror.runSyncSteps();
         const double seconds = cpuSecondsOf([&] { mirror.runSyncSteps(); });

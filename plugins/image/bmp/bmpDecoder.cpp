@@ -5,14 +5,16 @@
 
 #include "pluginReturn.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-// A stored pixel's first three bytes (blue, green, red) as a word's red, green and blue.
-uint32_t swapRedAndBlue(uint32_t stored) {
-    return (stored & 0xFF) << 16 | (stored & 0xFF00) | (stored >> 16 & 0xFF);
+// A stored pixel's four bytes, blue, green, red and a fourth, reversed: the fourth, red,
+// green and blue.
+uint32_t reversed(uint32_t stored) {
+    return __builtin_bswap32(stored);
 }
 
 // 24 bits: alpha 0. Each pixel is read as four bytes at once, but the row's last one (its
@@ -22,7 +24,7 @@ void wordsOf24(const uint8_t* stored, uint32_t* words, int64_t width) {
     for (; x + 1 < width; ++x) {
         uint32_t pixel;
         std::memcpy(&pixel, stored + 3 * x, sizeof pixel);
-        words[x] = swapRedAndBlue(pixel);
+        words[x] = reversed(pixel) >> 8;  // red, green, blue, alpha 0
     }
     const uint8_t* last = stored + 3 * x;
     words[x] = rgbaWord(last[2], last[1], last[0], 0);
@@ -33,7 +35,7 @@ void wordsOf32(const uint8_t* stored, uint32_t* words, int64_t width) {
     for (int64_t x = 0; x < width; ++x) {
         uint32_t pixel;
         std::memcpy(&pixel, stored + 4 * x, sizeof pixel);
-        words[x] = swapRedAndBlue(pixel) | (pixel & 0xFF000000u);
+        words[x] = std::rotr(reversed(pixel), 8);  // red, green, blue, alpha
     }
 }
 
