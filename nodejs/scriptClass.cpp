@@ -19,11 +19,20 @@ struct AddonData {
 // Gives an object accessors one Object.defineProperty at a time, with the descriptors made
 // once per class: about twice as fast as one Object.defineProperties, which collects the
 // descriptor object's keys anew at every call. Object.defineProperty is taken when the
-// add-on loads, so a script that replaces it later changes nothing.
-constexpr char installerMakerSource[] = R"((function (names, descriptors) {
+// add-on loads, so a script that replaces it later changes nothing. The descriptors have no
+// prototype: defining a property then reads nothing that a script could have put on
+// Object.prototype ("set", "value", "writable"), so that making an object of the add-on
+// runs no script code.
+constexpr char installerMakerSource[] = R"((function (names, getters, setters) {
     'use strict';
     const define = Object.defineProperty;
     const count = names.length;
+    const descriptors = [];
+    for (let i = 0; i < count; i++) {
+        const descriptor = { __proto__: null, get: getters[i], enumerable: true, configurable: true };
+        if (setters[i] !== undefined) descriptor.set = setters[i];
+        descriptors[i] = descriptor;
+    }
     return function installAccessors(object) {
         for (let i = 0; i < count; i++) define(object, names[i], descriptors[i]);
     };
@@ -75,23 +84,21 @@ Napi::Function defineClass(Napi::Env env, const ClassSpec& spec) {
     // that gives each instance all of them.
     AddonData& data = addonData(env);
     Napi::Array names = Napi::Array::New(env, spec.accessors.size());
-    Napi::Array descriptors = Napi::Array::New(env, spec.accessors.size());
+    Napi::Array getters = Napi::Array::New(env, spec.accessors.size());
+    Napi::Array setters = Napi::Array::New(env, spec.accessors.size());
     for (uint32_t i = 0; i < spec.accessors.size(); ++i) {
         const AccessorSpec& a = spec.accessors[i];
-        Napi::Object d = Napi::Object::New(env);
-        d.Set("get", rawFunction(env, a.name, a.getter, a.data));
-        if (a.setter) d.Set("set", rawFunction(env, a.name, a.setter, a.data));
-        d.Set("enumerable", true);
-        d.Set("configurable", true);
         names.Set(i, Napi::String::New(env, a.name));
-        descriptors.Set(i, d);
+        getters.Set(i, rawFunction(env, a.name, a.getter, a.data));
+        setters.Set(i, a.setter ? rawFunction(env, a.name, a.setter, a.data) : env.Undefined());
     }
 
     ClassSlot& slot = data.classes[size_t(spec.id)];
     slot.constructor = Napi::Persistent(Napi::Function(env, ctor));
     slot.installAccessors.Reset();
     if (!spec.accessors.empty())
-        slot.installAccessors = Napi::Persistent(data.makeInstaller.Call({names, descriptors}).As<Napi::Function>());
+        slot.installAccessors =
+            Napi::Persistent(data.makeInstaller.Call({names, getters, setters}).As<Napi::Function>());
     slot.tag = spec.tag;
     return Napi::Function(env, ctor);
 }
@@ -123,6 +130,37 @@ void ReportedMemory::report(napi_env env, int64_t bytes) {
     if (napi_adjust_external_memory(env, bytes - reportedBytes, &total) != napi_ok) return;
     reportedTo = env;
     reportedBytes = bytes;
+}
+
+void throwInScript(napi_env env) noexcept {
+    try {
+        napi_value error = nullptr;
+        try {
+            throw;
+        } catch (const Napi::Error& e) {
+            error = e.Value();
+        } catch (const std::bad_alloc&) {
+            error = Napi::Error::New(env, "out of memory").Value();
+        } catch (const std::exception& e) {
+            error = Napi::Error::New(env, e.what()).Value();
+        } catch (...) {
+            error = Napi::Error::New(env, "a native call failed").Value();
+        }
+        bool pending = false;
+        if (napi_is_exception_pending(env, &pending) != napi_ok || pending) return;
+        napi_throw(env, error);  // refused only when the environment is going away
+    } catch (...) {
+        // Even the error could not be made: the environment is going away.
+    }
+}
+
+bool scriptCanRun(napi_env env) noexcept {
+    // A call that the engine refuses while the environment is going away or a script
+    // exception is pending, and that has no effect otherwise.
+    napi_value undefined;
+    bool equal = false;
+    return napi_get_undefined(env, &undefined) == napi_ok &&
+           napi_strict_equals(env, undefined, undefined, &equal) == napi_ok;
 }
 
 Wrapped* takeConstructed(Napi::Env env) { return std::exchange(addonData(env).constructed, nullptr); }

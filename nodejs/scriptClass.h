@@ -160,17 +160,25 @@ T& viewReceiver(const Napi::CallbackInfo& info) {
     return self;
 }
 
+// Hands the failure being handled to the script as its exception, where the script can
+// still take one. Nothing escapes: in an environment that is going away (a worker being
+// terminated, or one whose script called process.exit) every call into the engine fails,
+// and the failure is then dropped, as no script is left to see it. A script exception
+// already pending is left as it is.
+void throwInScript(napi_env env) noexcept;
+
+// Whether the engine takes calls in this environment: false once it is going away, or while
+// a script exception is pending. A callback that comes back from a long wait (a server
+// request) asks before it touches the environment again.
+bool scriptCanRun(napi_env env) noexcept;
+
 // Runs a callback body, turning C++ exceptions into script exceptions.
 template <class Body>
-napi_value guardedCall(napi_env env, Body body) {
+napi_value guardedCall(napi_env env, Body body) noexcept {
     try {
         return body();
-    } catch (const Napi::Error& e) {
-        e.ThrowAsJavaScriptException();
-    } catch (const std::bad_alloc&) {
-        Napi::Error::New(env, "out of memory").ThrowAsJavaScriptException();
-    } catch (const std::exception& e) {
-        Napi::Error::New(env, e.what()).ThrowAsJavaScriptException();
+    } catch (...) {
+        throwInScript(env);
     }
     return nullptr;
 }
