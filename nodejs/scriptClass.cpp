@@ -5,6 +5,7 @@ namespace {
 
 struct ClassSlot {
     Napi::FunctionReference constructor;
+    Napi::FunctionReference maker;             // a class written in script code: makes its objects
     Napi::FunctionReference installAccessors;  // gives an instance the class's accessors
     const napi_type_tag* tag = nullptr;
 };
@@ -19,38 +20,22 @@ struct AddonData {
 // Gives an object accessors one Object.defineProperty at a time, with the descriptors made
 // once per class: about twice as fast as one Object.defineProperties, which collects the
 // descriptor object's keys anew at every call. Object.defineProperty is taken when the
-// add-on loads, so a script that replaces it later changes nothing. The descriptors have no
-// prototype: defining a property then reads nothing that a script could have put on
-// Object.prototype ("set", "value", "writable"), so that making an object of the add-on
-// runs no script code.
-constexpr char installerMakerSource[] = R"((function (names, getters, setters) {
+// add-on loads, so a script that replaces it later changes nothing.
+constexpr char installerMakerSource[] = R"((function (names, descriptors) {
     'use strict';
     const define = Object.defineProperty;
     const count = names.length;
-    const descriptors = [];
-    for (let i = 0; i < count; i++) {
-        const descriptor = { __proto__: null, get: getters[i], enumerable: true, configurable: true };
-        if (setters[i] !== undefined) descriptor.set = setters[i];
-        descriptors[i] = descriptor;
-    }
     return function installAccessors(object) {
         for (let i = 0; i < count; i++) define(object, names[i], descriptors[i]);
     };
 }))";
-
-Napi::Function compileInstallerMaker(Napi::Env env) {
-    napi_value result;
-    if (napi_run_script(env, Napi::String::New(env, installerMakerSource), &result) != napi_ok)
-        throw Napi::Error::New(env);
-    return Napi::Function(env, result);
-}
 
 AddonData& addonData(Napi::Env env) {
     AddonData* data = env.GetInstanceData<AddonData>();
     if (data) return *data;
     data = new AddonData;
     env.SetInstanceData(data);
-    data->makeInstaller = Napi::Persistent(compileInstallerMaker(env));
+    data->makeInstaller = Napi::Persistent(runScript(env, installerMakerSource).As<Napi::Function>());
     return *data;
 }
 
@@ -84,27 +69,44 @@ Napi::Function defineClass(Napi::Env env, const ClassSpec& spec) {
     // that gives each instance all of them.
     AddonData& data = addonData(env);
     Napi::Array names = Napi::Array::New(env, spec.accessors.size());
-    Napi::Array getters = Napi::Array::New(env, spec.accessors.size());
-    Napi::Array setters = Napi::Array::New(env, spec.accessors.size());
+    Napi::Array descriptors = Napi::Array::New(env, spec.accessors.size());
     for (uint32_t i = 0; i < spec.accessors.size(); ++i) {
         const AccessorSpec& a = spec.accessors[i];
+        Napi::Object d = Napi::Object::New(env);
+        d.Set("get", rawFunction(env, a.name, a.getter, a.data));
+        if (a.setter) d.Set("set", rawFunction(env, a.name, a.setter, a.data));
+        d.Set("enumerable", true);
+        d.Set("configurable", true);
         names.Set(i, Napi::String::New(env, a.name));
-        getters.Set(i, rawFunction(env, a.name, a.getter, a.data));
-        setters.Set(i, a.setter ? rawFunction(env, a.name, a.setter, a.data) : env.Undefined());
+        descriptors.Set(i, d);
     }
 
     ClassSlot& slot = data.classes[size_t(spec.id)];
     slot.constructor = Napi::Persistent(Napi::Function(env, ctor));
     slot.installAccessors.Reset();
     if (!spec.accessors.empty())
-        slot.installAccessors =
-            Napi::Persistent(data.makeInstaller.Call({names, getters, setters}).As<Napi::Function>());
+        slot.installAccessors = Napi::Persistent(data.makeInstaller.Call({names, descriptors}).As<Napi::Function>());
     slot.tag = spec.tag;
     return Napi::Function(env, ctor);
 }
 
 Napi::Function constructorOf(Napi::Env env, ClassId id) {
     return addonData(env).classes[size_t(id)].constructor.Value();
+}
+
+void keepScriptClass(Napi::Env env, ClassId id, Napi::Function constructor, Napi::Function maker) {
+    ClassSlot& slot = addonData(env).classes[size_t(id)];
+    slot.constructor = Napi::Persistent(constructor);
+    slot.maker.Reset();
+    if (!maker.IsEmpty()) slot.maker = Napi::Persistent(maker);
+}
+
+Napi::Function makerOf(Napi::Env env, ClassId id) { return addonData(env).classes[size_t(id)].maker.Value(); }
+
+Napi::Value runScript(Napi::Env env, const char* source) {
+    napi_value result;
+    if (napi_run_script(env, Napi::String::New(env, source), &result) != napi_ok) throw Napi::Error::New(env);
+    return Napi::Value(env, result);
 }
 
 void wrapInstance(Napi::Env env, ClassId id, Napi::Object receiver, Wrapped* native) {

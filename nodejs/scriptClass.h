@@ -58,6 +58,14 @@ Napi::Function defineClass(Napi::Env env, const ClassSpec& spec);
 // The constructor function kept for a class.
 Napi::Function constructorOf(Napi::Env env, ClassId id);
 
+// A class written in script code (see clientStatsDays.js) keeps its constructor like any
+// other, and the function through which native code makes its objects, if it has one.
+void keepScriptClass(Napi::Env env, ClassId id, Napi::Function constructor, Napi::Function maker = {});
+Napi::Function makerOf(Napi::Env env, ClassId id);
+
+// The value of a script compiled from `source`.
+Napi::Value runScript(Napi::Env env, const char* source);
+
 // A module export or factory method: a new object of class T made through its kept
 // constructor with the call's first argument (undefined without one).
 template <class T>

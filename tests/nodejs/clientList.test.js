@@ -7,7 +7,7 @@
 
 const { describe, it, before, after, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { startFarm, kq } = require('./farmPeer.js');
+const { startFarm, whileFetching, kq } = require('./farmPeer.js');
 const { percentOf } = require('./statsFiles.js');
 const { assertShape, assertForeignReceiversRefused, assertRefusals } = require('./dataFileClasses.js');
 const { wideAsRead } = require('./recordFields.js');
@@ -152,29 +152,24 @@ describe('ClientList', () => {
     assert.deepEqual(read(kept), first);
   });
 
-  it('runs no script code while it makes a view, so that a view cannot mix two answers', async () => {
+  it('has views made while a script fetches the list anew that show the new list', async () => {
     const tcp = await connectedTo(FIRST);
     const list = tcp.clients;
-    await farm.command({ cmd: 'clients', clients: [RENDER02], order: [0] });
-    // Defining a property reads these from its descriptor, through Object.prototype when
-    // the descriptor lacks them; a hook there would fetch the shorter list.
-    let hooked = 0;
-    const names = ['get', 'set', 'value', 'writable'];
-    for (const name of names) {
-      Object.defineProperty(Object.prototype, name, {
-        __proto__: null, get() { hooked += 1; tcp.clientGetList(); return undefined; }, configurable: true,
-      });
-    }
-    let entry;
-    let slot;
-    try {
-      entry = list.at(2);
-      slot = entry.jobThread(1);
-    } finally {
-      for (const name of names) delete Object.prototype[name];
-    }
-    assert.equal(hooked, 0);
-    assert.deepEqual([entry.name, slot.jobStatus], ['render01', 0]);
+    const SHORTER = { clients: [RENDER02, { ...RENDER01, name: 'render09' }], order: [0, 1] };
+    await farm.command({ cmd: 'clients', ...SHORTER });
+    // Defining a read-only accessor reads "set" through Object.prototype: the script there
+    // fetches the shorter list while at() makes its view.
+    const entry = whileFetching(tcp, 'clientGetList', () => list.at(2));
+    assert.equal(list.count(), 2);
+    assert.deepEqual([entry.name, entry.jobThread(0)], [undefined, undefined]);
+
+    // And while jobThread makes a view of a connector's slot 999: a client stands there now.
+    await farm.command({ cmd: 'clients', ...FIRST });
+    assert.equal(tcp.clientGetList(), true, tcp.errorMessage());
+    const connector = list.at(1);
+    await farm.command({ cmd: 'clients', ...SHORTER });
+    const slot = whileFetching(tcp, 'clientGetList', () => connector.jobThread(999));
+    assert.deepEqual([connector.name, slot.clientStatus, slot.isRendering()], ['render09', undefined, undefined]);
   });
 
   it('refuses arguments of the wrong type with its texts', async () => {
