@@ -1,12 +1,17 @@
-// The remote listing parser over arbitrary server output. Besides never crashing:
-// every entry has a usable name (not empty, not "." or "..", no line break or zero
-// character, at most 100 characters), lies at the top of its folder, and no more entries come out than
-// the listing has lines; parsing the same text again gives the same entries.
+// The remote listing parser over arbitrary server output, read in blocks of arbitrary
+// sizes. Besides never crashing: every entry's name is one the mirror may act on (not
+// empty, not "." or "..", no "/", "\", line break or zero character), appears whole in
+// the listing (preceded by a blank and followed by the line's end, so it was never
+// cut), and no two entries share a name; every entry lies at the top of its folder, no
+// more entries come out than the listing has lines, and reading the listing in one
+// block gives the same entries.
 
 #include "fuzzInput.h"
 #include "kqFtpListing.h"
 
 #include <QByteArray>
+#include <QSet>
+#include <QString>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -17,6 +22,18 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
+// The name stands at the end of a line of the listing, after a blank or a tab, in
+// the bytes it was read from: Latin-1, or UTF-8 for a line that was valid UTF-8.
+bool listedWhole(const QByteArray& listing, const QByteArray& name) {
+    for (qsizetype at = listing.indexOf(name); at >= 0; at = listing.indexOf(name, at + 1)) {
+        const qsizetype end = at + name.size();
+        const bool endsLine = end == listing.size() || listing[end] == '\n' ||
+                              (listing[end] == '\r' && (end + 1 == listing.size() || listing[end + 1] == '\n'));
+        if (at > 0 && (listing[at - 1] == ' ' || listing[at - 1] == '\t') && endsLine) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,24 +41,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     _kqFtpListingClock clock;
     clock.currentYear = 100 + input.next<uint8_t>() % 100;
     clock.now = int64_t(input.next<uint32_t>());
+    const size_t blockSize = 1 + input.next<uint8_t>() % 64;
     const std::span<const uint8_t> rest = input.rest();
     const QByteArray listing(reinterpret_cast<const char*>(rest.data()), qsizetype(rest.size()));
 
-    static _kqFtpEntryList first, second;
-    first.clear();
-    second.clear();
-    const int appended = parseFtpListing(listing, clock, first);
-    check(appended == first.count());
+    static _kqFtpEntryList inBlocks, whole;
+    inBlocks.clear();
+    whole.clear();
+    _kqFtpListingReader reader(clock, inBlocks);
+    for (qsizetype at = 0; at < listing.size(); at += qsizetype(blockSize))
+        check(reader.read(QByteArrayView(listing).sliced(at, std::min<qsizetype>(qsizetype(blockSize), listing.size() - at))));
+    reader.finish();
+    const int appended = inBlocks.count();
     check(appended <= listing.count('\n') + 1);
-    for (int i = 0; i < first.count(); ++i) {
-        const _FtpFileEntry& entry = first[i];
-        const char* name = entry.name.c_str();
-        check(entry.name.length > 0 && entry.name.length <= 100 && std::strlen(name) == size_t(entry.name.length));
-        check(std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0);
-        check(std::memchr(name, '\n', entry.name.length) == nullptr);
+
+    QSet<QByteArray> names;
+    for (int i = 0; i < appended; ++i) {
+        const _FtpFileEntry& entry = inBlocks[i];
+        const QByteArray name(entry.name.c_str(), entry.name.length);
+        check(entry.name.length > 0 && entry.name.length <= 100 && std::strlen(name.constData()) == size_t(name.size()));
+        check(name != "." && name != "..");
+        for (const char forbidden : {'/', '\\', '\r', '\n'}) check(!name.contains(forbidden));
+        check(listedWhole(listing, name) || listedWhole(listing, QString::fromLatin1(name).toUtf8()));
+        check(!names.contains(name));
+        names.insert(name);
         check(entry.isDir <= 1 && entry.folder.isEmpty());
     }
-    check(parseFtpListing(listing, clock, second) == appended);
-    for (int i = 0; i < appended; ++i) check(std::memcmp(&first[i], &second[i], sizeof(_FtpFileEntry)) == 0);
+    check(parseFtpListing(listing, clock, whole) == appended);
+    for (int i = 0; i < appended; ++i) check(std::memcmp(&inBlocks[i], &whole[i], sizeof(_FtpFileEntry)) == 0);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Which farm server the local installation uses: its name or address from the
-// installation's globalconfig.ini. Reports through the connection's last error only.
+// installation's globalconfig.ini. Reports through the connection's last error only; the
+// paths in its texts are those of this machine, with "/".
 
 #include "kqTcpClient.h"
 
@@ -18,8 +19,8 @@ QString _KQN_TcpClient::getKQServer() {
         lastError = QStringLiteral("No environment variable KQ_ROOT found.");
         return QString();
     case InstallRootLookup::notAnInstallation:
-        lastError =
-            QStringLiteral("Environment KQ_ROOT is not a valid KQ installation:'") + lookup.root + QStringLiteral("'.");
+        lastError = QStringLiteral("Environment KQ_ROOT is not a valid KQ installation:'") + kqNativePath(lookup.root) +
+                    QStringLiteral("'.");
         return QString();
     case InstallRootLookup::relinkUnreadable: return QString();
     }
@@ -27,7 +28,7 @@ QString _KQN_TcpClient::getKQServer() {
     const QString config = lookup.root + QStringLiteral("sub") + PDs + QStringLiteral("cfg_global") + PDs +
                            QStringLiteral("globalconfig.ini");
     if (!kqFileExistsQString(config)) {
-        lastError = QStringLiteral("Config not found:'") + config + QStringLiteral("'.");
+        lastError = QStringLiteral("Config not found:'") + kqNativePath(config) + QStringLiteral("'.");
         return QString();
     }
     QSettings settings(kqNativePath(config), QSettings::IniFormat);
@@ -44,7 +45,7 @@ QString _KQN_TcpClient::getKQServer() {
                             QStringLiteral("NetWork/nUseServerIP")};
     for (const QString& key : keys) {
         if (settings.contains(key)) continue;
-        lastError = QStringLiteral("Error readin config file:'") + config + QStringLiteral("'.");
+        lastError = QStringLiteral("Error readin config file:'") + kqNativePath(config) + QStringLiteral("'.");
         return QString();
     }
     const bool useIP = settings.value(keys[2]).toBool();

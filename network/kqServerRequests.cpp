@@ -28,6 +28,12 @@ struct AnswerBlock {
 
 bool _KQN_TcpClient::setServer(const QString& name, int port) {
     clearError();
+    // A port outside TCP's range would be cut to 16 bits when connecting: refused, and the
+    // server set before stays.
+    if (port < 1 || port > 65535) {
+        lastError = QStringLiteral("kqServer port %1 is outside 1 to 65535.").arg(port);
+        return false;
+    }
     server = name;
     this->port = port;
     address = name;

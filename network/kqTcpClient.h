@@ -54,7 +54,8 @@ public:
 
     // Stores user, password and the password's digest.
     void setLogin(const _kqString8_allSize<100>& user, const _kqString8_allSize<50>& password);
-    // Stores name and port and resolves the name into a dotted IPv4 address.
+    // Stores name and port and resolves the name into a dotted IPv4 address; a port outside
+    // 1 to 65535 is refused and changes nothing.
     bool setServer(const QString& name, int port);
     // The server's name or address from the installation's globalconfig.ini (KQ_ROOT);
     // empty on failure. Talks to nobody.

@@ -1,45 +1,14 @@
 'use strict';
 // The main job on its embedded default: a script that talks to a farm server through the
 // add-on, as a farm administrator's script would. The farm server here is the test peer,
-// started as a child process with a small built-in farm (users, clients, jobs).
+// started as a child process with a small built-in farm (scripts/demoFarm.js).
 //   node scripts/demo.js [build folder, default build/release]
 
 const path = require('node:path');
-const { startPeer } = require('../tests/peer/peerProcess.js');
+const { LOGIN, startDemoFarm } = require('./demoFarm.js');
 
 const binaryDir = path.resolve(process.argv[2] || path.join(__dirname, '..', 'build', 'release'));
 const kq = require(path.join(binaryDir, 'nodejs', 'nodeJsKQ.node'));
-
-const PASSWORD = 'render';
-const FARM = [
-  { cmd: 'config', password: PASSWORD },
-  { cmd: 'globalInfo', info: { WOlAble: 2, totalClientNeed: 3.5, RenderSegmentsDone: 120, RenderSegmentsTime: 5400 } },
-  {
-    cmd: 'users',
-    users: [
-      { name: 'Ada', loginUser: 'ada', emailAddress: 'ada@studio.test', userGroup: 'lighting', isAdmin: true,
-        userAdded: 1690000000, lastUsed: 1700000000, uniqueID: 1 },
-      { name: 'Ben', loginUser: 'ben', emailAddress: 'ben@studio.test', userGroup: 'comp', userAdded: 1695000000,
-        uniqueID: 2 },
-    ],
-  },
-  {
-    cmd: 'clients',
-    clients: [{ name: 'Render01', version: '8.0.03', cpu: 35, threads: 16 }, { name: 'Render02', version: '8.0.03' }],
-  },
-  {
-    cmd: 'addJobs',
-    jobs: [
-      { id: '4294967301', user: 'Ada', project: 'Teaser', renderApp: 'LightWave', statusFlags: 2, queueID: 0,
-        sceneName: 'P:\\teaser\\shot010_light.lws', camera: 'cam_main', imageWidth: 1920, seqStart: 1, seqEnd: 120,
-        seqStep: 1, priority: 60, submitMachine: 'WS-ADA', infoTotalSend: 42 },
-      { id: '4294967302', user: 'Ben', project: 'Teaser', renderApp: 'Nuke', statusFlags: 1, queueID: 1,
-        sceneName: 'P:\\teaser\\shot020_comp.nk' },
-      { id: '4294967303', user: 'Ada', project: 'Forest', renderApp: 'LightWave', statusFlags: 16, queueID: 2,
-        sceneName: 'P:\\forest\\trees.lws' },
-    ],
-  },
-];
 
 // The add-on's Dates carry the farm's local wall time counted as UTC: shown as such.
 const wallTime = (date) => date.toISOString().replace('T', ' ').slice(0, 19);
@@ -59,16 +28,11 @@ function report(tcp, what, succeeded) {
 }
 
 async function main() {
-  const peer = await startPeer();
+  const peer = await startDemoFarm();
   try {
-    for (const command of FARM) {
-      const reply = await peer.send(command);
-      if (!reply.ok) throw new Error(`the farm refused ${command.cmd}: ${reply.error}`);
-    }
-
     const tcp = kq.createTCP('DemoScript');
     report(tcp, `setServer 127.0.0.1:${peer.port}`, tcp.setServer('127.0.0.1', peer.port));
-    tcp.setLogin('ada', PASSWORD);
+    tcp.setLogin(LOGIN.user, LOGIN.password);
 
     const info = tcp.getGlobalInfo();
     report(tcp, 'getGlobalInfo', tcp.errorMessage() === undefined);
@@ -136,16 +100,18 @@ async function main() {
 
     report(tcp, 'clientGetList', tcp.clientGetList());
     const commanded = [kq.kqUint64(5, 1), kq.kqUint64(6, 1)];
-    report(tcp, `jobSendCommand to ${commanded.map((job) => job.toUint64Str()).join(', ')}`,
-      tcp.jobSendCommand(commanded, 3, 0));
+    // A job command is named by the log entry it leaves: lDisable pauses the jobs.
+    const { lDisable } = kqJob._logMessage;
+    report(tcp, `jobSendCommand lDisable to ${commanded.map((job) => job.toUint64Str()).join(', ')}`,
+      tcp.jobSendCommand(commanded, lDisable, 0));
     const { ClientCommand } = kq.kqGlobal();
     report(tcp, `clientSendCommand ${ClientCommand.properties[ClientCommand.cEnable].description} to client 0`,
       tcp.clientSendCommand([0], ClientCommand.cEnable, 'demo'));
-    report(tcp, 'clientSendCommand with no client', tcp.clientSendCommand([], 2));
+    report(tcp, 'clientSendCommand with no client', tcp.clientSendCommand([], ClientCommand.cEnable));
 
     // A request the farm refuses, to show errorMessage.
     await peer.queue({ forType: 6, status: { code: 3 } });
-    report(tcp, 'jobSendCommand refused by the server', tcp.jobSendCommand(commanded, 3, 0));
+    report(tcp, 'jobSendCommand refused by the server', tcp.jobSendCommand(commanded, lDisable, 0));
 
     console.log(tcp.connectionStats());
   } finally {

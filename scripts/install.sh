@@ -8,10 +8,10 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev zlib1g-dev libcurl4-openssl-dev libacl1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nodejs npm
+  nodejs npm node-typescript
   python3 python3-pyftpdlib python3-pil python3-numpy python3-openimageio lftp
   imagemagick openimageio-tools faketime tzdata
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core iproute2
 )
 
 missing=()

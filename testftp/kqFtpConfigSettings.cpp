@@ -3,9 +3,17 @@
 #include "kqGlobalConfig.h"
 #include "kqStringQt.h"
 
+#include <string.h>
+
 _kqFtpSettings kqFtpSettingsFromConfig(const _globalConfig& config, const QString& jobDataFolder) {
     const auto text = [&config](const char* key) { return config.getString(key).toQString(); };
-    const auto password = [&config](const char* key) { return config.getPassword(key).toQString(); };
+    // The plain text's fixed-size copy is wiped: only the settings keep it.
+    const auto password = [&config](const char* key) {
+        _kqString8_allSize<200> plain = config.getPassword(key);
+        const QString text = plain.toQString();
+        explicit_bzero(&plain, sizeof plain);
+        return text;
+    };
 
     _kqFtpSettings settings;
     settings.fFtpUpload = config.getBool("fFtpUpload");

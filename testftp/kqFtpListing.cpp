@@ -1,12 +1,15 @@
 #include "kqFtpListing.h"
 
+#include "kqFtpNames.h"
 #include "kqStringQt.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
 #include <QUtf8StringView>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -15,15 +18,18 @@ struct Field {
     qsizetype start;  // position in the line
 };
 
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+// Fields separated by runs of blanks and tabs.
 QList<Field> splitFields(const QString& line) {
     QList<Field> fields;
     qsizetype i = 0;
     const qsizetype n = line.size();
     while (i < n) {
-        while (i < n && line[i] == u' ') ++i;
+        while (i < n && isBlank(line[i])) ++i;
         if (i == n) break;
         const qsizetype start = i;
-        while (i < n && line[i] != u' ') ++i;
+        while (i < n && !isBlank(line[i])) ++i;
         fields.append({QStringView(line).mid(start, i - start), start});
     }
     return fields;
@@ -149,7 +155,8 @@ bool parseDos(const QString& line, const QList<Field>& fields, Parsed& entry) {
 }
 
 bool parseLine(const QString& line, const _kqFtpListingClock& clock, Parsed& entry) {
-    if (line.size() < 5 || line.startsWith(u'l')) return false;
+    const QString content = line.trimmed();
+    if (content.size() < 5 || content.startsWith(u'l')) return false;
     const QList<Field> fields = splitFields(line);
     if (parseDos(line, fields, entry)) return true;
     // "mode links owner group size month ..." or, without the group, "mode links owner size month ...".
@@ -163,28 +170,88 @@ QString decodeLine(QByteArrayView bytes) {
 
 }  // namespace
 
-int parseFtpListing(const QByteArray& listing, const _kqFtpListingClock& clock, _kqFtpEntryList& list) {
-    int appended = 0;
-    qsizetype lineStart = 0;
-    while (lineStart < listing.size()) {
-        qsizetype lineEnd = listing.indexOf('\n', lineStart);
-        if (lineEnd < 0) lineEnd = listing.size();
-        QString line = decodeLine(QByteArrayView(listing).sliced(lineStart, lineEnd - lineStart)).trimmed();
-        lineStart = lineEnd + 1;
-        line.replace(u'\t', u' ');
+_kqFtpListingReader::_kqFtpListingReader(const _kqFtpListingClock& clock, _kqFtpEntryList& list)
+    : clock(clock), list(list), first(list.count()) {}
 
-        Parsed parsed;
-        if (!parseLine(line, clock, parsed)) continue;
-        // A zero character would cut the name short in a command, naming another file.
-        if (parsed.name.isEmpty() || parsed.name == u"." || parsed.name == u".." || parsed.name.contains(QChar(0)))
-            continue;
-        _FtpFileEntry* entry = list.append();
-        if (!entry) break;
-        entry->time = parsed.time;
-        entry->size = uint32_t(parsed.size);
-        entry->isDir = parsed.isDir ? 1 : 0;
-        entry->name = parsed.name.toString();
-        ++appended;
+bool _kqFtpListingReader::read(QByteArrayView bytes) {
+    while (!bytes.isEmpty()) {
+        const qsizetype end = bytes.indexOf('\n');
+        const QByteArrayView part = end < 0 ? bytes : bytes.first(end);
+        bytes = end < 0 ? QByteArrayView() : bytes.sliced(end + 1);
+        if (!skipping && pending.size() + part.size() > maxLineBytes) {
+            skipping = true;
+            pending.clear();
+        }
+        if (!skipping) pending += part;
+        if (end < 0) break;
+        const bool taken = skipping || readLine(pending);
+        skipping = false;
+        pending.clear();
+        if (!taken) return false;
     }
-    return appended;
+    return true;
+}
+
+void _kqFtpListingReader::finish() {
+    if (!skipping && !pending.isEmpty()) readLine(pending);
+    pending.clear();
+    skipping = false;
+    refuseNamesListedTwice();
+}
+
+// False when the entry found no room.
+bool _kqFtpListingReader::readLine(QByteArrayView bytes) {
+    if (bytes.endsWith('\r')) bytes.chop(1);
+    Parsed parsed;
+    const QString line = decodeLine(bytes);
+    if (!parseLine(line, clock, parsed)) return true;
+    // Every Unix listing holds "." and "..": they are no entries, and no fault.
+    if (parsed.name == u"." || parsed.name == u"..") return true;
+    if (const char* reason = nameRefusal(parsed.name)) {
+        refuse(parsed.name.toString(), reason);
+        return true;
+    }
+    _FtpFileEntry* entry = list.append();
+    if (!entry) return false;
+    entry->time = parsed.time;
+    entry->size = uint32_t(parsed.size);
+    entry->isDir = parsed.isDir ? 1 : 0;
+    entry->name = parsed.name.toString();
+    return true;
+}
+
+void _kqFtpListingReader::refuse(const QString& name, const char* reason) {
+    ++refused;
+    if (refusedKept.size() < maxRefusedNamesKept) refusedKept.append({name, reason});
+}
+
+void _kqFtpListingReader::refuseNamesListedTwice() {
+    _FtpFileEntry* entries = list.entries();
+    const int end = list.count();
+    const auto nameOf = [entries](int i) { return QByteArrayView(entries[i].name.chars, entries[i].name.length); };
+    QHash<QByteArrayView, int> listed;
+    listed.reserve(end - first);
+    for (int i = first; i < end; ++i) ++listed[nameOf(i)];
+    if (listed.size() == end - first) return;
+
+    // Marked before any entry moves: the keys point into the entries.
+    std::vector<bool> twice(size_t(end - first));
+    for (int i = first; i < end; ++i) twice[size_t(i - first)] = listed.value(nameOf(i)) > 1;
+    int kept = first;
+    for (int i = first; i < end; ++i) {
+        if (twice[size_t(i - first)]) {
+            refuse(entries[i].name.toQString(), "listed twice");
+            continue;
+        }
+        if (kept != i) entries[kept] = entries[i];
+        ++kept;
+    }
+    list.truncate(kept);
+}
+
+int parseFtpListing(const QByteArray& listing, const _kqFtpListingClock& clock, _kqFtpEntryList& list) {
+    _kqFtpListingReader reader(clock, list);
+    reader.read(listing);
+    reader.finish();
+    return list.count() - reader.firstEntry();
 }

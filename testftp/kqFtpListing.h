@@ -6,6 +6,9 @@
 #include "kqFtpEntry.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
 #include <cstdint>
 
 struct _kqFtpListingClock {
@@ -13,14 +16,59 @@ struct _kqFtpListingClock {
     int64_t now = 0;      // the local clock at the start of the run, seconds since 1970
 };
 
-// Parses the listing (lines separated by "\n"; "\r\n" allowed) and appends one entry
-// per accepted line, with an empty folder. Lines that are no entry ("total 12", ".",
-// "..", symbolic links, anything unreadable) are skipped. Names are taken as UTF-8
-// when they are valid UTF-8, else as Latin-1.
+// A listed name that was not made an entry, and why (see nameRefusal).
+struct _kqFtpRefusedName {
+    QString name;
+    const char* reason;
+};
+
+// Reads one listing as it arrives, block by block, and appends one entry per accepted
+// line, with an empty folder. Lines are separated by "\n" ("\r\n" allowed); lines that
+// are no entry ("total 12", ".", "..", symbolic links, anything unreadable, lines longer
+// than 4096 bytes) are skipped. Names are taken as UTF-8 when they are valid UTF-8, else
+// as Latin-1, exactly as listed: the name is the rest of the line after the date.
+//
+// A name that nameRefusal refuses is no entry but a refused name, and so are names
+// listed more than once in the listing (one of them would be acted on for the other).
 //
 // Unix times carry no zone: they are read as local standard time. An "hh:mm" entry has
 // no year: it is dated in the current year, or in the year before when that date would
 // lie more than a day ahead of `now` (listings show the time only for the last months).
 // DOS times are local times; two-digit years 70..99 are 19xx, 00..69 20xx.
-// Returns the number of entries appended.
+class _kqFtpListingReader {
+public:
+    // Refused names beyond this many are only counted.
+    static constexpr int maxRefusedNamesKept = 100;
+    static constexpr qsizetype maxLineBytes = 4096;
+
+    _kqFtpListingReader(const _kqFtpListingClock& clock, _kqFtpEntryList& list);
+
+    // Takes the next bytes of the listing. False when an entry found the list full: the
+    // listing cannot be taken whole.
+    bool read(QByteArrayView bytes);
+    // Takes the last line and refuses names listed more than once. Called once, when
+    // the listing has arrived whole.
+    void finish();
+
+    // The entries of this listing are those from firstEntry() to the end of the list.
+    int firstEntry() const { return first; }
+    int refusedCount() const { return refused; }
+    const QList<_kqFtpRefusedName>& refusedNames() const { return refusedKept; }
+
+private:
+    bool readLine(QByteArrayView line);
+    void refuse(const QString& name, const char* reason);
+    void refuseNamesListedTwice();
+
+    _kqFtpListingClock clock;
+    _kqFtpEntryList& list;
+    int first;
+    QByteArray pending;     // the line read so far
+    bool skipping = false;  // the line in progress is too long: skipped to its end
+    int refused = 0;
+    QList<_kqFtpRefusedName> refusedKept;
+};
+
+// Reads a whole listing (see _kqFtpListingReader); returns the number of entries
+// appended.
 int parseFtpListing(const QByteArray& listing, const _kqFtpListingClock& clock, _kqFtpEntryList& list);

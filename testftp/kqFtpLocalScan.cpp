@@ -1,6 +1,7 @@
 // Step 1: the local scan.
 
 #include "kqFtpLocalFilter.h"
+#include "kqFtpNames.h"
 #include "kqFtpSync.h"
 #include "kqStringQt.h"
 
@@ -34,6 +35,11 @@ void _kqFTPSync::searchLocalDirectory(const QString& folder) {
         // A linked folder is not entered: a link back up the tree would never end.
         if (isDir && info.isSymLink()) continue;
         if (!isTakenLocally(current, folder, name, isDir, info.size())) continue;
+        // The server would hold it under another name, or in another folder.
+        if (const char* reason = nameRefusal(name)) {
+            refuse(QStringLiteral("Local name refused"), path + shownName(name), QLatin1StringView(reason));
+            continue;
+        }
 
         _FtpFileEntry* entry = localList.append();
         if (!entry) return;
@@ -42,6 +48,12 @@ void _kqFTPSync::searchLocalDirectory(const QString& folder) {
         entry->time = info.lastModified().toSecsSinceEpoch();
         entry->size = isDir ? 0 : uint32_t(info.size());  // a folder counts no bytes
         entry->isDir = isDir ? 1 : 0;
-        if (isDir) searchLocalDirectory(subfolderText(folder, name));
+        if (!isDir) continue;
+        const QString subfolder = subfolderText(folder, name);
+        if (folderFits(subfolder))
+            searchLocalDirectory(subfolder);
+        else
+            refuse(QStringLiteral("Local folder not scanned"), path + name,
+                   QStringLiteral("its path is longer than %1 characters").arg(kqFtpFolderCapacity));
     }
 }

@@ -1,20 +1,43 @@
 // Step 3: the remote listing.
 
 #include "kqFtpListing.h"
+#include "kqFtpNames.h"
 #include "kqFtpSync.h"
 #include "kqStringQt.h"
 
 #include <curl/curl.h>
 
 #include <cstring>
+#include <vector>
 
 bool _kqFTPSync::searchFtpFiles() {
     logLine(23, 0, QStringLiteral("Search files on FTP..."));
     ftpList.clear();
-    logReceived = false;
-    curl_easy_setopt(curlHandle, CURLOPT_VERBOSE, 0L);
-    curl_easy_setopt(curlHandle, CURLOPT_UPLOAD, 0L);
-    searchFtpDirectory(QString());
+    session.logReceived = false;
+    session.trace = false;
+
+    // Folders still to list, the next on top. Each is listed once: its folder text is
+    // that of one entry, and entries of one folder have different names. The stack
+    // never holds more folders than the list holds entries.
+    std::vector<QString> pending{QString()};
+    while (!pending.empty() && !abortRequested) {
+        const QString folder = std::move(pending.back());
+        pending.pop_back();
+        const int first = ftpList.count();
+        if (!listFtpFolder(folder)) continue;
+        for (int i = ftpList.count() - 1; i >= first; --i) {
+            if (!ftpList[i].isDir) continue;
+            const QString subfolder = subfolderText(folder, ftpList[i].name.toQString());
+            if (folderDepth(subfolder) > kqFtpMaxFolderDepth)
+                refuse(QStringLiteral("Remote folder not listed"), folderPath(current.fPath, subfolder),
+                       QStringLiteral("deeper than %1 levels").arg(kqFtpMaxFolderDepth));
+            else if (!folderFits(subfolder))
+                refuse(QStringLiteral("Remote folder not listed"), folderPath(current.fPath, subfolder),
+                       QStringLiteral("its path is longer than %1 characters").arg(kqFtpFolderCapacity));
+            else
+                pending.push_back(subfolder);
+        }
+    }
     if (abortRequested) return false;
     for (int i = 0; i < ftpList.count(); ++i) ftpList[i].time -= clockOffsetSeconds;
     sortEntries(ftpList.entries(), 0, ftpList.count() - 1);
@@ -22,41 +45,40 @@ bool _kqFTPSync::searchFtpFiles() {
     return true;
 }
 
-void _kqFTPSync::searchFtpDirectory(const QString& folder) {
-    if (abortRequested) return;
+bool _kqFTPSync::listFtpFolder(const QString& folder) {
     logLine(24, 0, QStringLiteral("Search directory %1").arg(folder));
-    const QString remotePath = folderPath(current.fPath, folder);
-    if (refuseLineBreak(remotePath)) return;
-    setUrl(remotePath);
-    curl_easy_setopt(curlHandle, CURLOPT_CUSTOMREQUEST, "LIST -a");
-    const int result = perform();
+    const std::optional<QString> path = checkedRemotePath(folder);
+    if (!path) return false;
+
+    _kqFtpListingReader reader({currentYear, startTime}, ftpList);
+    const int result = session.list(*path, "LIST -a", &reader);
+    const int first = reader.firstEntry();
     if (result != CURLE_OK) {
+        // A listing taken in part adds nothing: the folder's entries stay missing.
+        ftpList.truncate(first);
         logLine(1, 4,
-                QStringLiteral("Unable to search ftp directory; %1; %2! Error #%3").arg(remotePath, errorText()).arg(result));
+                QStringLiteral("Unable to search ftp directory; %1; %2! Error #%3").arg(*path, session.errorText()).arg(result));
+        ++failures;
         abortIfNetworkUnreachable();
-        return;
+        return false;
     }
-    closeLocalFile();
+    for (const _kqFtpRefusedName& refused : reader.refusedNames())
+        refuse(QStringLiteral("Remote name refused"), *path + shownName(refused.name), QLatin1StringView(refused.reason));
+    if (const int unshown = reader.refusedCount() - int(reader.refusedNames().size()); unshown > 0) {
+        logLine(2, 0, QStringLiteral("%1 more remote names refused in %2!").arg(unshown).arg(*path));
+        failures += unshown;
+    }
 
-    const int first = ftpList.count();
-    parseFtpListing(received, {currentYear, startTime}, ftpList);
+    // The probe and, with fNoHtDelete, names starting ".ht" are never listed.
     const _kqString8_allSize<75> folderText(folder);
-    int end = ftpList.count();
-    for (int i = first; i < end; ++i) ftpList[i].folder = folderText;
-
-    for (int i = first; i < end;) {
-        const _FtpFileEntry& entry = ftpList[i];
-        const bool hidden = std::strcmp(entry.name.c_str(), kqFtpProbeName) == 0 ||
-                            (current.fNoHtDelete && std::strncmp(entry.name.c_str(), ".ht", 3) == 0);
-        if (hidden) {
-            ftpList.removeAt(i);
-            --end;
+    int kept = first;
+    for (int i = first; i < ftpList.count(); ++i) {
+        const char* name = ftpList[i].name.c_str();
+        if (std::strcmp(name, kqFtpProbeName) == 0 || (current.fNoHtDelete && std::strncmp(name, ".ht", 3) == 0))
             continue;
-        }
-        if (entry.isDir) {
-            const QString name = entry.name.toQString();
-            searchFtpDirectory(subfolderText(folder, name));
-        }
-        ++i;
+        if (kept != i) ftpList[kept] = ftpList[i];
+        ftpList[kept++].folder = folderText;
     }
+    ftpList.truncate(kept);
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "kqFtpText.h"
 
+#include <QMetaMethod>
 #include <curl/curl.h>
 
 #include <chrono>
@@ -14,19 +15,61 @@ int64_t now() { return int64_t(std::time(nullptr)); }
 
 }  // namespace
 
-_kqFTPSync::_kqFTPSync() : QObject(nullptr) {
+_kqFTPSync::_kqFTPSync()
+    : QObject(nullptr), session([this](int level, int flags, const QString& text) { logLine(level, flags, text); }) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
 _kqFTPSync::~_kqFTPSync() {
     abortAndClose();
     closeLocalFile();
-    freeCurlHandles();
+    session.close();
+    wipeSecrets();
     curl_global_cleanup();
 }
 
 void _kqFTPSync::logLine(int level, int flags, const QString& text) {
-    emit signalLog(level, flags, maskSecrets(text));
+    QStringList values;
+    {
+        const QMutexLocker lock(&secretsLock);
+        values = secrets;
+    }
+    emit signalLog(level, flags, maskSecrets(text, values));
+}
+
+void _kqFTPSync::takeSecrets() {
+    wipeSecrets();
+    current = settings;
+    // The run's own copies; the request's go.
+    for (auto field : {&_kqFtpSettings::fServer, &_kqFtpSettings::fPass, &_kqFtpSettings::fProxyServer,
+                       &_kqFtpSettings::fProxyPass}) {
+        const QString& given = settings.*field;
+        current.*field = QString(given.unicode(), given.size());
+        wipe(settings.*field);
+    }
+    const QMutexLocker lock(&secretsLock);
+    secrets = {current.fPass, current.fProxyPass, urlPassword(current.fServer), urlPassword(current.fProxyServer)};
+}
+
+void _kqFTPSync::wipeSecrets() {
+    QStringList values;
+    {
+        const QMutexLocker lock(&secretsLock);
+        values.swap(secrets);
+    }
+    for (QString& value : values) wipe(value);
+    // The list shared them with these: wiped only now that they hold the last copy.
+    wipe(current.fPass);
+    wipe(current.fProxyPass);
+    wipe(current.fServer);
+    wipe(current.fProxyServer);
+}
+
+int _kqFTPSync::failedCount() const {
+    int notTried = 0;
+    if (!dontDelete) notTried += ftpList.count() - deletionsTried;
+    if (!dontCopy) notTried += localList.count() - copiesTried;
+    return failures + notTried;
 }
 
 int _kqFTPSync::currentStep() const {
@@ -65,6 +108,7 @@ void _kqFTPSync::runSyncSteps() {
             paused = step <= 8;
             running = false;
             logLine(23, 0, QStringLiteral("- Single Execution done"));
+            if (!paused) wipeSecrets();
             emit executionDone();
             return;
         }
@@ -75,10 +119,14 @@ void _kqFTPSync::runSyncSteps() {
         }
         stepRan = true;
         const int current = step;
+        if (current == 5 && isSignalConnected(QMetaMethod::fromSignal(&_kqFTPSync::executionListsReady)))
+            emit executionListsReady(_kqFtpEntries(localList.entries(), localList.entries() + localList.count()),
+                                     _kqFtpEntries(ftpList.entries(), ftpList.entries() + ftpList.count()));
         emit executionStepStarting(current);
         if (current >= 8) {
             step = 9;
             running = false;
+            wipeSecrets();
             emit executionDone();
             return;
         }
@@ -107,17 +155,19 @@ bool _kqFTPSync::ftpStart() {
     running = true;
     abortRequested = false;
     closeConnection(true);
+    takeSecrets();
     logLine(23, 0, QStringLiteral("   ftp start"));
     startTime = now();
     localList.clear();
     ftpList.clear();
     failures = 0;
+    deletionsTried = 0;
+    copiesTried = 0;
 
-    current = settings;
     QString& local = current.localFolder;
     local.replace(u'\\', u'/');
     if (!local.endsWith(u'/')) local += u'/';
-    logReceived = true;
+    session.logReceived = true;
 
     QString& server = current.fServer;
     if (server.isEmpty()) {
@@ -146,26 +196,19 @@ bool _kqFTPSync::ftpStart() {
 void _kqFTPSync::endExecution() {
     closeConnection(false);
     running = false;
+    wipeSecrets();
     emit executionDone();
 }
 
 bool _kqFTPSync::closeConnection(bool quiet) {
-    if (curlHandle) {
-        logReceived = true;
-        curl_easy_setopt(curlHandle, CURLOPT_VERBOSE, 1L);
+    if (session.isOpen()) {
+        session.logReceived = true;
+        session.trace = true;
         logLine(23, 0, QStringLiteral("Disconnecting from FTP..."));
-        freeCurlHandles();
+        session.close();
     }
     if (!quiet) logSummary();
     return true;
-}
-
-void _kqFTPSync::freeCurlHandles() {
-    // The multi handle holds the open connection and closes it (QUIT).
-    if (curlMulti) curl_multi_cleanup(curlMulti);
-    if (curlHandle) curl_easy_cleanup(curlHandle);
-    curlMulti = nullptr;
-    curlHandle = nullptr;
 }
 
 QString _kqFTPSync::elapsedText() const {
@@ -181,5 +224,5 @@ void _kqFTPSync::logSummary() {
                 .arg(ftpList.totalSize() / 1024)
                 .arg(localList.count())
                 .arg(localList.totalSize() / 1024)
-                .arg(failures.load()));
+                .arg(failedCount()));
 }

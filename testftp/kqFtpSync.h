@@ -8,17 +8,21 @@
 // request and the step come from other threads through atomic values.
 
 #include "kqFtpEntry.h"
+#include "kqFtpSession.h"
 #include "kqFtpSettings.h"
 
-#include <QByteArray>
+#include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
-typedef void CURL;
-typedef void CURLM;
+// A copy of an entry list, for another thread.
+using _kqFtpEntries = QList<_FtpFileEntry>;
 
 class _kqFTPSync : public QObject {
     Q_OBJECT
@@ -27,7 +31,8 @@ public:
     _kqFTPSync();
     ~_kqFTPSync() override;
 
-    // Copied in before each run (by the worker); a run takes them at its start.
+    // Copied in before each run (by the worker); a run takes them at its start, and
+    // wipes the passwords and the server and proxy URLs given here.
     _kqFtpSettings settings;
 
     // The run request.
@@ -52,41 +57,42 @@ public:
     // Aborts and waits while a run is in progress.
     virtual void abortAndWait();
 
-    // Both lists; other threads read them only while steps 5 to 7 run.
+    // Both lists, for the mirror's own thread (other threads get copies through
+    // executionListsReady).
     const _kqFtpEntryList& localEntries() const { return localList; }
     const _kqFtpEntryList& ftpEntries() const { return ftpList; }
 
-    // The settings of the current or last run, as its start normalised them.
+    // The settings of the current or last run, as its start normalised them; the
+    // passwords and the server and proxy URLs (which may carry a login) are wiped when
+    // the run ends.
     const _kqFtpSettings& runSettings() const { return current; }
 
     // Server clock minus local clock (plus a safety margin), measured at step 2.
     int64_t clockOffset() const { return clockOffsetSeconds; }
-    // Failed deletions, folder creations and uploads of the current run.
-    int failedCount() const { return failures; }
-
-    // libcurl's read callback: reads from the C file given as read data. A read error
-    // aborts the transfer, so that a file cut short never passes for a complete upload.
-    static size_t readCallback(char* data, size_t size, size_t count, void* file);
-
-    // True when a transfer failed because the network is unreachable (no route to the
-    // server's network), told by libcurl's result and the system's error code.
-    static bool isNetworkUnreachable(CURL* handle, int curlResult);
+    // What the summary counts as failed: failed listings, deletions, folder creations
+    // and uploads, refused names, and the deletions and uploads of the plan that were
+    // not tried because the run ended early (unless emulated).
+    int failedCount() const;
 
 signals:
     void signalLog(int kqLog_level, int error_ID, QString error_msg);
     void executionDone();
     void executionStepStarting(int status);
+    // Just before step 5 starts: copies of what is to be uploaded and deleted.
+    void executionListsReady(_kqFtpEntries toCopy, _kqFtpEntries toDelete);
 
 private:
     void logLine(int level, int flags, const QString& text);
     void endExecution();
     bool closeConnection(bool quiet);
-    // Frees the libcurl handles; the connection's cache goes with the multi handle.
-    void freeCurlHandles();
     void logSummary();
     // The time since the run started, as durationText gives it; a run under a second
     // counts one.
     QString elapsedText() const;
+    // The passwords of the run: masked in every log line from step 0, wiped with every
+    // other copy the mirror holds when the run ends.
+    void takeSecrets();
+    void wipeSecrets();
 
     bool runStep(int number);
     bool ftpStart();
@@ -95,7 +101,8 @@ private:
     bool connectFtp();
     bool measureClockOffset();
     bool searchFtpFiles();
-    void searchFtpDirectory(const QString& folder);
+    // Lists one folder into ftpList; false when it could not be listed whole.
+    bool listFtpFolder(const QString& folder);
     bool compareFiles();
     // Logs the step's heading, and the skip line when it is emulated.
     bool skipsStep(const QString& heading, bool emulated);
@@ -104,22 +111,19 @@ private:
     void createFolder(const _FtpFileEntry& entry);
     void uploadFile(const _FtpFileEntry& entry);
 
-    // Transfers on the open connection.
-    void setUrl(const QString& serverPath);
-    int perform();
-    int lastResult = 0;
-    int sendCommand(const QString& command);
-    bool refuseLineBreak(const QString& path);
+    // A refused name or folder: logged at level 2 and counted as failed.
+    void refuse(const QString& what, const QString& path, const QString& reason);
+    // The server path of an entry or folder; a path outside the target folder is
+    // refused and gives nothing.
+    std::optional<QString> checkedRemotePath(const QString& folder, const QString& name = {});
     bool abortIfNetworkUnreachable();
     void closeLocalFile();
-    QString errorText() const;
     QString serverForLog() const;
-
-    static size_t writeCallback(char* data, size_t size, size_t count, void* mirror);
-    static int debugCallback(CURL* handle, int type, char* data, size_t size, void* mirror);
 
     // The settings of the run in progress, as step 0 normalised them.
     _kqFtpSettings current;
+    mutable QMutex secretsLock;  // the log masks from any thread
+    QStringList secrets;
 
     // Run state.
     std::atomic<bool> running{false};
@@ -130,16 +134,12 @@ private:
     int64_t clockOffsetSeconds = 0;
     int currentYear = 0;
     std::atomic<int> failures{0};
-    bool logReceived = false;
+    int deletionsTried = 0;  // of ftpList, by step 5
+    int copiesTried = 0;     // of localList, by step 6
 
-    // Connection state (worker thread only). Every transfer of the easy handle runs on
-    // the multi handle, which keeps the connection between transfers.
-    CURL* curlHandle = nullptr;
-    CURLM* curlMulti = nullptr;
-    char errorBuffer[256] = {};
+    // The connection, and the file of the upload in progress (worker thread only).
+    _kqFtpSession session;
     FILE* localFile = nullptr;
-    QByteArray received;
-    QByteArray currentUrl;  // kept alive for libcurl until the next transfer
 
     _kqFtpEntryList localList;
     _kqFtpEntryList ftpList;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 // A server path ("/site/job 1/a#b.htm") for a URL: every segment percent-encoded as
@@ -15,9 +16,26 @@ QByteArray ftpUrlPath(const QString& path);
 bool hasLineBreak(const QString& text);
 
 // The text with every secret replaced by "********": the argument of a PASS command,
-// the value of an Authorization or Proxy-Authorization header and the password of a
-// "scheme://user:password@host" URL.
-QString maskSecrets(const QString& text);
+// the value of an Authorization or Proxy-Authorization header, the password of a
+// "scheme://user:password@host" URL (everything from the first ":" of the user-info to
+// its end, the last "@" before the host, whatever it holds) and every occurrence of
+// the given values of 4 characters or more (shorter ones would hide ordinary words).
+QString maskSecrets(const QString& text, const QStringList& values = {});
+
+// The password of a server URL ("scheme://user:password@host", the scheme may be
+// missing), empty when it carries none.
+QString urlPassword(const QString& url);
+
+// The port written in a server URL ("ftp://user:pw@host:2121", "host:2121"), -1 when it
+// names none.
+int serverPort(const QString& server);
+// The server as the connect lines show it: with `port` unless it names its own.
+QString serverWithPort(const QString& server, int port);
+
+// Overwrites the text's characters with zeros where no other copy shares them, then
+// empties it: for passwords, which must not stay in freed memory.
+void wipe(QString& text);
+void wipe(QByteArray& bytes);
 
 // A duration in seconds as minutes and two-digit seconds: "0.07", "2.05", "61.40".
 QString durationText(int64_t seconds);

@@ -1,19 +1,24 @@
 // Steps 5 and 6: deleting on the server and uploading.
 
+#include "kqFtpNames.h"
 #include "kqFtpSync.h"
-#include "kqFtpText.h"
+#include "kqStringQt.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <curl/curl.h>
 
-bool _kqFTPSync::refuseLineBreak(const QString& path) {
-    if (!hasLineBreak(path)) return false;
-    QString shown = path;
-    shown.replace(u'\r', QLatin1StringView("\\r")).replace(u'\n', QLatin1StringView("\\n"));
-    logLine(2, 0, QStringLiteral("Name with a line break refused; %1!").arg(shown));
+void _kqFTPSync::refuse(const QString& what, const QString& path, const QString& reason) {
+    logLine(2, 0, QStringLiteral("%1; %2; %3!").arg(what, path, reason));
     ++failures;
-    return true;
+}
+
+std::optional<QString> _kqFTPSync::checkedRemotePath(const QString& folder, const QString& name) {
+    std::optional<QString> path = remotePath(current.fPath, folder, name);
+    if (!path)
+        refuse(QStringLiteral("Remote path refused"), shownName(folderPath(current.fPath, folder) + name),
+               QStringLiteral("it leaves the target folder"));
+    return path;
 }
 
 bool _kqFTPSync::skipsStep(const QString& heading, bool emulated) {
@@ -24,19 +29,18 @@ bool _kqFTPSync::skipsStep(const QString& heading, bool emulated) {
 
 bool _kqFTPSync::deleteOldFiles() {
     if (skipsStep(QStringLiteral("Delete old files on FTP..."), dontDelete)) return true;
-    logReceived = true;
-    curl_easy_setopt(curlHandle, CURLOPT_VERBOSE, 0L);
-    curl_easy_setopt(curlHandle, CURLOPT_UPLOAD, 0L);
+    session.logReceived = true;
+    session.trace = false;
 
     // Last entry first: a folder's content goes before the folder.
     for (int i = ftpList.count() - 1; i >= 0; --i) {
         const _FtpFileEntry& entry = ftpList[i];
-        const QString path = entryPath(current.fPath, entry);
-        if (!refuseLineBreak(path)) {
-            const QString command = (entry.isDir ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + path;
+        ++deletionsTried;
+        if (const std::optional<QString> path = checkedRemotePath(entry.folder.toQString(), entry.name.toQString())) {
+            const QString command = (entry.isDir ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + *path;
             logLine(24, 0, QStringLiteral("Deleting file on ftp; %1!").arg(command));
-            if (sendCommand(command) != CURLE_OK) {
-                logLine(2, 0, QStringLiteral("Unable to delete file on ftp; %1; %2!").arg(command, errorText()));
+            if (session.command(command) != CURLE_OK) {
+                logLine(2, 0, QStringLiteral("Unable to delete file on ftp; %1; %2!").arg(command, session.errorText()));
                 ++failures;
             }
         }
@@ -48,12 +52,13 @@ bool _kqFTPSync::deleteOldFiles() {
 bool _kqFTPSync::copyNewFiles() {
     if (skipsStep(QStringLiteral("Copy new files to FTP..."), dontCopy)) return true;
     closeLocalFile();
-    logReceived = false;
-    curl_easy_setopt(curlHandle, CURLOPT_VERBOSE, 0L);
+    session.logReceived = false;
+    session.trace = false;
 
     // First entry first: a folder is created before its content.
     for (int i = 0; i < localList.count(); ++i) {
         const _FtpFileEntry& entry = localList[i];
+        ++copiesTried;
         if (entry.isDir)
             createFolder(entry);
         else
@@ -65,27 +70,27 @@ bool _kqFTPSync::copyNewFiles() {
 }
 
 void _kqFTPSync::createFolder(const _FtpFileEntry& entry) {
-    const QString path = entryPath(current.fPath, entry);
-    logLine(24, 0, QStringLiteral("create folder; %1!").arg(path));
-    if (refuseLineBreak(path)) return;
-    const QString command = QStringLiteral("MKD ") + path;
-    const int result = sendCommand(command);
+    const std::optional<QString> path = checkedRemotePath(entry.folder.toQString(), entry.name.toQString());
+    if (!path) return;
+    logLine(24, 0, QStringLiteral("create folder; %1!").arg(*path));
+    const int result = session.createFolder(*path);
     if (result == CURLE_OK) return;
-    logLine(2, 0, QStringLiteral("Unable to create directory on ftp; %1; %2! Error #%3").arg(command, errorText()).arg(result));
+    logLine(2, 0,
+            QStringLiteral("Unable to create directory on ftp; MKD %1; %2! Error #%3").arg(*path, session.errorText()).arg(result));
     ++failures;
     abortIfNetworkUnreachable();
 }
 
 void _kqFTPSync::uploadFile(const _FtpFileEntry& entry) {
     const QString localPath = entryPath(current.localFolder, entry);
-    const QString remotePath = entryPath(current.fPath, entry);
     if (!QFileInfo(localPath).isFile()) {
         logLine(2, 0, QStringLiteral("local file does not exist; %1!").arg(localPath));
         ++failures;
         return;
     }
-    if (refuseLineBreak(remotePath)) return;
-    logLine(24, 0, QStringLiteral("uploading file; %1!").arg(remotePath));
+    const std::optional<QString> remote = checkedRemotePath(entry.folder.toQString(), entry.name.toQString());
+    if (!remote) return;
+    logLine(24, 0, QStringLiteral("uploading file; %1!").arg(*remote));
     closeLocalFile();
     localFile = std::fopen(QFile::encodeName(localPath).constData(), "rb");
     if (!localFile) {
@@ -93,15 +98,10 @@ void _kqFTPSync::uploadFile(const _FtpFileEntry& entry) {
         ++failures;
         return;
     }
-    curl_easy_setopt(curlHandle, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(curlHandle, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curlHandle, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
-    setUrl(remotePath);
-    curl_easy_setopt(curlHandle, CURLOPT_READDATA, localFile);
-    const int result = perform();
+    const int result = session.upload(*remote, localFile);
     closeLocalFile();
     if (result == CURLE_OK) return;
-    logLine(2, 0, QStringLiteral("Unable to upload file to ftp; %1; %2! Error #%3").arg(remotePath, errorText()).arg(result));
+    logLine(2, 0, QStringLiteral("Unable to upload file to ftp; %1; %2! Error #%3").arg(*remote, session.errorText()).arg(result));
     ++failures;
     abortIfNetworkUnreachable();
 }

@@ -1,9 +1,9 @@
 #include "kqServerFtpThread.h"
 
-#include "kqFtpSync.h"
+#include "kqThreadNames.h"
 
 _kqServerFtpThread::_kqServerFtpThread(QObject* logReceiver, SettingsSource source)
-    : _kqThreadBase(logReceiver), settingsSource(std::move(source)) {}
+    : _kqThreadBase(logReceiver, ftpThreadName), settingsSource(std::move(source)) {}
 
 _kqServerFtpThread::~_kqServerFtpThread() {
     _kqServerFtpThread::requestStop();
@@ -17,6 +17,7 @@ void _kqServerFtpThread::run() {
         connect(created, &_kqFTPSync::signalLog, this, &_kqServerFtpThread::writeLog);
         connect(created, &_kqFTPSync::executionDone, this, &_kqServerFtpThread::INexecutionDone);
         connect(created, &_kqFTPSync::executionStepStarting, this, &_kqServerFtpThread::INexecutionStepStarting);
+        connect(created, &_kqFTPSync::executionListsReady, this, &_kqServerFtpThread::INexecutionListsReady);
         mirror = created;
     }
     writeLog(15, 0,
@@ -65,6 +66,10 @@ void _kqServerFtpThread::writeLog(int kqLog_level, int error_ID, QString error_m
 void _kqServerFtpThread::INexecutionDone() { emit executionDone(); }
 
 void _kqServerFtpThread::INexecutionStepStarting(int status) { emit executionStepStarting(status); }
+
+void _kqServerFtpThread::INexecutionListsReady(_kqFtpEntries toCopy, _kqFtpEntries toDelete) {
+    emit executionListsReady(std::move(toCopy), std::move(toDelete));
+}
 
 void _kqServerFtpThread::requestStop() {
     if (_kqFTPSync* sync = mirror) sync->abortAndClose();

@@ -3,14 +3,12 @@
 // takes run requests from the window, fetches the FTP settings before each run and
 // passes the mirror's signals on, each log line with the step it belongs to.
 
-#include "kqFtpSettings.h"
+#include "kqFtpSync.h"
 #include "kqThreadBase.h"
 
 #include <QSemaphore>
 #include <atomic>
 #include <functional>
-
-class _kqFTPSync;
 
 class _kqServerFtpThread : public _kqThreadBase {
     Q_OBJECT
@@ -32,6 +30,8 @@ public:
 signals:
     void executionDone();
     void executionStepStarting(int status);
+    // Just before step 5: copies of what is to be uploaded and deleted.
+    void executionListsReady(_kqFtpEntries toCopy, _kqFtpEntries toDelete);
 
 public slots:
     void executeFtp(bool StartNew, bool singleStatus, bool dontDeleteFiles, bool dontCopyFiles,
@@ -39,6 +39,7 @@ public slots:
     void writeLog(int kqLog_level, int error_ID, QString error_msg);
     void INexecutionDone();
     void INexecutionStepStarting(int status);
+    void INexecutionListsReady(_kqFtpEntries toCopy, _kqFtpEntries toDelete);
 
 protected:
     void run() override;

@@ -2,7 +2,8 @@
 
 #include "kqStringQt.h"
 
-_kqThreadBase::_kqThreadBase(QObject* logReceiver) : QThread(nullptr), name("FtpThread") {
+_kqThreadBase::_kqThreadBase(QObject* logReceiver, const _kqString8_allSize<50>& threadName)
+    : QThread(nullptr), name(threadName) {
     if (logReceiver) connect(this, SIGNAL(signalLog(int, int, QString)), logReceiver, SLOT(writeLog(int, int, QString)));
 }
 

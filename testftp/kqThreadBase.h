@@ -12,8 +12,9 @@ class _kqThreadBase : public QThread {
 
 public:
     // logReceiver: an object with a slot writeLog(int, int, QString) (the application
-    // object), or null when the caller connects signalLog itself.
-    explicit _kqThreadBase(QObject* logReceiver);
+    // object), or null when the caller connects signalLog itself. threadName: one of
+    // kqThreadNames.h.
+    _kqThreadBase(QObject* logReceiver, const _kqString8_allSize<50>& threadName);
     ~_kqThreadBase() override;
 
     const _kqString8_allSize<50>& threadName() const { return name; }

@@ -17,10 +17,9 @@
 #include <QScrollBar>
 
 #include <exception>
+#include <utility>
 
 namespace {
-
-constexpr int stepCount = 9;
 
 // A pane line: the entry's index right-aligned in four characters, its folder and name,
 // and "<d>" for a folder.
@@ -30,10 +29,10 @@ QString entryLine(int index, const _FtpFileEntry& entry) {
     return entry.isDir ? line + QLatin1String(" <d>") : line;
 }
 
-void showEntries(QPlainTextEdit* pane, const _kqFtpEntryList& entries) {
+void showEntries(QPlainTextEdit* pane, const _kqFtpEntries& entries) {
     QStringList lines;
-    lines.reserve(entries.count());
-    for (int i = 0; i < entries.count(); ++i) lines << entryLine(i, entries[i]);
+    lines.reserve(entries.size());
+    for (int i = 0; i < entries.size(); ++i) lines << entryLine(i, entries[i]);
     pane->clear();
     // One append for the whole list: a pane takes 200,000 lines at once far faster than
     // line by line.
@@ -62,6 +61,7 @@ kqtestFtp::kqtestFtp(__KQ& application)
              [this] { return kqFtpSettingsFromConfig(*app.globalConfig, app.paths.jobData.toQString()); }) {
     ui->setupUi(this);
     kqStyle::applyWidgetFont(this);
+    fitStatusBox();
     placeOnScreen();
     enableMirrorLogLevels();
 
@@ -72,6 +72,7 @@ kqtestFtp::kqtestFtp(__KQ& application)
     connect(&worker, &_kqThreadBase::signalLog, this, &kqtestFtp::slotLogUI);
     connect(&worker, &_kqServerFtpThread::executionDone, this, &kqtestFtp::ftpExecutionDone);
     connect(&worker, &_kqServerFtpThread::executionStepStarting, this, &kqtestFtp::ftpExecutionStepStarting);
+    connect(&worker, &_kqServerFtpThread::executionListsReady, this, &kqtestFtp::ftpExecutionListsReady);
     worker.start(QThread::InheritPriority);
     // The mirror comes first thing on the worker's thread; a window shown before it
     // exists would take a first "Start Test" without starting anything.
@@ -82,6 +83,25 @@ kqtestFtp::kqtestFtp(__KQ& application)
 kqtestFtp::~kqtestFtp() {
     worker.requestStop();
     worker.stopAndWait();
+}
+
+std::array<QLabel*, kqtestFtp::stepCount> kqtestFtp::statusLabels() const {
+    return {ui->labelStatus_1, ui->labelStatus_2, ui->labelStatus_3, ui->labelStatus_4, ui->labelStatus_5,
+            ui->labelStatus_6, ui->labelStatus_7, ui->labelStatus_8, ui->labelStatus_9};
+}
+
+void kqtestFtp::fitStatusBox() {
+    // Measured with every label bold, as they all are at the end of a run; the labels go
+    // back to normal afterwards.
+    const auto labels = statusLabels();
+    QFont font = labels[0]->font();
+    font.setWeight(QFont::Bold);
+    for (QLabel* label : labels) label->setFont(font);
+    ui->groupBox_2->layout()->invalidate();
+    const int needed = ui->groupBox_2->minimumSizeHint().width();
+    font.setWeight(QFont::Normal);
+    for (QLabel* label : labels) label->setFont(font);
+    ui->groupBox_2->setFixedWidth(qMax(ui->groupBox_2->minimumWidth(), needed));
 }
 
 void kqtestFtp::placeOnScreen() {
@@ -161,24 +181,25 @@ void kqtestFtp::ftpExecutionDone() {
 
 void kqtestFtp::ftpExecutionStepStarting(int status) { setStatusLabels(false, status, true); }
 
+void kqtestFtp::ftpExecutionListsReady(_kqFtpEntries copy, _kqFtpEntries remove) {
+    toCopy = std::move(copy);
+    toDelete = std::move(remove);
+}
+
 void kqtestFtp::setStatusLabels(bool before, int status) { setStatusLabels(before, status, false); }
 
 void kqtestFtp::setStatusLabels(bool before, int status, bool logFiles) {
     if (before) status += 1;
-    QLabel* const labels[stepCount] = {ui->labelStatus_1, ui->labelStatus_2, ui->labelStatus_3,
-                                       ui->labelStatus_4, ui->labelStatus_5, ui->labelStatus_6,
-                                       ui->labelStatus_7, ui->labelStatus_8, ui->labelStatus_9};
-    QFont font = ui->labelStatus_1->font();
+    const auto labels = statusLabels();
+    QFont font = labels[0]->font();
     for (int i = 0; i < stepCount; ++i) {
         font.setWeight(status >= i ? QFont::Bold : QFont::Normal);
         labels[i]->setFont(font);
     }
     if (status != 5 || !logFiles) return;
-    // Steps 5 to 7 leave both lists as the comparison made them.
-    const _kqFTPSync* mirror = worker.ftpSync();
-    if (!mirror) return;
-    showEntries(ui->logEdit_copy, mirror->localEntries());
-    showEntries(ui->logEdit_delete, mirror->ftpEntries());
+    // The worker's copies of the lists come just before the step starts.
+    showEntries(ui->logEdit_copy, std::exchange(toCopy, {}));
+    showEntries(ui->logEdit_delete, std::exchange(toDelete, {}));
 }
 
 void kqtestFtp::slotLogUI(int kqLog_level, int error_ID, QString error_msg) {

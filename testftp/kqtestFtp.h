@@ -10,8 +10,10 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <array>
 #include <memory>
 
+class QLabel;
 class __KQ;
 
 namespace Ui {
@@ -38,12 +40,20 @@ public slots:
     void slotLogUI(int kqLog_level, int error_ID, QString error_msg);
     void ftpExecutionDone();
     void ftpExecutionStepStarting(int status);
+    // Keeps the lists for the copy and delete panes, which step 5 shows.
+    void ftpExecutionListsReady(_kqFtpEntries toCopy, _kqFtpEntries toDelete);
     // Makes the labels up to the step bold (up to the next one when `before`); at the
     // start of step 5 with logFiles, fills the copy and delete panes.
     void setStatusLabels(bool before, int status, bool logFiles);
     void setStatusLabels(bool before, int status);
 
 private:
+    static constexpr int stepCount = 9;
+
+    std::array<QLabel*, stepCount> statusLabels() const;
+    // The status box takes the width of its widest step label in bold (the designed width
+    // at least), so that no label is cut with the fonts and the font size of this machine.
+    void fitStatusBox();
     void placeOnScreen();
     // The mirror reports its steps at level 23 and its details at level 24.
     void enableMirrorLogLevels();
@@ -54,4 +64,5 @@ private:
     std::unique_ptr<Ui::kqtestFtpClass> ui;
     __KQ& app;
     _kqServerFtpThread worker;
+    _kqFtpEntries toCopy, toDelete;  // the last run's, as the worker sent them
 };

@@ -6,6 +6,7 @@
 #include "kqGlobalConfig.h"
 #include "kqLogFile.h"
 #include "kqLogLine.h"
+#include "kqLogPaneBuffer.h"
 #include "kqMessageBox.h"
 #include "kqOSError.h"
 #include "kqStringQt.h"
@@ -46,7 +47,9 @@ void __KQlog::log(int level, int flags, const QString& text) {
     QString copy = text;
     if ((level == 0 || level == 1) && !hasLogFlag(flags, kqlfNoLineBreak)) copy += u'\n';
     logToFiles(level, flags, copy);
-    if (!hasLogFlag(flags, kqlfFilesOnly) && !appInfo.serviceNoUI) emit signalLogUI(level, flags, copy);
+    if (hasLogFlag(flags, kqlfFilesOnly)) return;
+    if (!appInfo.serviceNoUI) emit signalLogUI(level, flags, copy);
+    appendToLogPane(level, flags, copy);
 }
 
 void __KQlog::slotLogUI(int level, int flags, QString text) {
@@ -66,8 +69,9 @@ void __KQlog::slotLogFile(int level, int flags, QString text) { logToFiles(level
 
 void __KQlog::writeLog(int level, int flags, QString text) { log(level, flags, text); }
 
-__KQ::__KQ(const _kqString<50>& appName) : logPaneMutex(new QMutex) {
-    appInfo.appType = 6;
+__KQ::__KQ(const _kqString<50>& appName) : logPaneMutex(std::make_unique<QMutex>()) {
+    layoutMarker = kqLayoutMarker;
+    appInfo.appType = kqAppTypeTest;
     appInfo.appName = appName;
     globalConfig->defineGlobalConfigKeys(this);
     appInfo.creatorThread = QThread::currentThread();
@@ -83,6 +87,12 @@ __KQ::~__KQ() {
 
 __KQ* __KQ::instance() { return liveApplication; }
 
+void __KQ::appendToLogPane(int level, int flags, const QString& text) {
+    if (level < 0 || level > 2) return;
+    if (_kqLogPaneBuffer* buffer = logPaneBuffer.load(); buffer && buffer->isEnabled())
+        buffer->append(formatLogLine(level, flags, text));
+}
+
 void __KQ::shutdown() {
     log(3, kqlfNoMessageBox, QStringLiteral("Closing KQ"));
     if (logMain) logMain->flush();
@@ -90,8 +100,7 @@ void __KQ::shutdown() {
     log(3, kqlfNoMessageBox, QStringLiteral("Application Down"));
     for (_kqLogfile* file : {logMain, logError, logDetails})
         if (file) file->flush();
-    delete logPaneMutex;
-    logPaneMutex = nullptr;
+    logPaneMutex.reset();
     closeLogs();
 }
 
@@ -145,7 +154,7 @@ void __KQ::handleQtMessage(QtMsgType type, const QString& text) {
     if (appInfo.serviceNoUI || !qtApplication || QThread::currentThread() != qtApplication->thread()) return;
     if (logWidget) {
         if (!logPaneMutex) return;
-        QMutexLocker lock(logPaneMutex);
+        const QMutexLocker lock(logPaneMutex.get());
         logWidget->appendPlainText(shown);
         return;
     }

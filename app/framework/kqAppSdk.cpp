@@ -20,8 +20,11 @@ constexpr qsizetype truncatedErrorEntry = 500;
 
 }  // namespace
 
+static_assert(sizeof(__KQSDK) <= 0xFFFF, "the recorded size is 16 bits wide");
+
 __KQSDK::__KQSDK()
-    : logMain(new _kqLogfile(mainLogLimit)),
+    : sdkSize(quint16(sizeof(__KQSDK))),
+      logMain(new _kqLogfile(mainLogLimit)),
       logError(new _kqLogfile(errorLogLimit, _kqLogfile::Writing::EveryLine)),
       globalConfig(new _globalConfig),
       logDetails(new _kqLogfile(detailsLogLimit)) {
@@ -42,6 +45,21 @@ void __KQSDK::log(int level, int flags, const QString& text) {
     }
     if (!fileLevelOn(level)) return;
     logToFiles(level, flags, text);
+}
+
+bool __KQSDK::kqsdkHasValidMemSize() {
+    log(10, 0, QStringLiteral("kqsdkHasValidMemSize... "));
+    if (sdkSize == sizeof(__KQSDK)) return true;
+    // The size the object records against the size this program was built with, then
+    // where the running-program record lies in it.
+    const auto appInfoAt = reinterpret_cast<const char*>(&appInfo) - reinterpret_cast<const char*>(this);
+    log(1, 0,
+        QStringLiteral("KQ data structure has wrong size (%1 != %2) (%3 != %4)")
+            .arg(sdkSize)
+            .arg(sizeof(__KQSDK))
+            .arg(appInfoAt)
+            .arg(appInfoAt));
+    return false;
 }
 
 QString __KQSDK::formatLogLine(int level, int flags, const QString& text) const {

@@ -93,8 +93,9 @@ bool __KQ::SetupCfg(int& argc, char** argv, const bool& defaultDark) {
     log(3, kqlfNoMessageBox, QLatin1String("ProcessID: ") + QString::number(appInfo.processId));
     timing("   time - sys/NIC-info: ");
 
-    // This program runs on the defaults when the configuration cannot be loaded.
-    loadGlobalConfig();
+    // Without a configuration a program runs on the defaults; a program of type 1 also
+    // writes them out.
+    if (!loadGlobalConfig() && appInfo.appType == kqAppTypeWritesConfig) writeGlobalConfig();
     setupLogFiles(false, true);
     timing("   time - globalconfig: ");
 
@@ -157,6 +158,7 @@ bool __KQ::SetupCfgSDK(int& argc, char** argv) {
     log(10, 0, QStringLiteral("version done"));
 
     setupLogFiles(false, false);
+    if (!kqsdkHasValidMemSize()) return false;
     sdkReady = 1;
     log(10, 0, QStringLiteral("SetupCfgSDK Done"));
     return true;
@@ -206,11 +208,16 @@ void __KQ::setFolderRightsReadWriteAll(const QString& path) {
 void __KQ::readUserAndProcess() {
     appInfo.userName = operatingSystemUser().left(appInfo.userName.capacity);
     appInfo.processId = quint64(::getpid());
+    appInfo.clearNetworkAdapters();
+}
+
+QString __KQ::globalConfigPath() const {
+    return kqGlobalConfigFilePath(paths.cfgGlobal.toQString(), paths.statusFolder.toQString());
 }
 
 bool __KQ::loadGlobalConfig() {
     if (!globalConfig) return false;
-    const QString path = kqGlobalConfigFilePath(paths.cfgGlobal.toQString(), paths.statusFolder.toQString());
+    const QString path = globalConfigPath();
     if (!kqFileExistsQString(path)) {
         log(2, kqlfNoMessageBox, path + QLatin1String(" not found!"));
         if (logMain) logMain->flush();
@@ -221,6 +228,12 @@ bool __KQ::loadGlobalConfig() {
     if (!kqFileExistsQString(path)) log(1, kqlfNoMessageBox, path + QLatin1String(" gone after load!"));
     parseCommandLine(false);
     return loaded;
+}
+
+bool __KQ::writeGlobalConfig() {
+    if (!globalConfig) return false;
+    return globalConfig->saveToFile(globalConfigPath(), appInfo.hostName.toQString(), appInfo.appName.toQString(),
+                                    appInfo.userName.toQString());
 }
 
 void __KQ::installStyle(const bool& defaultDark) {

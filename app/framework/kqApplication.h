@@ -21,13 +21,20 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <memory>
 
 class _globalConfig;
 class _kqLogfile;
+class _kqLogPaneBuffer;
 class QMessageLogContext;
 class QMutex;
 class QPlainTextEdit;
 class QSplashScreen;
+
+// The version of the application object's layout, recorded with its size.
+inline constexpr quint16 kqSdkVersion = 0x0104;
+// The marker words the full application object (__KQ) sets.
+inline constexpr quint16 kqLayoutMarker = 3844;
 
 class __KQSDK : public _kqLogSink {
 public:
@@ -63,7 +70,14 @@ public:
     // True when the level is one of 0 to 25 and switched on for the files.
     bool fileLevelOn(int level) const;
 
-    quint8 sdkReady = 0;  // set when SetupCfgSDK has finished
+    // The start-up's check that the object was built with this program's layout: the
+    // size the constructor recorded against the size the program was built with.
+    bool kqsdkHasValidMemSize();
+
+    quint16 sdkSize;                    // sizeof(__KQSDK), recorded by the constructor
+    quint16 sdkVersion = kqSdkVersion;
+    quint16 layoutMarker = 0;           // kqLayoutMarker once the object is a __KQ
+    quint8 sdkReady = 0;                // set when SetupCfgSDK has finished
     std::atomic<quint8> criticalSeen{0};
     _kqLogfile* logMain;
     _kqLogfile* logError;
@@ -76,6 +90,16 @@ public:
     _kqLogMask logMask;
 };
 
+// A titled list of up to 20 names on the log side of a farm program; no program here
+// fills it.
+struct _kqLogNameList {
+    static constexpr int capacity = 20;
+    _kqString<50> title;
+    _kqString<50> names[capacity];
+    qint32 count = 0;
+    quint8 flag = 0;
+};
+
 class __KQlog : public QObject, public __KQSDK {
     Q_OBJECT
 
@@ -83,6 +107,8 @@ public:
     __KQlog();
 
     void log(int level, int flags, const QString& text) override;
+
+    _kqLogNameList nameList;
 
 signals:
     void signalLogUI(int kqLog_level, int error_ID, QString error_msg);
@@ -92,6 +118,10 @@ public slots:
     void slotLogUI(int kqLog_level, int error_ID, QString error_msg);
     void slotLogFile(int kqLog_level, int error_ID, QString error_msg);
     void writeLog(int kqLog_level, int flags, QString error_msg);
+
+protected:
+    // A message that reached the UI signal, for a program's own log pane.
+    virtual void appendToLogPane(int, int, const QString&) {}
 };
 
 class __KQ : public __KQlog {
@@ -118,6 +148,8 @@ public:
     // globalconfig.ini of the installation (or of the -loadstatus folder), then the
     // command line again, so that its values win.
     bool loadGlobalConfig();
+    // Writes globalconfig.ini there, its save history naming this computer, program and user.
+    bool writeGlobalConfig();
 
     void showSplashMessage(const QString& text);
     void closeSplashScreen();
@@ -134,12 +166,24 @@ public:
     // The closing lines and the logs; a second call writes nothing.
     void shutdown();
 
+    quint32 paneMarkerBefore = kqLayoutMarker;
+    // The buffer of a program's own log pane (not owned; null: none). Once set and
+    // switched on, it takes the formatted lines of levels 0 to 2 from every thread; the
+    // program clears the pointer before the buffer goes.
+    std::atomic<_kqLogPaneBuffer*> logPaneBuffer{nullptr};
+    quint32 paneMarkerAfter = kqLayoutMarker;
+
+protected:
+    void appendToLogPane(int level, int flags, const QString& text) override;
+
 private:
     void handleQtMessage(QtMsgType type, const QString& text);
     void readVersion();
+    // Where globalconfig.ini is read from and written to.
+    QString globalConfigPath() const;
     void installStyle(const bool& defaultDark);
 
     QPlainTextEdit* logWidget = nullptr;
-    QMutex* logPaneMutex;
+    std::unique_ptr<QMutex> logPaneMutex;  // guards logWidget against the Qt message handler
     QSplashScreen* splash = nullptr;
 };

@@ -14,11 +14,22 @@ constexpr std::array squareBracketNames = {"User",   "LocalHost",   "CompanyProj
                                            "Channel", "Camera",     "Camera_no.",     "Scene",
                                            "SceneFolder", "Database", "DatabaseName"};
 
-// The types of _logMessage that end a client's segment.
-constexpr std::array<quint32, 18> segmentClosingTypes = {14, 15, 34, 35, 36, 38, 39, 44, 45,
-                                                         46, 47, 48, 49, 50, 51, 61, 66, 71};
+// The log types that end a client's segment.
+constexpr std::array segmentClosingTypes = {
+    lClientRenderSuccessful, lClientRenderAborted, lClientRenderAbortedLowMem, lClientRenderAbortedFrozen,
+    lClientRenderError, lClientRenderAbortedHighCpu, lAbortedFrameTime, lClientRenderAbortedWorkinghours,
+    lClientRenderAbortedProcessFound, lClientRenderAbortedReservedClient, lClientRenderAbortedHighPriorityJob,
+    lClientRenderAbortedkqControl, lClientRenderAbortedAveraging, lClientRenderAbortedLicenseBlock,
+    lClientRenderAbortedLocalMachine, lClientRenderAbortedDisabled, lCrashedKSOLogError,
+    lClientRenderSuccessfulNoFrames,
+};
 // Further types that name a frame segment without closing it.
-constexpr std::array<quint32, 5> frameSegmentTypes = {21, 41, 57, 58, 72};
+constexpr std::array frameSegmentTypes = {lReceiveJob, lClientSegmentLessThanXs, lClientAssignmentLost,
+                                          lClientAssignmentWrong, lFrameSendTooManyTimes};
+
+bool isOneOf(_logMessage type, const auto& types) {
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
 
 // Drops everything up to and including the first "/"; false when there is none.
 bool dropFirstFolder(QString& path) {
@@ -128,13 +139,10 @@ void getSSV(QString name, _kqString<50>& sequence, _kqString<50>& shot, _kqStrin
     if (versionPrefix != none) takePart(name, version, {versionPrefix, versionEnd, 0, false});
 }
 
-bool log_IsClientSegmentClosed(quint32 logType) {
-    return std::find(segmentClosingTypes.begin(), segmentClosingTypes.end(), logType) != segmentClosingTypes.end();
-}
+bool log_IsClientSegmentClosed(const _LogMessage& entry) { return isOneOf(entry.logType, segmentClosingTypes); }
 
-bool log_hasFrameSegment(quint32 logType) {
-    return log_IsClientSegmentClosed(logType) ||
-           std::find(frameSegmentTypes.begin(), frameSegmentTypes.end(), logType) != frameSegmentTypes.end();
+bool log_hasFrameSegment(const _LogMessage& entry) {
+    return log_IsClientSegmentClosed(entry) || isOneOf(entry.logType, frameSegmentTypes);
 }
 
 }  // namespace kqJ

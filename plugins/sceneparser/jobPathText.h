@@ -1,8 +1,9 @@
 #pragma once
 // Path and name texts of a job: square-bracket variables, folders by number, and the
-// sequence, shot and version parts of a name.
+// sequence, shot and version parts of a name; and the two classes of job log entries.
 
 #include "kqString.h"
+#include "records/kqLogMessage.h"
 
 #include <QString>
 
@@ -23,8 +24,8 @@ void getSSV(QString name, _kqString<50>& sequence, _kqString<50>& shot, _kqStrin
             const QString& sequenceEnd, const QString& shotEnd, const QString& versionEnd, int sequenceLength,
             int shotLength);
 
-// Log types that close a client's segment, and those that carry a frame segment.
-bool log_IsClientSegmentClosed(quint32 logType);
-bool log_hasFrameSegment(quint32 logType);
+// Log entries that close a client's segment, and those that carry a frame segment.
+bool log_IsClientSegmentClosed(const _LogMessage& entry);
+bool log_hasFrameSegment(const _LogMessage& entry);
 
 }  // namespace kqJ

@@ -15,8 +15,8 @@
 
 class PeerConnection : public testing::Test {
 protected:
-    // Short enough that a case that waits for an answer in vain costs little.
-    static constexpr float timeoutSeconds = 1.0f;
+    // No case here waits in vain, so the clock only has to outlast a loaded machine.
+    static constexpr float timeoutSeconds = 30.0f;
 
     void SetUp() override {
         ASSERT_TRUE(peer.started()) << peer.startError().toStdString();

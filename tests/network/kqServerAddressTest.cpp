@@ -41,11 +41,10 @@ protected:
 
     void setRoot(const QString& folder) { setenv("KQ_ROOT", QFile::encodeName(temp.path() + u'/' + folder), 1); }
 
-    // The root as the lookup forms it, and the config file's path as the errors show it.
-    QString root(const QString& folder) const { return temp.path() + u'/' + folder + u'\\'; }
-    QString configPath(const QString& folder) const {
-        return root(folder) + QStringLiteral("sub\\cfg_global\\globalconfig.ini");
-    }
+    // The root and the config file's path as the errors show them: paths of this machine,
+    // never the farm's backslashes.
+    QString root(const QString& folder) const { return temp.path() + u'/' + folder + u'/'; }
+    QString configPath(const QString& folder) const { return root(folder) + QStringLiteral("sub/cfg_global/globalconfig.ini"); }
 
     QTemporaryDir temp;
     std::unique_ptr<_KQN_TcpClient> client;

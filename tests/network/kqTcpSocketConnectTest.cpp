@@ -195,7 +195,7 @@ TEST(SocketLog, linesGoToTheEnabledLevelsOnly) {
     levels[12] = true;
     _KQ_DataBuffer buffer;
     _KQN_TcpSocket socket(17, _kqString8_allSize<100>("alice"), _kqString8_allSize<50>("Render07"), true, levels,
-                          &buffer, testTimeoutSeconds);
+                          &buffer, vainWaitTimeoutSeconds);
     QStringList file, ui;
     QObject::connect(&socket, &_KQN_TcpSocket::signalLogFile, [&](int level, int, const QString& text) {
         file << QStringLiteral("%1 %2").arg(level).arg(text);
@@ -216,7 +216,7 @@ TEST(SocketLife, passwordIsWipedWhenTheSocketGoes) {
     const bool levels[kqSocketLogLevels] = {};
     auto* socket =
         new (storage) _KQN_TcpSocket(17, _kqString8_allSize<100>("alice"), _kqString8_allSize<50>("Render07"), false,
-                                     levels, &buffer, testTimeoutSeconds);
+                                     levels, &buffer, vainWaitTimeoutSeconds);
     socket->setLogin(_kqString8_allSize<100>("alice"), _kqString8_allSize<50>(password));
     const auto holdsPassword = [&] {
         return std::search(std::begin(storage), std::end(storage), password, password + sizeof password - 1) !=

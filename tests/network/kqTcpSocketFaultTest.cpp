@@ -18,7 +18,7 @@ struct FaultCase {
     // The text the failure must contain (texts with an operating-system part are matched
     // on their stable part); empty when the answer must be read fine.
     const char* text;
-    float timeoutSeconds = testTimeoutSeconds;
+    float timeoutSeconds = answerTimeoutSeconds;
 };
 
 const QJsonObject rawAnswer{{"dataType", 24}, {"dataHex", QString(600, u'c')}};
@@ -56,13 +56,16 @@ const FaultCase faultCases[] = {
      "Unable to read header data from buffer"},
     {"dataCutCompressed", with(rawAnswer, "dataCut", {{"bytes", 5}}), Reading::data,
      "; Unable to read data from socket. Received: 5 Should be: "},
-    {"noAnswer", with(success, "noAnswer", {{"holdMs", 5000}}), Reading::status, "Timeout waiting for answer."},
+    {"noAnswer", with(success, "noAnswer", {{"holdMs", 5000}}), Reading::status, "Timeout waiting for answer.",
+     vainWaitTimeoutSeconds},
     {"stallInFirstPart", with(success, "stall", {{"afterBytes", 30}, {"holdMs", 5000}}), Reading::status,
-     "Timeout while reading header from socket. Received: 30 Should be: 75 (data type StatusID ) "},
+     "Timeout while reading header from socket. Received: 30 Should be: 75 (data type StatusID ) ",
+     vainWaitTimeoutSeconds},
     {"stallInSecondPart", with(success, "stall", {{"afterBytes", 100}, {"holdMs", 5000}}), Reading::status,
-     "Timeout while reading header from socket(2). Received: 100 Should be: 214  (data type StatusID ) "},
+     "Timeout while reading header from socket(2). Received: 100 Should be: 214  (data type StatusID ) ",
+     vainWaitTimeoutSeconds},
     {"stallInData", with(rawAnswer, "stall", {{"afterBytes", 219}, {"holdMs", 5000}}), Reading::data,
-     "Timeout while reading data from socket. Received: 5 Should be: "},
+     "Timeout while reading data from socket. Received: 5 Should be: ", vainWaitTimeoutSeconds},
     // A byte a millisecond: each read's clock must not run out under a loaded machine.
     {"drip", with(success, "drip"), Reading::status, "", 5.0f},
     {"dripData", with(rawAnswer, "drip"), Reading::data, "", 5.0f},

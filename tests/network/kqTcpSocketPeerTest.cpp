@@ -118,7 +118,7 @@ TEST_F(PeerExchange, scrambledOnlyWithAPasswordAndOnlyWhenAsked) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(peer.reset());
         ASSERT_TRUE(peer.setPassword(QString::fromLatin1(c.password)));
-        SocketClient client(testTimeoutSeconds, "alice", c.password);
+        SocketClient client(answerTimeoutSeconds, "alice", c.password);
         client.socket->setScrambled(c.asked);
         const QByteArray data = patterned(c.size);
         const QByteArray callersCopy = data;
@@ -138,7 +138,7 @@ TEST_F(PeerExchange, scrambledOnlyWithAPasswordAndOnlyWhenAsked) {
 
 TEST_F(PeerExchange, wrongPasswordIsRefused) {
     ASSERT_TRUE(peer.setPassword(QStringLiteral("secret")));
-    SocketClient client(testTimeoutSeconds, "alice", "guess");
+    SocketClient client(answerTimeoutSeconds, "alice", "guess");
     client.socket->setScrambled(true);
     ASSERT_TRUE(client.send(peer.port(), patterned(60), dtJobCommandSend));
     EXPECT_EQ(client.statusFailure(), QStringLiteral("Authorization Error"));
@@ -186,7 +186,7 @@ TEST_F(PeerExchange, answerDataArrivesInTheCallersBlock) {
                                 {"dataHex", QString::fromLatin1(data.toHex())},
                                 {"compress", c.compress},
                                 {"scramble", c.scramble}}));
-        SocketClient client(testTimeoutSeconds, "alice", "secret");
+        SocketClient client(answerTimeoutSeconds, "alice", "secret");
         ASSERT_TRUE(client.send(peer.port(), {}, dtGlobalInfoRequest));
         QByteArray answer;
         EXPECT_EQ(client.dataFailure(answer, unsigned(c.size) + 10), QString());
@@ -202,7 +202,7 @@ TEST_F(PeerExchange, answerKeptInTheWorkBufferAsItCame) {
     ASSERT_TRUE(peer.setPassword(QStringLiteral("secret")));
     ASSERT_TRUE(peer.queue({{"dataType", 26}, {"data", QString::fromLatin1(data.toBase64())}, {"scramble", true},
                             {"crcOver", "wire"}}));
-    SocketClient client(testTimeoutSeconds, "alice", "secret");
+    SocketClient client(answerTimeoutSeconds, "alice", "secret");
     ASSERT_TRUE(client.send(peer.port(), patterned(488), dtJobListRequest));
     ASSERT_EQ(client.socket->GetFromSocket_Header(), data.size());
     ASSERT_TRUE(client.socket->GetFromSocket_data(nullptr, 0, true)) << client.socket->lastError().toStdString();

@@ -9,14 +9,16 @@
 #include <QString>
 #include <memory>
 
-// Short enough that every time-out case runs fast.
-constexpr float testTimeoutSeconds = 0.5f;
+// An answer that comes must never miss its clock, however loaded the machine.
+constexpr float answerTimeoutSeconds = 30.0f;
+// Short enough that every case that waits in vain runs fast.
+constexpr float vainWaitTimeoutSeconds = 0.5f;
 
 struct SocketClient {
     _KQ_DataBuffer workBuffer;
     std::unique_ptr<_KQN_TcpSocket> socket;
 
-    explicit SocketClient(float timeoutSeconds = testTimeoutSeconds, const char* user = "alice",
+    explicit SocketClient(float timeoutSeconds = answerTimeoutSeconds, const char* user = "alice",
                           const char* password = "") {
         static const bool noLevels[kqSocketLogLevels] = {};
         socket = std::make_unique<_KQN_TcpSocket>(kqWire::ownSenderKind, _kqString8_allSize<100>(user),

@@ -89,6 +89,18 @@ describe('TCP objects', () => {
     assert.equal(tcp.setServer('127.0.0.1', farm.port), true);
     assert.equal(tcp.errorMessage(), undefined);
   });
+
+  it('setServer refuses a port outside 1 to 65535 and keeps the server set before', async () => {
+    const tcp = farm.connect();
+    for (const port of [0, -1, 65536, 70000, 2 ** 31 - 1]) {
+      assert.equal(tcp.setServer('127.0.0.1', port), false, port);
+      assert.equal(tcp.errorMessage(), `kqServer port ${port} is outside 1 to 65535.`);
+    }
+    const before = await farm.requestCount();
+    assert.equal(tcp.clientGetList(), true, tcp.errorMessage());
+    assert.equal(await farm.requestCount(), before + 1);
+    for (const port of [1, 65535]) assert.equal(kq.createTCP().setServer('127.0.0.1', port), true, port);
+  });
 });
 
 describe('TCP requests', () => {

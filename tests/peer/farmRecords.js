@@ -343,6 +343,15 @@ function writeJobRecord(target, at, job, size) {
     record.writeInt8(job.priority ?? 50, settings + SETTINGS.priority);
     writeWide(record, 34996, 25, job.submitMachine ?? '');
     record.writeInt16LE(job.infoTotalSend ?? 0, 75776);
+    // Progress: frames done, the job's status value, frames left and the frame total (and
+    // its second copy).
+    const framesTotal = job.framesTotal ?? 0;
+    const framesDone = job.framesDone ?? 0;
+    record.writeInt32LE(framesDone, 75920);
+    record[75929] = job.status ?? 0;
+    record.writeInt32LE(framesTotal - framesDone, 77332);
+    record.writeInt32LE(framesTotal, 77336);
+    record.writeInt32LE(framesTotal, 77416);
   }
 }
 

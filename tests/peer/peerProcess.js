@@ -11,8 +11,9 @@ const { spawn } = require('node:child_process');
 const path = require('node:path');
 const readline = require('node:readline');
 
-async function startPeer() {
-  const child = spawn(process.execPath, [path.join(__dirname, 'peer.js'), '--control', 'stdio'],
+// `options` are further options of peer.js, e.g. ['--port', '7773'].
+async function startPeer(options = []) {
+  const child = spawn(process.execPath, [path.join(__dirname, 'peer.js'), '--control', 'stdio', ...options],
     { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = readline.createInterface({ input: child.stdout })[Symbol.asyncIterator]();
   const exited = new Promise((resolve) => child.once('exit', resolve));

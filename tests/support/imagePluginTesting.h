@@ -7,6 +7,7 @@
 #include "imageHostSession.h"
 #include "loadedImagePlugin.h"
 #include "netpbmFiles.h"
+#include "programRun.h"
 
 #include <cstdint>
 #include <optional>
@@ -120,10 +121,7 @@ void expectOnlyEightBitDecode(const std::string& path);
 // The test host (kqImageHost) run with its arguments, the plug-in first, and started by
 // the launcher's command when one is given: its exit code (-1 when it did not exit) and
 // what it printed on both outputs.
-struct HostRun {
-    int exitCode;
-    std::string output;
-};
+using HostRun = ProgramRun;
 HostRun runImageHost(const std::vector<std::string>& arguments, const std::vector<std::string>& launcher = {});
 
 // Every cut of the file, its first n bytes for every n below its size, goes through the

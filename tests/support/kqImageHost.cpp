@@ -5,16 +5,18 @@
 //
 // Exit code: 0 when every call answered rSuccessful, else the failing call's answer;
 // 2 for a usage or host error (no memory for the image included), 3 (rFileFailedToOpen)
-// when the image cannot be read.
+// when the image cannot be read (or is no regular file).
 
 #include "imageHostSession.h"
 #include "loadedImagePlugin.h"
 #include "netpbmFiles.h"
 #include "pluginReturn.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <optional>
 #include <string>
@@ -47,11 +49,31 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     return arguments;
 }
 
+// The whole file with one read of its size (a host reads byte by byte at its peril: a
+// quarter of the time of a large BMP). Only a regular file is read: a FIFO or a device
+// would block the host or never end.
 std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) return std::nullopt;
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0) return std::nullopt;
+    std::optional<std::vector<uint8_t>> bytes;
+    struct stat status {};
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
+        bytes.emplace(size_t(status.st_size));
+        size_t done = 0;
+        // A regular file gives all its bytes at once; another read only past the kernel's
+        // cap of one read, or after a file that shrank under the host.
+        while (done < bytes->size()) {
+            const ssize_t got = read(file, bytes->data() + done, bytes->size() - done);
+            if (got < 0) {
+                bytes.reset();
+                break;
+            }
+            if (got == 0) break;
+            done += size_t(got);
+        }
+        if (bytes) bytes->resize(done);
+    }
+    close(file);
     return bytes;
 }
 

@@ -1,8 +1,9 @@
 #include "ftpTestServer.h"
 
-FtpTestServer::FtpTestServer(const QString& root, const QStringList& flavour) {
+FtpTestServer::FtpTestServer(const QString& root, const QStringList& flavour, const char* script) {
     process.setProgram(QStringLiteral("/usr/bin/python3"));
-    process.setArguments(QStringList{QStringLiteral(KQ_SOURCE_DIR "/tests/testftp/ftpTestServer.py"), root} + flavour);
+    process.setArguments(QStringList{QStringLiteral(KQ_SOURCE_DIR "/tests/testftp/") + QLatin1StringView(script), root} +
+                         flavour);
     process.start();
     if (!process.waitForStarted(5000)) return;
     while (!process.canReadLine())

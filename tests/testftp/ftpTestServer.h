@@ -1,6 +1,7 @@
 #pragma once
-// The local FTP server of the tests (ftpTestServer.py under /usr/bin/python3): started
-// on a free port of 127.0.0.1 over a folder, stopped by the destructor.
+// The local FTP server of the tests (ftpTestServer.py, or the hostile one,
+// hostileFtpServer.py, under /usr/bin/python3): started on a free port of 127.0.0.1 over
+// a folder, stopped by the destructor.
 
 #include <QProcess>
 #include <QString>
@@ -11,8 +12,9 @@ public:
     static constexpr const char* user = "farm";
     static constexpr const char* password = "s3cret pass";
 
-    // Extra arguments: "--dos", "--skew", "<seconds>", "--stop-after-stores", "<n>".
-    explicit FtpTestServer(const QString& root, const QStringList& flavour = {});
+    // Extra arguments as the script takes them ("--dos", "--skew", "<seconds>", ...).
+    explicit FtpTestServer(const QString& root, const QStringList& flavour = {},
+                           const char* script = "ftpTestServer.py");
     ~FtpTestServer();
 
     bool isListening() const { return port > 0; }

@@ -1,10 +1,11 @@
-// The mirror's pieces without a server: URL paths and masking, the entry order, the
-// compare merge against a plain search, the local filter, the read callback and the
-// unreachable-network test.
+// The mirror's pieces without a server: URL paths, server URLs and masking, the name
+// rule and server paths, the entry order, the compare merge against a plain search,
+// the local filter, the read callback and the unreachable-network test.
 
 #include "kqFtpCompare.h"
 #include "kqFtpLocalFilter.h"
-#include "kqFtpSync.h"
+#include "kqFtpNames.h"
+#include "kqFtpSession.h"
 #include "kqFtpText.h"
 #include "kqStringQt.h"
 
@@ -40,10 +41,129 @@ TEST(FtpText, MasksSecrets) {
         {"proxy http://:only@proxy", "proxy http://:********@proxy"},
         {"IN: 230 Login successful.\nOUT: PASS x", "IN: 230 Login successful.\nOUT: PASS ********"},
         {"ftp://bob@host/ stays", "ftp://bob@host/ stays"},
+        // The whole password, blanks and "@" included, up to the last "@" before the host.
+        {"Connecting to FTP ftp://farm:s3cret pass@host:21 ...", "Connecting to FTP ftp://farm:********@host:21 ..."},
+        {"ftp://farm:p@ss w0rd@127.0.0.1:4242;   URL rejected", "ftp://farm:********@127.0.0.1:4242;   URL rejected"},
+        {"ftp://a:b:c@x and http://d:e@y", "ftp://a:********@x and http://d:********@y"},
         {"OUT: PASV", "OUT: PASV"},
         {"OUT: USER bob", "OUT: USER bob"},
     };
     for (const auto& c : cases) EXPECT_EQ(maskSecrets(QString::fromLatin1(c.text)), QString::fromLatin1(c.masked)) << c.text;
+}
+
+TEST(FtpText, MasksTheGivenValuesWhereverTheyAppear) {
+    const QStringList values = {QStringLiteral("Zq@9k7Wm"), QStringLiteral("abc"), QString()};
+    EXPECT_EQ(maskSecrets(QStringLiteral("IN: 220 hello Zq@9k7Wm\nZq@9k7Wm again"), values),
+              QStringLiteral("IN: 220 hello ********\n******** again"));
+    // Shorter values would hide ordinary words.
+    EXPECT_EQ(maskSecrets(QStringLiteral("abc abcd"), values), QStringLiteral("abc abcd"));
+}
+
+TEST(FtpText, ReadsServerUrls) {
+    const struct {
+        const char* server;
+        int port;
+        const char* password;
+    } cases[] = {
+        {"host", -1, ""},
+        {"ftp://host", -1, ""},
+        {"ftp://host:2121", 2121, ""},
+        {"127.0.0.1:42323", 42323, ""},
+        {"ftp://host:2121/site", 2121, ""},
+        {"ftp://[::1]", -1, ""},
+        {"ftp://[::1]:2121", 2121, ""},
+        {"ftp://farm:s3cret@host", -1, "s3cret"},
+        {"ftp://farm:se:cret@host", -1, "se:cret"},
+        {"ftp://farm:p@ss w0rd@127.0.0.1:4242", 4242, "p@ss w0rd"},
+        {"ftp://bob@host:21", 21, ""},
+        {"ftp://host:99999", -1, ""},
+        {"farm:pw@host:21", 21, "pw"},
+    };
+    for (const auto& c : cases) {
+        const QString server = QString::fromLatin1(c.server);
+        EXPECT_EQ(serverPort(server), c.port) << c.server;
+        EXPECT_EQ(urlPassword(server), QString::fromLatin1(c.password)) << c.server;
+    }
+    // The connect lines write the server once, with its own port when it names one.
+    EXPECT_EQ(serverWithPort(QStringLiteral("ftp://127.0.0.1:42323"), 21), QStringLiteral("ftp://127.0.0.1:42323"));
+    EXPECT_EQ(serverWithPort(QStringLiteral("ftp://host"), 2121), QStringLiteral("ftp://host:2121"));
+}
+
+TEST(FtpText, WipesWhatNoOtherCopyShares) {
+    QString alone = QStringLiteral("secret").toLower();  // a string of its own
+    const QString held = QStringLiteral("shared").toLower();
+    QString sharing = held;
+    wipe(alone);
+    wipe(sharing);
+    EXPECT_TRUE(alone.isNull() && sharing.isNull());
+    EXPECT_EQ(held, QStringLiteral("shared"));  // the other copy is left as it was
+}
+
+TEST(FtpNames, RefusesNamesThatAreNotOneThingInTheirFolder) {
+    const struct {
+        QString name;
+        const char* reason;  // null: a name
+    } cases[] = {
+        {QStringLiteral("index.htm"), nullptr},
+        {QStringLiteral(" lead and trail "), nullptr},
+        {QStringLiteral("tab\there"), nullptr},
+        {QStringLiteral("..."), nullptr},
+        {QStringLiteral(".htaccess"), nullptr},
+        {QStringLiteral("caf\u00e9"), nullptr},
+        {QString(100, u'n'), nullptr},
+        {QString(), "not a name"},
+        {QStringLiteral("."), "not a name"},
+        {QStringLiteral(".."), "not a name"},
+        {QStringLiteral("../x"), "holds a path separator"},
+        {QStringLiteral("sub/inner.htm"), "holds a path separator"},
+        {QStringLiteral("back\\..\\slash"), "holds a path separator"},
+        {QStringLiteral("a\rDELE b"), "holds a line break or a zero character"},
+        {QStringLiteral("a\nb"), "holds a line break or a zero character"},
+        {QString(QStringLiteral("a")) + QChar(0) + u'b', "holds a line break or a zero character"},
+        {QString(101, u'n'), "longer than 100 characters"},
+        {QStringLiteral("\u4e2d.htm"), "holds a character outside Latin-1"},
+    };
+    for (const auto& c : cases) {
+        const char* reason = nameRefusal(c.name);
+        EXPECT_STREQ(reason, c.reason) << c.name.toStdString();
+    }
+    EXPECT_EQ(folderDepth(u""), 0);
+    EXPECT_EQ(folderDepth(u"job1"), 1);
+    EXPECT_EQ(folderDepth(u"job1/sub dir"), 2);
+    EXPECT_EQ(shownName(QStringLiteral("a\rb\nc")), QStringLiteral("a\\rb\\nc"));
+    EXPECT_EQ(shownName(QString(130, u'n')), QString(120, u'n') + QStringLiteral("..."));
+}
+
+TEST(FtpNames, BuildsServerPathsOnlyInsideTheTargetFolder) {
+    const QString root = QStringLiteral("/site/");
+    const struct {
+        const char* folder;
+        const char* name;
+        const char* path;  // null: refused
+    } cases[] = {
+        {"", "index.htm", "/site/index.htm"},
+        {"", "", "/site/"},
+        {"job1", "", "/site/job1/"},
+        {"job1/sub dir", "a b#.htm", "/site/job1/sub dir/a b#.htm"},
+        {"..", "x", nullptr},
+        {"job1/../..", "x", nullptr},
+        {"job1//x", "y", nullptr},
+        {"/job1", "y", nullptr},
+        {"job1/", "y", nullptr},
+        {"job1/.", "", nullptr},
+        {"job1", "../x", nullptr},
+        {"job1", "..", nullptr},
+        {"", ".", nullptr},
+        {"a\\..", "x", nullptr},
+        {"job1", "a\nDELE x", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> path = remotePath(root, QString::fromLatin1(c.folder), QString::fromLatin1(c.name));
+        if (!c.path)
+            EXPECT_FALSE(path.has_value()) << c.folder << " | " << c.name;
+        else
+            EXPECT_EQ(path.value_or(QStringLiteral("<refused>")), QString::fromLatin1(c.path)) << c.folder << " | " << c.name;
+    }
 }
 
 TEST(FtpText, DurationsAndClockOffsets) {
@@ -238,14 +358,14 @@ TEST(FtpReadCallback, ReadsAndAbortsOnAReadError) {
 
     char buffer[16];
     file = std::fopen(path.constData(), "rb");
-    EXPECT_EQ(_kqFTPSync::readCallback(buffer, 1, sizeof buffer, file), 5u);
-    EXPECT_EQ(_kqFTPSync::readCallback(buffer, 1, sizeof buffer, file), 0u);  // end of file
+    EXPECT_EQ(_kqFtpSession::readCallback(buffer, 1, sizeof buffer, file), 5u);
+    EXPECT_EQ(_kqFtpSession::readCallback(buffer, 1, sizeof buffer, file), 0u);  // end of file
     std::fclose(file);
 
     // Reading a folder fails: the transfer must end as failed, not as complete.
     FILE* unreadable = std::fopen(QFile::encodeName(folder.path()).constData(), "rb");
     ASSERT_TRUE(unreadable);
-    EXPECT_EQ(_kqFTPSync::readCallback(buffer, 1, sizeof buffer, unreadable), size_t(CURL_READFUNC_ABORT));
+    EXPECT_EQ(_kqFtpSession::readCallback(buffer, 1, sizeof buffer, unreadable), size_t(CURL_READFUNC_ABORT));
     std::fclose(unreadable);
 }
 
@@ -256,12 +376,12 @@ TEST(FtpNetworkUnreachable, ToldByTheErrorCode) {
     curl_easy_setopt(handle, CURLOPT_URL, "ftp://127.0.0.1:1/");
     const CURLcode refused = curl_easy_perform(handle);
     EXPECT_NE(refused, CURLE_OK);
-    EXPECT_FALSE(_kqFTPSync::isNetworkUnreachable(handle, refused));
+    EXPECT_FALSE(_kqFtpSession::isNetworkUnreachable(handle, refused));
 
     // Linux has no route for TCP to a multicast address.
     curl_easy_setopt(handle, CURLOPT_URL, "ftp://224.0.0.1/");
     const CURLcode unreachable = curl_easy_perform(handle);
-    EXPECT_TRUE(_kqFTPSync::isNetworkUnreachable(handle, unreachable));
+    EXPECT_TRUE(_kqFtpSession::isNetworkUnreachable(handle, unreachable));
     curl_easy_cleanup(handle);
 }
 

@@ -1,12 +1,14 @@
-// The listing parser: Unix and DOS lines, years, the day-ahead rule, PM times and
-// lines that are no entry.
+// The listing parser: Unix and DOS lines, years, the day-ahead rule, PM times, lines
+// that are no entry, names it refuses and listings read block by block.
 
 #include "kqFtpListing.h"
 #include "kqStringQt.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -112,9 +114,6 @@ TEST_F(FtpListing, SkipsLinesThatAreNoEntry) {
         _kqFtpEntryList list;
         EXPECT_EQ(parseFtpListing(QByteArray(line), january(), list), 0) << line;
     }
-    // A zero character would cut the name short in a command ("DELE index.htm").
-    _kqFtpEntryList list;
-    EXPECT_EQ(parseFtpListing(QByteArray("-rw-r--r-- 1 o g 1 Mar 5 2019 index.htm\0x", 41), january(), list), 0);
 }
 
 TEST_F(FtpListing, ReadsWholeListingsAndNameEncodings) {
@@ -123,24 +122,97 @@ TEST_F(FtpListing, ReadsWholeListingsAndNameEncodings) {
         "drwxr-xr-x 2 owner group 4096 Jan  9 10:00 job1\r\n"
         "-rw-r--r-- 1 owner group 12 Jan  9 10:00 caf\xC3\xA9.htm\r\n"
         "-rw-r--r-- 1 owner group 12 Jan  9 10:00 latin\xE9.htm\n"
-        "-rw-r--r-- 1 owner group 12 Jan  9 10:00 \xE4\xB8\xAD.htm";
+        "-rw-r--r-- 1 owner group 12 Jan  9 10:00 trailing \r\n"
+        "-rw-r--r-- 1 owner group 12 Jan  9 10:00 in\ttabs";
     _kqFtpEntryList list;
-    ASSERT_EQ(parseFtpListing(listing, january(), list), 4);
+    ASSERT_EQ(parseFtpListing(listing, january(), list), 5);
     EXPECT_STREQ(list[0].name.c_str(), "job1");
     EXPECT_STREQ(list[1].name.c_str(), "caf\xE9.htm");   // UTF-8 on the wire, Latin-1 in the entry
     EXPECT_STREQ(list[2].name.c_str(), "latin\xE9.htm"); // not UTF-8: taken as Latin-1
-    EXPECT_STREQ(list[3].name.c_str(), "?.htm");         // beyond Latin-1
+    // Exactly as listed: the blanks and tabs of a name are its own.
+    EXPECT_STREQ(list[3].name.c_str(), "trailing ");
+    EXPECT_STREQ(list[4].name.c_str(), "in\ttabs");
 }
 
-TEST_F(FtpListing, CutsLongNamesAndStopsAtTheListCapacity) {
-    _kqFtpEntryList list;
-    const QByteArray longName(150, 'n');
-    ASSERT_EQ(parseFtpListing("-rw-r--r-- 1 o g 1 Mar 5 2019 " + longName, january(), list), 1);
-    EXPECT_EQ(list[0].name.length, 100);
+// Refused: names that could reach another folder or that the entry would hold changed.
+TEST_F(FtpListing, RefusesNamesItCannotActOn) {
+    const QByteArray prefix = "-rw-r--r-- 1 o g 1 Mar 5 2019 ";
+    const struct {
+        QByteArray name;
+        const char* reason;
+    } cases[] = {
+        {"../outside.txt", "holds a path separator"},
+        {"sub/inner.htm", "holds a path separator"},
+        {"back\\..\\slash.txt", "holds a path separator"},
+        {"evil\rDELE x", "holds a line break or a zero character"},
+        {QByteArray("index.htm\0x", 11), "holds a line break or a zero character"},
+        {QByteArray(101, 'n'), "longer than 100 characters"},
+        {"\xE4\xB8\xAD.htm", "holds a character outside Latin-1"},
+    };
+    for (const auto& c : cases) {
+        _kqFtpEntryList list;
+        _kqFtpListingReader reader(january(), list);
+        reader.read(prefix + c.name + "\r\n");
+        reader.finish();
+        EXPECT_EQ(list.count(), 0) << c.name.constData();
+        ASSERT_EQ(reader.refusedNames().size(), 1) << c.name.constData();
+        EXPECT_STREQ(reader.refusedNames()[0].reason, c.reason) << c.name.constData();
+    }
 
+    // A name listed twice: neither copy is an entry. "." and ".." are no fault.
+    _kqFtpEntryList list;
+    _kqFtpListingReader reader(january(), list);
+    reader.read("drwxr-xr-x 2 o g 4096 Mar 5 2019 .\n"
+                "drwxr-xr-x 2 o g 4096 Mar 5 2019 ..\n" +
+                prefix + "a.htm\n" + prefix + "twice\n" + prefix + QByteArray(100, 'n') + "\n" +
+                "drwxr-xr-x 2 o g 4096 Mar 5 2019 twice\n");
+    reader.finish();
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_STREQ(list[0].name.c_str(), "a.htm");
+    EXPECT_EQ(list[1].name.length, 100);  // 100 characters fit whole
+    EXPECT_EQ(reader.refusedCount(), 2);
+    for (const _kqFtpRefusedName& refused : reader.refusedNames()) {
+        EXPECT_EQ(refused.name, QStringLiteral("twice"));
+        EXPECT_STREQ(refused.reason, "listed twice");
+    }
+}
+
+TEST_F(FtpListing, ReadsAListingInAnyBlocks) {
+    QByteArray listing;
+    for (int i = 0; i < 300; ++i) listing += "-rw-r--r-- 1 o g 1 Mar 5 2019 page" + QByteArray::number(i) + ".htm\r\n";
+    // A line too long to be an entry is skipped whole; the lines around it are read.
+    listing += "-rw-r--r-- 1 o g 1 Mar 5 2019 " + QByteArray(5000, 'x') + "\r\n";
+    listing += "-rw-r--r-- 1 o g 1 Mar 5 2019 after.htm";
+    _kqFtpEntryList whole;
+    ASSERT_EQ(parseFtpListing(listing, january(), whole), 301);
+    EXPECT_STREQ(whole[300].name.c_str(), "after.htm");
+
+    for (const qsizetype blockSize : {1, 7, 4096, 65536}) {
+        _kqFtpEntryList list;
+        _kqFtpListingReader reader(january(), list);
+        for (qsizetype at = 0; at < listing.size(); at += blockSize)
+            ASSERT_TRUE(reader.read(QByteArrayView(listing).sliced(at, std::min(blockSize, listing.size() - at))));
+        reader.finish();
+        ASSERT_EQ(list.count(), whole.count()) << blockSize;
+        for (int i = 0; i < list.count(); ++i)
+            EXPECT_EQ(std::memcmp(&list[i], &whole[i], sizeof(_FtpFileEntry)), 0) << blockSize << ' ' << i;
+    }
+
+    // Refused names are all counted; the first hundred are kept for the log.
+    _kqFtpEntryList list;
+    _kqFtpListingReader reader(january(), list);
+    for (int i = 0; i < 150; ++i) reader.read("-rw-r--r-- 1 o g 1 Mar 5 2019 ../x" + QByteArray::number(i) + "\n");
+    reader.finish();
+    EXPECT_EQ(reader.refusedCount(), 150);
+    EXPECT_EQ(reader.refusedNames().size(), _kqFtpListingReader::maxRefusedNamesKept);
+}
+
+TEST_F(FtpListing, StopsAtTheListCapacity) {
+    _kqFtpEntryList list;
     while (list.count() < _kqFtpEntryList::maxEntries - 1) list.append();
     const QByteArray three = "-rw 1 o g 1 Mar 5 2019 a\n-rw 1 o g 1 Mar 5 2019 b\n-rw 1 o g 1 Mar 5 2019 c\n";
-    EXPECT_EQ(parseFtpListing(three, january(), list), 1);
+    _kqFtpListingReader reader(january(), list);
+    EXPECT_FALSE(reader.read(three));  // the listing cannot be taken whole
     EXPECT_EQ(list.count(), _kqFtpEntryList::maxEntries);
     EXPECT_STREQ(list[list.count() - 1].name.c_str(), "a");
 }

@@ -4,6 +4,7 @@
 
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
+#include "mirrorRun.h"
 #include "kqFtpLocalFilter.h"
 #include "kqFileHelpers.h"
 #include "kqFtpSync.h"
@@ -18,55 +19,6 @@
 
 namespace {
 
-struct LogLine {
-    int level;
-    int flags;
-    QString text;
-};
-
-// One mirror driven on the test's thread, with everything it reports.
-class MirrorRun {
-public:
-    MirrorRun() {
-        QObject::connect(&mirror, &_kqFTPSync::signalLog,
-                         [this](int level, int flags, const QString& text) { lines.append({level, flags, text}); });
-        QObject::connect(&mirror, &_kqFTPSync::executionStepStarting, [this](int step) { steps.append(step); });
-        QObject::connect(&mirror, &_kqFTPSync::executionDone, [this] { ++doneCount; });
-    }
-
-    void run(const _kqFtpSettings& settings, bool emulate) {
-        lines.clear();
-        steps.clear();
-        doneCount = 0;
-        mirror.settings = settings;
-        mirror.dontDelete = emulate;
-        mirror.dontCopy = emulate;
-        mirror.runSyncSteps();
-    }
-
-    // The first line that starts with the text (after leading blanks), empty when none.
-    QString lineStarting(const QString& start) const {
-        for (const LogLine& line : lines)
-            if (line.text.trimmed().startsWith(start)) return line.text;
-        return {};
-    }
-    bool logged(const QString& text) const {
-        for (const LogLine& line : lines)
-            if (line.text.contains(text)) return true;
-        return false;
-    }
-    QString allText() const {
-        QStringList texts;
-        for (const LogLine& line : lines) texts << QString::number(line.level) + u' ' + line.text;
-        return texts.join(u'\n');
-    }
-
-    QList<LogLine> lines;
-    QList<int> steps;
-    int doneCount = 0;
-    _kqFTPSync mirror;  // last: its destructor still logs
-};
-
 class FtpMirror : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,19 +29,7 @@ protected:
         QDir().mkpath(remote + QStringLiteral("/site"));
     }
 
-    _kqFtpSettings settingsFor(const FtpTestServer& server) const {
-        _kqFtpSettings settings;
-        settings.fServer = QStringLiteral("127.0.0.1");
-        settings.fServerPort = server.serverPort();
-        settings.fUser = QString::fromLatin1(FtpTestServer::user);
-        settings.fPass = QString::fromLatin1(FtpTestServer::password);
-        settings.fPath = QStringLiteral("site");
-        settings.localFolder = local;
-        settings.fUploadGlobalTables = settings.fUploadUserTables = settings.fUploadJobSites = true;
-        settings.fUploadImgStats = settings.fUploadImgRGBsmall = settings.fUploadImgAlpha = true;
-        settings.fNoHtDelete = true;
-        return settings;
-    }
+    _kqFtpSettings settingsFor(const FtpTestServer& server) const { return mirrorSettings(server, local); }
 
     // The job data folder with an entry for every rule of the local scan, and a server
     // site with something to keep, to replace and to delete.
@@ -180,6 +120,7 @@ TEST_F(FtpMirror, EmulatesThenMirrorsThenFindsNothingToDo) {
     MirrorRun run;
     run.run(settingsFor(server), true);
     EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
+    EXPECT_TRUE(run.logged(QStringLiteral("Connecting to FTP ftp://127.0.0.1:%1 ...").arg(server.serverPort())));
     EXPECT_EQ(run.doneCount, 1);
     EXPECT_EQ(run.mirror.currentStep(), 8);
     QMap<QString, QByteArray> expected = before;
@@ -222,6 +163,8 @@ TEST_F(FtpMirror, MirrorsToAServerThatListsInDosForm) {
     settings.fServerPort = 21;
     run.run(settings, false);
     EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    // The server once, with the port it names.
+    EXPECT_TRUE(run.logged(QStringLiteral("Connecting to FTP ftp://127.0.0.1:%1 ...").arg(server.serverPort())));
     EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("site"), "<dir>"},
                                                        {QStringLiteral("site/ftptimer"), "?"},
                                                        {QStringLiteral("site/index.htm"), "top page"},
@@ -254,7 +197,9 @@ TEST_F(FtpMirror, RefusesNamesWithLineBreaks) {
     MirrorRun run;
     run.run(settingsFor(server), false);
     EXPECT_EQ(run.mirror.failedCount(), 1);
-    EXPECT_TRUE(run.logged(QStringLiteral("Name with a line break refused; /site/job1/evil\\rDELE index.htm!")));
+    EXPECT_TRUE(run.logged(
+        QStringLiteral("Local name refused; %1/job1/evil\\rDELE index.htm; holds a line break or a zero character!").arg(local)))
+        << run.allText().toStdString();
     EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 1 failed")));
     EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")), (QMap<QString, QByteArray>{{QStringLiteral("index.htm"), "page"}}));
 }

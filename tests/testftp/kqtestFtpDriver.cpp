@@ -8,6 +8,8 @@
 //   emulate       one run with both emulation boxes checked, then Close
 //   copy          one run with both boxes cleared (copies and deletes), then Close
 //   hold:<file>   shows nothing but "window shown"; presses Close once <file> exists
+//   screenshot:<file>  an emulation run that saves a picture of the window to <file> (PNG)
+//                 as the label of step 6 turns bold, in the middle of the run
 // Every mode prints "window shown" when the window is up. A run prints each status
 // label as it turns bold, the copy and delete panes at the end, and every line of the
 // normal log pane that carries the summary ("ftp took"). A message box is answered with
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFile>
 #include <QGenericPlugin>
 #include <QLabel>
@@ -39,7 +42,7 @@ public:
     explicit WindowDriver(const QString& setting) {
         const qsizetype colon = setting.indexOf(u':');
         mode = setting.left(colon);
-        if (colon >= 0) releaseFile = setting.mid(colon + 1);
+        if (colon >= 0) modeFile = setting.mid(colon + 1);
         connect(&poll, &QTimer::timeout, this, [this] { step(); });
         poll.start(20);
         QTimer::singleShot(120000, this, [] {
@@ -80,11 +83,12 @@ private:
             window = findWindow();
             if (!window) return;
             print(QStringLiteral("window shown"));
-            if (mode == u"emulate" || mode == u"copy") startRun(mode == u"emulate");
+            if (mode == u"screenshot") grabAtStepSix();
+            if (mode == u"emulate" || mode == u"copy" || mode == u"screenshot") startRun(mode != u"copy");
             return;
         }
         if (mode == u"hold") {
-            if (QFile::exists(releaseFile)) pressClose();
+            if (QFile::exists(modeFile)) pressClose();
             return;
         }
         if (running) watchRun();
@@ -101,6 +105,24 @@ private:
                       : QStringLiteral("run: copy new files and delete old ones"));
         QTest::mouseClick(start, Qt::LeftButton);
         running = true;
+    }
+
+    // The label's font change comes inside the window's slot, while the worker goes on with
+    // step 6: the picture is taken there and then, as the label turns bold (later, the
+    // queued lines of a quick run would already show its end).
+    void grabAtStepSix() {
+        auto* label = part<QLabel>("labelStatus_7");
+        if (!label) return QCoreApplication::exit(3);
+        label->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto* label = qobject_cast<QLabel*>(watched);
+        if (event->type() != QEvent::FontChange || !label || !label->font().bold()) return false;
+        watched->removeEventFilter(this);
+        const bool saved = window->grab().save(modeFile, "PNG");
+        print((saved ? QStringLiteral("screenshot saved: ") : QStringLiteral("screenshot NOT saved: ")) + modeFile);
+        return false;
     }
 
     void watchRun() {
@@ -135,7 +157,7 @@ private:
     }
 
     QString mode;
-    QString releaseFile;
+    QString modeFile;  // the file of hold and screenshot
     QTimer poll;
     QMainWindow* window = nullptr;
     bool running = false;

@@ -1,7 +1,8 @@
 // The main window under the offscreen platform, worked with QTest against the local FTP
 // server: emulation and a real run with their step labels, copy and delete panes and log
 // panes; abort, close during a run, a configuration that cannot be read again, the log
-// levels of the panes, the place on a low screen and the about window.
+// levels of the panes, step labels that fit their box, the place on a low screen and the
+// about window.
 //
 // The program's start-up runs once, in a farm installation with a sample website.
 
@@ -10,7 +11,9 @@
 #include "ftpTestTree.h"
 #include "kqApplication.h"
 #include "kqGlobalConfig.h"
+#include "kqLogFile.h"
 #include "kqStringQt.h"
+#include "kqStyle.h"
 #include "kqWindowAbout.h"
 #include "kqtestFtp.h"
 
@@ -19,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -234,6 +239,33 @@ TEST_F(TestFtpWindow, EmulatesThenMirrorsShowingStepsPanesAndLog) {
     EXPECT_EQ(pane("editLog").count(QStringLiteral("; 0 failed")), 2) << pane("editLog").toStdString();
 }
 
+TEST_F(TestFtpWindow, LoginsNeverReachThePanesOrTheLogFiles) {
+    startServer();
+    // A login in the server URL, with a blank and an "@" in its password.
+    const QString secret = QStringLiteral("Wr0ng@pa55 w0rdZ");
+    config().setString("fServer",
+                       _kqString<200>(QStringLiteral("ftp://farm:%1@127.0.0.1:%2").arg(secret).arg(server->serverPort())));
+    openWindow();
+    click("buttonStartTest");
+    ASSERT_TRUE(waitForRunEnd());
+
+    QString everything = pane("editLog") + pane("editLogVerbose");
+    for (_kqLogfile* file : {kq().logMain, kq().logError, kq().logDetails})
+        if (file) file->flush();
+    const QDir logFolder(kq().paths.log.toQString());
+    for (const QString& name : logFolder.entryList(QDir::Files)) {
+        QFile file(logFolder.filePath(name));
+        if (file.open(QIODevice::ReadOnly)) everything += QString::fromLatin1(file.readAll());
+    }
+    EXPECT_TRUE(everything.contains(QStringLiteral("ftp://farm:********@127.0.0.1:%1").arg(server->serverPort())))
+        << everything.toStdString();
+    // Nor the configured password, nor the last four characters of either.
+    for (const QString& hidden : {secret, QStringLiteral("s3cret pass")}) {
+        EXPECT_FALSE(everything.contains(hidden));
+        EXPECT_FALSE(everything.contains(hidden.right(4))) << hidden.toStdString();
+    }
+}
+
 TEST_F(TestFtpWindow, AbortsARunAndTheNextRunStartsAfresh) {
     startServer({QStringLiteral("--login-delay"), QStringLiteral("1.5")});
     openWindow();
@@ -315,6 +347,35 @@ TEST_F(TestFtpWindow, PanesShowTheLevelsSwitchedOnForTheFiles) {
             }
         }
     }
+}
+
+TEST_F(TestFtpWindow, EveryStepLabelFitsItsBoxInBoldInEveryStyleModeAndFontSize) {
+    struct Mode {
+        const char* name;
+        bool dark, easter, viola;
+    };
+    const int savedFontSize = kqStyle::fontSizeDefault();
+    for (const Mode& mode : {Mode{"default", false, false, false}, Mode{"dark", true, false, false},
+                             Mode{"easter", false, true, false}, Mode{"viola", false, false, true}}) {
+        for (const int fontSize : {8, 12}) {
+            SCOPED_TRACE(std::string(mode.name) + " at " + std::to_string(fontSize) + " points");
+            kqStyle::install(mode.dark, mode.easter, mode.viola);
+            kqStyle::setFontSizeDefault(fontSize);
+            openWindow();
+            window->setStatusLabels(false, 8);  // every step reached: every label bold
+            QApplication::processEvents();
+            const auto* box = part<QGroupBox>(QStringLiteral("groupBox_2"));
+            for (int i = 1; i <= 9; ++i) {
+                const auto* label = part<QLabel>(QStringLiteral("labelStatus_%1").arg(i));
+                ASSERT_TRUE(label->font().bold());
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+                EXPECT_TRUE(box->contentsRect().contains(label->geometry())) << label->text().toStdString();
+            }
+            closeWindow();
+        }
+    }
+    kqStyle::setFontSizeDefault(savedFontSize);
+    kqStyle::install(false, false, false);
 }
 
 TEST_F(TestFtpWindow, ShrinksToTheScreenAndSitsInItsMiddle) {

@@ -4,6 +4,7 @@
 //
 // Test switches of its own (the farm parser ignores them):
 //   -quitWhen <file>   leave the event loop once the file exists (else at once)
+//   -appType <n>       start as a program of that application type
 // Message boxes are answered with their first button after their text is printed.
 #include "kqApplication.h"
 #include "kqGlobalConfig.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     QObject::connect(&boxAnswers, &QTimer::timeout, answerMessageBoxes);
     boxAnswers.start(20);
 
+    if (const QString type = valueAfter(argc, argv, "-appType"); !type.isEmpty()) KQ.appInfo.appType = type.toInt();
     if (!KQ.SetupCfg(argc, argv, false)) return -1;
 
     std::printf("root=%s\nhost=%s\nuser=%s\nloaded=%d\nUIcolor=%d\nnServerName=%s\ndark=%d\n",

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -146,6 +147,31 @@ TEST_F(FarmProgram, NewFoldersGetRightsAndExistingOnesKeepTheirs) {
     EXPECT_FALSE(main.contains("for folder '" + root + "sub/cfg_user/'"));
     EXPECT_TRUE(main.contains("Setting read/write all for folder '" + root + "sub/log_user/' ..."));
     EXPECT_TRUE(main.contains("| WRN " + root + "sub/cfg_global/globalconfig.ini not found!"));
+    EXPECT_FALSE(QFile::exists(root + "sub/cfg_global/globalconfig.ini")) << "this program type never writes it";
+}
+
+TEST_F(FarmProgram, AProgramOfType1WritesTheConfigurationItCouldNotLoad) {
+    const QString file = root + "sub/cfg_global/globalconfig.ini";
+    const QString found = read(file);
+    const auto [kept, keptPrinted] = run({"-appType", "1"});
+    ASSERT_EQ(kept, 0) << keptPrinted.toStdString();
+    EXPECT_EQ(read(file), found) << "a configuration that loads is left as it is";
+
+    ASSERT_TRUE(QFile::remove(file));
+    const auto [code, printed] = run({"-appType", "1", "-OMN", "node3"});
+    ASSERT_EQ(code, 0) << printed.toStdString();
+    const QString written = read(file);
+    EXPECT_TRUE(written.contains("[NetWork]")) << written.toStdString();
+    EXPECT_TRUE(written.contains("nKQServerPort=7773")) << "the defaults";
+    EXPECT_TRUE(QFile::exists(root + "sub/cfg_global/OSConversion.ini"));
+
+    // The save history names the computer, the program and the user.
+    const qsizetype userAt = printed.indexOf("user=") + 5;
+    const QString user = printed.mid(userAt, printed.indexOf(u'\n', userAt) - userAt);
+    ASSERT_FALSE(user.isEmpty());
+    const QRegularExpression history(QStringLiteral(" kqFarmProgram +") + QRegularExpression::escape(user) +
+                                     QStringLiteral("  Node3\\b"));
+    EXPECT_TRUE(history.match(written).hasMatch()) << written.toStdString();
 }
 
 TEST_F(FarmProgram, AFolderThatCannotBeMadeStopsTheStart) {

@@ -85,14 +85,20 @@ TEST(JobPathText, SquareBracketVariables) {
 }
 
 TEST(JobLog, Classes) {
+    // Types by number, as a job's log stores them: the names must carry the farm's values.
     struct Case { quint32 type; bool closed, frame; };
-    const Case cases[] = {{14, true, true},  {15, true, true},   {39, true, true},  {61, true, true},
-                          {66, true, true},  {71, true, true},   {21, false, true}, {41, false, true},
-                          {57, false, true}, {58, false, true},  {72, false, true}, {0, false, false},
-                          {16, false, false}, {37, false, false}, {70, false, false}};
+    const Case cases[] = {{14, true, true},  {15, true, true},   {34, true, true},   {35, true, true},
+                          {36, true, true},  {38, true, true},   {39, true, true},   {44, true, true},
+                          {45, true, true},  {46, true, true},   {47, true, true},   {48, true, true},
+                          {49, true, true},  {50, true, true},   {51, true, true},   {61, true, true},
+                          {66, true, true},  {71, true, true},   {21, false, true},  {41, false, true},
+                          {57, false, true}, {58, false, true},  {72, false, true},  {0, false, false},
+                          {12, false, false}, {16, false, false}, {37, false, false}, {70, false, false},
+                          {76, false, false}, {77, false, false}, {0xFFFFFFFF, false, false}};
     for (const Case& c : cases) {
-        EXPECT_EQ(log_IsClientSegmentClosed(c.type), c.closed) << c.type;
-        EXPECT_EQ(log_hasFrameSegment(c.type), c.frame) << c.type;
+        const _LogMessage entry{_logMessage(c.type)};
+        EXPECT_EQ(log_IsClientSegmentClosed(entry), c.closed) << c.type;
+        EXPECT_EQ(log_hasFrameSegment(entry), c.frame) << c.type;
     }
 }
 

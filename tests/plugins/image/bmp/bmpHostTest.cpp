@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -50,6 +52,21 @@ TEST(BmpHost, ExitsWithThePluginsAnswer) {
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         EXPECT_NE(run.output.find(c.printed), std::string::npos) << run.output;
     }
+}
+
+TEST(BmpHost, ReadsOnlyARegularFile) {
+    // A FIFO without a writer would block a reading open, with one a byte-wise read would
+    // never end; the time limit turns a wait into a failure instead of a stuck test.
+    const std::string fifo = temporaryPath("image.bmp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = open(fifo.c_str(), O_RDWR);
+    for (const std::string& image : {fifo, std::filesystem::path(bmpFixtures().path("demo.bmp")).parent_path().string()}) {
+        const HostRun run = runImageHost({KQ_BMP_PLUGIN, image}, {"/usr/bin/timeout", "20"});
+        EXPECT_EQ(run.exitCode, 3) << image << ":\n" << run.output;
+        EXPECT_NE(run.output.find("cannot read " + image), std::string::npos) << run.output;
+    }
+    close(writer);
+    std::filesystem::remove(fifo);
 }
 
 TEST(BmpHost, EveryCutOfAFileIsRefused) {

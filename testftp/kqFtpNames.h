@@ -1,0 +1,41 @@
+#pragma once
+// The one rule for the names the mirror acts on, and the one place that builds server
+// paths. A name from a listing or from the local folder becomes an entry only when it
+// names exactly one thing inside the folder it was found in: the mirror deletes and
+// overwrites by these names, so a name that could reach another folder, or that the
+// entry would hold cut or changed, is never taken.
+
+#include "kqFtpEntry.h"
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// What the entry's fields hold whole.
+constexpr int kqFtpNameCapacity = decltype(_FtpFileEntry::name)::capacity;      // 100
+constexpr int kqFtpFolderCapacity = decltype(_FtpFileEntry::folder)::capacity;  // 75
+
+// Remote folders are listed at most this many levels below the target folder.
+constexpr int kqFtpMaxFolderDepth = 32;
+
+// Why `name` cannot be an entry, or null when it can: it is empty, "." or ".."; it
+// holds "/" or "\"; it holds a zero character, a carriage return or a line feed; it is
+// longer than the entry's name field or holds a character outside Latin-1 (the field
+// would hold another name).
+const char* nameRefusal(QStringView name);
+
+// Whether the folder text of entries inside `folder` fits the entry's folder field
+// whole.
+inline bool folderFits(QStringView folder) { return folder.size() <= kqFtpFolderCapacity; }
+// The number of levels of a folder text: 0 at the top, 1 for "job1", 2 for "job1/sub".
+int folderDepth(QStringView folder);
+
+// The server path of `name` inside `folder` below `root` (the target folder, beginning
+// and ending with "/"), or of the folder itself when `name` is empty (then ending with
+// "/"). Nothing when a part of the folder or the name is not a name by nameRefusal:
+// such a path could name something outside the target folder.
+std::optional<QString> remotePath(const QString& root, QStringView folder, QStringView name = {});
+
+// A name as a log line shows it: line breaks and zero characters written as "\r",
+// "\n" and "\0", cut after 120 characters with "...".
+QString shownName(QStringView name);

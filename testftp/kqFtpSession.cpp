@@ -1,0 +1,238 @@
+#include "kqFtpSession.h"
+
+#include "kqFtpListing.h"
+#include "kqFtpText.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// "\r\n" becomes "\n", and one trailing "\n" goes: a block or a trace line as the log
+// shows it.
+QString shownText(const char* data, size_t size) {
+    QByteArray text(data, qsizetype(size));
+    text.replace("\r\n", "\n");
+    if (text.endsWith('\n')) text.chop(1);
+    return QString::fromLatin1(text);
+}
+
+// One transfer of the easy handle on the multi handle: curl_easy_perform's loop, with
+// a second curl_multi_perform after each. When the server's reply to PASV or EPSV has
+// arrived before libcurl first looks for it, libcurl (7.88) reads it in the call that
+// sent the command, sets the data connection up without opening it and returns with no
+// socket to wait on: the poll then sleeps its whole second before the next call opens
+// the connection. The second call opens it at once.
+CURLcode transfer(CURLM* multi, CURL* handle) {
+    CURLMcode state = curl_multi_add_handle(multi, handle);
+    int running = 1;
+    while (state == CURLM_OK) {
+        state = curl_multi_perform(multi, &running);
+        if (state == CURLM_OK && running) state = curl_multi_perform(multi, &running);
+        if (state != CURLM_OK || !running) break;
+        state = curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    // A failure of the multi interface itself, unless the transfer's own result follows.
+    CURLcode result = state == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handle) result = message->data.result;
+    curl_multi_remove_handle(multi, handle);
+    return result;
+}
+
+// Sets a text option from a copy that is wiped at once: libcurl keeps its own copy.
+void setSecret(CURL* handle, CURLoption option, const QString& text) {
+    QByteArray value = text.toLatin1();
+    curl_easy_setopt(handle, option, value.constData());
+    wipe(value);
+}
+
+}  // namespace
+
+// Everything an operation sets on the easy handle.
+struct _kqFtpSession::Transfer {
+    QString path;
+    bool upload = false;
+    const char* request = nullptr;    // CURLOPT_CUSTOMREQUEST
+    bool noBody = false;              // no data connection
+    curl_slist* quote = nullptr;      // commands before the transfer
+    FILE* input = nullptr;            // the file to upload
+    long timeLimit = 0;               // seconds, 0 for none
+    _kqFtpListingReader* reader = nullptr;
+};
+
+_kqFtpSession::_kqFtpSession(LogFunction logFunction) : log(std::move(logFunction)) {}
+
+_kqFtpSession::~_kqFtpSession() { close(); }
+
+bool _kqFtpSession::open(const _kqFtpSettings& settings) {
+    close();
+    easy = curl_easy_init();
+    multi = curl_multi_init();
+    if (!easy || !multi) {
+        close();
+        return false;
+    }
+    server = settings.fServer.toUtf8();
+    std::memset(errorBuffer, 0, sizeof(errorBuffer));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &_kqFtpSession::writeCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, &_kqFtpSession::readCallback);
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &_kqFtpSession::debugCallback);
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
+    // A server written without a port is reached on the configured one.
+    if (serverPort(settings.fServer) < 0) curl_easy_setopt(easy, CURLOPT_PORT, long(settings.fServerPort));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 10L);
+    curl_easy_setopt(easy, CURLOPT_FTP_RESPONSE_TIMEOUT, 7L);
+    // A transfer may take as long as it needs while it moves: it fails after 10 seconds
+    // without progress.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 10L);
+    // Passive mode by PASV. libcurl takes the data connection's address from the
+    // control connection (not from the reply), and still uses EPSV for servers reached
+    // over IPv6.
+    curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 0L);
+
+    if (!settings.fUser.isEmpty()) setSecret(easy, CURLOPT_USERNAME, settings.fUser);
+    if (!settings.fPass.isEmpty()) setSecret(easy, CURLOPT_PASSWORD, settings.fPass);
+    if (settings.fProxyType != 0 && !settings.fProxyServer.isEmpty()) {
+        setSecret(easy, CURLOPT_PROXY, settings.fProxyServer);
+        curl_easy_setopt(easy, CURLOPT_PROXYPORT, long(settings.fProxyPort));
+        if (settings.fProxyHttp) curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, 1L);
+        if (settings.fProxyType != 1) {
+            if (!settings.fProxyUser.isEmpty()) setSecret(easy, CURLOPT_PROXYUSERNAME, settings.fProxyUser);
+            if (!settings.fProxyPass.isEmpty()) setSecret(easy, CURLOPT_PROXYPASSWORD, settings.fProxyPass);
+            const long methods[] = {CURLAUTH_BASIC, CURLAUTH_DIGEST, CURLAUTH_NTLM};
+            if (settings.fProxyType >= 2 && settings.fProxyType <= 4)
+                curl_easy_setopt(easy, CURLOPT_PROXYAUTH, methods[settings.fProxyType - 2]);
+        }
+    }
+    return true;
+}
+
+void _kqFtpSession::close() {
+    if (easy) curl_easy_setopt(easy, CURLOPT_VERBOSE, trace ? 1L : 0L);
+    // The multi handle holds the open connection and closes it (QUIT).
+    if (multi) curl_multi_cleanup(multi);
+    if (easy) curl_easy_cleanup(easy);
+    multi = nullptr;
+    easy = nullptr;
+    wipe(server);  // it may carry a login
+    wipe(url);
+}
+
+int _kqFtpSession::perform(const Transfer& transfer) {
+    url = server + ftpUrlPath(transfer.path);
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_UPLOAD, transfer.upload ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, transfer.request);
+    curl_easy_setopt(easy, CURLOPT_NOBODY, transfer.noBody ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_QUOTE, transfer.quote);
+    curl_easy_setopt(easy, CURLOPT_READDATA, transfer.input);
+    curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, transfer.timeLimit);
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, trace ? 1L : 0L);
+    reader = transfer.reader;
+    received = 0;
+    stopped = Stop::no;
+    errorBuffer[0] = 0;
+    result = ::transfer(multi, easy);
+    // Nothing of this operation's stays set for the next: its list and its reader go.
+    curl_easy_setopt(easy, CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
+    reader = nullptr;
+    return result;
+}
+
+int _kqFtpSession::list(const QString& folder, const char* command, _kqFtpListingReader* listingReader,
+                        const char* quote) {
+    curl_slist* commands = quote ? curl_slist_append(nullptr, quote) : nullptr;
+    Transfer listing;
+    listing.path = folder;
+    listing.request = command;
+    listing.quote = commands;
+    listing.timeLimit = listingTimeLimit;
+    listing.reader = listingReader;
+    perform(listing);
+    curl_slist_free_all(commands);
+    if (result == CURLE_OK && listingReader) listingReader->finish();
+    return result;
+}
+
+int _kqFtpSession::upload(const QString& path, FILE* file) {
+    Transfer store;
+    store.path = path;
+    store.upload = true;
+    store.input = file;
+    return perform(store);
+}
+
+int _kqFtpSession::command(const QString& line) {
+    // The command alone, on the server root and without a transfer: a folder or file
+    // URL would make libcurl list or download it after the command. libcurl fails a
+    // quote command whose reply code is 400 or above.
+    const QByteArray text = line.toUtf8();
+    curl_slist* commands = curl_slist_append(nullptr, text.constData());
+    Transfer alone;
+    alone.path = QStringLiteral("/");
+    alone.noBody = true;
+    alone.quote = commands;
+    perform(alone);
+    curl_slist_free_all(commands);
+    return result;
+}
+
+QString _kqFtpSession::errorText() const {
+    if (stopped == Stop::tooLong) return QStringLiteral("the listing passed %1 bytes").arg(maxListingBytes);
+    if (stopped == Stop::listFull)
+        return QStringLiteral("the listing holds more entries than the list takes (%1)").arg(_kqFtpEntryList::maxEntries);
+    return QString::fromLatin1(errorBuffer, qstrnlen(errorBuffer, sizeof(errorBuffer) - 6));
+}
+
+size_t _kqFtpSession::writeCallback(char* data, size_t size, size_t count, void* pointer) {
+    auto* session = static_cast<_kqFtpSession*>(pointer);
+    const size_t bytes = size * count;
+    // Nothing but a listing receives data; a listing that never ends stops here.
+    session->received += qint64(bytes);
+    if (session->received > maxListingBytes) {
+        session->stopped = Stop::tooLong;
+        return 0;
+    }
+    if (session->reader && !session->reader->read(QByteArrayView(data, qsizetype(bytes)))) {
+        session->stopped = Stop::listFull;
+        return 0;
+    }
+    if (session->logReceived)
+        session->log(24, 4, QStringLiteral("size:%1x%2 \n %3").arg(size).arg(count).arg(shownText(data, bytes)));
+    return bytes;
+}
+
+size_t _kqFtpSession::readCallback(char* data, size_t size, size_t count, void* file) {
+    auto* input = static_cast<FILE*>(file);
+    const size_t read = std::fread(data, 1, size * count, input);
+    if (read == 0 && std::ferror(input)) return CURL_READFUNC_ABORT;
+    return read;
+}
+
+int _kqFtpSession::debugCallback(CURL*, int type, char* data, size_t size, void* pointer) {
+    auto* session = static_cast<_kqFtpSession*>(pointer);
+    // The mirror's log masks the password of PASS and the value of authorization headers.
+    switch (type) {
+    case CURLINFO_TEXT: session->log(24, 4, shownText(data, size)); break;
+    case CURLINFO_HEADER_IN: session->log(24, 4, QStringLiteral("IN: ") + shownText(data, size)); break;
+    case CURLINFO_HEADER_OUT: session->log(24, 4, QStringLiteral("OUT: ") + shownText(data, size)); break;
+    default: break;
+    }
+    return 0;
+}
+
+bool _kqFtpSession::isNetworkUnreachable(CURL* handle, int curlResult) {
+    if (curlResult != CURLE_COULDNT_CONNECT || !handle) return false;
+    long osError = 0;
+    curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError);
+    return osError == ENETUNREACH;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// _kqFtpSession: the mirror's one connection to the FTP server, over libcurl. It owns
+// the easy and multi handles, the error text and what a listing receives, and offers
+// the operations the mirror needs: list a folder, upload a file, send a command, create
+// a folder. Each operation sets every transfer option it uses, so that nothing stays
+// set from one operation to the next; only the options of the connection itself
+// (login, proxy, time-outs, callbacks) are set once, when it opens.
+//
+// Paths are server paths as remotePath builds them ("/site/job1/index.htm"). Used by
+// one thread at a time.
+
+#include "kqFtpSettings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdio>
+#include <functional>
+
+typedef void CURL;
+typedef void CURLM;
+
+class _kqFtpListingReader;
+
+class _kqFtpSession {
+public:
+    using LogFunction = std::function<void(int level, int flags, const QString& text)>;
+
+    // A listing fails when it passes this many bytes or seconds.
+    static constexpr qint64 maxListingBytes = qint64(64) << 20;
+    static constexpr long listingTimeLimit = 120;
+
+    // Every message (protocol trace, received blocks) goes to `log`.
+    explicit _kqFtpSession(LogFunction log);
+    ~_kqFtpSession();
+    _kqFtpSession(const _kqFtpSession&) = delete;
+    _kqFtpSession& operator=(const _kqFtpSession&) = delete;
+
+    // Makes the handles for `settings.fServer` (a URL without folder) with the login,
+    // proxy and port of the settings; the connection itself is made by the first
+    // operation. False when libcurl cannot make them.
+    bool open(const _kqFtpSettings& settings);
+    bool isOpen() const { return easy != nullptr; }
+    // Ends the connection (QUIT, traced when `trace` is set) and frees the handles.
+    void close();
+
+    bool trace = false;        // libcurl's protocol trace for the operations that follow
+    bool logReceived = false;  // every received block is logged as well
+
+    // Lists a folder ("/site/job1/") with `command` ("LIST -a"; null for libcurl's own
+    // LIST), after the quote command `quote` when given. The listing goes block by
+    // block to `reader`, or is only counted when there is none. It fails when it passes
+    // maxListingBytes or listingTimeLimit, or when the reader's list is full.
+    int list(const QString& folder, const char* command, _kqFtpListingReader* reader, const char* quote = nullptr);
+    // Stores the open file at `path`.
+    int upload(const QString& path, FILE* file);
+    // Sends one command ("DELE /site/old.htm") on the control connection, without a
+    // transfer; fails on a reply code of 400 or more.
+    int command(const QString& line);
+    int createFolder(const QString& path) { return command(QStringLiteral("MKD ") + path); }
+
+    // libcurl's result of the last operation (CURLE_OK 0 for success).
+    int lastResult() const { return result; }
+    // The error text of the last operation: why a listing was stopped, or libcurl's.
+    QString errorText() const;
+    // Whether the last operation failed because the network is unreachable.
+    bool networkUnreachable() const { return isNetworkUnreachable(easy, result); }
+
+    // True when a transfer failed because the network is unreachable (no route to the
+    // server's network), told by libcurl's result and the system's error code.
+    static bool isNetworkUnreachable(CURL* handle, int curlResult);
+    // libcurl's read callback: reads from the C file given as read data. A read error
+    // aborts the transfer, so that a file cut short never passes for a complete upload.
+    static size_t readCallback(char* data, size_t size, size_t count, void* file);
+
+private:
+    struct Transfer;
+    int perform(const Transfer& transfer);
+    static size_t writeCallback(char* data, size_t size, size_t count, void* session);
+    static int debugCallback(CURL* handle, int type, char* data, size_t size, void* session);
+
+    LogFunction log;
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    char errorBuffer[256] = {};
+    int result = 0;
+
+    QByteArray server;          // the server URL, without a trailing "/"
+    QByteArray url;             // the URL of the operation in progress, kept for libcurl
+    _kqFtpListingReader* reader = nullptr;  // where the listing in progress goes
+    bool bounded = false;       // the transfer in progress is a listing
+    qint64 received = 0;        // bytes of the listing in progress
+    enum class Stop { no, tooLong, listFull };
+    Stop stopped = Stop::no;    // why the listing in progress was stopped
+};

@@ -1,0 +1,76 @@
+#pragma once
+// One mirror driven on the test's thread, with everything it reports, and the settings
+// that mirror a local folder to "/site" of a test server.
+
+#include "ftpTestServer.h"
+#include "kqFtpSync.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The test server's login, its folder "site", the local folder, most upload switches
+// and fNoHtDelete.
+inline _kqFtpSettings mirrorSettings(const FtpTestServer& server, const QString& local) {
+    _kqFtpSettings settings;
+    settings.fServer = QStringLiteral("127.0.0.1");
+    settings.fServerPort = server.serverPort();
+    settings.fUser = QString::fromLatin1(FtpTestServer::user);
+    settings.fPass = QString::fromLatin1(FtpTestServer::password);
+    settings.fPath = QStringLiteral("site");
+    settings.localFolder = local;
+    settings.fUploadGlobalTables = settings.fUploadUserTables = settings.fUploadJobSites = true;
+    settings.fUploadImgStats = settings.fUploadImgRGBsmall = settings.fUploadImgAlpha = true;
+    settings.fNoHtDelete = true;
+    return settings;
+}
+
+struct LogLine {
+    int level;
+    int flags;
+    QString text;
+};
+
+// One mirror driven on the test's thread, with everything it reports.
+class MirrorRun {
+public:
+    MirrorRun() {
+        QObject::connect(&mirror, &_kqFTPSync::signalLog,
+                         [this](int level, int flags, const QString& text) { lines.append({level, flags, text}); });
+        QObject::connect(&mirror, &_kqFTPSync::executionStepStarting, [this](int step) { steps.append(step); });
+        QObject::connect(&mirror, &_kqFTPSync::executionDone, [this] { ++doneCount; });
+    }
+
+    void run(const _kqFtpSettings& settings, bool emulate) {
+        lines.clear();
+        steps.clear();
+        doneCount = 0;
+        mirror.settings = settings;
+        mirror.dontDelete = emulate;
+        mirror.dontCopy = emulate;
+        mirror.runSyncSteps();
+    }
+
+    // The first line that starts with the text (after leading blanks), empty when none.
+    QString lineStarting(const QString& start) const {
+        for (const LogLine& line : lines)
+            if (line.text.trimmed().startsWith(start)) return line.text;
+        return {};
+    }
+    bool logged(const QString& text) const {
+        for (const LogLine& line : lines)
+            if (line.text.contains(text)) return true;
+        return false;
+    }
+    QString allText() const {
+        QStringList texts;
+        for (const LogLine& line : lines) texts << QString::number(line.level) + u' ' + line.text;
+        return texts.join(u'\n');
+    }
+
+    QList<LogLine> lines;
+    QList<int> steps;
+    int doneCount = 0;
+    _kqFTPSync mirror;  // last: its destructor still logs
+};
+
