@@ -48,7 +48,9 @@ napi_value setServer(const Napi::CallbackInfo& info) {
     _KQN_TcpClient& connection = connectionOf(info);
     if (!info[0].IsString() || !isInt32(info[1]))
         throw Napi::Error::New(info.Env(), "setServer expects String, Int32 (IP address, port)");
+    // Looking the name up may block like a request.
     const bool resolved = connection.setServer(qtTextOf(info[0]), info[1].As<Napi::Number>().Int32Value());
+    if (!scriptCanRun(info.Env())) return nullptr;
     return Napi::Boolean::New(info.Env(), resolved);
 }
 
