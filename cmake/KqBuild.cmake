@@ -5,6 +5,9 @@ option(KQ_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" 
 option(KQ_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 option(KQ_BENCH "Build the benchmarks" OFF)
 
+# Warnings on everywhere; they fail the build where CMAKE_COMPILE_WARNING_AS_ERROR is on,
+# which the presets take from the environment variable KQ_WARNINGS_AS_ERRORS (the CI run,
+# scripts/test.sh, sets it; a developer's build only warns).
 add_compile_options(-Wall -Wextra)
 
 if(KQ_SANITIZE OR KQ_FUZZ)
@@ -20,21 +23,23 @@ if(KQ_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# Adds a source folder (and so its targets) when it has a CMakeLists.txt.
+# Adds a source folder (and so its targets). A listed folder without a CMakeLists.txt stops
+# the configuration: skipping it would drop a deliverable or its tests without a word.
 function(kq_add_folder folder)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/${folder}/CMakeLists.txt)
-    add_subdirectory(${PROJECT_SOURCE_DIR}/${folder} ${PROJECT_BINARY_DIR}/${folder})
+  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+    message(FATAL_ERROR "kq_add_folder: ${folder} has no CMakeLists.txt")
   endif()
+  add_subdirectory(${PROJECT_SOURCE_DIR}/${folder} ${PROJECT_BINARY_DIR}/${folder})
 endfunction()
 
 # Node-API headers come from the pinned npm packages, not from wherever Node.js lives.
 set(KQ_NODE_MODULES ${PROJECT_SOURCE_DIR}/node_modules)
 
-find_program(KQ_NODE node)
-
 if(KQ_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # The `node --test` suites and the farm-server test peer run on it.
+  find_program(KQ_NODE node REQUIRED)
 endif()
 
 # kq_add_gtest(<name> SOURCES ... [LIBS ...]): a GoogleTest binary whose cases ctest runs one by one.
@@ -47,10 +52,9 @@ function(kq_add_gtest name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# kq_add_node_test(<name> <file.test.js> [DEPENDS targets...]): a `node --test` suite.
+# kq_add_node_test(<name> <file.test.js>): a `node --test` suite.
 # The suite finds the built add-on, plug-ins and tools through KQ_BINARY_DIR.
 function(kq_add_node_test name file)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   add_test(NAME ${name}
     COMMAND ${KQ_NODE} --test --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/${file}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})

@@ -17,9 +17,9 @@ namespace {
 constexpr qsizetype bufferedBlock = 64 * 1024;
 constexpr qint64 quietSpellMs = 2000;
 
-int openForAppend(const QByteArray& nativeName) {
-    return ::open(nativeName.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-}
+// Log folders are shared by every account: a symbolic link at the name is not followed,
+// a FIFO or device is not opened, and a new file is created exclusively.
+int openForAppend(const QByteArray& nativeName) { return kqPlatform::openForAppend(nativeName.constData(), 0666); }
 
 // Puts a newly opened file in place of the one behind fd, keeping fd's number.
 bool replaceDescriptor(int fd, int opened) {

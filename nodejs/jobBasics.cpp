@@ -4,10 +4,14 @@
 #include "jobPropertyTables.h"
 #include "settingsMethods.h"
 
+#include <cstddef>
+
 namespace kqjs {
 namespace {
 
-constexpr auto properties = joined(jobProperties::basics, jobProperties::jobSequence);
+constexpr auto properties =
+    joined(jobProperties::basics, atBase(jobProperties::sequence, offsetof(kqJ::_JobBasics, scene)));
+static_assert(fieldsFit(properties, sizeof(kqJ::_JobBasics)));
 
 std::vector<MethodSpec> methods() {
     using namespace jobBasicsMethods;

@@ -1,7 +1,6 @@
 #include "recordProperties.h"
 
 #include "kqUint64.h"
-#include "renderAppBasic.h"
 #include "scriptValues.h"
 
 #include "kqRecord.h"
@@ -157,10 +156,7 @@ napi_value readProperty(napi_env env, const PropertyRow& row, const std::byte* r
         return stringValue(env, reinterpret_cast<const char*>(record + row.offset + 2), lengthAt(record, row), false);
     case FieldKind::time: return dateOf(Napi::Env(env), fieldAt<_kqTime>(record, row.offset));
     case FieldKind::jobId: return KqUint64::NewInstance(Napi::Env(env), fieldAt<uint64_t>(record, row.offset));
-    case FieldKind::renderApp:
-        return newView<RenderAppBasic>(Napi::Env(env),
-                                       *reinterpret_cast<RenderAppBasic::Record*>(object.record + row.offset),
-                                       Napi::Object(env, self), object.stamp);
+    case FieldKind::embedded: return row.makeView(env, object.record + row.offset, self, object.stamp);
     }
     return nullptr;
 }

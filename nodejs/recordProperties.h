@@ -22,8 +22,8 @@
 //   takes the first character of a string when it is a Latin-1 one (the empty string: 0);
 // - a time reads as a Date of its local seconds x 1000 and takes a valid Date's time
 //   value truncated to whole seconds, without offset; an invalid Date is of the wrong type;
-// - a job ID reads as a new kqUint64, an embedded render-application record as a new
-//   RenderAppBasic viewing it in place (and holding the object read from);
+// - a job ID reads as a new kqUint64, an embedded record as a new object of the row's
+//   class viewing it in place (and holding the object read from);
 // - a status bit reads true when its bit of the flag byte is set and takes any value by
 //   its truth.
 // A value of the wrong type is ignored, or throws an Error (or a TypeError, where the row
@@ -48,7 +48,7 @@ enum class FieldKind : uint8_t {
     letter,     // one Latin-1 character
     time,       // _kqTime
     jobId,      // u64, read-only
-    renderApp,  // embedded kqJ::_RenderAppBasic, read-only
+    embedded,   // a record inside the record, `size` bytes, read-only
     statusBit,  // bit `size` of a flag byte
 };
 
@@ -58,24 +58,42 @@ enum class Accepts : uint8_t { readOnly, int32, number, boolean, string, date, a
 // What a value of the wrong type throws, when the row has a text for it.
 enum class RefusedWith : uint8_t { error, typeError };
 
+// What an embedded record reads as: a new object showing the record at `field` in place,
+// holding `holder` (the object read from) and bound to the list `stamp` names.
+using ViewMaker = napi_value (*)(napi_env env, std::byte* field, napi_value holder, const ListStamp& stamp);
+
 struct PropertyRow {
     const char* name;
     FieldKind kind;
     uint32_t offset;   // in the record the class shows
-    uint16_t size;     // a text's capacity; a status flag's bit
+    uint16_t size;     // a text's capacity; a status flag's bit; an embedded record's bytes
     Accepts accepts;
     const char* refusal = nullptr;  // the text thrown for a value of the wrong type; null: ignored
     RefusedWith refusedWith = RefusedWith::error;
+    ViewMaker makeView = nullptr;  // an embedded record's view
 };
+
+// A read-only property showing the record of class T that lies at `offset`, through a new
+// T viewing it in place.
+template <class T>
+constexpr PropertyRow viewField(const char* name, size_t offset) {
+    using Record = typename T::Record;
+    static_assert(sizeof(Record) <= UINT16_MAX);
+    PropertyRow row{name, FieldKind::embedded, uint32_t(offset), uint16_t(sizeof(Record)), Accepts::readOnly};
+    row.makeView = [](napi_env env, std::byte* field, napi_value holder, const ListStamp& stamp) -> napi_value {
+        return newView<T>(Napi::Env(env), *reinterpret_cast<Record*>(field), Napi::Object(env, holder), stamp);
+    };
+    return row;
+}
 
 // ---- Tables
 
 // The rows with `base` added to every offset: a part of a record that lies at `base` in
 // the record of another class.
 template <size_t N>
-constexpr std::array<PropertyRow, N> atBase(const std::array<PropertyRow, N>& rows, uint32_t base) {
+constexpr std::array<PropertyRow, N> atBase(const std::array<PropertyRow, N>& rows, size_t base) {
     std::array<PropertyRow, N> moved = rows;
-    for (PropertyRow& row : moved) row.offset += base;
+    for (PropertyRow& row : moved) row.offset += uint32_t(base);
     return moved;
 }
 
@@ -97,7 +115,7 @@ constexpr size_t fieldBytes(const PropertyRow& row) {
     case FieldKind::int64: case FieldKind::float64: case FieldKind::time: case FieldKind::jobId: return 8;
     case FieldKind::wideText: return 2 * size_t(row.size) + 6;
     case FieldKind::byteText: return size_t(row.size) + 3;
-    case FieldKind::renderApp: return 264;
+    case FieldKind::embedded: return row.size;
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <string>
 
 namespace kqjs {
@@ -12,23 +13,27 @@ namespace {
 
 using K = FieldKind;
 using A = Accepts;
+using kqJ::_RenderAppBasic;
 
 constexpr std::array<PropertyRow, 7> properties = {{
-    {"version", K::int16, 0, 0, A::int32, "version expects Int32 "},
-    {"name", K::wideText, 6, 25, A::string, "name expects String (Name of the render application (Maya, Nuke))"},
-    {"rendererName", K::wideText, 62, 25, A::string,
+    {"version", K::int16, offsetof(_RenderAppBasic, version), 0, A::int32, "version expects Int32 "},
+    {"name", K::wideText, offsetof(_RenderAppBasic, name), 25, A::string,
+     "name expects String (Name of the render application (Maya, Nuke))"},
+    {"rendererName", K::wideText, offsetof(_RenderAppBasic, rendererName), 25, A::string,
      "renderername expects String (Name of the renderer (Vray, Arnold))"},
-    {"type", K::wideText, 174, 15, A::string, "type expects String (Comp, 3D, Archive or Execute)"},
-    {"rendererVersion", K::wideText, 210, 15, A::string, "rendererversion expects String (Version of the renderer)"},
-    {"renderConfigListID", K::int16, 2, 0, A::number,
+    {"type", K::wideText, offsetof(_RenderAppBasic, type), 15, A::string,
+     "type expects String (Comp, 3D, Archive or Execute)"},
+    {"rendererVersion", K::wideText, offsetof(_RenderAppBasic, rendererVersion), 15, A::string,
+     "rendererversion expects String (Version of the renderer)"},
+    {"renderConfigListID", K::int16, offsetof(_RenderAppBasic, renderConfigListID), 0, A::number,
      "renderConfigListID expects Number (ID of the render config file)"},
-    {"executeType", K::uint8, 4, 0, A::int32,
+    {"executeType", K::uint8, offsetof(_RenderAppBasic, executeType), 0, A::int32,
      "executetype expects Int32 (Sets if this is an execute job and if, which type of execute job)"},
 }};
-static_assert(fieldsFit(properties, sizeof(kqJ::_RenderAppBasic)));
+static_assert(fieldsFit(properties, sizeof(_RenderAppBasic)));
 
-kqJ::_RenderAppBasic& renderAppOf(const Napi::CallbackInfo& info) {
-    return *reinterpret_cast<kqJ::_RenderAppBasic*>(recordOf<RenderAppBasic>(info));
+_RenderAppBasic& renderAppOf(const Napi::CallbackInfo& info) {
+    return *reinterpret_cast<_RenderAppBasic*>(recordOf<RenderAppBasic>(info));
 }
 
 // The minor version for lists: without dots and trailing zeros, one character at least.
@@ -42,14 +47,14 @@ napi_value versionMinorDisplay(const Napi::CallbackInfo& info) {
 }
 
 napi_value setVersionMinor(const Napi::CallbackInfo& info) {
-    kqJ::_RenderAppBasic& record = renderAppOf(info);
+    _RenderAppBasic& record = renderAppOf(info);
     if (!info[0].IsString()) throw Napi::Error::New(info.Env(), "setVersionMinor expects String (version)");
     record.setVersionMinor(decodedTextOf(info[0]));
     return nullptr;
 }
 
 napi_value setVersionBoth(const Napi::CallbackInfo& info) {
-    kqJ::_RenderAppBasic& record = renderAppOf(info);
+    _RenderAppBasic& record = renderAppOf(info);
     if (!info[0].IsString()) throw Napi::Error::New(info.Env(), "setVersionBoth expects String (major.minor)");
     record.setVersionBoth(decodedTextOf(info[0]));
     return nullptr;

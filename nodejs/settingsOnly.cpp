@@ -3,10 +3,14 @@
 #include "jobPropertyTables.h"
 #include "settingsMethods.h"
 
+#include <cstddef>
+
 namespace kqjs {
 namespace {
 
-constexpr auto properties = joined(jobProperties::submit, jobProperties::sequence);
+constexpr auto properties = joined(atBase(jobProperties::submit, offsetof(kqJ::_JobSettings, submit)),
+                                   atBase(jobProperties::sequence, offsetof(kqJ::_JobSettings, scene)));
+static_assert(fieldsFit(properties, sizeof(kqJ::_JobSettings)));
 
 std::vector<MethodSpec> methods() {
     std::vector<MethodSpec> all = settingsMethods::optionMethods<SettingsOnly>();

@@ -1,6 +1,7 @@
 #include "kqPlatformEnvironment.h"
 
 #include <cstdlib>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace kqPlatform {
@@ -15,6 +16,14 @@ std::string hostName() {
     char name[256] = {};
     if (gethostname(name, sizeof name - 1) != 0) return {};
     return name;
+}
+
+std::string userName() {
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[1024];
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found) return {};
+    return found->pw_name;
 }
 
 }  // namespace kqPlatform

@@ -1,5 +1,5 @@
 #pragma once
-// Environment variables and the computer's name.
+// Environment variables, the computer's name and the account's.
 
 #include <optional>
 #include <string>
@@ -11,5 +11,9 @@ std::optional<std::string> environmentVariable(const char* name);
 
 // The computer's name as the system reports it; empty when the call fails.
 std::string hostName();
+
+// The name of the account the process acts as (its effective user); empty when the
+// account database does not know it.
+std::string userName();
 
 }  // namespace kqPlatform

@@ -1,9 +1,9 @@
 #include "kqPlatformFiles.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <string>
 #include <fcntl.h>
-#include <memory>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,19 +12,6 @@ namespace kqPlatform {
 namespace {
 
 int errorOf(int result) { return result == 0 ? 0 : errno; }
-
-// Closes on scope exit unless closed (and checked) before.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    int close() {
-        const int result = ::close(fd);
-        fd = -1;
-        return errorOf(result);
-    }
-};
 
 ssize_t readSome(int fd, char* into, size_t count) {
     ssize_t got;
@@ -70,6 +57,21 @@ bool sameFile(const char* a, const char* b) {
     return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
 
+int createFolders(const char* nativePath, unsigned mode) {
+    std::string path(nativePath);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    // Each folder from the top down: a step past a folder that exists already is none.
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string folder = path.substr(0, end);
+        if (::mkdir(folder.c_str(), mode_t(mode)) != 0) {
+            const int error = errno;
+            if (error != EEXIST) return error;
+            if (pathKind(folder.c_str()) != PathKind::Directory) return ENOTDIR;
+        }
+        if (end == std::string::npos) return 0;
+    }
+}
+
 int removeEntry(const char* nativePath) { return errorOf(::unlink(nativePath)); }
 
 int renameEntry(const char* from, const char* to) { return errorOf(::rename(from, to)); }
@@ -92,6 +94,16 @@ int openRegularFile(const char* nativePath, int flags, unsigned createMode) {
     return -1;
 }
 
+int openForAppend(const char* nativePath, unsigned createMode) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = openRegularFile(nativePath, O_WRONLY | O_APPEND | O_NOFOLLOW);
+        if (fd >= 0 || errno != ENOENT) return fd;
+        const int created = openRegularFile(nativePath, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, createMode);
+        if (created >= 0 || errno != EEXIST) return created;
+    }  // another process created and removed the file each time in between
+    return -1;
+}
+
 CopyOutcome copyDescriptorContents(int in, int out, char* block, size_t blockBytes,
                                    const std::function<void()>& afterBlock) {
     for (;;) {
@@ -101,22 +113,6 @@ CopyOutcome copyDescriptorContents(int in, int out, char* block, size_t blockByt
         if (const int error = writeAll(out, block, size_t(got))) return {CopyStep::Write, error};
         if (afterBlock) afterBlock();
     }
-}
-
-CopyOutcome copyFileContents(const char* source, const char* target, size_t blockBytes,
-                             const std::function<void()>& afterBlock) {
-    const std::unique_ptr<char[]> block(new (std::nothrow) char[blockBytes]);
-    if (!block) return {CopyStep::Memory, ENOMEM};
-    Descriptor in, out;
-    in.fd = openRegularFile(source, O_RDONLY);
-    if (in.fd < 0) return {CopyStep::OpenSource, errno};
-    out.fd = openRegularFile(target, O_WRONLY | O_CREAT | O_TRUNC);
-    if (out.fd < 0) return {CopyStep::OpenTarget, errno};
-    if (const CopyOutcome copied = copyDescriptorContents(in.fd, out.fd, block.get(), blockBytes, afterBlock);
-        copied.failedStep != CopyStep::Done)
-        return copied;
-    if (const int error = out.close()) return {CopyStep::Write, error};
-    return {CopyStep::Done, 0};
 }
 
 }  // namespace kqPlatform

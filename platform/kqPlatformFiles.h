@@ -29,6 +29,10 @@ FileStatus fileStatus(const char* nativePath);
 // True when both paths name one existing file (the same device and inode).
 bool sameFile(const char* a, const char* b);
 
+// Creates the folder and every missing folder above it (as mkdir -p does), each with
+// the mode (the umask applies); 0, or the errno of the creation that failed.
+int createFolders(const char* nativePath, unsigned mode);
+
 // Removes a directory entry that is not a folder.
 int removeEntry(const char* nativePath);
 
@@ -48,18 +52,17 @@ int openRegularFile(const char* nativePath, int flags, unsigned createMode = 066
 // (EIO when the system writes nothing). Async-signal-safe.
 int writeAll(int fd, const char* from, size_t count);
 
-// Copies a file's bytes into a new or emptied target in blocks of blockBytes,
-// calling afterBlock after each block. Both must be regular files (openRegularFile). Every read, write and the target's close are
-// checked; on failure the target is left as far as it was written.
+// Opens a file for appending without following a symbolic link at its name (ELOOP):
+// an existing regular file as it is, else a new one, created exclusively with the mode.
+int openForAppend(const char* nativePath, unsigned createMode);
+
 enum class CopyStep { Done, Memory, OpenSource, OpenTarget, Read, Write };
 struct CopyOutcome {
     CopyStep failedStep;
     int error;  // errno of the failed call
 };
-CopyOutcome copyFileContents(const char* source, const char* target, size_t blockBytes,
-                             const std::function<void()>& afterBlock);
 
-// The same between two open descriptors, from where each stands, through the caller's
+// Copies between two open descriptors, from where each stands, through the caller's
 // block: every read and write is checked (failedStep Read or Write); nothing is closed.
 CopyOutcome copyDescriptorContents(int in, int out, char* block, size_t blockBytes,
                                    const std::function<void()>& afterBlock);

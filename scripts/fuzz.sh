@@ -3,7 +3,8 @@
 # once as the machine has cores, each for a fixed time.
 # Usage: scripts/fuzz.sh [seconds per target] [target name ...]   (default: 30 s, every target)
 # KQ_FUZZ_JOBS: how many targets run at once (default: the number of cores).
-# Seeds: fuzz/corpus/<name>/, dictionary: fuzz/dict/<name>.dict, crashers kept as
+# Seeds: fuzz/corpus/<name>/, dictionary: fuzz/dict/<name>.dict, options of a target's own
+# (libFuzzer flags, one a line): fuzz/options/<name>.args, crashers kept as
 # regressions: fuzz/regressions/<name>/ (every target's are replayed before any fuzzing).
 # Each target's log and the input that made it fail: build/fuzz/artifacts/.
 set -euo pipefail
@@ -66,6 +67,12 @@ fuzz_one() {
   local args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
               -artifact_prefix="$artifacts/$name-")
   [[ -f fuzz/dict/$name.dict ]] && args+=(-dict="fuzz/dict/$name.dict")
+  # Options of a target's own, one a line (for example a larger -max_len).
+  if [[ -f fuzz/options/$name.args ]]; then
+    local extra
+    mapfile -t extra < "fuzz/options/$name.args"
+    args+=("${extra[@]}")
+  fi
   local seeds=()
   [[ -d fuzz/corpus/$name ]] && seeds+=("fuzz/corpus/$name")
   exec "$binaries/fuzz_$name" "${args[@]}" "$corpus" "${seeds[@]}" >"$artifacts/$name.log" 2>&1

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test, then a short run of every fuzzer
 # (side by side), then builds the benchmarks. Every phase runs even when an earlier one
-# failed; the run fails when any of them did.
+# failed; the run fails when any of them did. Every build here treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export KQ_WARNINGS_AS_ERRORS=ON
 ./scripts/install.sh
 ./scripts/build.sh release
 

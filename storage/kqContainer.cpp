@@ -3,12 +3,14 @@
 #include "kqDataBuffer.h"
 #include "kqDataError.h"
 #include "kqFileHelpers.h"
+#include "kqPlatformFiles.h"
 #include "kqTempFile.h"
 #include "kqStringQt.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -18,12 +20,26 @@ constexpr char tag[4] = {'k', 'q', 'Z', 'P'};
 constexpr unsigned readStep = 0x100000;
 constexpr unsigned gzipBufferBytes = 256 * 1024;
 
+// zlib's code of the stream's failure; fallback when zlib holds none (a clean end of the
+// stream, or a failure zlib did not record).
+int streamFailure(gzFile file, int fallback) {
+    int code = Z_OK;
+    gzerror(file, &code);
+    return code == Z_OK ? fallback : code;
+}
+
+// Reads and checks the tag; 0 or the failure code.
+int readTag(gzFile file) {
+    char found[sizeof tag];
+    if (gzread(file, found, sizeof found) != int(sizeof found)) return streamFailure(file, deEndOfFile);
+    return std::memcmp(found, tag, sizeof tag) == 0 ? 0 : deWrongHeader;
+}
+
 // An open gzip file, closed on scope exit unless closed (and checked) before.
 class GzFile {
 public:
-    GzFile(const QString& path, const char* mode) : file(gzopen(kqNativeFileName(path).constData(), mode)) {
-        if (file) gzbuffer(file, gzipBufferBytes);
-    }
+    // Opens a regular file for reading; a FIFO, device or folder is not opened.
+    explicit GzFile(const QString& path) : GzFile(kqPlatform::openRegularFile(kqNativeFileName(path).constData(), O_RDONLY), "rb") {}
     // Takes a descriptor of its own (a dup), which gzclose closes.
     GzFile(int fd, const char* mode) : file(fd >= 0 ? gzdopen(fd, mode) : nullptr) {
         if (file)
@@ -50,13 +66,8 @@ public:
 
     bool readExactly(void* into, unsigned count) { return read(into, count) == int(count); }
 
-    // zlib's code of the stream's failure; fallback when zlib holds none (a clean end
-    // of the stream, or a failure zlib did not record).
-    int failure(int fallback) {
-        int code = Z_OK;
-        gzerror(file, &code);
-        return code == Z_OK ? fallback : code;
-    }
+    int failure(int fallback) { return streamFailure(file, fallback); }
+    gzFile handle() const { return file; }
 
     // Closes, reporting what the last buffered write met (a full disk shows only here).
     int close() {
@@ -68,13 +79,6 @@ public:
 private:
     gzFile file;
 };
-
-// Reads and checks the tag; 0 or the failure code.
-int readTag(GzFile& file) {
-    char found[sizeof tag];
-    if (!file.readExactly(found, sizeof found)) return file.failure(deEndOfFile);
-    return std::memcmp(found, tag, sizeof tag) == 0 ? 0 : deWrongHeader;
-}
 
 }  // namespace
 
@@ -88,7 +92,7 @@ int writeContainerFile(const QString& path, bool withTag, const void* block1, un
         errno = replacement.error();
         return deSystem;
     };
-    if (!replacement.createBeside(target, 0666)) return systemFailure();
+    if (!replacement.createBeside(target)) return systemFailure();
     GzFile file(dup(replacement.descriptor()), "wb");
     if (!file.isOpen()) return deSystem;
     if ((withTag && !file.write(tag, sizeof tag)) || !file.write(block1, len1) || (block2 && !file.write(block2, len2)))
@@ -104,10 +108,10 @@ int writeContainerFile(const _kqString8_allSize<500>& path, bool withTag, const 
 
 int readContainerRecord(const QString& path, bool checkTag, void* record, unsigned size) {
     if (!kqFileExists(path, nullptr, nullptr)) return deNoFile;
-    GzFile file(path, "rb");
+    GzFile file(path);
     if (!file.isOpen()) return deRead;
     if (checkTag)
-        if (const int code = readTag(file)) return code;
+        if (const int code = readTag(file.handle())) return code;
     return file.readExactly(record, size) ? 0 : file.failure(deEndOfFile);
 }
 
@@ -128,43 +132,75 @@ bool _KQ_DataBuffer::saveToFile(const QString& path) {
 bool _KQ_DataBuffer::loadFromFile(const QString& path) {
     errorCode = 0;
     if (!kqFileExists(path, nullptr, nullptr)) return true;
-    GzFile file(path, "rb");
-    if (!file.isOpen()) {
-        errorCode = deRead;
-        return false;
-    }
-    if ((errorCode = readTag(file))) return false;
+    kqContainerReader reader;
     _KQ_DataBufferHeader& header = *this;
-    if (!file.readExactly(&header, sizeof header)) {
-        errorCode = file.failure(deEndOfFile);
-        return false;
-    }
+    if ((errorCode = reader.open(path, header))) return false;
     dataSize = readSize = readPos = inflatePos = 0;
-    // The stored dataSize is not trusted: the content runs to the end of the stream.
+    // The stored dataSize is not trusted: the content runs to the end of the stream, and
+    // the buffer grows a step ahead of what arrived, never to what the file claims.
     int64_t total = 0;
     for (;;) {
         const int64_t room = std::min<int64_t>(readStep, capacityLimit - total);
-        if (room == 0) {
-            // At the limit: one more byte makes the content too large for a buffer.
-            char probe;
-            const int more = file.read(&probe, 1);
-            if (more == 0) break;
-            errorCode = more < 0 ? file.failure(deRead) : deNoMemory;
-            return false;
-        }
-        if (!grow(int(total + room))) return false;
-        const int got = file.read(block + total, unsigned(room));
+        if (room > 0 && !grow(int(total + room))) return false;
+        char probe;  // at the limit: one more byte makes the content too large
+        const int got = room > 0 ? reader.readSome(block + total, unsigned(room)) : reader.readSome(&probe, 1);
         if (got < 0) {
-            errorCode = file.failure(deRead);
+            errorCode = reader.error();
             return false;
         }
-        if (got == 0) {
-            // zlib ends a truncated stream like a whole one and only records the fault.
-            if ((errorCode = file.failure(0))) return false;
-            break;
-        }
+        if (got == 0) break;
         total += got;
     }
     dataSize = readSize = int(total);
     return true;
+}
+
+kqContainerReader::~kqContainerReader() {
+    if (file) gzclose(file);
+}
+
+int kqContainerReader::open(const QString& path, _KQ_DataBufferHeader& header) {
+    const int fd = kqPlatform::openRegularFile(kqNativeFileName(path).constData(), O_RDONLY);
+    if (fd < 0 || !(file = gzdopen(fd, "rb"))) {
+        if (fd >= 0) ::close(fd);
+        return failure = deRead;
+    }
+    gzbuffer(file, gzipBufferBytes);
+    if ((failure = readTag(file))) return failure;
+    if (gzread(file, &header, sizeof header) != int(sizeof header)) return failure = streamFailure(file, deEndOfFile);
+    return 0;
+}
+
+int kqContainerReader::readSome(void* into, unsigned n) {
+    if (!file || failure) return -1;
+    const int64_t room = limit - taken;
+    // One byte beyond the limit tells a content that ends there from a longer one.
+    const int got = gzread(file, into, unsigned(std::min<int64_t>(n, std::max<int64_t>(room, 1))));
+    if (got <= 0) {
+        // zlib ends a truncated stream like a whole one and only records the fault.
+        failure = streamFailure(file, got == 0 ? 0 : deRead);
+        return failure ? -1 : 0;
+    }
+    if (got > room) {
+        failure = deNoMemory;
+        return -1;
+    }
+    taken += got;
+    return got;
+}
+
+bool kqContainerReader::read(void* into, unsigned n) {
+    for (unsigned done = 0; done < n;) {
+        const int got = readSome(static_cast<char*>(into) + done, n - done);
+        if (got <= 0) return false;
+        done += unsigned(got);
+    }
+    return true;
+}
+
+int kqContainerReader::finish() {
+    char rest[64 * 1024];
+    for (int got; (got = readSome(rest, sizeof rest)) != 0;)
+        if (got < 0) return failure;
+    return 0;
 }

@@ -7,9 +7,13 @@
 // Paths are farm paths as Unicode text, used whole; the 8-bit forms take the bytes of
 // a Latin-1 farm path.
 
+#include "kqDataBuffer.h"
 #include "kqString.h"
 
 #include <QString>
+
+#include <cstdint>
+#include <zlib.h>
 
 // Writes [tag] block1 [block2] with zlib's default level; block2 may be null. The file
 // is written beside the target under a temporary name and renamed over it only after
@@ -28,3 +32,41 @@ int writeContainerFile(const _kqString8_allSize<500>& path, bool withTag, const 
 // failure the record holds whatever arrived before it.
 int readContainerRecord(const QString& path, bool checkTag, void* record, unsigned size);
 int readContainerRecord(const _kqString8_allSize<500>& path, bool checkTag, void* record, unsigned size);
+
+// Reads a buffer container's content piece by piece, so that a reader keeps only what it
+// takes from the file, never the whole content besides. The file is opened only when it
+// is a regular file (a FIFO would block the open). The content, however long its stream
+// claims to be, is read up to a limit: whatever lies beyond it makes the file too large.
+class kqContainerReader {
+public:
+    explicit kqContainerReader(int64_t contentLimit = _KQ_DataBuffer::capacityLimit) : limit(contentLimit) {}
+    ~kqContainerReader();
+    kqContainerReader(const kqContainerReader&) = delete;
+    kqContainerReader& operator=(const kqContainerReader&) = delete;
+
+    // Opens the file, reads and checks the tag and then the stored header. 0, or the code:
+    // deRead (the OS error tells why) when it cannot be opened, deWrongHeader, or zlib's
+    // code of a damaged stream (deEndOfFile when the stream ends cleanly before).
+    int open(const QString& path, _KQ_DataBufferHeader& header);
+
+    // Up to n bytes of the data: the count, 0 at the end of the content, -1 on a failure
+    // (see error()). The content past the limit counts as a failure (deNoMemory).
+    int readSome(void* into, unsigned n);
+
+    // Exactly n bytes; false at the end of the content (error() 0) or on a failure.
+    bool read(void* into, unsigned n);
+
+    // Reads what is left to the end of the content; 0, or the failure code.
+    int finish();
+
+    // Code of the last failure; 0 when the content just ended.
+    int error() const { return failure; }
+    // Data bytes read so far.
+    int64_t consumed() const { return taken; }
+
+private:
+    gzFile file = nullptr;
+    int64_t limit;
+    int64_t taken = 0;
+    int failure = 0;
+};

@@ -5,9 +5,15 @@
 #include "kqPath.h"
 #include "kqPlatformFiles.h"
 #include "kqStringQt.h"
+#include "kqTempFile.h"
 
 #include <QFile>
 #include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +36,38 @@ QString copyFailureText(const kqPlatform::CopyOutcome& outcome, bool namedSteps)
         }
     }
     return kqLastOSError(outcome.error).toQString();
+}
+
+// Copies the source into a new file beside the target, made with the source's rights
+// from the start, and renames it over the target: whatever stands at the target's name
+// (a symbolic link too) is replaced, never written through.
+kqPlatform::CopyOutcome copyBesideAndReplace(const QString& source, const QString& target, const _kqTime& sourceTime,
+                                             int pauseMs) {
+    using kqPlatform::CopyStep;
+    const QByteArray nativeSource = kqNativeFileName(source), nativeTarget = kqNativeFileName(target);
+    const std::unique_ptr<char[]> block(new (std::nothrow) char[copyBlockBytes]);
+    if (!block) return {CopyStep::Memory, ENOMEM};
+    const int in = kqPlatform::openRegularFile(nativeSource.constData(), O_RDONLY);
+    if (in < 0) return {CopyStep::OpenSource, errno};
+    // A folder, FIFO or device at the target's name is left alone.
+    switch (kqPlatform::entryKind(nativeTarget.constData())) {
+    case kqPlatform::EntryKind::Directory: ::close(in); return {CopyStep::OpenTarget, EISDIR};
+    case kqPlatform::EntryKind::Other: ::close(in); return {CopyStep::OpenTarget, ENXIO};
+    default: break;
+    }
+    kqTempFile copy;
+    if (!copy.createBeside(nativeTarget, nativeSource)) {
+        ::close(in);
+        return {CopyStep::OpenTarget, copy.error()};
+    }
+    const kqPlatform::CopyOutcome copied = kqPlatform::copyDescriptorContents(in, copy.descriptor(), block.get(),
+                                                                             copyBlockBytes, [pauseMs] { kqSleep(pauseMs); });
+    ::close(in);
+    if (copied.failedStep != CopyStep::Done) return copied;
+    const timespec times[2] = {{time_t(sourceTime.seconds), 0}, {time_t(sourceTime.seconds), 0}};
+    ::futimens(copy.descriptor(), times);
+    if (!copy.moveOver(nativeTarget, nativeSource)) return {CopyStep::Write, copy.error()};
+    return {CopyStep::Done, 0};
 }
 
 }  // namespace
@@ -65,18 +103,11 @@ QString kqCopyFile(const QString& source, const QString& target, int pauseMs, bo
     if (skipIfUnchanged && kqFileExists(target, &targetTime, &targetSize) && targetTime == sourceTime &&
         targetSize == sourceSize)
         return QString();
-    if (const QString error = kqDeleteFile(target); !error.isEmpty()) return error;
-
-    const kqPlatform::CopyOutcome outcome = kqPlatform::copyFileContents(
-        kqNativeFileName(source).constData(), kqNativeFileName(target).constData(), copyBlockBytes,
-        [pauseMs] { kqSleep(pauseMs); });
-    if (outcome.failedStep != kqPlatform::CopyStep::Done) {
-        const QString error = copyFailureText(outcome, pauseMs >= 0);
-        if (outcome.failedStep == kqPlatform::CopyStep::Read || outcome.failedStep == kqPlatform::CopyStep::Write)
-            kqDeleteFile(target);
-        return error;
+    if (const kqPlatform::CopyOutcome outcome = copyBesideAndReplace(source, target, sourceTime, pauseMs);
+        outcome.failedStep != kqPlatform::CopyStep::Done) {
+        kqDeleteFile(target);  // a failed copy leaves no target
+        return copyFailureText(outcome, pauseMs >= 0);
     }
-    setFileTime(target, &sourceTime);
     return QString();
 }
 

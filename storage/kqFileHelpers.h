@@ -25,8 +25,10 @@ bool fileExists8(const _kqString8_allSize<500>& path);
 // failure by its system error text, pauseMs >= 0 names the step that failed. A failed
 // copy leaves no target. With skipIfUnchanged a target of the source's size and
 // modification time is kept as it is, and a missing source deletes the target.
-// The copy gets the source's modification time. A file copied onto itself (the same
-// path, or a hard link of it) stays as it is, with an empty result.
+// The copy gets the source's modification time, owner and rights: it is written as a
+// new file beside the target (never more open than the source) and renamed over it, so
+// a symbolic link at the target's name is replaced, not written through. A file copied
+// onto itself (the same path, or a hard link of it) stays as it is, with an empty result.
 QString kqCopyFile(const QString& source, const QString& target, int pauseMs, bool skipIfUnchanged);
 QString kqCopyFile(const QString& source, const QString& target, int pauseMs);
 

@@ -85,4 +85,4 @@ void _iniSettings::clear() {
 
 QByteArray _iniSettings::writeIniText() const { return ::writeIniText(tree); }
 
-void _iniSettings::parseIniText(const QByteArray& content) { ::parseIniText(tree, content); }
+kqIniSkippedLines _iniSettings::parseIniText(const QByteArray& content) { return ::parseIniText(tree, content); }

@@ -13,6 +13,7 @@
 //
 // One thread per object.
 
+#include "kqIniText.h"
 #include "kqIniTree.h"
 #include "kqLockFile.h"
 #include "kqString.h"
@@ -94,7 +95,7 @@ public:
 
     // The tree as text, and a text read into the (cleared) tree.
     QByteArray writeIniText() const;
-    void parseIniText(const QByteArray& content);
+    kqIniSkippedLines parseIniText(const QByteArray& content);
     const kqIniGroup& root() const { return tree; }
 
 private:
@@ -108,6 +109,7 @@ private:
 
     bool read(int timeoutMs, bool localCopyWanted, bool writeMode);
     bool takeLock(int timeoutMs, bool writeMode);
+    QString refusalToRead() const;
     void verifyLocalIniFileSetting(bool wanted, bool copyTheFile);
     void readHistoryAndVersion();
     void readCommonData();

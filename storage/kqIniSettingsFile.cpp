@@ -7,6 +7,7 @@
 #include "kqFilePathText.h"
 #include "kqOSError.h"
 #include "kqPath.h"
+#include "kqRegularFile.h"
 #include "kqStringQt.h"
 #include "kqTempFile.h"
 #include "kqText.h"
@@ -14,6 +15,7 @@
 
 #include <QFile>
 #include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -23,7 +25,14 @@ constexpr int commonDataGapLimit = 11;  // so many missing keys in a row end the
 // After a copy through the working copy the file ends with ten CR LF blank triples.
 const QByteArray workingCopyTrailer = QByteArray("\r\n ").repeated(10);
 
+// A settings file is a few kilobytes; one beyond this is no settings file to hold in memory.
+constexpr qint64 maxFileBytes = 64 << 20;
+
 QString osErrorText(int error) { return kqLastOSError(error).toQString(); }
+
+QString tooLargeText(qint64 size) {
+    return QStringLiteral("File too large (%1 bytes, at most %2)").arg(size).arg(maxFileBytes);
+}
 
 QString historyKey(int index) { return QStringLiteral("save%1").arg(index, 2, 10, QLatin1Char('0')); }
 
@@ -68,29 +77,39 @@ bool _iniSettings::read(int timeoutMs, bool localCopyWanted, bool writeMode) {
     lockWaited = 0;
     commonDataDirty = false;
     if (timeoutMs > 0 && !takeLock(timeoutMs, writeMode)) return false;
-    verifyLocalIniFileSetting(localCopyWanted, true);
     clear();
-
-    QFile file(kqNativePath(readPath));
-    const bool opened = file.open(QIODevice::ReadOnly);
-    const QByteArray content = opened ? file.readAll() : QByteArray();
-    if (!opened || file.error() != QFileDevice::NoError) {
-        errors += QStringLiteral("Unable to open file: ") + file.errorString() + QStringLiteral(": '") + readPath +
-                  QStringLiteral("'\n");
+    const auto failed = [&](const QString& reason, const QString& path) {
+        errors += QStringLiteral("Unable to open file: ") + reason + QStringLiteral(": '") + path + QStringLiteral("'\n");
         releaseLock();
         workingCopy.reset();
         return false;
-    }
+    };
+    if (const QString refusal = refusalToRead(); !refusal.isEmpty()) return failed(refusal, filePath);
+    verifyLocalIniFileSetting(localCopyWanted, true);
+
+    QFile file;
+    QByteArray content;
+    if (!kqOpenRegularFileForRead(kqNativeFileName(readPath), file)) return failed(qt_error_string(errno), readPath);
+    if (file.size() > maxFileBytes) return failed(tooLargeText(file.size()), readPath);
+    content = file.readAll();
+    if (file.error() != QFileDevice::NoError) return failed(file.errorString(), readPath);
     file.close();
     workingCopy.reset();
     // A writer keeps its lock until its save; a reader holds none.
     if (!writeMode) releaseLock();
 
-    parseIniText(content);
+    if (const QString warning = skippedLinesWarning(parseIniText(content), filePath); !warning.isEmpty()) addInfo(warning);
     readHistoryAndVersion();
     current = &tree;
     readCommonData();
     return true;
+}
+
+// Why the settings file is not to be read (and copied) at all; empty when it may be.
+QString _iniSettings::refusalToRead() const {
+    qint64 size = 0;
+    if (kqFileExists(filePath, nullptr, &size) && size > maxFileBytes) return tooLargeText(size);
+    return QString();
 }
 
 // False when the read must end: in write mode when the lock cannot be taken. A reader
@@ -127,7 +146,7 @@ void _iniSettings::verifyLocalIniFileSetting(bool wanted, bool copyTheFile) {
     workingCopy.reset();
     if (localCopy) {
         auto copy = std::make_unique<kqTempFile>();
-        const bool made = copy->create(kqNativeFileName(workingCopyFolder), QFile::encodeName(workingCopyName + u'.'), 0600) &&
+        const bool made = copy->createForThisProcess(kqNativeFileName(workingCopyFolder), QFile::encodeName(workingCopyName + u'.'), 0600) &&
                           (!copyTheFile || copy->copyFrom(kqNativeFileName(filePath)));
         if (made) {
             workingCopy = std::move(copy);
@@ -250,7 +269,7 @@ bool _iniSettings::writeFile() {
     const QByteArray target = kqReplacementTarget(kqNativeFileName(filePath));
     const QByteArray content = writeIniText();
     kqTempFile replacement;
-    const auto createReplacement = [&] { return replacement.createBeside(target, 0666); };
+    const auto createReplacement = [&] { return replacement.createBeside(target); };
     if (localCopy) {
         if (!workingCopy->write(content)) return failToWrite(workingCopy->error());
         if (!createReplacement()) {
@@ -269,9 +288,11 @@ bool _iniSettings::writeFile() {
     return true;
 }
 
+// Reads the working copy back through its own descriptor: its name is not opened again.
 bool _iniSettings::copyWorkingCopyInto(kqTempFile& replacement) {
-    QFile source(readPath);
-    if (!source.open(QIODevice::ReadOnly)) {
+    QFile source;
+    if (::lseek(workingCopy->descriptor(), 0, SEEK_SET) != 0 ||
+        !source.open(workingCopy->descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         errors += QStringLiteral("Error while opening ") + readPath + QStringLiteral("! ") + source.errorString() + u'\n';
         return false;
     }

@@ -1,7 +1,10 @@
 #include "kqIniText.h"
 
 #include <QList>
+#include <cctype>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -93,19 +96,25 @@ bool needsQuotes(const QString& value, const QByteArray& escaped) {
 
 // A key line's key text: the groups it names below `group` (created as needed) and the
 // key. Every part is unescaped before it is cut to its capacity, so that a long escaped
-// name reads back as it was written. An empty key makes the line no key line.
-void readKeyLine(kqIniGroup& group, QByteArray keyText, const QString& value) {
+// name reads back as it was written. An empty key makes the line no key line. False,
+// with nothing changed, for a path of more than maxKeyPathGroups groups.
+bool readKeyLine(kqIniGroup& group, QByteArray keyText, const QString& value) {
     keyText.replace('/', '\\');
     QList<QString> groupNames;
-    for (qsizetype separator = keyText.indexOf('\\'); separator >= 1; separator = keyText.indexOf('\\')) {
-        groupNames.append(unescapeKey(keyText.left(separator)));
-        keyText.remove(0, separator + 1);
+    qsizetype partStart = 0;
+    // A separator at the start of the remaining text is part of the key, as is the rest.
+    for (qsizetype separator = keyText.indexOf('\\', partStart); separator > partStart;
+         separator = keyText.indexOf('\\', partStart)) {
+        if (groupNames.size() == kqIniGroup::maxKeyPathGroups) return false;
+        groupNames.append(unescapeKey(keyText.mid(partStart, separator - partStart)));
+        partStart = separator + 1;
     }
-    const QByteArray key = unescapeKey(keyText).left(kqIniGroup::keyCapacity).toLatin1();
-    if (key.isEmpty()) return;
+    const QByteArray key = unescapeKey(keyText.mid(partStart)).left(kqIniGroup::keyCapacity).toLatin1();
+    if (key.isEmpty()) return true;
     kqIniGroup* target = &group;
     for (const QString& name : groupNames) target = &target->child(name);
     target->setValue(key, value);
+    return true;
 }
 
 bool startsWithAny(const QByteArray& line, const char* bytes) {
@@ -126,10 +135,20 @@ void writeOwnKeys(QByteArray& out, const kqIniGroup& group, const QByteArray& pr
 
 // The group's keys, then those of its subgroups depth first, each with the path of
 // group names from below the section.
-void writeSectionKeys(QByteArray& out, const kqIniGroup& group, const QByteArray& prefix) {
-    writeOwnKeys(out, group, prefix);
-    for (const auto& [name, child] : group.children())
-        writeSectionKeys(out, *child, prefix + escapeKeyLinePart(name) + '\\');
+void writeSectionKeys(QByteArray& out, const kqIniGroup& section) {
+    struct Visit {
+        const kqIniGroup* group;
+        QByteArray prefix;
+    };
+    std::vector<Visit> pending{{&section, QByteArray()}};
+    while (!pending.empty()) {
+        const Visit visit = std::move(pending.back());
+        pending.pop_back();
+        writeOwnKeys(out, *visit.group, visit.prefix);
+        const kqIniGroup::ChildMap& children = visit.group->children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            pending.push_back({child->second.get(), visit.prefix + escapeKeyLinePart(child->first) + '\\'});
+    }
 }
 
 }  // namespace
@@ -224,24 +243,43 @@ QString unescapeValue(const QByteArray& text) {
     return out;
 }
 
-void parseIniText(kqIniGroup& root, const QByteArray& content) {
-    QList<QByteArray> lines = content.split('\n');
+kqIniSkippedLines parseIniText(kqIniGroup& root, const QByteArray& content) {
+    const QList<QByteArray> lines = content.split('\n');
+    kqIniSkippedLines skipped;
     kqIniGroup* section = &root;
+    // A line whose quoted value goes on in the next line: the next line is appended to it
+    // as it stands, and the whole is examined again. It is grown in place, so that a value
+    // broken over many lines costs no more than its length.
+    QByteArray carried;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
+        const bool joined = !carried.isEmpty();
+        QByteArray line = joined ? std::move(carried.append(lines[i])) : lines[i].trimmed();
+        carried.clear();
+        while (joined && !line.isEmpty() && std::isspace(static_cast<unsigned char>(line.back()))) line.chop(1);
         if (line.isEmpty() || startsWithAny(line, "#;")) continue;
         if (line.startsWith('[') && line.endsWith(']')) {
             section = &root.child(unescapeKey(line.mid(1, line.size() - 2)));
             continue;
         }
-        if (opensQuote(line) && i + 1 < lines.size() && continuesQuote(lines[i + 1])) {
-            lines[i + 1].prepend(line);
+        // A carried line holds its "=\"" already: only its end is new.
+        if ((joined || opensQuote(line)) && !line.endsWith('"') && i + 1 < lines.size() && continuesQuote(lines[i + 1])) {
+            carried = std::move(line);
             continue;
         }
         const qsizetype equals = line.indexOf('=');
         if (equals < 1) continue;
-        readKeyLine(*section, line.left(equals).trimmed(), unescapeValue(line.mid(equals + 1).trimmed()));
+        if (!readKeyLine(*section, line.left(equals).trimmed(), unescapeValue(line.mid(equals + 1).trimmed())) &&
+            skipped.count++ == 0)
+            skipped.firstLine = int(qMin<qsizetype>(i + 1, INT_MAX));
     }
+    return skipped;
+}
+
+QString skippedLinesWarning(const kqIniSkippedLines& skipped, const QString& path) {
+    if (skipped.count == 0) return QString();
+    return QStringLiteral("%1 key line(s) of '%2' skipped, the first in line %3: a key path may name at most %4 groups")
+        .arg(QString::number(skipped.count), path, QString::number(skipped.firstLine),
+             QString::number(kqIniGroup::maxKeyPathGroups));
 }
 
 QByteArray writeIniText(const kqIniGroup& root) {
@@ -249,7 +287,7 @@ QByteArray writeIniText(const kqIniGroup& root) {
     writeOwnKeys(out, root, QByteArray());
     for (const auto& [name, section] : root.children()) {
         out += "\r\n[" + escapeKey(name) + "]\r\n";
-        writeSectionKeys(out, *section, QByteArray());
+        writeSectionKeys(out, *section);
     }
     return out;
 }

@@ -23,8 +23,19 @@ QByteArray escapeValue(const QString& value);
 // The escapes undone; then a text that begins and ends with a double quote loses both.
 QString unescapeValue(const QByteArray& text);
 
-// Builds the tree below root (cleared by the caller) from a file's content.
-void parseIniText(kqIniGroup& root, const QByteArray& content);
+// Key lines the reader skipped because their key path names more groups than
+// kqIniGroup::maxKeyPathGroups.
+struct kqIniSkippedLines {
+    int count = 0;
+    int firstLine = 0;  // 1-based line number of the first one
+};
+
+// Builds the tree below root (cleared by the caller) from a file's content. The rest of
+// the file is read around a skipped line.
+kqIniSkippedLines parseIniText(kqIniGroup& root, const QByteArray& content);
+
+// The warning about skipped lines of the file at path; empty when none were skipped.
+QString skippedLinesWarning(const kqIniSkippedLines& skipped, const QString& path);
 
 // The file's content for the tree below root.
 QByteArray writeIniText(const kqIniGroup& root);

@@ -2,6 +2,9 @@
 
 #include "kqString.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 // Only ASCII letters change, as C's toupper does in the "C" locale.
@@ -70,16 +73,38 @@ void kqIniGroup::removeChild(const QString& childName) {
     childSpellings.erase(spelling);
 }
 
+kqIniGroup::~kqIniGroup() { dropChildren(); }
+
+void kqIniGroup::dropChildren() {
+    std::vector<std::unique_ptr<kqIniGroup>> pending;
+    for (auto& entry : childMap) pending.push_back(std::move(entry.second));
+    childMap.clear();
+    childSpellings.clear();
+    while (!pending.empty()) {
+        std::unique_ptr<kqIniGroup> group = std::move(pending.back());
+        pending.pop_back();
+        for (auto& entry : group->childMap) pending.push_back(std::move(entry.second));
+        group->childMap.clear();
+    }  // each group goes with no children left, so its destructor stays shallow
+}
+
 void kqIniGroup::clear() {
     keyMap.clear();
-    childMap.clear();
     keySpellings.clear();
-    childSpellings.clear();
+    dropChildren();
 }
 
 bool kqIniGroup::operator==(const kqIniGroup& other) const {
-    if (groupName != other.groupName || keyMap != other.keyMap || childMap.size() != other.childMap.size()) return false;
-    for (auto a = childMap.begin(), b = other.childMap.begin(); a != childMap.end(); ++a, ++b)
-        if (a->first != b->first || !(*a->second == *b->second)) return false;
+    std::vector<std::pair<const kqIniGroup*, const kqIniGroup*>> pending{{this, &other}};
+    while (!pending.empty()) {
+        const auto [a, b] = pending.back();
+        pending.pop_back();
+        if (a->groupName != b->groupName || a->keyMap != b->keyMap || a->childMap.size() != b->childMap.size())
+            return false;
+        for (auto x = a->childMap.begin(), y = b->childMap.begin(); x != a->childMap.end(); ++x, ++y) {
+            if (x->first != y->first) return false;
+            pending.emplace_back(x->second.get(), y->second.get());
+        }
+    }
     return true;
 }

@@ -5,6 +5,9 @@
 // spelling stored first is kept, so looking up "members" finds "Members". The maps
 // themselves are ordered by the exact spelling, which is the order the file is
 // written in; an index by the folded name makes each lookup a hash look-up.
+//
+// Every walk over the tree (destruction, comparison, the writer) keeps its own list of
+// groups still to visit instead of recursing, so a deep tree cannot exhaust the stack.
 
 #include <QByteArray>
 #include <QHash>
@@ -26,7 +29,12 @@ public:
     using KeyMap = std::map<QByteArray, QString>;  // byte order, the shorter key first
     using ChildMap = std::map<QString, std::unique_ptr<kqIniGroup>, kqIniChildOrder>;
 
+    // The most groups a key line of a file may name below its section: a deeper path is
+    // no settings path but a damaged or hostile file, and its line is skipped.
+    static constexpr int maxKeyPathGroups = 100;
+
     kqIniGroup() = default;
+    ~kqIniGroup();
     kqIniGroup(const kqIniGroup&) = delete;
     kqIniGroup& operator=(const kqIniGroup&) = delete;
 
@@ -59,6 +67,9 @@ public:
     bool operator==(const kqIniGroup& other) const;
 
 private:
+    // Takes the children (and theirs) apart one group at a time.
+    void dropChildren();
+
     QString groupName;
     kqIniGroup* parentGroup = nullptr;
     KeyMap keyMap;

@@ -5,9 +5,14 @@
 #include "kqPlatformFiles.h"
 
 #include <QRandomGenerator>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,10 +21,13 @@ namespace {
 
 constexpr int nameAttempts = 100;
 constexpr qint64 copyBlockBytes = 1 << 20;
+constexpr int suffixLength = 6;
+constexpr qint64 staleSeconds = 3600;
+constexpr int leftoverScanLimit = 100000;  // folder entries looked at per scan
 
 QByteArray randomSuffix() {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray suffix(6, Qt::Uninitialized);
+    QByteArray suffix(suffixLength, Qt::Uninitialized);
     for (char& c : suffix) c = letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))];
     return suffix;
 }
@@ -29,6 +37,48 @@ void syncFolder(const QByteArray& folder) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+bool isRandomSuffix(const char* text) {
+    for (int i = 0; i < suffixLength; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(text[i]))) return false;
+    return text[suffixLength] == '\0';
+}
+
+// The process id of "<digits>.<suffix>", 0 when the text is not of that form.
+pid_t processOfName(const char* text) {
+    pid_t pid = 0;
+    const char* c = text;
+    for (; *c >= '0' && *c <= '9' && c - text < 10; ++c) pid = pid * 10 + (*c - '0');
+    if (c == text || *c != '.' || !isRandomSuffix(c + 1)) return 0;
+    return pid;
+}
+
+bool processIsGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Deletes the regular files of this account in the folder whose names are prefix + a
+// rest that isLeftover accepts (given the rest and the file's status).
+template <class Judge>
+void removeLeftovers(const QByteArray& nativeFolder, const QByteArray& prefix, Judge isLeftover) {
+    DIR* folder = ::opendir(nativeFolder.constData());
+    if (!folder) return;
+    const int folderFd = ::dirfd(folder);
+    int looked = 0;
+    for (const dirent* entry; looked < leftoverScanLimit && (entry = ::readdir(folder)); ++looked) {
+        if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0) continue;
+        struct stat status;
+        if (::fstatat(folderFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != ::geteuid() || !isLeftover(entry->d_name + prefix.size(), status))
+            continue;
+        ::unlinkat(folderFd, entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
+mode_t permissionsOf(const QByteArray& nativePath) {
+    struct stat status;
+    if (::stat(nativePath.constData(), &status) != 0 || !S_ISREG(status.st_mode)) return 0666;
+    return status.st_mode & 0777;
 }
 
 }  // namespace
@@ -52,9 +102,21 @@ bool kqTempFile::create(const QByteArray& nativeFolder, const QByteArray& prefix
     return fail();
 }
 
-bool kqTempFile::createBeside(const QByteArray& nativeTarget, mode_t mode) {
+bool kqTempFile::createForThisProcess(const QByteArray& nativeFolder, const QByteArray& prefix, mode_t mode) {
+    removeLeftovers(nativeFolder, prefix,
+                    [](const char* rest, const struct stat&) { return processIsGone(processOfName(rest)); });
+    return create(nativeFolder, prefix + QByteArray::number(qint64(::getpid())) + '.', mode);
+}
+
+bool kqTempFile::createBeside(const QByteArray& nativeTarget, const QByteArray& rightsSource) {
     const QByteArray name = nativeTarget.mid(nativeTarget.lastIndexOf('/') + 1);
-    return create(kqNativeFolderOf(nativeTarget), '.' + name + ".new.", mode);
+    const QByteArray folder = kqNativeFolderOf(nativeTarget);
+    const QByteArray prefix = '.' + name + ".new.";
+    const time_t now = ::time(nullptr);
+    removeLeftovers(folder, prefix, [now](const char* rest, const struct stat& status) {
+        return isRandomSuffix(rest) && now - status.st_mtim.tv_sec >= staleSeconds;
+    });
+    return create(folder, prefix, permissionsOf(rightsSource.isEmpty() ? nativeTarget : rightsSource));
 }
 
 bool kqTempFile::write(const char* data, qint64 size) {
@@ -65,7 +127,7 @@ bool kqTempFile::write(const char* data, qint64 size) {
 }
 
 bool kqTempFile::copyFrom(const QByteArray& nativeSource) {
-    const int source = ::open(nativeSource.constData(), O_RDONLY | O_CLOEXEC);
+    const int source = kqPlatform::openRegularFile(nativeSource.constData(), O_RDONLY);
     if (source < 0) return fail();
     QByteArray block(copyBlockBytes, Qt::Uninitialized);
     const kqPlatform::CopyOutcome copied =
@@ -76,13 +138,13 @@ bool kqTempFile::copyFrom(const QByteArray& nativeSource) {
     return false;
 }
 
-bool kqTempFile::moveOver(const QByteArray& nativeTarget) {
+bool kqTempFile::moveOver(const QByteArray& nativeTarget, const QByteArray& rightsSource) {
     if (fd < 0) {
         lastError = EBADF;
         return false;
     }
     if (::fsync(fd) != 0) return fail();
-    kqCopyAccessRights(nativeTarget, fd);
+    kqCopyAccessRights(rightsSource.isEmpty() ? nativeTarget : rightsSource, fd);
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0) return fail();
@@ -102,6 +164,9 @@ void kqTempFile::remove() {
 QByteArray kqReplacementTarget(const QByteArray& nativePath) {
     struct stat info;
     if (lstat(nativePath.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) return nativePath;
+    // Only a link of this account or of root leads elsewhere: another account's link in a
+    // shared folder would choose which file this process replaces.
+    if (info.st_uid != ::geteuid() && info.st_uid != 0) return nativePath;
     char* resolved = realpath(nativePath.constData(), nullptr);
     if (!resolved) return nativePath;
     const QByteArray target(resolved);

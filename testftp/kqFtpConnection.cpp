@@ -5,6 +5,7 @@
 #include "kqFtpText.h"
 #include "kqFileHelpers.h"
 #include "kqOSError.h"
+#include "kqRegularFile.h"
 #include "kqStringQt.h"
 
 #include <QFile>
@@ -54,8 +55,8 @@ bool _kqFTPSync::connectFtp() {
 bool _kqFTPSync::measureClockOffset() {
     const QString probePath = current.localFolder + QLatin1StringView(kqFtpProbeName);
     {
-        QFile probe(probePath);
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QFile probe;
+        if (!kqOpenRegularFileForWrite(QFile::encodeName(probePath), probe)) {
             logLine(1, 4,
                     QStringLiteral("Unable to create ftpTimer file '%1': %2!")
                         .arg(probePath, QString::fromLatin1(kqLastOSError8().c_str())));
@@ -69,7 +70,7 @@ bool _kqFTPSync::measureClockOffset() {
 
     logLine(23, 0, QStringLiteral("Uploading  ftptimer ..."));
     closeLocalFile();
-    localFile = std::fopen(QFile::encodeName(probePath).constData(), "rb");
+    localFile = kqOpenRegularFileStream(QFile::encodeName(probePath));
     if (!localFile) {
         logLine(2, 0, QStringLiteral("Unable to read local ftpTimer file!"));
         return false;

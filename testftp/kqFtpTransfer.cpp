@@ -2,6 +2,7 @@
 
 #include "kqFtpNames.h"
 #include "kqFtpSync.h"
+#include "kqRegularFile.h"
 #include "kqStringQt.h"
 
 #include <QFile>
@@ -92,7 +93,7 @@ void _kqFTPSync::uploadFile(const _FtpFileEntry& entry) {
     if (!remote) return;
     logLine(24, 0, QStringLiteral("uploading file; %1!").arg(*remote));
     closeLocalFile();
-    localFile = std::fopen(QFile::encodeName(localPath).constData(), "rb");
+    localFile = kqOpenRegularFileStream(QFile::encodeName(localPath));
     if (!localFile) {
         logLine(1, 4, QStringLiteral("Unable to read local file; %1!").arg(localPath));
         ++failures;

@@ -3,9 +3,14 @@
 #include "kqApplication.h"
 
 #include "kqCrashFilter.h"
+#include "kqFallbackLog.h"
 #include "kqHostName.h"
 #include "kqLogFile.h"
+#include "kqPlatformEnvironment.h"
 #include "kqStringQt.h"
+#include "kqTempFile.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +23,13 @@ void nameLog(_kqLogfile* log, const QString& path) {
 int descriptorOf(_kqLogfile* log) { return log ? log->openDescriptor() : -1; }
 
 }  // namespace
+
+QString kqFallbackLogPath() {
+    QString account = QString::fromStdString(kqPlatform::userName());
+    // A name the account database does not know is written as the user id.
+    if (account.isEmpty() || account.contains(u'/')) account = QString::number(::geteuid());
+    return kqTempFolder() + QLatin1String("/korvaq_") + account + QLatin1String(".txt");
+}
 
 bool __KQSDK::setupLogFiles(bool, bool keepHost) {
     const _kqCommandLine line = commandLine();

@@ -3,12 +3,11 @@
 #include "kqApplication.h"
 
 #include "kqCrashFilter.h"
+#include "kqFallbackLog.h"
 #include "kqGlobalConfig.h"
 #include "kqLogFile.h"
 #include "kqLogLine.h"
 #include "kqStringQt.h"
-
-#include <QDir>
 
 namespace {
 
@@ -102,7 +101,7 @@ void __KQSDK::closeLogs() {
         QStringLiteral("##################SHUTDOWN#########################################################"));
     if (logMain) {
         if (!appInfo.holdFileLog && !logMain->hasLogFileName())
-            logMain->setLogFileName(QDir::tempPath() + QLatin1String("/korvaq.txt"));
+            logMain->setLogFileName(kqFallbackLogPath());
         logMain->flush();
     }
     appInfo.holdFileLog = 1;

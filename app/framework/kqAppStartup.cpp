@@ -11,6 +11,9 @@
 #include "kqGlobalConfig.h"
 #include "kqLogFile.h"
 #include "kqLogLine.h"
+#include "kqOSError.h"
+#include "kqPlatformEnvironment.h"
+#include "kqPlatformFiles.h"
 #include "kqPath.h"
 #include "kqStringQt.h"
 #include "kqStyle.h"
@@ -24,7 +27,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,12 +44,11 @@ void grantReadToAll(const QString& folder) {
                 (status.st_mode & 07777) | S_IRUSR | S_IXUSR | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
 }
 
-QString operatingSystemUser() {
-    passwd entry{};
-    passwd* found = nullptr;
-    char buffer[1024];
-    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found) return {};
-    return QString::fromLocal8Bit(found->pw_name);
+void addStickyBit(const QString& folder) {
+    const QByteArray native = QFile::encodeName(kqNativePath(folder));
+    struct stat status;
+    if (::stat(native.constData(), &status) == 0 && S_ISDIR(status.st_mode))
+        ::chmod(native.constData(), (status.st_mode & 07777) | S_ISVTX);
 }
 
 bool hasWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
@@ -179,8 +180,9 @@ bool __KQ::createFolders() {
                                paths.logUser.toQString()};
     for (const QString& folder : folders) {
         if (kqDirectoryExists(folder)) continue;  // an existing folder keeps its rights
-        if (!QDir().mkpath(kqNativePath(folder))) {
-            log(0, 0, QLatin1String("Unable to create directory  '") + folder + u'\'');
+        if (const int error = kqPlatform::createFolders(QFile::encodeName(kqNativePath(folder)).constData(), 0777)) {
+            log(0, 0, QLatin1String("Unable to create directory  '") + folder + QLatin1String("'\n") +
+                          kqLastOSError(error).toQString());
             return false;
         }
         if (folder == folders[0])
@@ -200,13 +202,15 @@ void __KQ::setFolderRightsReadAll(const QString& path) {
 
 void __KQ::setFolderRightsReadWriteAll(const QString& path) {
     // With a default ACL, so that the files farm programs create inside (the shared
-    // error log) are open to every account too.
+    // error log) are open to every account too; and sticky, as /tmp is, so that no
+    // account can remove or replace another's files there.
     setFullAccessForAll(_kqString<250>(path));
+    addStickyBit(path.left(folderRightsPathCapacity));
     log(3, kqlfNoMessageBox, QLatin1String("Setting read/write all for folder '") + path + QLatin1String("' ..."));
 }
 
 void __KQ::readUserAndProcess() {
-    appInfo.userName = operatingSystemUser().left(appInfo.userName.capacity);
+    appInfo.userName = QString::fromStdString(kqPlatform::userName()).left(appInfo.userName.capacity);
     appInfo.processId = quint64(::getpid());
     appInfo.clearNetworkAdapters();
 }

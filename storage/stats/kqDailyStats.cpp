@@ -1,6 +1,8 @@
 #include "kqDailyStats.h"
 
+#include "kqContainer.h"
 #include "kqDataBuffer.h"
+#include "kqDataError.h"
 #include "kqFileHelpers.h"
 #include "kqPath.h"
 #include "kqRecord.h"
@@ -54,35 +56,57 @@ bool _dailyStats_data::loadFromFile(const QString& path, bool failIfNoFile) {
     // The name is the day; both separators end a folder name.
     date.fromYYMMDD(kqGetFileNameBase(kqNativePath(path), u'/'));
 
+    // Two passes: the first checks the whole stream and counts the records of each list,
+    // the second fills lists made to measure, so memory holds each record once and
+    // never the file's content besides.
+    std::array<qsizetype, listCount> counts{};
+    if (!readRecords(path, false, counts)) return false;
+    for (int i = 0; i < listCount; ++i) lists[i].reserve(counts[i]);
+    if (readRecords(path, true, counts)) return true;
+    for (QList<_SingleStatDay>& list : lists) list.clear();
+    return false;
+}
+
+bool _dailyStats_data::readRecords(const QString& path, bool fill, std::array<qsizetype, listCount>& counts) {
     const QString failure = "Unable to load stat file '" + path + "': ";
-    _KQ_DataBuffer buffer;
-    if (!buffer.loadFromFile(path)) {
-        errorText = failure + buffer.errorText().toQString();
+    kqContainerReader reader;
+    const auto unreadable = [&](int code) {
+        errorText = failure + dataErrorText(code).toQString();
         return false;
-    }
-    switch (buffer.typeID) {
+    };
+    _KQ_DataBufferHeader header;
+    if (const int code = reader.open(path, header)) return unreadable(code);
+    switch (header.typeID) {
     case 0: errorText = failure + "Wrong/Old Header"; return false;
     case typeID:
-    case olderTypeID: return readRecords(path, buffer.typeID, buffer.data(), buffer.dataSize);
+    case olderTypeID: break;
     case oldTypeID: errorText = failure + "Old version"; return false;
     default: errorText = failure + "Wrong Magic ID/Version"; return false;
     }
-}
-
-bool _dailyStats_data::readRecords(const QString& path, quint32 fileType, const char* data, int size) {
-    if (size % recordSize != 0) {
-        errorText = "Unable to load stat file '" + path + ": file size " + QString::number(size) +
-                    " does not match data size " + QString::number(recordSize);
-        return false;
-    }
-    for (int offset = 0; offset < size; offset += recordSize) {
+    for (;;) {
+        char bytes[recordSize];
+        int got = 0;
+        for (int n; got < recordSize && (n = reader.readSome(bytes + got, unsigned(recordSize - got))) != 0; got += n)
+            if (n < 0) return unreadable(reader.error());
+        if (got == 0) break;
+        if (got < recordSize) {
+            if (const int code = reader.finish()) return unreadable(code);
+            errorText = "Unable to load stat file '" + path + ": file size " + QString::number(reader.consumed()) +
+                        " does not match data size " + QString::number(recordSize);
+            return false;
+        }
+        // Both layouts keep the type at one place; a type past the three lists belongs to none.
+        const quint8 type = quint8(bytes[offsetof(_SingleStatDay, type)]);
+        if (type >= listCount) continue;
+        if (!fill) {
+            ++counts[type];
+            continue;
+        }
         _SingleStatDay record;
-        if (fileType == olderTypeID)
-            record = fromOlderLayout(kqFieldAt<OlderStatDay>(data, offset));
+        if (header.typeID == olderTypeID)
+            record = fromOlderLayout(kqFieldAt<OlderStatDay>(bytes, 0));
         else
-            kqCopyRecordFromBytes(record, data + offset, recordSize);
-        // A type past the three lists belongs to none of them.
-        if (record.type >= listCount) continue;
+            kqCopyRecordFromBytes(record, bytes, recordSize);
         record.name.clampLength();
         lists[record.type].append(record);
     }

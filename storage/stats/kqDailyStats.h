@@ -84,7 +84,9 @@ public:
     _kqTime date;  // local midnight of the file's day; 0 when its name is not YYMMDD
 
 private:
-    bool readRecords(const QString& path, quint32 fileType, const char* data, int size);
+    // One pass over the file: with fill false it only counts each list's records into
+    // counts; with fill true it appends them to the lists.
+    bool readRecords(const QString& path, bool fill, std::array<qsizetype, listCount>& counts);
 
     std::array<QList<_SingleStatDay>, listCount> lists;
 };

@@ -1,11 +1,15 @@
 #include "kqFrameStats.h"
 
+#include "kqDataBuffer.h"
 #include "kqFileHelpers.h"
+#include "kqRegularFile.h"
+#include "kqStringQt.h"
 #include "kqPath.h"
 #include "kqRecord.h"
 #include "kqTime.h"
 
 #include <QFile>
+#include <cerrno>
 #include <climits>
 #include <new>
 
@@ -63,19 +67,19 @@ _frameStat converted(const OldFrameStat& old) {
     return record;
 }
 
-// Reads exactly `size` bytes of the file into `into`; false with the error text otherwise.
-bool readWholeFile(const QString& path, qint64 size, char* into, QString& errorText) {
-    QFile file(kqNativePath(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        errorText = "Unable to read '" + path + "': " + file.errorString();
-        return false;
-    }
+// A frame statistics file is held in memory whole; one larger than a data buffer may
+// grow is no job's statistics.
+constexpr qint64 maxFileBytes = _KQ_DataBuffer::capacityLimit;
+constexpr qint64 oldRecordsPerChunk = 4096;
+
+// Reads exactly `size` bytes of the open file into `into`; false with the error text
+// otherwise. `before`: bytes of the file read before this call, for the message.
+bool readExactly(QFile& file, const QString& path, qint64 size, char* into, qint64 before, QString& errorText) {
     const qint64 read = file.read(into, size);
-    if (read != size) {
-        errorText = "Unable to read '" + path + QStringLiteral("': Filesize %1, data read: %2").arg(size).arg(qMax<qint64>(read, 0));
-        return false;
-    }
-    return true;
+    if (read == size) return true;
+    errorText = "Unable to read '" + path +
+                QStringLiteral("': Filesize %1, data read: %2").arg(file.size()).arg(before + qMax<qint64>(read, 0));
+    return false;
 }
 
 // A zero-filled block of n records, null when n is too large or memory runs out.
@@ -133,6 +137,10 @@ bool _frameStatJob::readRecords(const QString& path, qint64 size) {
                     QStringLiteral("': Filesize %1 does not align to data size %2").arg(size).arg(recordSize);
         return false;
     }
+    if (size > maxFileBytes) {
+        errorText = "Unable to read '" + path + QStringLiteral("': Filesize %1 is larger than %2").arg(size).arg(maxFileBytes);
+        return false;
+    }
     const qint64 records = size / (current ? recordSize : oldRecordSize);
     data = zeroedRecords<_frameStat>(records);
     if (!data) {
@@ -140,22 +148,33 @@ bool _frameStatJob::readRecords(const QString& path, qint64 size) {
         return false;
     }
     count = int(records);
-    if (!current) return readOldRecords(path, size);
-    if (!readWholeFile(path, size, reinterpret_cast<char*>(data.get()), errorText)) return false;
+    QFile file;
+    if (!kqOpenRegularFileForRead(kqNativeFileName(path), file)) {
+        errorText = "Unable to read '" + path + "': " + qt_error_string(errno);
+        return false;
+    }
+    if (!current) return readOldRecords(file, path);
+    if (!readExactly(file, path, size, reinterpret_cast<char*>(data.get()), 0, errorText)) return false;
     for (int i = 0; i < count; ++i) data[i].client.clampLength();
     return true;
 }
 
-bool _frameStatJob::readOldRecords(const QString& path, qint64 size) {
-    const std::unique_ptr<OldFrameStat[]> old = zeroedRecords<OldFrameStat>(count);
+// Older records are read and converted a chunk at a time.
+bool _frameStatJob::readOldRecords(QFile& file, const QString& path) {
+    const std::unique_ptr<OldFrameStat[]> old = zeroedRecords<OldFrameStat>(qMin<qint64>(count, oldRecordsPerChunk));
     if (!old) {
         errorText = memoryError(path, " (2)");
         return false;
     }
-    if (!readWholeFile(path, size, reinterpret_cast<char*>(old.get()), errorText)) return false;
-    for (int i = 0; i < count; ++i) {
-        old[i].client.clampLength();
-        data[i] = converted(old[i]);
+    for (int first = 0; first < count; first += int(oldRecordsPerChunk)) {
+        const int inChunk = int(qMin<qint64>(count - first, oldRecordsPerChunk));
+        if (!readExactly(file, path, inChunk * oldRecordSize, reinterpret_cast<char*>(old.get()), first * oldRecordSize,
+                         errorText))
+            return false;
+        for (int i = 0; i < inChunk; ++i) {
+            old[i].client.clampLength();
+            data[first + i] = converted(old[i]);
+        }
     }
     return true;
 }

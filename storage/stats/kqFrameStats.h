@@ -5,6 +5,7 @@
 
 #include "kqString.h"
 
+#include <QFile>
 #include <QString>
 #include <QtGlobal>
 #include <cstddef>
@@ -75,7 +76,7 @@ public:
 private:
     bool readRecords(const QString& path, qint64 size);
     // Reads count older records and converts them into data.
-    bool readOldRecords(const QString& path, qint64 size);
+    bool readOldRecords(QFile& file, const QString& path);
 
     std::unique_ptr<_frameStat[]> data;
 };

@@ -1,6 +1,8 @@
 #include "kqRenderTimeStats.h"
 
+#include "kqContainer.h"
 #include "kqDataBuffer.h"
+#include "kqDataError.h"
 #include "kqFileHelpers.h"
 #include "kqRecord.h"
 #include "kqStringQt.h"
@@ -9,6 +11,13 @@ namespace {
 
 constexpr int projectHeadBytes = sizeof(_kqString<50>) + sizeof(_kqTime) + sizeof(qint16);
 static_assert(projectHeadBytes == 116);
+
+// The content of the largest file: the count, then every project with every layer.
+constexpr qint64 maxContentBytes =
+    qint64(sizeof(qint16)) +
+    qint64(_StatsRenderTime::projectSlots) *
+        (projectHeadBytes + qint64(_StatsRenderTime::maxLayers) * qint64(sizeof(_StatsRenderTimeLayer)));
+static_assert(maxContentBytes <= _KQ_DataBuffer::capacityLimit);
 
 }  // namespace
 
@@ -79,48 +88,59 @@ bool _StatsRenderTime::loadFile(const QString& path) {
     errorText.clear();
     count = 0;
     if (!kqFileExists(path, nullptr, nullptr)) return true;
-
-    _KQ_DataBuffer buffer;
-    if (!buffer.loadFromFile(path)) {
-        errorText = QStringLiteral("Unable to read file '%1': %2").arg(path, buffer.errorText().toQString());
+    // The file is read as it is parsed: memory holds the model, never the content besides,
+    // and a content longer than the largest model makes no model at all.
+    kqContainerReader reader(maxContentBytes);
+    const auto unreadable = [&](int code) {
+        count = 0;
+        errorText = QStringLiteral("Unable to read file '%1': %2").arg(path, dataErrorText(code).toQString());
         return false;
-    }
-    if (buffer.typeID != typeID) {
+    };
+    _KQ_DataBufferHeader header;
+    if (const int code = reader.open(path, header)) return unreadable(code);
+    if (header.typeID != typeID) {
         errorText = QStringLiteral("Wrong Magic ID in file '%1'").arg(path);
         return false;
     }
-    buffer.readPos = 0;
+    // A read that meets a damaged stream reports the stream; one at the end of the
+    // content, the place where the content ended.
+    const auto ended = [&](const QString& message) {
+        if (reader.error()) return unreadable(reader.error());
+        errorText = message;
+        return false;
+    };
     qint16 projectCount = 0;
+    if (!reader.read(&projectCount, sizeof projectCount))
+        return ended(QStringLiteral("Invalid number of projects in file '%1'").arg(path));
     // A negative count read as unsigned is above the limit too.
-    if (!buffer.read(&projectCount, sizeof projectCount) || quint16(projectCount) > projectSlots) {
+    if (quint16(projectCount) > projectSlots) {
         errorText = QStringLiteral("Invalid number of projects in file '%1'").arg(path);
         return false;
     }
     for (int i = 0; i < projectCount; ++i) {
         _StatsRenderTimeProject& project = projects[i];
         const auto broken = [&](int step) {
-            errorText = QStringLiteral("File broken '%1' (%2,%3)").arg(path, QString::number(i), QString::number(step));
-            return false;
+            return ended(QStringLiteral("File broken '%1' (%2,%3)").arg(path, QString::number(i), QString::number(step)));
         };
-        if (!buffer.read(&project.name, sizeof project.name)) return broken(-1);
+        if (!reader.read(&project.name, sizeof project.name)) return broken(-1);
         project.name.clampLength();
-        if (!buffer.read(&project.lastUsed, sizeof project.lastUsed)) return broken(-2);
+        if (!reader.read(&project.lastUsed, sizeof project.lastUsed)) return broken(-2);
         qint16 layerCount = 0;
-        if (!buffer.read(&layerCount, sizeof layerCount)) return broken(-3);
+        if (!reader.read(&layerCount, sizeof layerCount)) return broken(-3);
         if (layerCount < 1 || layerCount > maxLayers) {
             errorText = QStringLiteral("Invalid number of layers in file '%1'").arg(path);
             return false;
         }
         project.layers.clear();
-        project.layers.reserve(qMin<qsizetype>(layerCount, (buffer.dataSize - buffer.readPos) / qsizetype(sizeof(_StatsRenderTimeLayer))));
         for (int layer = 0; layer < layerCount; ++layer) {
             _StatsRenderTimeLayer record;
-            if (!buffer.read(&record, sizeof record)) return broken(layer);
+            if (!reader.read(&record, sizeof record)) return broken(layer);
             record.name.clampLength();
             project.layers.append(record);
         }
         count = qint16(i + 1);
     }
+    if (const int code = reader.finish()) return unreadable(code);
     lastSaved = _kqTime(true);
     return true;
 }

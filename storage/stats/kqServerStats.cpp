@@ -2,10 +2,13 @@
 
 #include "kqCRC.h"
 #include "kqFileHelpers.h"
+#include "kqRegularFile.h"
+#include "kqStringQt.h"
 #include "kqPath.h"
 #include "kqRecord.h"
 
 #include <QFile>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -48,9 +51,9 @@ bool _kqsStatsSaveDataLS::loadFromFile(const QString& path) {
         errorText = QStringLiteral("server_stats.db has wrong filesize! file: %1 data: %2").arg(size).arg(fileSize);
         return false;
     }
-    QFile file(kqNativePath(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        errorText = "Unable to open 'server_stats.db' !; " + file.errorString();
+    QFile file;
+    if (!kqOpenRegularFileForRead(kqNativeFileName(path), file)) {
+        errorText = "Unable to open 'server_stats.db' !; " + qt_error_string(errno);
         return false;
     }
     // Read apart from the block, so that a failed read never mixes old and new entries.

@@ -62,6 +62,16 @@ protected:
 
     QStringList inRoot() const { return {QStringLiteral("-kqRoot"), root}; }
 
+    // Starts the program in the installation, held open by the driver until the file
+    // release exists; true once its window is shown.
+    bool startHeld(QProcess& process, const QString& release) {
+        start(process, QStringLiteral("hold:") + release, inRoot());
+        QByteArray shown;
+        while (!shown.contains("window shown\n") && process.waitForReadyRead(30000)) shown += process.readAllStandardOutput();
+        EXPECT_TRUE(shown.contains("window shown\n")) << shown.toStdString();
+        return shown.contains("window shown\n");
+    }
+
     // The main log of the installation (TEST_<host>.txt).
     QString mainLog() const {
         const QDir logs(root + QStringLiteral("/sub/log"));
@@ -110,10 +120,7 @@ TEST_F(TestFtpProgram, EmulatesThenMirrorsTheWebsite) {
 TEST_F(TestFtpProgram, ASecondInstanceExitsAtOnceWithZero) {
     const QString release = temporary.filePath(QStringLiteral("release"));
     QProcess first;
-    start(first, QStringLiteral("hold:") + release, inRoot());
-    QByteArray shown;
-    while (!shown.contains("window shown\n") && first.waitForReadyRead(30000)) shown += first.readAllStandardOutput();
-    ASSERT_TRUE(shown.contains("window shown\n")) << shown.toStdString();
+    ASSERT_TRUE(startHeld(first, release));
 
     const auto [code, printed] = run(QString(), inRoot());
     EXPECT_EQ(code, 0);
@@ -123,6 +130,24 @@ TEST_F(TestFtpProgram, ASecondInstanceExitsAtOnceWithZero) {
     QFile(release).open(QIODevice::WriteOnly);
     ASSERT_TRUE(first.waitForFinished(30000));
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+// A configuration line that nests a key path 100,000 groups deep is skipped with a
+// warning; the program starts on the rest of the file and ends as usual.
+TEST_F(TestFtpProgram, ADeeplyNestedConfigurationLineIsSkipped) {
+    QFile config(root + QStringLiteral("/sub/cfg_global/globalconfig.ini"));
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write("\r\n[Misc]\r\n" + QByteArray("a\\").repeated(100000) + "=1\r\n");
+    config.close();
+
+    const QString release = temporary.filePath(QStringLiteral("release"));
+    QProcess program;
+    EXPECT_TRUE(startHeld(program, release)) << "started on the rest of the file";
+    QFile(release).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(mainLog().contains(QStringLiteral("1 key line(s) of '"))) << mainLog().toStdString();
 }
 
 TEST_F(TestFtpProgram, OutsideAnInstallationItSaysSoAndEndsWithMinusOne) {

@@ -3,6 +3,7 @@
 #include "kqAppTesting.h"
 #include "kqLogLine.h"
 #include "kqMessageBox.h"
+#include "kqPlatformEnvironment.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -165,7 +166,8 @@ TEST_F(AppLog, AMainLogWithoutANameEndsInTheTemporaryFolder) {
     app.reset();
     qunsetenv("TMPDIR");
 
-    QFile fallback(tempFolder + "/korvaq.txt");
+    // One name per account: another account's file of that name is not this one's.
+    QFile fallback(tempFolder + "/korvaq_" + QString::fromStdString(kqPlatform::userName()) + ".txt");
     ASSERT_TRUE(fallback.open(QIODevice::ReadOnly));
     const QString log = QString::fromLatin1(fallback.readAll());
     EXPECT_TRUE(log.contains("|     nowhere to go\r\n"));

@@ -77,11 +77,15 @@ TEST_F(FarmProgram, StartsUpAndShutsDownInOrder) {
     EXPECT_TRUE(printed.contains("host=" + host + "\n"));
     EXPECT_TRUE(printed.contains("loaded=1\nUIcolor=1\nnServerName=OVERRIDE\ndark=1\n")) << printed.toStdString();
 
-    // Folders: created, the shared ones open to every account.
+    // Folders: created, the shared ones open to every account and sticky, so that no
+    // account can replace another's files there.
     for (const char* folder : {"sub/cfg_user", "sub/log", "sub/log_user"}) {
         const QFileInfo info(root + folder);
         EXPECT_TRUE(info.isDir()) << folder;
         EXPECT_TRUE(info.permission(QFileDevice::WriteOther | QFileDevice::ReadOther)) << folder;
+        struct stat status;
+        ASSERT_EQ(::stat(QFile::encodeName(root + folder).constData(), &status), 0);
+        EXPECT_TRUE(status.st_mode & S_ISVTX) << folder;
     }
     EXPECT_TRUE(QFileInfo(root + "sub/cfg_global").isDir());
 
@@ -178,8 +182,30 @@ TEST_F(FarmProgram, AFolderThatCannotBeMadeStopsTheStart) {
     write("farm/sub/log", "a file where the log folder belongs");
     const auto [code, printed] = run({});
     EXPECT_EQ(code, 255);
-    EXPECT_TRUE(printed.contains("CRF (CRITICAL FAILURE) - Unable to create directory  '" + root + "sub/log/'"))
+    // The system's reason on a continuation line.
+    EXPECT_TRUE(printed.contains("CRF (CRITICAL FAILURE) - Unable to create directory  '" + root + "sub/log/'\n" +
+                                 QString(22, u' ') + "Error 20: Not a directory."))
         << printed.toStdString();
+}
+
+// A configuration file that is a FIFO, or that nests a key path 100,000 groups deep,
+// neither stops nor crashes the start: the FIFO is refused at once, the deep line
+// skipped with a warning and the rest of the file read.
+TEST_F(FarmProgram, AHostileConfigurationIsReadAroundItsDamage) {
+    const QString config = root + "sub/cfg_global/globalconfig.ini";
+    write("farm/sub/cfg_global/globalconfig.ini", "[Misc]\n" + QByteArray("a\\").repeated(100000) + "=1\nUIcolor=1\n");
+    const auto [deepCode, deepPrinted] = run({"-OMN", "deep"});
+    ASSERT_EQ(deepCode, 0) << deepPrinted.toStdString();
+    EXPECT_TRUE(deepPrinted.contains("loaded=1\nUIcolor=1\n")) << deepPrinted.toStdString();
+    EXPECT_TRUE(read(root + "sub/log/TEST_Deep.txt").contains("1 key line(s) of '" + config + "' skipped, the first in line 2"));
+
+    ASSERT_TRUE(QFile::remove(config));
+    ASSERT_EQ(mkfifo(QFile::encodeName(config).constData(), 0666), 0);
+    const auto [fifoCode, fifoPrinted] = run({"-OMN", "fifo"});
+    ASSERT_EQ(fifoCode, 0) << fifoPrinted.toStdString();
+    EXPECT_TRUE(fifoPrinted.contains("loaded=0\n")) << fifoPrinted.toStdString();
+    EXPECT_TRUE(read(root + "sub/log/_ERROR.txt").contains("Unable to open file: No such device or address: '" + config))
+        << read(root + "sub/log/_ERROR.txt").toStdString();
 }
 
 TEST_F(FarmProgram, ASecondInstanceStepsAside) {

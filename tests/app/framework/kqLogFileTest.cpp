@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 class LogFile : public ::testing::Test {
@@ -112,6 +116,42 @@ TEST_F(LogFile, UnwritableFileKeepsItsNewestLinesUpToTheLimit) {
     ASSERT_TRUE(QDir().mkpath(path("missing/folder")));
     EXPECT_TRUE(log.flush());
     EXPECT_EQ(contents(path("missing/folder/log.txt")), QByteArray("three\r\n"));
+}
+
+// Log folders are open to every account: what another account put at a log's name (a
+// link to a file of ours, a FIFO) is neither written through nor waited on.
+TEST_F(LogFile, AStrangerAtTheLogsNameIsNotOpened) {
+    const QString victim = path("victim.txt");
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("victim\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(temp.path()).constData(), 0777), 0) << "open to all, not sticky";
+    const QByteArray link = QFile::encodeName(path("_ERROR.txt")), fifo = QFile::encodeName(path("TEST_Node.txt"));
+    const pid_t planter = fork();
+    if (planter == 0) {
+        // As another account where the tests run as root.
+        const bool dropped = ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0);
+        _exit(dropped && ::symlink(QFile::encodeName(victim).constData(), link.constData()) == 0 &&
+                      ::mkfifo(fifo.constData(), 0666) == 0
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(planter, &status, 0), planter);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    ::alarm(10);  // a blocked open ends the test program instead of the run
+    for (const QByteArray& name : {link, fifo}) {
+        _kqLogfile log(1000, _kqLogfile::Writing::EveryLine);
+        log.setLogFileName(QFile::decodeName(name));
+        log.addLog(QStringLiteral("error line"));
+        EXPECT_FALSE(log.flush()) << name.constData();
+        EXPECT_EQ(log.bufferedText(), QStringLiteral("error line\r\n")) << "kept for a later try";
+    }
+    ::alarm(0);
+    EXPECT_EQ(contents(victim), QByteArray("victim\n"));
 }
 
 TEST_F(LogFile, OldFileNames) {
