@@ -6,8 +6,7 @@ option(KQ_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 option(KQ_BENCH "Build the benchmarks" OFF)
 
 # Warnings on everywhere; they fail the build where CMAKE_COMPILE_WARNING_AS_ERROR is on,
-# which the presets take from the environment variable KQ_WARNINGS_AS_ERRORS (the CI run,
-# scripts/test.sh, sets it; a developer's build only warns).
+# as every preset sets it.
 add_compile_options(-Wall -Wextra)
 
 if(KQ_SANITIZE OR KQ_FUZZ)
