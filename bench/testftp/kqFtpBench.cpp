@@ -5,7 +5,8 @@
 // - the local scan of a job data folder of 80,800 entries against `find <folder> | sort`
 //   of the same tree, both timed as CPU time (ours: the scanning thread; the reference:
 //   the shell, find and sort together), the reference's start-up (the same pipeline over
-//   an empty folder) taken out;
+//   an empty folder) taken out; and against `find -printf` of each entry's name, size and
+//   time, which looks every entry up as the scan does (plain find does not);
 // - a mirror of 2,000 small files to a local FTP server (the tests' pyftpdlib server)
 //   against `lftp mirror -R` of the same tree to the same server, timed by the clock;
 //   lftp does what the mirror does (no FEAT, no MFMT or SITE UTIME after each upload) and
@@ -182,17 +183,25 @@ void benchLocalScan() {
         if (mirror.localEntries().count() != 80800) fail("the scan did not list the tree");
         return seconds;
     };
-    const auto findAndSort = [](const QString& folder) {
-        return commandCpuSeconds("find '" + folder.toStdString() + "' | LC_ALL=C sort >/dev/null");
+    // find lists names only (it learns folders from the folder entries' types); with
+    // -printf it also looks up each entry's size and time, as the scan does.
+    const auto findAndSort = [](const QString& folder, const char* printf) {
+        return commandCpuSeconds("find '" + folder.toStdString() + "'" + printf + " | LC_ALL=C sort >/dev/null");
     };
+    const char* const namesOnly = "";
+    const char* const sizesAndTimes = " -printf '%P\\t%s\\t%T@\\n'";
 
     const int runs = 7;
-    Comparison times;
+    Comparison againstNames, againstSizes;
     for (int run = 0; run < runs; ++run) {
-        times.ours.add(scan());
-        times.reference.add(findAndSort(local) - findAndSort(empty));
+        const double ours = scan();
+        againstNames.ours.add(ours);
+        againstNames.reference.add(findAndSort(local, namesOnly) - findAndSort(empty, namesOnly));
+        againstSizes.ours.add(ours);
+        againstSizes.reference.add(findAndSort(local, sizesAndTimes) - findAndSort(empty, sizesAndTimes));
     }
-    printBench("local scan of 80,800 entries", times, "find | sort of the same tree");
+    printBench("local scan of 80,800 entries (goal <= 1.5)", againstNames, "find | sort of the same tree");
+    printBench("local scan of 80,800 entries", againstSizes, "find -printf name, size, time | sort");
 }
 
 bool runProgram(const QString& program, const QStringList& arguments) {
