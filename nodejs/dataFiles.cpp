@@ -10,6 +10,7 @@
 
 #include "kqInstallRoot.h"
 #include "kqPath.h"
+#include "kqVersion.h"
 
 namespace kqjs {
 namespace {
@@ -37,7 +38,7 @@ constexpr char cfgGlobal[] = "cfg_global";
 
 napi_value getKQModuleVersion(const Napi::CallbackInfo& info) {
     receiver<DataFiles>(info);
-    return Napi::String::New(info.Env(), " 8.3.03");
+    return Napi::String::New(info.Env(), kqVersionText);
 }
 
 }  // namespace
