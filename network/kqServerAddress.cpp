@@ -4,29 +4,27 @@
 
 #include "kqTcpClient.h"
 
-#include "kqConstants.h"
-#include "kqInstallRoot.h"
+#include "kqInstallLayout.h"
 #include "kqPath.h"
 
 #include <QSettings>
 
 QString _KQN_TcpClient::getKQServer() {
     clearError();
-    const InstallRootLookup lookup = lookUpInstallRoot();
+    const kqInstallRootLookup lookup = lookUpInstallRoot();
     switch (lookup.outcome) {
-    case InstallRootLookup::found: break;
-    case InstallRootLookup::noVariable:
+    case kqInstallRootLookup::found: break;
+    case kqInstallRootLookup::noVariable:
         lastError = QStringLiteral("No environment variable KQ_ROOT found.");
         return QString();
-    case InstallRootLookup::notAnInstallation:
+    case kqInstallRootLookup::notAnInstallation:
         lastError = QStringLiteral("Environment KQ_ROOT is not a valid KQ installation:'") + kqNativePath(lookup.root) +
                     QStringLiteral("'.");
         return QString();
-    case InstallRootLookup::relinkUnreadable: return QString();
+    case kqInstallRootLookup::relinkUnreadable: return QString();
     }
 
-    const QString config = lookup.root + QStringLiteral("sub") + PDs + QStringLiteral("cfg_global") + PDs +
-                           QStringLiteral("globalconfig.ini");
+    const QString config = lookup.root + QLatin1String(kqInstall::cfgGlobal) + QLatin1String(kqInstall::globalConfigName);
     if (!kqFileExistsQString(config)) {
         lastError = QStringLiteral("Config not found:'") + kqNativePath(config) + QStringLiteral("'.");
         return QString();

@@ -8,6 +8,7 @@
 #include "kqDuration.h"
 #include "kqEnvironment.h"
 #include "kqFirstLine.h"
+#include "kqInstallLayout.h"
 #include "kqGlobalConfig.h"
 #include "kqLogFile.h"
 #include "kqLogLine.h"
@@ -71,7 +72,7 @@ bool __KQ::SetupCfg(int& argc, char** argv, const bool& defaultDark) {
         deleteSplashScreen();
         return false;
     }
-    if (splash) splash->setPixmap(QPixmap(kqNativePath(paths.sub.toQString() + QLatin1String("SplashScreen.png"))));
+    if (splash) splash->setPixmap(QPixmap(kqNativePath(paths.sub.toQString() + QLatin1String(kqInstall::splashScreenName))));
 
     showSplashMessage(QStringLiteral("Init..."));
     log(3, kqlfNoMessageBox,
@@ -166,7 +167,7 @@ bool __KQ::SetupCfgSDK(int& argc, char** argv) {
 }
 
 void __KQ::readVersion() {
-    if (const auto first = kqFirstLineOfFile(paths.sub.toQString() + QLatin1String("version.info")))
+    if (const auto first = kqFirstLineOfFile(paths.sub.toQString() + QLatin1String(kqInstall::versionInfoName)))
         appInfo.version = QString::fromLatin1(first->left(appInfo.version.capacity));
 }
 
