@@ -30,20 +30,20 @@ constexpr std::array<PropertyRow, 13> slotProperties = {{
 }};
 static_assert(fieldsFit(slotProperties, sizeof(Slot)));
 
-const Slot& slotOf(const Napi::CallbackInfo& info) {
-    return *reinterpret_cast<const Slot*>(recordOf<ClientStatusThread>(info));
+// A method of a slot view: the body on the slot as the list stands now; undefined when the
+// list has no such slot now.
+template <napi_value (*body)(Napi::Env, const Slot&)>
+napi_value onSlot(const Napi::CallbackInfo& info) {
+    const std::byte* slot = recordOf<ClientStatusThread>(info);
+    return slot ? body(info.Env(), *reinterpret_cast<const Slot*>(slot)) : nullptr;
 }
 
-napi_value hasKSOLoaded(const Napi::CallbackInfo& info) {
-    return Napi::Boolean::New(info.Env(), slotOf(info).jobMemoryUsageMB > 0);
-}
+napi_value hasKSOLoaded(Napi::Env env, const Slot& slot) { return Napi::Boolean::New(env, slot.jobMemoryUsageMB > 0); }
 
-napi_value isRendering(const Napi::CallbackInfo& info) {
-    return Napi::Boolean::New(info.Env(), slotOf(info).isRendering());
-}
+napi_value isRendering(Napi::Env env, const Slot& slot) { return Napi::Boolean::New(env, slot.isRendering()); }
 
-napi_value clientStatusAsStringSingle(const Napi::CallbackInfo& info) {
-    return scriptText(info.Env(), slotOf(info).clientStatusAsStringSingle());
+napi_value clientStatusAsStringSingle(Napi::Env env, const Slot& slot) {
+    return scriptText(env, slot.clientStatusAsStringSingle());
 }
 
 // ---- ClientStatus
@@ -70,53 +70,43 @@ constexpr std::array<PropertyRow, 14> entryProperties = {{
 }};
 static_assert(fieldsFit(entryProperties, sizeof(_ClientStatus)));
 
-// The slot of the entry: clients have 8, cloud connectors 1,000; any other number gives
-// undefined. The entry's kind is looked at on every call.
+// A view of a slot of the entry at the receiver's position: clients have 8, cloud
+// connectors 1,000; any other number, or a position the list no longer has, gives undefined.
 napi_value jobThread(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
-    ClientStatus& status = receiver<ClientStatus>(info);
-    status.current<ClientStatus>(env);
+    const ClientStatus& status = receiver<ClientStatus>(info);
+    const _ClientListEntry* entry = status.entry(env);
     require(info, isInt32(info[0]), "jobThread expects Int32 (id)");
-    const _ClientStatusThread* slot = status.entry->jobThread(int32Of(info[0]));
-    if (!slot) return env.Undefined();
-    // The slot view holds the entry view, which holds the TCP object, and shares its stamp.
-    return newView<ClientStatusThread>(env, const_cast<_ClientStatusThread&>(*slot), info.This().As<Napi::Object>(),
-                                       status.stamp);
+    const int slot = int32Of(info[0]);
+    if (!entry || !entry->jobThread(slot)) return env.Undefined();
+    auto [object, native] = newInstance<ClientStatusThread>(env);
+    native->place = {status.place.list, status.place.position, holdOwner(status.place.tcp.Value())};
+    native->slot = slot;
+    return object;
 }
 
 // ---- ClientList
 
-// The connection whose client list the receiver shows.
-_KQN_TcpClient& connectionOf(const Napi::CallbackInfo& info) { return *viewReceiver<ClientList>(info).shown; }
+// The client list the receiver shows.
+const _ClientList& listOf(const Napi::CallbackInfo& info) { return *viewReceiver<ClientList>(info).shown; }
 
-napi_value count(const Napi::CallbackInfo& info) {
-    return Napi::Number::New(info.Env(), connectionOf(info).clientList().count());
-}
+napi_value count(const Napi::CallbackInfo& info) { return Napi::Number::New(info.Env(), listOf(info).count()); }
 
 napi_value clientStatus(const Napi::CallbackInfo& info) {
-    const _KQN_TcpClient& connection = connectionOf(info);
+    const _ClientList& list = listOf(info);
     require(info, isInt32(info[0]), "clientStatus expects Int32 (id)");
-    return scriptText(info.Env(), connection.clientList().clientStatus(int32Of(info[0])));
-}
-
-// The generation of the connection's client list, as entry and slot views remember it.
-ListStamp stampOf(const _KQN_TcpClient& connection) {
-    return {&connection,
-            [](const void* c) { return static_cast<const _KQN_TcpClient*>(c)->clientListGeneration(); },
-            connection.clientListGeneration()};
+    return scriptText(info.Env(), list.clientStatus(int32Of(info[0])));
 }
 
 // A view of the entry at a list position; undefined outside the list.
 napi_value at(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
-    ClientList& self = viewReceiver<ClientList>(info);
+    const ClientList& self = viewReceiver<ClientList>(info);
     require(info, isInt32(info[0]), "at expects Int32 (id)");
-    const _ClientListEntry* entry = self.shown->clientList().at(int32Of(info[0]));
-    if (!entry) return env.Undefined();
+    const int position = int32Of(info[0]);
+    if (!self.shown->at(position)) return env.Undefined();
     auto [object, native] = newInstance<ClientStatus>(env);
-    native->entry = entry;
-    native->view(reinterpret_cast<std::byte*>(const_cast<_ClientStatusBasic*>(entry->basic)), self.owner.Value(),
-                 stampOf(*self.shown));
+    native->place = {self.shown, position, holdOwner(self.owner.Value())};
     return object;
 }
 
@@ -124,9 +114,9 @@ napi_value at(const Napi::CallbackInfo& info) {
 
 void ClientStatusThread::Init(Napi::Env env) {
     defineClass(env, {classId, "ClientStatusThread", constructRecordObject<ClientStatusThread>, &tag,
-                      {{"hasKSOLoaded", callback<hasKSOLoaded>},
-                       {"isRendering", callback<isRendering>},
-                       {"clientStatusAsStringSingle", callback<clientStatusAsStringSingle>}},
+                      {{"hasKSOLoaded", callback<onSlot<hasKSOLoaded>>},
+                       {"isRendering", callback<onSlot<isRendering>>},
+                       {"clientStatusAsStringSingle", callback<onSlot<clientStatusAsStringSingle>>}},
                       propertiesOf<ClientStatusThread>(slotProperties)});
 }
 

@@ -6,14 +6,19 @@
 #include <cstring>
 
 namespace kqjs {
+
+// clientStatsDays.js, compiled into the module (CMakeLists.txt).
+extern const char clientStatsDaysSource[];
+
 namespace {
 
 using K = FieldKind;
 
-// ---- Job threads of samples and hours
+// ---- The day classes, script code over a day record (clientStatsDays.js)
 
+// The property rows of the day classes. Script code reads them with the conversions of the
+// add-on's rows; the short job ID is stored unsigned and read as signed.
 using SampleThread = _ClientStatsDayDataJobthread;
-// The short job ID is stored unsigned; scripts read it as signed.
 constexpr std::array<PropertyRow, 4> sampleThreadProperties = {{
     readOnlyField("status", K::int8, offsetof(SampleThread, status)),
     readOnlyField("cpuRender", K::loadByte, offsetof(SampleThread, cpuRender)),
@@ -21,10 +26,6 @@ constexpr std::array<PropertyRow, 4> sampleThreadProperties = {{
     readOnlyField("jobIDShort", K::int32, offsetof(SampleThread, jobIDShort)),
 }};
 static_assert(fieldsFit(sampleThreadProperties, sizeof(SampleThread)));
-
-napi_value jobIDShortStr(const Napi::CallbackInfo& info) {
-    return scriptText(info.Env(), payloadOf<ClientStatsDayDataJobthread>(info).jobIDShortStr());
-}
 
 using HourThread = _ClientStatsDayDataHourlyJobThread;
 constexpr std::array<PropertyRow, 4> hourThreadProperties = {{
@@ -35,22 +36,6 @@ constexpr std::array<PropertyRow, 4> hourThreadProperties = {{
 }};
 static_assert(fieldsFit(hourThreadProperties, sizeof(HourThread)));
 
-// jobThread and jobThreadMax of a sample (T = ClientStatsDayData, Thread its entry class)
-// and of an hour.
-template <class T, class Thread>
-napi_value jobThread(const Napi::CallbackInfo& info) {
-    const auto& owner = payloadOf<T>(info);
-    require(info, isInt32(info[0]), "jobThread expects Int32 (idx)");
-    return newCopy<Thread>(info.Env(), owner.jobThread(int32Of(info[0])));
-}
-
-template <class T>
-napi_value jobThreadMax(const Napi::CallbackInfo& info) {
-    return Napi::Number::New(info.Env(), payloadOf<T>(info).jobThreadsInUse());
-}
-
-// ---- Samples
-
 constexpr std::array<PropertyRow, 3> sampleProperties = {{
     readOnlyField("userLoggedIn", K::flagByte, offsetof(_ClientStatsDayData, userLoggedIn)),
     readOnlyField("cpuTotal", K::loadByte, offsetof(_ClientStatsDayData, cpuTotal)),
@@ -58,41 +43,72 @@ constexpr std::array<PropertyRow, 3> sampleProperties = {{
 }};
 static_assert(fieldsFit(sampleProperties, sizeof(_ClientStatsDayData)));
 
-// ---- Days
-
 constexpr std::array<PropertyRow, 2> dayProperties = {{
     readOnlyField("daySet", K::flagByte, offsetof(_ClientStatsDay, daySet)),
     readOnlyField("day", K::int32, offsetof(_ClientStatsDay, day)),
 }};
 static_assert(fieldsFit(dayProperties, sizeof(_ClientStatsDay)));
 
-const _ClientStatsDay& dayOf(const Napi::CallbackInfo& info) { return receiver<ClientStatsDay>(info).day(); }
-
-napi_value data(const Napi::CallbackInfo& info) {
-    const _ClientStatsDay& day = dayOf(info);
-    require(info, isInt32(info[0]), "data expects Int32 (idx)");
-    return newCopy<ClientStatsDayData>(info.Env(), day.data(int32Of(info[0])));
+// The name script code knows a field kind by; only the kinds of the rows above.
+const char* kindName(FieldKind kind) {
+    switch (kind) {
+    case K::int8: return "int8";
+    case K::uint8: return "uint8";
+    case K::int16: return "int16";
+    case K::uint16: return "uint16";
+    case K::int32: return "int32";
+    case K::flagByte: return "flagByte";
+    case K::loadByte: return "loadByte";
+    default: return "unsupported";
+    }
 }
 
-napi_value dataMax(const Napi::CallbackInfo& info) {
-    dayOf(info);
-    return Napi::Number::New(info.Env(), _ClientStatsDay::sampleCount);
+template <size_t N>
+Napi::Array scriptRows(Napi::Env env, const std::array<PropertyRow, N>& rows) {
+    Napi::Array list = Napi::Array::New(env, N);
+    for (uint32_t i = 0; i < N; ++i) {
+        Napi::Object row = Napi::Object::New(env);
+        row.Set("name", rows[i].name);
+        row.Set("kind", kindName(rows[i].kind));
+        row.Set("offset", rows[i].offset);
+        list.Set(i, row);
+    }
+    return list;
 }
 
-napi_value dataHourly(const Napi::CallbackInfo& info) {
-    const _ClientStatsDay& day = dayOf(info);
-    require(info, isInt32(info[0]), "dataHourly expects Int32 (idx)");
-    return newCopy<ClientStatsDayDataHourly>(info.Env(), day.dataHourly(int32Of(info[0])));
+// Where everything lies in a day record, for script code.
+Napi::Object dayLayout(Napi::Env env) {
+    Napi::Object layout = Napi::Object::New(env);
+    const auto set = [&](const char* name, size_t value) { layout.Set(name, double(value)); };
+    set("dayBytes", sizeof(_ClientStatsDay));
+    set("samples", offsetof(_ClientStatsDay, samples));
+    set("sampleBytes", sizeof(_ClientStatsDayData));
+    set("sampleCount", _ClientStatsDay::sampleCount);
+    set("hourly", offsetof(_ClientStatsDay, hourly));
+    set("hourBytes", sizeof(_ClientStatsDayDataHourly));
+    set("hourCount", _ClientStatsDay::hourCount);
+    static_assert(_ClientStatsDayData::jobThreadCount == _ClientStatsDayDataHourly::jobThreadCount);
+    set("threadCount", _ClientStatsDayData::jobThreadCount);
+    set("sampleThreads", offsetof(_ClientStatsDayData, jobThreads));
+    set("sampleThreadBytes", sizeof(SampleThread));
+    set("sampleThreadStatus", offsetof(SampleThread, status));
+    set("sampleThreadJobId", offsetof(SampleThread, jobIDShort));
+    set("hourThreads", offsetof(_ClientStatsDayDataHourly, jobThreads));
+    set("hourThreadBytes", sizeof(HourThread));
+    set("hourThreadSuccessful", offsetof(HourThread, jobSuccessful));
+    return layout;
 }
 
-napi_value dataHourlyMax(const Napi::CallbackInfo& info) {
-    dayOf(info);
-    return Napi::Number::New(info.Env(), _ClientStatsDay::hourCount);
+// shortIdText(id): the text form of a short job ID (given as the signed 32-bit value).
+napi_value shortIdText(const Napi::CallbackInfo& info) {
+    SampleThread thread{};
+    thread.jobIDShort = quint32(info[0].As<Napi::Number>().Int32Value());
+    return scriptText(info.Env(), thread.jobIDShortStr());
 }
 
-// The day an object made by the constructor alone shows: all zero, never written. Not
-// const, so that it takes no room in the module file.
-_ClientStatsDay emptyDay;
+// A day's image held by the day record's bytes that script code reads, until the engine
+// collects them.
+void releaseImage(napi_env, void*, void* hint) { delete static_cast<std::shared_ptr<const ClientStatsImage>*>(hint); }
 
 // ---- The file
 
@@ -171,52 +187,41 @@ void ClientStatsData::Init(Napi::Env env) {
                       propertiesOf<ClientStatsData>(dataProperties)});
 }
 
-// ---- ClientStatsDay
-
-ClientStatsDay::ClientStatsDay() { record = reinterpret_cast<std::byte*>(&emptyDay); }
+// ---- The day classes
 
 void ClientStatsDay::Init(Napi::Env env) {
-    defineClass(env, {classId, "ClientStatsDay", constructRecordObject<ClientStatsDay>, &tag,
-                      {{"data", callback<data>},
-                       {"dataMax", callback<dataMax>},
-                       {"dataHourly", callback<dataHourly>},
-                       {"dataHourlyMax", callback<dataHourlyMax>}},
-                      propertiesOf<ClientStatsDay>(dayProperties)});
+    napi_value helper;
+    if (napi_create_function(env, "shortIdText", NAPI_AUTO_LENGTH, callback<shortIdText>, nullptr, &helper) != napi_ok)
+        throw Napi::Error::New(env);
+    Napi::Object rows = Napi::Object::New(env);
+    rows.Set("day", scriptRows(env, dayProperties));
+    rows.Set("sample", scriptRows(env, sampleProperties));
+    rows.Set("sampleThread", scriptRows(env, sampleThreadProperties));
+    rows.Set("hourThread", scriptRows(env, hourThreadProperties));
+    const Napi::Object classes = runScript(env, clientStatsDaysSource)
+                                     .As<Napi::Function>()
+                                     .Call({dayLayout(env), rows, helper})
+                                     .As<Napi::Object>();
+    const auto keep = [&](ClassId id, const char* name, Napi::Function maker = {}) {
+        keepScriptClass(env, id, classes.Get(name).As<Napi::Function>(), maker);
+    };
+    keep(classId, "ClientStatsDay", classes.Get("dayOf").As<Napi::Function>());
+    keep(ClassId::clientStatsDayData, "ClientStatsDayData");
+    keep(ClassId::clientStatsDayDataHourly, "ClientStatsDayDataHourly");
+    keep(ClassId::clientStatsDayDataJobthread, "ClientStatsDayDataJobthread");
+    keep(ClassId::clientStatsDayDataHourlyJobThread, "ClientStatsDayDataHourlyJobThread");
 }
 
-Napi::Object ClientStatsDay::NewInstance(Napi::Env env, std::shared_ptr<const ClientStatsImage> image, int index) {
-    auto [object, native] = newInstance<ClientStatsDay>(env);
-    native->record = reinterpret_cast<std::byte*>(const_cast<_ClientStatsDay*>(&image->data().day(index)));
-    native->image = std::move(image);
-    return object;
-}
-
-// ---- Samples, hours and their job threads
-
-void ClientStatsDayData::Init(Napi::Env env) {
-    using Thread = ClientStatsDayDataJobthread;
-    defineCopyClass<ClientStatsDayData>(env, "ClientStatsDayData",
-                                        {{"jobThread", callback<jobThread<ClientStatsDayData, Thread>>},
-                                         {"jobThreadMax", callback<jobThreadMax<ClientStatsDayData>>}},
-                                        propertiesOf<ClientStatsDayData>(sampleProperties));
-}
-
-void ClientStatsDayDataHourly::Init(Napi::Env env) {
-    using Thread = ClientStatsDayDataHourlyJobThread;
-    defineCopyClass<ClientStatsDayDataHourly>(env, "ClientStatsDayDataHourly",
-                                              {{"jobThread", callback<jobThread<ClientStatsDayDataHourly, Thread>>},
-                                               {"jobThreadMax", callback<jobThreadMax<ClientStatsDayDataHourly>>}});
-}
-
-void ClientStatsDayDataJobthread::Init(Napi::Env env) {
-    defineCopyClass<ClientStatsDayDataJobthread>(env, "ClientStatsDayDataJobthread",
-                                                 {{"jobIDShortStr", callback<jobIDShortStr>}},
-                                                 propertiesOf<ClientStatsDayDataJobthread>(sampleThreadProperties));
-}
-
-void ClientStatsDayDataHourlyJobThread::Init(Napi::Env env) {
-    using T = ClientStatsDayDataHourlyJobThread;
-    defineCopyClass<T>(env, "ClientStatsDayDataHourlyJobThread", {}, propertiesOf<T>(hourThreadProperties));
+Napi::Value ClientStatsDay::NewInstance(Napi::Env env, std::shared_ptr<const ClientStatsImage> image, int index) {
+    // Script code only reads the bytes.
+    void* day = const_cast<_ClientStatsDay*>(&image->data().day(index));
+    auto* held = new std::shared_ptr<const ClientStatsImage>(std::move(image));
+    napi_value bytes;
+    if (napi_create_external_arraybuffer(env, day, sizeof(_ClientStatsDay), releaseImage, held, &bytes) != napi_ok) {
+        delete held;
+        throw Napi::Error::New(env);
+    }
+    return makerOf(env, classId).Call({bytes});
 }
 
 }  // namespace kqjs

@@ -7,7 +7,9 @@
 // A day is a snapshot of the image at the call. The image (about 38 MB) is shared between
 // its ClientStatsData and the days taken from it, and copied only when the ClientStatsData
 // loads again while days still show it: no day ever sees a later load, and walking the
-// days copies nothing. Samples, hours and job threads are small copies of their own.
+// days copies nothing. Samples, hours and job threads show their part of their day's
+// bytes, which never change: snapshots too. The day classes are script code over those
+// bytes (clientStatsDays.js), so that a walk over every sample makes no native object.
 
 #include "recordCopy.h"
 
@@ -53,46 +55,16 @@ struct ClientStatsData : RecordObject {
     std::shared_ptr<ClientStatsImage> image;
 };
 
-struct ClientStatsDay : RecordObject {
+// The day, sample, hour and job-thread classes: script code over a day record of an image
+// (clientStatsDays.js), registered together.
+struct ClientStatsDay {
     static constexpr ClassId classId = ClassId::clientStatsDay;
-    static constexpr napi_type_tag tag = {0x2c36'2a3a'71be'888fULL, 0x29bb'b1c1'7c33'e38dULL};
-    static constexpr const char* noRecordText = "this ClientStatsDay holds no day";
-    static constexpr const char* staleText = noRecordText;
 
-    // An object made by the constructor alone shows an empty day.
-    ClientStatsDay();
-
+    // Registers ClientStatsDay, ClientStatsDayData, ClientStatsDayDataHourly,
+    // ClientStatsDayDataJobthread and ClientStatsDayDataHourlyJobThread.
     static void Init(Napi::Env env);
-    // A new object showing day `index` (clamped) of the image.
-    static Napi::Object NewInstance(Napi::Env env, std::shared_ptr<const ClientStatsImage> image, int index);
-
-    const _ClientStatsDay& day() const { return *reinterpret_cast<const _ClientStatsDay*>(record); }
-
-    std::shared_ptr<const ClientStatsImage> image;
-};
-
-struct ClientStatsDayData : RecordCopy<_ClientStatsDayData> {
-    static constexpr ClassId classId = ClassId::clientStatsDayData;
-    static constexpr napi_type_tag tag = {0xe32f'32ad'183d'a2b2ULL, 0xda8b'694c'a70a'd426ULL};
-    static void Init(Napi::Env env);
-};
-
-struct ClientStatsDayDataHourly : RecordCopy<_ClientStatsDayDataHourly> {
-    static constexpr ClassId classId = ClassId::clientStatsDayDataHourly;
-    static constexpr napi_type_tag tag = {0x4ea2'48ec'fdc2'be84ULL, 0xdbcf'f9a3'3625'ff94ULL};
-    static void Init(Napi::Env env);
-};
-
-struct ClientStatsDayDataJobthread : RecordCopy<_ClientStatsDayDataJobthread> {
-    static constexpr ClassId classId = ClassId::clientStatsDayDataJobthread;
-    static constexpr napi_type_tag tag = {0xc36f'31e9'7519'1cbeULL, 0xa053'b57e'a195'441cULL};
-    static void Init(Napi::Env env);
-};
-
-struct ClientStatsDayDataHourlyJobThread : RecordCopy<_ClientStatsDayDataHourlyJobThread> {
-    static constexpr ClassId classId = ClassId::clientStatsDayDataHourlyJobThread;
-    static constexpr napi_type_tag tag = {0x096d'c62d'b6f7'94d4ULL, 0xe138'0c4a'd38e'e26cULL};
-    static void Init(Napi::Env env);
+    // A new object showing day `index` (clamped) of the image, which it keeps alive.
+    static Napi::Value NewInstance(Napi::Env env, std::shared_ptr<const ClientStatsImage> image, int index);
 };
 
 }  // namespace kqjs

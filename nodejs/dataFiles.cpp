@@ -44,11 +44,7 @@ void DataFiles::Init(Napi::Env env) {
     StatsSaveData::Init(env);
     StatsSaveDataLS::Init(env);
     ClientStatsData::Init(env);
-    ClientStatsDay::Init(env);
-    ClientStatsDayData::Init(env);
-    ClientStatsDayDataHourly::Init(env);
-    ClientStatsDayDataJobthread::Init(env);
-    ClientStatsDayDataHourlyJobThread::Init(env);
+    ClientStatsDay::Init(env);  // and the sample, hour and job-thread classes
     FrameStat::Init(env);
     FrameStatJob::Init(env);
     FrameStatPart::Init(env);

@@ -1,11 +1,16 @@
 // Entry of the add-on: registers module jsKQ.
 
 #include "registration.h"
+#include "scriptClass.h"
 
 namespace {
 
-Napi::Object registerJsKQ(Napi::Env env, Napi::Object exports) { return kqjs::registerModule(env, exports); }
+napi_value registerJsKQ(napi_env env, napi_value exports) {
+    return kqjs::guardedCall(env, [&]() -> napi_value {
+        return kqjs::registerModule(Napi::Env(env), Napi::Object(env, exports));
+    });
+}
 
 }  // namespace
 
-NODE_API_MODULE(jsKQ, registerJsKQ)
+NAPI_MODULE(jsKQ, registerJsKQ)

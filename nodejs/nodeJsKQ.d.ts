@@ -818,7 +818,7 @@ declare namespace nodeJsKQ {
     count(): number;
   }
 
-  /** One job slot of a render client. From `ClientStatus.jobThread`: a view into the client list that shows the slot's entry as the newest `clientGetList` left it. */
+  /** One job slot of a render client. From `ClientStatus.jobThread`: a view into the client list that shows the slot's entry as the newest `clientGetList` left it; where that list has no such slot (a shorter list, or a client where a connector stood), everything reads undefined. */
   interface ClientStatusThread {
     /** whether the slot holds the scene in memory */
     hasKSOLoaded(): boolean;
@@ -854,7 +854,7 @@ declare namespace nodeJsKQ {
     readonly jobMemoryUsageMB: number;
   }
 
-  /** One render client or cloud connector. From `ClientList.at`: a view into the client list that shows the entry as the newest `clientGetList` left it. */
+  /** One render client or cloud connector. From `ClientList.at`: a view into the client list that shows the entry as the newest `clientGetList` left it; where that list has no entry at its position, everything reads undefined. */
   interface ClientStatus {
     /** job slot `id` (0 to 7 for a client, to 999 for a connector); undefined outside */
     jobThread(id: number): ClientStatusThread | undefined;

@@ -34,7 +34,9 @@ struct RecordObject : Wrapped {
     static void onConstruct(Napi::Env, RecordObject&) {}
 
     // The record, or an Error naming the class: none held (an object made by calling the
-    // class's constructor) or one whose list was replaced since.
+    // class's constructor) or one whose list was replaced since. A live view (the client
+    // list's) has a current of its own, which finds its record anew and gives null where
+    // the list has nothing now: its properties then read undefined.
     template <class T>
     std::byte* current(Napi::Env env) {
         if (!record) throw Napi::Error::New(env, T::noRecordText);
@@ -95,7 +97,8 @@ napi_value constructRecordObject(napi_env env, napi_callback_info cbinfo) {
 }
 
 // A new object of class T showing `record`: memory that `holder` owns and the object keeps
-// alive, of the list `stamp` names (if any).
+// alive, of the list `stamp` names (if any). The caller takes the record and the stamp
+// together, before the object is made.
 template <class T>
 Napi::Object newView(Napi::Env env, typename T::Record& record, Napi::Object holder, const ListStamp& stamp = {}) {
     auto [object, native] = newInstance<T>(env);

@@ -160,7 +160,10 @@ template <class T>
 napi_value getProperty(napi_env env, napi_callback_info cbinfo) {
     return guardedAccessor(env, cbinfo, [](napi_env env, const AccessorCall& call) -> napi_value {
         T& object = unwrapped<T>(env, call.self);
-        return readProperty(env, *call.row, object.template current<T>(env), object, call.self);
+        const std::byte* record = object.template current<T>(env);
+        // A live view whose list has nothing at its place now reads undefined.
+        if (!record) return nullptr;
+        return readProperty(env, *call.row, record, object, call.self);
     });
 }
 

@@ -21,16 +21,19 @@ Napi::Object registerModule(Napi::Env env, Napi::Object exports) {
     KqUint64::Init(env);
     exportConstants(env, exports);
 
-    const auto exportFunction = [&](const char* name, Napi::Function::Callback factory) {
-        exports.Set(name, Napi::Function::New(env, factory, name));
+    const auto exportFunction = [&](const char* name, napi_callback factory) {
+        napi_value function;
+        if (napi_create_function(env, name, NAPI_AUTO_LENGTH, factory, nullptr, &function) != napi_ok)
+            throw Napi::Error::New(env);
+        exports.Set(name, function);
     };
-    exportFunction("_kqTCP", newByFactory<Tcp>);
-    exportFunction("createTCP", newByFactory<Tcp>);
-    exportFunction("createUserSettings", UserSettings::Factory);
-    exportFunction("createKQJob", newByFactory<KqJob>);
-    exportFunction("datafiles", newByFactory<DataFiles>);
-    exportFunction("kqGlobal", newByFactory<KQGlobal>);
-    exportFunction("kqUint64", KqUint64::Factory);
+    exportFunction("_kqTCP", callback<newByFactory<Tcp>>);
+    exportFunction("createTCP", callback<newByFactory<Tcp>>);
+    exportFunction("createUserSettings", callback<UserSettings::Factory>);
+    exportFunction("createKQJob", callback<newByFactory<KqJob>>);
+    exportFunction("datafiles", callback<newByFactory<DataFiles>>);
+    exportFunction("kqGlobal", callback<newByFactory<KQGlobal>>);
+    exportFunction("kqUint64", callback<KqUint64::Factory>);
     return exports;
 }
 

@@ -5,6 +5,7 @@ namespace {
 
 struct ClassSlot {
     Napi::FunctionReference constructor;
+    Napi::FunctionReference maker;             // a class written in script code: makes its objects
     Napi::FunctionReference installAccessors;  // gives an instance the class's accessors
     const napi_type_tag* tag = nullptr;
 };
@@ -29,19 +30,12 @@ constexpr char installerMakerSource[] = R"((function (names, descriptors) {
     };
 }))";
 
-Napi::Function compileInstallerMaker(Napi::Env env) {
-    napi_value result;
-    if (napi_run_script(env, Napi::String::New(env, installerMakerSource), &result) != napi_ok)
-        throw Napi::Error::New(env);
-    return Napi::Function(env, result);
-}
-
 AddonData& addonData(Napi::Env env) {
     AddonData* data = env.GetInstanceData<AddonData>();
     if (data) return *data;
     data = new AddonData;
     env.SetInstanceData(data);
-    data->makeInstaller = Napi::Persistent(compileInstallerMaker(env));
+    data->makeInstaller = Napi::Persistent(runScript(env, installerMakerSource).As<Napi::Function>());
     return *data;
 }
 
@@ -100,6 +94,21 @@ Napi::Function constructorOf(Napi::Env env, ClassId id) {
     return addonData(env).classes[size_t(id)].constructor.Value();
 }
 
+void keepScriptClass(Napi::Env env, ClassId id, Napi::Function constructor, Napi::Function maker) {
+    ClassSlot& slot = addonData(env).classes[size_t(id)];
+    slot.constructor = Napi::Persistent(constructor);
+    slot.maker.Reset();
+    if (!maker.IsEmpty()) slot.maker = Napi::Persistent(maker);
+}
+
+Napi::Function makerOf(Napi::Env env, ClassId id) { return addonData(env).classes[size_t(id)].maker.Value(); }
+
+Napi::Value runScript(Napi::Env env, const char* source) {
+    napi_value result;
+    if (napi_run_script(env, Napi::String::New(env, source), &result) != napi_ok) throw Napi::Error::New(env);
+    return Napi::Value(env, result);
+}
+
 void wrapInstance(Napi::Env env, ClassId id, Napi::Object receiver, Wrapped* native) {
     AddonData& data = addonData(env);
     ClassSlot& slot = data.classes[size_t(id)];
@@ -123,6 +132,37 @@ void ReportedMemory::report(napi_env env, int64_t bytes) {
     if (napi_adjust_external_memory(env, bytes - reportedBytes, &total) != napi_ok) return;
     reportedTo = env;
     reportedBytes = bytes;
+}
+
+void throwInScript(napi_env env) noexcept {
+    try {
+        napi_value error = nullptr;
+        try {
+            throw;
+        } catch (const Napi::Error& e) {
+            error = e.Value();
+        } catch (const std::bad_alloc&) {
+            error = Napi::Error::New(env, "out of memory").Value();
+        } catch (const std::exception& e) {
+            error = Napi::Error::New(env, e.what()).Value();
+        } catch (...) {
+            error = Napi::Error::New(env, "a native call failed").Value();
+        }
+        bool pending = false;
+        if (napi_is_exception_pending(env, &pending) != napi_ok || pending) return;
+        napi_throw(env, error);  // refused only when the environment is going away
+    } catch (...) {
+        // Even the error could not be made: the environment is going away.
+    }
+}
+
+bool scriptCanRun(napi_env env) noexcept {
+    // A call that the engine refuses while the environment is going away or a script
+    // exception is pending, and that has no effect otherwise.
+    napi_value undefined;
+    bool equal = false;
+    return napi_get_undefined(env, &undefined) == napi_ok &&
+           napi_strict_equals(env, undefined, undefined, &equal) == napi_ok;
 }
 
 Wrapped* takeConstructed(Napi::Env env) { return std::exchange(addonData(env).constructed, nullptr); }

@@ -58,6 +58,14 @@ Napi::Function defineClass(Napi::Env env, const ClassSpec& spec);
 // The constructor function kept for a class.
 Napi::Function constructorOf(Napi::Env env, ClassId id);
 
+// A class written in script code (see clientStatsDays.js) keeps its constructor like any
+// other, and the function through which native code makes its objects, if it has one.
+void keepScriptClass(Napi::Env env, ClassId id, Napi::Function constructor, Napi::Function maker = {});
+Napi::Function makerOf(Napi::Env env, ClassId id);
+
+// The value of a script compiled from `source`.
+Napi::Value runScript(Napi::Env env, const char* source);
+
 // A module export or factory method: a new object of class T made through its kept
 // constructor with the call's first argument (undefined without one).
 template <class T>
@@ -160,17 +168,25 @@ T& viewReceiver(const Napi::CallbackInfo& info) {
     return self;
 }
 
+// Hands the failure being handled to the script as its exception, where the script can
+// still take one. Nothing escapes: in an environment that is going away (a worker being
+// terminated, or one whose script called process.exit) every call into the engine fails,
+// and the failure is then dropped, as no script is left to see it. A script exception
+// already pending is left as it is.
+void throwInScript(napi_env env) noexcept;
+
+// Whether the engine takes calls in this environment: false once it is going away, or while
+// a script exception is pending. A callback that comes back from a long wait (a server
+// request) asks before it touches the environment again.
+bool scriptCanRun(napi_env env) noexcept;
+
 // Runs a callback body, turning C++ exceptions into script exceptions.
 template <class Body>
-napi_value guardedCall(napi_env env, Body body) {
+napi_value guardedCall(napi_env env, Body body) noexcept {
     try {
         return body();
-    } catch (const Napi::Error& e) {
-        e.ThrowAsJavaScriptException();
-    } catch (const std::bad_alloc&) {
-        Napi::Error::New(env, "out of memory").ThrowAsJavaScriptException();
-    } catch (const std::exception& e) {
-        Napi::Error::New(env, e.what()).ThrowAsJavaScriptException();
+    } catch (...) {
+        throwInScript(env);
     }
     return nullptr;
 }

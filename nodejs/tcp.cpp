@@ -15,10 +15,19 @@ namespace {
 
 _KQN_TcpClient& connectionOf(const Napi::CallbackInfo& info) { return receiver<Tcp>(info).connection; }
 
-// A request's outcome as scripts see it; the request may have changed the memory held.
-napi_value requestResult(const Napi::CallbackInfo& info, bool succeeded) {
-    receiver<Tcp>(info).reportMemory();
-    return Napi::Boolean::New(info.Env(), succeeded);
+// After a request, which blocked: false when the environment went away meanwhile (a worker
+// terminated), which is then left alone; else the memory held, which the request may have
+// changed, is reported anew.
+bool afterRequest(napi_env env, Tcp& self) {
+    if (!scriptCanRun(env)) return false;
+    self.reportMemory();
+    return true;
+}
+
+// A request's outcome as scripts see it.
+napi_value requestResult(napi_env env, Tcp& self, bool succeeded) {
+    if (!afterRequest(env, self)) return nullptr;
+    return Napi::Boolean::New(env, succeeded);
 }
 
 // ---- Connection set-up, errors and statistics
@@ -39,7 +48,9 @@ napi_value setServer(const Napi::CallbackInfo& info) {
     _KQN_TcpClient& connection = connectionOf(info);
     if (!info[0].IsString() || !isInt32(info[1]))
         throw Napi::Error::New(info.Env(), "setServer expects String, Int32 (IP address, port)");
+    // Looking the name up may block like a request.
     const bool resolved = connection.setServer(qtTextOf(info[0]), info[1].As<Napi::Number>().Int32Value());
+    if (!scriptCanRun(info.Env())) return nullptr;
     return Napi::Boolean::New(info.Env(), resolved);
 }
 
@@ -67,10 +78,11 @@ napi_value connectionStatsJSON(const Napi::CallbackInfo& info) {
 
 napi_value getGlobalInfo(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
-    _KQN_TcpClient& connection = connectionOf(info);
+    Tcp& self = receiver<Tcp>(info);
     // A failed request leaves the record as it was; the object shows it either way.
-    requestResult(info, connection.infoGetGlobalInfo());
-    const _GlobalInfo& global = connection.globalInfo();
+    self.connection.infoGetGlobalInfo();
+    if (!afterRequest(env, self)) return nullptr;
+    const _GlobalInfo& global = self.connection.globalInfo();
 
     Napi::Object wakeOnLan = Napi::Object::New(env);
     wakeOnLan.Set("WOlAble", Napi::Number::New(env, global.WOlAble));
@@ -128,13 +140,13 @@ quint64 optionalJobId(const Napi::CallbackInfo& info) {
 }
 
 napi_value jobGetInfoBasic(const Napi::CallbackInfo& info) {
-    _KQN_TcpClient& connection = connectionOf(info);
-    return requestResult(info, connection.jobGetInfoBasic(optionalJobId(info)));
+    Tcp& self = receiver<Tcp>(info);
+    return requestResult(info.Env(), self, self.connection.jobGetInfoBasic(optionalJobId(info)));
 }
 
 napi_value jobGetInfoSend(const Napi::CallbackInfo& info) {
-    _KQN_TcpClient& connection = connectionOf(info);
-    return requestResult(info, connection.jobGetInfoSend(optionalJobId(info)));
+    Tcp& self = receiver<Tcp>(info);
+    return requestResult(info.Env(), self, self.connection.jobGetInfoSend(optionalJobId(info)));
 }
 
 napi_value lastUpdateJobs_ServerTime(const Napi::CallbackInfo& info) {
@@ -147,7 +159,7 @@ napi_value lastUpdateJobs_OurTime(const Napi::CallbackInfo& info) {
 
 napi_value jobSendCommand(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
-    _KQN_TcpClient& connection = connectionOf(info);
+    Tcp& self = receiver<Tcp>(info);
     if (!info[0].IsArray() || !isInt32(info[1]) || !isInt32(info[2]))
         throw Napi::Error::New(env, "jobSendCommand expects Array, Int32, Int32 (clientArray, command ID, param)");
     std::vector<quint64> jobIDs;
@@ -155,14 +167,14 @@ napi_value jobSendCommand(const Napi::CallbackInfo& info) {
         throw Napi::TypeError::New(env, "array contains object different from kqUint64");
     const auto command = uint8_t(toUint32(info[1].As<Napi::Number>().DoubleValue()));
     const quint64 parameter = toUint32(info[2].As<Napi::Number>().DoubleValue());
-    return requestResult(info, connection.jobSendCommand(jobIDs, command, parameter));
+    return requestResult(env, self, self.connection.jobSendCommand(jobIDs, command, parameter));
 }
 
 // jobModify(jobIds, settings, changeFlags): the settings that changeFlags marks take the
 // values of settings, on the server and then in the local job list.
 napi_value jobModify(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
-    _KQN_TcpClient& connection = connectionOf(info);
+    Tcp& self = receiver<Tcp>(info);
     if (!info[0].IsArray() || !info[1].IsObject() || !info[2].IsObject())
         throw Napi::Error::New(env, "jobModify expects Array, Object, Object (job id, SettingsOnly(settings), "
                                     "SettingsOnly(changeFlags))");
@@ -175,17 +187,17 @@ napi_value jobModify(const Napi::CallbackInfo& info) {
     const kqJ::_JobSettings* settings = SettingsOnly::settingsOf(env, info[1]);
     const kqJ::_JobSettings* changeFlags = SettingsOnly::settingsOf(env, info[2]);
     if (!settings || !changeFlags) throw Napi::Error::New(env, SettingsOnly::noRecordText);
-    return requestResult(info, connection.jobModify(jobIDs, *settings, *changeFlags));
+    return requestResult(env, self, self.connection.jobModify(jobIDs, *settings, *changeFlags));
 }
 
 // ---- Users
 
 napi_value userGet(const Napi::CallbackInfo& info) {
-    _KQN_TcpClient& connection = connectionOf(info);
+    Tcp& self = receiver<Tcp>(info);
     if (info.Length() >= 1 && !info[0].IsString())
         throw Napi::TypeError::New(info.Env(), "userGet expects a string username as parameter");
     const QString name = info.Length() >= 1 ? qtTextOf(info[0]) : QString();
-    return requestResult(info, connection.userGet(name));
+    return requestResult(info.Env(), self, self.connection.userGet(name));
 }
 
 // The user record a UserSettings argument shows: its own, or the list entry it views.
@@ -198,22 +210,22 @@ _UserSettings& userArgument(const Napi::CallbackInfo& info, const char* refusal)
 }
 
 napi_value userNew(const Napi::CallbackInfo& info) {
-    _KQN_TcpClient& connection = connectionOf(info);
+    Tcp& self = receiver<Tcp>(info);
     _UserSettings& user = userArgument(info, "userNew expects a UserSettings!");
-    return requestResult(info, connection.userNew(user));
+    return requestResult(info.Env(), self, self.connection.userNew(user));
 }
 
 napi_value userModify(const Napi::CallbackInfo& info) {
-    _KQN_TcpClient& connection = connectionOf(info);
+    Tcp& self = receiver<Tcp>(info);
     _UserSettings& user = userArgument(info, "userModify expects a UserSettings!");
-    return requestResult(info, connection.userModify(user));
+    return requestResult(info.Env(), self, self.connection.userModify(user));
 }
 
 // ---- Clients
 
 napi_value clientSendCommand(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
-    _KQN_TcpClient& connection = connectionOf(info);
+    Tcp& self = receiver<Tcp>(info);
     const char* refusal = "clientSendCommand expects Array, Int32 (clientArray, command ID, [param])";
     if (!info[0].IsArray() || !isInt32(info[1])) throw Napi::Error::New(env, refusal);
     // Positions are numbers: anything else would silently address the client at 0.
@@ -226,11 +238,12 @@ napi_value clientSendCommand(const Napi::CallbackInfo& info) {
     }
     const auto command = uint8_t(info[1].As<Napi::Number>().Int32Value());
     const QString parameter = info.Length() == 3 && info[2].IsString() ? qtTextOf(info[2]) : QString();
-    return requestResult(info, connection.clientSendCommand(positions, command, parameter) != 0);
+    return requestResult(env, self, self.connection.clientSendCommand(positions, command, parameter) != 0);
 }
 
 napi_value clientGetList(const Napi::CallbackInfo& info) {
-    return requestResult(info, connectionOf(info).clientGetList());
+    Tcp& self = receiver<Tcp>(info);
+    return requestResult(info.Env(), self, self.connection.clientGetList());
 }
 
 // ---- Views on the connection's lists
@@ -240,7 +253,7 @@ napi_value jobs(const Napi::CallbackInfo& info) {
 }
 
 napi_value clients(const Napi::CallbackInfo& info) {
-    return newViewOf<ClientList>(info.Env(), connectionOf(info), info.This().As<Napi::Object>());
+    return newViewOf<ClientList>(info.Env(), connectionOf(info).clientList(), info.This().As<Napi::Object>());
 }
 
 napi_value users(const Napi::CallbackInfo& info) {

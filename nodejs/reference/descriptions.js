@@ -386,7 +386,7 @@ module.exports = {
     },
     ClientStatusThread: {
       summary: 'one job slot of a render client',
-      obtain: '`ClientStatus.jobThread`: a view into the client list that shows the slot\'s entry as the newest `clientGetList` left it',
+      obtain: '`ClientStatus.jobThread`: a view into the client list that shows the slot\'s entry as the newest `clientGetList` left it; where that list has no such slot (a shorter list, or a client where a connector stood), everything reads undefined',
       methods: {
         hasKSOLoaded: { sig: '(): boolean', text: 'whether the slot holds the scene in memory' },
         isRendering: { sig: '(): boolean', text: 'whether the slot renders a job' },
@@ -410,7 +410,7 @@ module.exports = {
     },
     ClientStatus: {
       summary: 'one render client or cloud connector',
-      obtain: '`ClientList.at`: a view into the client list that shows the entry as the newest `clientGetList` left it',
+      obtain: '`ClientList.at`: a view into the client list that shows the entry as the newest `clientGetList` left it; where that list has no entry at its position, everything reads undefined',
       methods: {
         jobThread: { sig: '(id: number): ClientStatusThread | undefined', text: 'job slot `id` (0 to 7 for a client, to 999 for a connector); undefined outside' },
       },

@@ -1,13 +1,13 @@
 'use strict';
 // ClientList, ClientStatus and ClientStatusThread: views of a TCP object's client list, as
 // the test peer (in a child process) serves it. Every property and method of a client, a
-// cloud connector and their slots; positions and slots outside the entry; the list view
-// following each answer while entry and slot views of an older answer refuse to be read.
-// That views keep their TCP object alive is tested in lifetime.test.js.
+// cloud connector and their slots; positions and slots outside the entry; views taken
+// earlier showing what each later answer has at their place. That views keep their TCP
+// object alive is tested in lifetime.test.js.
 
 const { describe, it, before, after, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { startFarm, kq } = require('./farmPeer.js');
+const { startFarm, whileFetching, kq } = require('./farmPeer.js');
 const { percentOf } = require('./statsFiles.js');
 const { assertShape, assertForeignReceiversRefused, assertRefusals } = require('./dataFileClasses.js');
 const { wideAsRead } = require('./recordFields.js');
@@ -28,9 +28,6 @@ const RENDER02 = {
 const CLOUD = { name: 'cloud-east', threads: 12, slots: [{ status: 1 }] };
 // The farm's first answer: render02, the connector, render01.
 const FIRST = { clients: [RENDER01, RENDER02], connectors: [CLOUD], order: [1, 10000, 0] };
-
-const stale = (className) => (e) => e.constructor === Error
-  && e.message === `this ${className} is stale: the client list was fetched again since; take it anew`;
 
 let farm;
 before(async () => { farm = await startFarm(); });
@@ -105,28 +102,74 @@ describe('ClientList', () => {
     }
   });
 
-  it('follows a later answer, while entry and slot views of the older one refuse to be read', async () => {
+  it('has views that show, at every access, what the latest answer has at their place', async () => {
     const tcp = await connectedTo(FIRST);
     const list = tcp.clients;
-    const connector = list.at(1);
-    const slot = list.at(2).jobThread(0);
-    // The answer is taken anew even when it is the same: a failed request changes nothing.
+    // Views of the render client at 2, the connector at 1, and a slot of each.
+    const viewsNow = () => {
+      const [client, connector] = [list.at(2), list.at(1)];
+      return { client, connector, slot: client?.jobThread(0), farSlot: connector?.jobThread(999) };
+    };
+    const read = ({ client, connector, slot, farSlot }) => ({
+      client: [client?.name, client?.loggedUser, client?.CPU_Usage],
+      connector: [connector?.name, connector?.maxJobThreads],
+      slot: [slot?.jobStatus, slot?.jobCPU_Usage, slot?.isRendering(), slot?.clientStatusAsStringSingle()],
+      farSlot: [farSlot?.clientStatus, farSlot?.hasKSOLoaded()],
+    });
+    const kept = viewsNow();
+    const first = read(kept);
+    assert.deepEqual(first.client, ['render01', wideAsRead('J\u00fcrgen'), 100]);
+    // A failed request changes nothing.
     await farm.queue({ forType: 19, fault: 'closeBeforeAnswer' });
     assert.equal(tcp.clientGetList(), false);
-    assert.deepEqual([connector.name, connector.jobThread(999).clientStatus, slot.jobStatus], ['cloud-east', 0, 7]);
+    assert.deepEqual(read(kept), first);
 
-    // Now a client stands where the connector stood.
+    // The same places with changed data.
+    const changed = { ...RENDER01, loggedUser: 'Ann', cpu: 51,
+      slots: [{ ...RENDER01.slots[0], counter: 9, status: 1, cpu: 255 }, ...RENDER01.slots.slice(1)] };
+    await farm.command({ cmd: 'clients', clients: [changed, RENDER02], connectors: [{ ...CLOUD, threads: 30 }],
+      order: [1, 10000, 0] });
+    assert.equal(tcp.clientGetList(), true, tcp.errorMessage());
+    assert.deepEqual(read(kept), read(viewsNow()));
+    assert.deepEqual([read(kept).client, read(kept).connector, read(kept).slot.slice(0, 3)],
+      [['render01', 'Ann', 20], ['cloud-east', 30], [9, 100, false]]);
+
+    // A shorter list, with a client where the connector stood: what the list no longer has
+    // reads undefined, and the connector's view now shows the client, with 8 slots.
     await farm.command({ cmd: 'clients', clients: [RENDER02, { ...RENDER01, name: 'render09' }], order: [0, 1] });
     assert.equal(tcp.clientGetList(), true, tcp.errorMessage());
+    const nothing = [undefined, undefined];
+    assert.deepEqual(read(kept), {
+      client: [...nothing, undefined], connector: ['render09', 2], slot: [...nothing, ...nothing], farSlot: nothing,
+    });
+    assert.deepEqual(Object.keys(kept.client), Object.keys(kept.connector));
+    assert.deepEqual([kept.client.jobThread(0), kept.connector.jobThread(999)], nothing);
+    assert.equal(kept.connector.jobThread(0).jobStatus, 7);
+
+    // The list grows again: the views read their places again.
+    await farm.command({ cmd: 'clients', ...FIRST });
+    assert.equal(tcp.clientGetList(), true, tcp.errorMessage());
+    assert.deepEqual(read(kept), first);
+  });
+
+  it('has views made while a script fetches the list anew that show the new list', async () => {
+    const tcp = await connectedTo(FIRST);
+    const list = tcp.clients;
+    const SHORTER = { clients: [RENDER02, { ...RENDER01, name: 'render09' }], order: [0, 1] };
+    await farm.command({ cmd: 'clients', ...SHORTER });
+    // Defining a read-only accessor reads "set" through Object.prototype: the script there
+    // fetches the shorter list while at() makes its view.
+    const entry = whileFetching(tcp, 'clientGetList', () => list.at(2));
     assert.equal(list.count(), 2);
-    assert.deepEqual([list.at(0).name, list.at(1).name, list.at(2)], ['render02', 'render09', undefined]);
-    assert.equal(list.at(1).jobThread(999), undefined, 'the new entry at that position is a client');
-    assert.equal(list.at(1).jobThread(0).jobStatus, 7);
-    assert.throws(() => connector.name, stale('ClientStatus'));
-    assert.throws(() => connector.jobThread(999), stale('ClientStatus'));
-    assert.throws(() => slot.jobStatus, stale('ClientStatusThread'));
-    assert.throws(() => slot.isRendering(), stale('ClientStatusThread'));
-    assert.equal(tcp.clients.count(), 2);
+    assert.deepEqual([entry.name, entry.jobThread(0)], [undefined, undefined]);
+
+    // And while jobThread makes a view of a connector's slot 999: a client stands there now.
+    await farm.command({ cmd: 'clients', ...FIRST });
+    assert.equal(tcp.clientGetList(), true, tcp.errorMessage());
+    const connector = list.at(1);
+    await farm.command({ cmd: 'clients', ...SHORTER });
+    const slot = whileFetching(tcp, 'clientGetList', () => connector.jobThread(999));
+    assert.deepEqual([connector.name, slot.clientStatus, slot.isRendering()], ['render09', undefined, undefined]);
   });
 
   it('refuses arguments of the wrong type with its texts', async () => {

@@ -49,7 +49,27 @@ async function startFarm() {
   };
 }
 
+// What `take` gives while a script, run from within the add-on as it makes its objects,
+// calls the TCP method `fetch` once: defining a read-only accessor reads "set" through
+// Object.prototype, where this puts that script.
+function whileFetching(tcp, fetch, take) {
+  let fetched = false;
+  Object.defineProperty(Object.prototype, 'set', {
+    get() {
+      if (!fetched) fetched = tcp[fetch]();
+      return undefined;
+    },
+    configurable: true,
+  });
+  try {
+    return take();
+  } finally {
+    delete Object.prototype.set;
+    assert.equal(fetched, true, 'the list was fetched while the view was made');
+  }
+}
+
 // The user record of a UserModify request (after its four-byte head).
 const sentUser = (request) => readUser(Buffer.from(request.data, 'base64').subarray(4));
 
-module.exports = { startFarm, sentUser, localOffsetSeconds, USERS, FIXED_USERS, kq };
+module.exports = { startFarm, sentUser, whileFetching, localOffsetSeconds, USERS, FIXED_USERS, kq };

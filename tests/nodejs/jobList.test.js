@@ -6,7 +6,7 @@
 
 const { describe, it, before, after, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { startFarm, localOffsetSeconds, kq } = require('./farmPeer.js');
+const { startFarm, localOffsetSeconds, whileFetching, kq } = require('./farmPeer.js');
 
 const JOBS = [
   { id: '4294967301', user: 'Ada', project: 'Teaser', renderApp: 'Maya', statusFlags: 2, queueID: 0,
@@ -190,6 +190,16 @@ describe('views while the list is updated', () => {
     assert.deepEqual(walk(jobs), [ADA, BEN, FOREST]);
     assert.equal(jobs.getJobDataType(idOf(CLEO)), kinds.jlNone);
     assert.equal(jobs.getJobBasic(idOf(FOREST)).sceneName, 'forest.mb');
+  });
+
+  it('gives views made while a script fetches the list anew that refuse to be read', async () => {
+    const tcp = await listedFarm();
+    const { jobs } = tcp;
+    for (const [take, className] of [[() => jobs.getJobMinInfo_queue(0), 'JobMinInfo'],
+      [() => jobs.getJobSend(idOf(ADA)), 'JobSend']]) {
+      const view = whileFetching(tcp, 'jobGetInfoBasic', take);
+      assert.throws(() => view[Object.keys(view)[0]], stale(className), className);
+    }
   });
 });
 
