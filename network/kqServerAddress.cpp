@@ -4,6 +4,7 @@
 
 #include "kqTcpClient.h"
 
+#include "kqGlobalConfigKeyTable.h"
 #include "kqInstallLayout.h"
 #include "kqIniSettings.h"
 #include "kqPath.h"
@@ -12,12 +13,12 @@
 
 namespace {
 
-// The value of the key in the section, both spelled exactly so. The store finds names
+// The value of the key in its section, both spelled exactly so. The store finds names
 // without regard to case; this look-up has always told "[Network]" from "[NetWork]".
-const QString* exactValue(const kqIniGroup& root, const QString& section, const QByteArray& key) {
-    const auto group = root.children().find(section);
+const QString* exactValue(const kqIniGroup& root, const kqGlobalConfigKey& key) {
+    const auto group = root.children().find(QString::fromLatin1(key.section));
     if (group == root.children().end()) return nullptr;
-    const auto value = group->second->keys().find(key);
+    const auto value = group->second->keys().find(QByteArray(key.name));
     return value == group->second->keys().end() ? nullptr : &value->second;
 }
 
@@ -56,11 +57,10 @@ QString _KQN_TcpClient::getKQServer() {
         return QString();
     }
 
-    const QString section = QStringLiteral("NetWork");
     const QString* values[3] = {};
-    const char* const keys[] = {"nServerIP1", "nServerName", "nUseServerIP"};
+    const kqGlobalConfigKey keys[] = {kqConfigKey::nServerIP1, kqConfigKey::nServerName, kqConfigKey::nUseServerIP};
     for (int i = 0; i < 3; ++i) {
-        values[i] = exactValue(store.root(), section, keys[i]);
+        values[i] = exactValue(store.root(), keys[i]);
         if (values[i]) continue;
         lastError = QStringLiteral("Error readin config file:'") + kqNativePath(config) + QStringLiteral("'.");
         return QString();

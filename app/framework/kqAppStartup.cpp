@@ -243,8 +243,8 @@ bool __KQ::writeGlobalConfig() {
 
 void __KQ::installStyle(const bool& defaultDark) {
     if (!hasWidgets()) return;
-    const kqStyleChoice choice = chooseStyle(globalConfig->getInt("UIcolor"), defaultDark, commandLine());
-    kqStyle::setFontSizeDefault(globalConfig->getInt("FontWin"));
+    const kqStyleChoice choice = chooseStyle(globalConfig->getInt(kqConfigKey::UIcolor), defaultDark, commandLine());
+    kqStyle::setFontSizeDefault(globalConfig->getInt(kqConfigKey::FontWin));
     if (choice.fontSize) kqStyle::setFontSizeDefault(*choice.fontSize);
     kqStyle::install(choice.dark, choice.easter, choice.viola);
 }
