@@ -10,8 +10,6 @@
 #include "kqStringQt.h"
 #include "kqTempFile.h"
 
-#include <unistd.h>
-
 namespace {
 
 constexpr qsizetype logFileNameCapacity = 500;
@@ -27,7 +25,7 @@ int descriptorOf(_kqLogfile* log) { return log ? log->openDescriptor() : -1; }
 QString kqFallbackLogPath() {
     QString account = QString::fromStdString(kqPlatform::userName());
     // A name the account database does not know is written as the user id.
-    if (account.isEmpty() || account.contains(u'/')) account = QString::number(::geteuid());
+    if (account.isEmpty() || account.contains(u'/')) account = QString::number(kqPlatform::userId());
     return kqTempFolder() + QLatin1String("/korvaq_") + account + QLatin1String(".txt");
 }
 

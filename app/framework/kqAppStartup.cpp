@@ -28,8 +28,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -38,18 +36,12 @@ constexpr qsizetype folderRightsPathCapacity = 250;
 
 // Read and search for every account; what the owner has stays.
 void grantReadToAll(const QString& folder) {
-    const QByteArray native = QFile::encodeName(kqNativePath(folder));
-    struct stat status;
-    if (::stat(native.constData(), &status) == 0)
-        ::chmod(native.constData(),
-                (status.st_mode & 07777) | S_IRUSR | S_IXUSR | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
+    kqPlatform::addPermissions(QFile::encodeName(kqNativePath(folder)).constData(), 0555);
 }
 
+// Only the owner of an entry may then delete or rename it.
 void addStickyBit(const QString& folder) {
-    const QByteArray native = QFile::encodeName(kqNativePath(folder));
-    struct stat status;
-    if (::stat(native.constData(), &status) == 0 && S_ISDIR(status.st_mode))
-        ::chmod(native.constData(), (status.st_mode & 07777) | S_ISVTX);
+    kqPlatform::addPermissions(QFile::encodeName(kqNativePath(folder)).constData(), 01000, true);
 }
 
 bool hasWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
@@ -212,7 +204,7 @@ void __KQ::setFolderRightsReadWriteAll(const QString& path) {
 
 void __KQ::readUserAndProcess() {
     appInfo.userName = QString::fromStdString(kqPlatform::userName()).left(appInfo.userName.capacity);
-    appInfo.processId = quint64(::getpid());
+    appInfo.processId = quint64(QCoreApplication::applicationPid());
     appInfo.clearNetworkAdapters();
 }
 
