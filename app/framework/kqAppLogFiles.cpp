@@ -47,10 +47,10 @@ bool __KQSDK::setupLogFiles(bool, bool keepHost) {
 
     const QString folder = paths.log.toQString();
     const QString host = appInfo.hostName.toQString();
-    nameLog(logError, folder + QLatin1String("_ERROR.txt"));
-    nameLog(logMain, folder + QLatin1String("TEST_") + host + QLatin1String(".txt"));
-    nameLog(logDetails, folder + QLatin1String("TEST_") + host + QLatin1String("_details.txt"));
-    kqCrashFilter::setReport(descriptorOf(logMain), descriptorOf(logError), errorEntryHeader());
+    nameLog(logError.get(), folder + QLatin1String("_ERROR.txt"));
+    nameLog(logMain.get(), folder + QLatin1String("TEST_") + host + QLatin1String(".txt"));
+    nameLog(logDetails.get(), folder + QLatin1String("TEST_") + host + QLatin1String("_details.txt"));
+    kqCrashFilter::setReport(descriptorOf(logMain.get()), descriptorOf(logError.get()), errorEntryHeader());
 
     if (!keepHost) log(10, 0, QStringLiteral("Application Init done"));
     return true;
