@@ -1,10 +1,10 @@
 #include "kqProcessCheck.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <unistd.h>
 
 namespace {
 
@@ -27,7 +27,7 @@ QString executableName(const QString& processFolder) {
 
 bool ourProcessAlreadyExists(const QString& name) {
     if (name.isEmpty()) return false;
-    const QString ownId = QString::number(::getpid());
+    const QString ownId = QString::number(QCoreApplication::applicationPid());
     const QStringList processIds = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& id : processIds) {
         bool numeric = false;

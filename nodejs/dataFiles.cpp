@@ -8,36 +8,29 @@
 #include "scriptValues.h"
 #include "serverStats.h"
 
-#include "kqInstallRoot.h"
+#include "kqInstallLayout.h"
 #include "kqPath.h"
+#include "kqVersion.h"
 
 namespace kqjs {
 namespace {
 
-// A folder below the installation root, as a path of this machine ending with its
+// A folder of the installation layout, as a path of this machine ending with its
 // separator; empty when there is no installation root. A root given with a trailing "/"
 // keeps one separator.
-template <const char* Parent, const char* Folder>
+template <const char* Folder>
 napi_value installFolder(const Napi::CallbackInfo& info) {
     receiver<DataFiles>(info);
     const QString root = installRootFromEnvironment();
     if (root.isEmpty()) return Napi::String::New(info.Env(), "");
     QString folder = kqNativePath(root);
     while (folder.endsWith(QLatin1String("//"))) folder.chop(1);
-    folder += QLatin1String(Parent) + u'/' + QLatin1String(Folder) + u'/';
-    return scriptText(info.Env(), folder);
+    return scriptText(info.Env(), folder + QLatin1String(Folder));
 }
-
-constexpr char bin[] = "bin";
-constexpr char win64[] = "win64";
-constexpr char sub[] = "sub";
-constexpr char stats[] = "stats";
-constexpr char cfgUser[] = "cfg_user";
-constexpr char cfgGlobal[] = "cfg_global";
 
 napi_value getKQModuleVersion(const Napi::CallbackInfo& info) {
     receiver<DataFiles>(info);
-    return Napi::String::New(info.Env(), " 8.3.03");
+    return Napi::String::New(info.Env(), kqVersionText);
 }
 
 }  // namespace
@@ -63,10 +56,10 @@ void DataFiles::Init(Napi::Env env) {
     defineClass(env, {classId, "DataFiles", callback<constructWrapper<DataFiles>>, &tag,
                       {{"_ClientGroupList", callback<newByFactory<ClientGroupList>>},
                        {"_ClientGroup", callback<newByFactory<ClientGroup>>},
-                       {"getKQFolder_cfgUser", callback<installFolder<sub, cfgUser>>},
-                       {"getKQFolder_cfgStats", callback<installFolder<sub, stats>>},
-                       {"getKQFolder_bin", callback<installFolder<bin, win64>>},
-                       {"getKQFolder_cfgGlobal", callback<installFolder<sub, cfgGlobal>>},
+                       {"getKQFolder_cfgUser", callback<installFolder<kqInstall::cfgUser>>},
+                       {"getKQFolder_cfgStats", callback<installFolder<kqInstall::stats>>},
+                       {"getKQFolder_bin", callback<installFolder<kqInstall::binWin64>>},
+                       {"getKQFolder_cfgGlobal", callback<installFolder<kqInstall::cfgGlobal>>},
                        {"getKQModuleVersion", callback<getKQModuleVersion>},
                        {"_dailyStats_data", callback<newByFactory<DailyStatsData>>},
                        {"_kqsStatsSaveData", callback<newByFactory<StatsSaveData>>},

@@ -26,4 +26,6 @@ std::string userName() {
     return found->pw_name;
 }
 
+unsigned userId() { return geteuid(); }
+
 }  // namespace kqPlatform

@@ -16,4 +16,7 @@ std::string hostName();
 // account database does not know it.
 std::string userName();
 
+// The id of the account the process acts as (its effective user).
+unsigned userId();
+
 }  // namespace kqPlatform

@@ -76,6 +76,13 @@ int removeEntry(const char* nativePath) { return errorOf(::unlink(nativePath)); 
 
 int renameEntry(const char* from, const char* to) { return errorOf(::rename(from, to)); }
 
+int addPermissions(const char* nativePath, unsigned bits, bool onlyFolder) {
+    struct stat status;
+    if (::stat(nativePath, &status) != 0) return errno;
+    if (onlyFolder && !S_ISDIR(status.st_mode)) return 0;
+    return errorOf(::chmod(nativePath, (status.st_mode & 07777) | (bits & 07777)));
+}
+
 int setFileTimes(const char* nativePath, int64_t seconds) {
     const timespec times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
     return errorOf(utimensat(AT_FDCWD, nativePath, times, 0));

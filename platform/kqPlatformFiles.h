@@ -39,6 +39,10 @@ int removeEntry(const char* nativePath);
 // Renames within one file system; an existing target file is replaced.
 int renameEntry(const char* from, const char* to);
 
+// Adds permission bits (of 07777) to those of the entry at the path, following symbolic
+// links; with onlyFolder, an entry that is no folder is left alone. 0 or the errno.
+int addPermissions(const char* nativePath, unsigned bits, bool onlyFolder = false);
+
 // Sets access and modification time to whole seconds since 1970.
 int setFileTimes(const char* nativePath, int64_t seconds);
 

@@ -85,4 +85,6 @@ void _iniSettings::clear() {
 
 QByteArray _iniSettings::writeIniText() const { return ::writeIniText(tree); }
 
-kqIniSkippedLines _iniSettings::parseIniText(const QByteArray& content) { return ::parseIniText(tree, content); }
+kqIniSkippedLines _iniSettings::parseIniText(const QByteArray& content) {
+    return ::parseIniText(tree, content, rawBytes);
+}

@@ -62,6 +62,9 @@ public:
     // Releases the lock file; always true.
     bool close();
 
+    // How the reads that follow take a value's bytes that are no escape (Latin-1 unless set).
+    void setRawBytes(kqIniRawBytes bytes) { rawBytes = bytes; }
+
     // Messages of the last open or save, each line ending in "\n".
     const QString& errorText() const { return errors; }
     // The information lines of the last open or save.
@@ -71,6 +74,8 @@ public:
 
     // "version" of the file as read: -2 before any read, -1 when the file had none.
     int loadedVersion() const { return versionRead; }
+    // The lines the last read could not take.
+    const kqIniSkippedLines& skippedLines() const { return skippedRead; }
     bool historyPresent() const { return historyFound; }
     const QList<CommonDataEntry>& commonData() const { return commonEntries; }
 
@@ -140,6 +145,8 @@ private:
     std::array<QString, historyLines> history;
     bool historyFound = false;
     int versionRead = -2;
+    kqIniSkippedLines skippedRead;
+    kqIniRawBytes rawBytes = kqIniRawBytes::latin1;
     QList<CommonDataEntry> commonEntries;
     bool commonDataChanged = false;  // the list's own flag
     bool commonDataDirty = false;    // set by clear

@@ -78,6 +78,7 @@ bool _iniSettings::read(int timeoutMs, bool localCopyWanted, bool writeMode) {
     commonDataDirty = false;
     if (timeoutMs > 0 && !takeLock(timeoutMs, writeMode)) return false;
     clear();
+    skippedRead = {};
     const auto failed = [&](const QString& reason, const QString& path) {
         errors += QStringLiteral("Unable to open file: ") + reason + QStringLiteral(": '") + path + QStringLiteral("'\n");
         releaseLock();
@@ -98,7 +99,8 @@ bool _iniSettings::read(int timeoutMs, bool localCopyWanted, bool writeMode) {
     // A writer keeps its lock until its save; a reader holds none.
     if (!writeMode) releaseLock();
 
-    if (const QString warning = skippedLinesWarning(parseIniText(content), filePath); !warning.isEmpty()) addInfo(warning);
+    skippedRead = parseIniText(content);
+    if (const QString warning = skippedLinesWarning(skippedRead, filePath); !warning.isEmpty()) addInfo(warning);
     readHistoryAndVersion();
     current = &tree;
     readCommonData();

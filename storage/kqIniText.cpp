@@ -217,13 +217,21 @@ QByteArray escapeValue(const QString& value) {
     return out;
 }
 
-QString unescapeValue(const QByteArray& text) {
+QString unescapeValue(const QByteArray& text, kqIniRawBytes rawBytes) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c != '\\') {
+        if (c != '\\' && rawBytes == kqIniRawBytes::latin1) {
             out += latin1(c);
+            continue;
+        }
+        if (c != '\\') {
+            // The bytes up to the next escape, decoded together.
+            qsizetype end = text.indexOf('\\', i);
+            if (end < 0) end = text.size();
+            out += QString::fromUtf8(text.constData() + i, end - i);
+            i = end - 1;
             continue;
         }
         if (++i == text.size()) {
@@ -243,7 +251,7 @@ QString unescapeValue(const QByteArray& text) {
     return out;
 }
 
-kqIniSkippedLines parseIniText(kqIniGroup& root, const QByteArray& content) {
+kqIniSkippedLines parseIniText(kqIniGroup& root, const QByteArray& content, kqIniRawBytes rawBytes) {
     const QList<QByteArray> lines = content.split('\n');
     kqIniSkippedLines skipped;
     kqIniGroup* section = &root;
@@ -261,6 +269,7 @@ kqIniSkippedLines parseIniText(kqIniGroup& root, const QByteArray& content) {
             section = &root.child(unescapeKey(line.mid(1, line.size() - 2)));
             continue;
         }
+        if (!joined && line.startsWith('[') && !line.contains(']')) ++skipped.unclosedHeaders;
         // A carried line holds its "=\"" already: only its end is new.
         if ((joined || opensQuote(line)) && !line.endsWith('"') && i + 1 < lines.size() && continuesQuote(lines[i + 1])) {
             carried = std::move(line);
@@ -268,7 +277,7 @@ kqIniSkippedLines parseIniText(kqIniGroup& root, const QByteArray& content) {
         }
         const qsizetype equals = line.indexOf('=');
         if (equals < 1) continue;
-        if (!readKeyLine(*section, line.left(equals).trimmed(), unescapeValue(line.mid(equals + 1).trimmed())) &&
+        if (!readKeyLine(*section, line.left(equals).trimmed(), unescapeValue(line.mid(equals + 1).trimmed(), rawBytes)) &&
             skipped.count++ == 0)
             skipped.firstLine = int(qMin<qsizetype>(i + 1, INT_MAX));
     }

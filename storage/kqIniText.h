@@ -20,19 +20,29 @@ QString unescapeKey(const QByteArray& text);
 // "," ";" or "=", begins or ends with a blank, or begins and ends with a double quote.
 QByteArray escapeValue(const QString& value);
 
-// The escapes undone; then a text that begins and ends with a double quote loses both.
-QString unescapeValue(const QByteArray& text);
+// How a value's bytes that are no escape become characters: one Latin-1 character each
+// (the farm's programs, whose own files escape every other character), or as UTF-8 (a
+// file a text editor of this system wrote).
+enum class kqIniRawBytes { latin1, utf8 };
 
-// Key lines the reader skipped because their key path names more groups than
-// kqIniGroup::maxKeyPathGroups.
+// The escapes undone; then a text that begins and ends with a double quote loses both.
+QString unescapeValue(const QByteArray& text, kqIniRawBytes rawBytes = kqIniRawBytes::latin1);
+
+// Lines the reader could not take as they stand.
 struct kqIniSkippedLines {
+    // Key lines skipped because their key path names more groups than
+    // kqIniGroup::maxKeyPathGroups.
     int count = 0;
     int firstLine = 0;  // 1-based line number of the first one
+    // Lines that open a section header ("[") and never close it: they name no section
+    // (a file that holds one is damaged).
+    int unclosedHeaders = 0;
 };
 
 // Builds the tree below root (cleared by the caller) from a file's content. The rest of
 // the file is read around a skipped line.
-kqIniSkippedLines parseIniText(kqIniGroup& root, const QByteArray& content);
+kqIniSkippedLines parseIniText(kqIniGroup& root, const QByteArray& content,
+                               kqIniRawBytes rawBytes = kqIniRawBytes::latin1);
 
 // The warning about skipped lines of the file at path; empty when none were skipped.
 QString skippedLinesWarning(const kqIniSkippedLines& skipped, const QString& path);

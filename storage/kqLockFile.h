@@ -9,7 +9,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <sys/types.h>
 
 class _lockFile {
 public:

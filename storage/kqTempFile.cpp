@@ -88,11 +88,11 @@ bool kqTempFile::fail() {
     return false;
 }
 
-bool kqTempFile::create(const QByteArray& nativeFolder, const QByteArray& prefix, mode_t mode) {
+bool kqTempFile::create(const QByteArray& nativeFolder, const QByteArray& prefix, unsigned mode) {
     remove();
     for (int attempt = 0; attempt < nameAttempts; ++attempt) {
         const QByteArray candidate = nativeFolder + '/' + prefix + randomSuffix();
-        fd = ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        fd = ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
         if (fd >= 0) {
             nativePath = candidate;
             return true;
@@ -102,7 +102,7 @@ bool kqTempFile::create(const QByteArray& nativeFolder, const QByteArray& prefix
     return fail();
 }
 
-bool kqTempFile::createForThisProcess(const QByteArray& nativeFolder, const QByteArray& prefix, mode_t mode) {
+bool kqTempFile::createForThisProcess(const QByteArray& nativeFolder, const QByteArray& prefix, unsigned mode) {
     removeLeftovers(nativeFolder, prefix,
                     [](const char* rest, const struct stat&) { return processIsGone(processOfName(rest)); });
     return create(nativeFolder, prefix + QByteArray::number(qint64(::getpid())) + '.', mode);

@@ -9,7 +9,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <sys/types.h>
 
 class kqTempFile {
 public:
@@ -21,11 +20,11 @@ public:
     // Creates <nativeFolder>/<prefix><six random characters> with the mode (the umask,
     // or a default ACL of the folder, applies as to any new file). False, with error()
     // set, when it cannot.
-    bool create(const QByteArray& nativeFolder, const QByteArray& prefix, mode_t mode);
+    bool create(const QByteArray& nativeFolder, const QByteArray& prefix, unsigned mode);
 
     // Creates <nativeFolder>/<prefix><process id>.<six random characters>, as create()
     // does, after removing the files of that naming whose process is gone.
-    bool createForThisProcess(const QByteArray& nativeFolder, const QByteArray& prefix, mode_t mode);
+    bool createForThisProcess(const QByteArray& nativeFolder, const QByteArray& prefix, unsigned mode);
 
     // Creates ".<name>.new.<six random characters>" in the folder of the file that will be
     // replaced (a target from kqReplacementTarget), as create() does, with the permission

@@ -6,9 +6,9 @@
 #include <string.h>
 
 _kqFtpSettings kqFtpSettingsFromConfig(const _globalConfig& config, const QString& jobDataFolder) {
-    const auto text = [&config](const char* key) { return config.getString(key).toQString(); };
+    const auto text = [&config](kqConfigName key) { return config.getString(key).toQString(); };
     // The plain text's fixed-size copy is wiped: only the settings keep it.
-    const auto password = [&config](const char* key) {
+    const auto password = [&config](kqConfigName key) {
         _kqString8_allSize<200> plain = config.getPassword(key);
         const QString text = plain.toQString();
         explicit_bzero(&plain, sizeof plain);
@@ -16,28 +16,28 @@ _kqFtpSettings kqFtpSettingsFromConfig(const _globalConfig& config, const QStrin
     };
 
     _kqFtpSettings settings;
-    settings.fFtpUpload = config.getBool("fFtpUpload");
-    settings.fServer = text("fServer");
-    settings.fServerPort = config.getInt("fServerPort");
-    settings.fUser = text("fUser");
-    settings.fPass = password("fPass");
-    settings.fProxyType = config.getInt("fProxyType");
-    settings.fProxyServer = text("fProxyServer");
-    settings.fProxyPort = config.getInt("fProxyPort");
-    settings.fProxyHttp = config.getBool("fProxyHttp");
-    settings.fProxyUser = text("fProxyUser");
-    settings.fProxyPass = password("fProxyPass");
-    settings.fPath = text("fPath");
-    settings.fUploadGlobalTables = config.getBool("fUploadGlobalTables");
-    settings.fUploadProjectTables = config.getBool("fUploadProjectTables");
-    settings.fUploadUserTables = config.getBool("fUploadUserTables");
-    settings.fUploadJobSites = config.getBool("fUploadJobSites");
-    settings.fUploadImgStats = config.getBool("fUploadImgStats");
-    settings.fUploadImgRGBsmall = config.getBool("fUploadImgRGBsmall");
-    settings.fUploadImgRGB = config.getBool("fUploadImgRGB");
-    settings.fUploadImgAlpha = config.getBool("fUploadImgAlpha");
-    settings.fUploadQuicktimes = config.getBool("fUploadQuicktimes");
-    settings.fNoHtDelete = config.getBool("fNoHtDelete");
+    settings.fFtpUpload = config.getBool(kqConfigKey::fFtpUpload);
+    settings.fServer = text(kqConfigKey::fServer);
+    settings.fServerPort = config.getInt(kqConfigKey::fServerPort);
+    settings.fUser = text(kqConfigKey::fUser);
+    settings.fPass = password(kqConfigKey::fPass);
+    settings.fProxyType = config.getInt(kqConfigKey::fProxyType);
+    settings.fProxyServer = text(kqConfigKey::fProxyServer);
+    settings.fProxyPort = config.getInt(kqConfigKey::fProxyPort);
+    settings.fProxyHttp = config.getBool(kqConfigKey::fProxyHttp);
+    settings.fProxyUser = text(kqConfigKey::fProxyUser);
+    settings.fProxyPass = password(kqConfigKey::fProxyPass);
+    settings.fPath = text(kqConfigKey::fPath);
+    settings.fUploadGlobalTables = config.getBool(kqConfigKey::fUploadGlobalTables);
+    settings.fUploadProjectTables = config.getBool(kqConfigKey::fUploadProjectTables);
+    settings.fUploadUserTables = config.getBool(kqConfigKey::fUploadUserTables);
+    settings.fUploadJobSites = config.getBool(kqConfigKey::fUploadJobSites);
+    settings.fUploadImgStats = config.getBool(kqConfigKey::fUploadImgStats);
+    settings.fUploadImgRGBsmall = config.getBool(kqConfigKey::fUploadImgRGBsmall);
+    settings.fUploadImgRGB = config.getBool(kqConfigKey::fUploadImgRGB);
+    settings.fUploadImgAlpha = config.getBool(kqConfigKey::fUploadImgAlpha);
+    settings.fUploadQuicktimes = config.getBool(kqConfigKey::fUploadQuicktimes);
+    settings.fNoHtDelete = config.getBool(kqConfigKey::fNoHtDelete);
     settings.localFolder = jobDataFolder;
     return settings;
 }

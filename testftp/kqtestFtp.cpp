@@ -1,3 +1,8 @@
+// The upload tester's main window at work: it starts the FTP worker with the mirror's
+// settings from the global configuration, turns "Start Test", "Abort" and "Close" into
+// the worker's runs, marks the steps the run has reached, lists the files to copy and to
+// delete, and keeps the two log panes. What the window holds is described in kqtestFtp.h.
+
 #include "kqtestFtp.h"
 
 #include "kqApplication.h"

@@ -1,5 +1,7 @@
 #include "kqWaitSteps.h"
 
+#include "kqVersion.h"
+
 #include <climits>
 #include <cstdlib>
 
@@ -20,7 +22,7 @@ int waitMilliseconds(const char* argument) {
 
 int runWait(int argc, const char* const* argv, std::FILE* out, const std::function<void(int)>& sleep) {
     if (argc < 2) {
-        std::fprintf(out, " 8.3.03\n%s", usage);
+        std::fprintf(out, "%s\n%s", kqVersionText, usage);
         return -1;
     }
     const int ms = waitMilliseconds(argv[1]);

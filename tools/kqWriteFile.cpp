@@ -4,6 +4,7 @@
 #include "kqFileHelpers.h"
 #include "kqOSError.h"
 #include "kqString.h"
+#include "kqVersion.h"
 
 #include "kqPlatformFiles.h"
 
@@ -72,7 +73,7 @@ int writeFailure(std::FILE* file) {
 
 int main(int argc, char** argv) {
     qInstallMessageHandler(ignoreQtMessages);
-    std::printf("%s\nkqWriteFile  8.3.03\n\n%s\n\n", rule, rule);
+    std::printf("%s\nkqWriteFile %s\n\n%s\n\n", rule, kqVersionText, rule);
     if (argc < 3) {
         printUsage();
         return 0;

@@ -23,60 +23,61 @@ bool keepsAverageAbortPerClient(int major, int minor) { return major < 5 || (maj
 }  // namespace
 
 void _globalConfig::setCurrentVersion() {
-    setInt("ConfigVersionMajor", currentMajorVersion);
-    setInt("ConfigVersionMinor", currentMinorVersion);
+    setInt(kqConfigKey::ConfigVersionMajor, currentMajorVersion);
+    setInt(kqConfigKey::ConfigVersionMinor, currentMinorVersion);
 }
 
 void _globalConfig::convertOldSettings() {
-    const int major = getInt("ConfigVersionMajor");
-    const int minor = getInt("ConfigVersionMinor");
+    using namespace kqConfigKey;
+    const int major = getInt(ConfigVersionMajor);
+    const int minor = getInt(ConfigVersionMinor);
 
-    excludeList.fromText(getString("jJobDataLocationExclude").toQString());
+    excludeList.fromText(getString(jJobDataLocationExclude).toQString());
 
-    if (keepsAverageAbortPerClient(major, minor) && exists("cAverageAbort") && exists("cAverageAbortHourDelay")) {
-        setBool("jAverageAbort", getBool("cAverageAbort"));
-        setInt("jAverageAbortHourDelay", getInt("cAverageAbortHourDelay"));
-        setInt("jPrioLvlAmode", !getBool("cAverageClients") ? 0 : (getBool("cAverageForUser") ? 1 : 2));
-        remove("cAverageAbort");
-        remove("cAverageAbortHourDelay");
+    if (keepsAverageAbortPerClient(major, minor) && exists(cAverageAbort) && exists(cAverageAbortHourDelay)) {
+        setBool(jAverageAbort, getBool(cAverageAbort));
+        setInt(jAverageAbortHourDelay, getInt(cAverageAbortHourDelay));
+        setInt(jPrioLvlAmode, !getBool(cAverageClients) ? 0 : (getBool(cAverageForUser) ? 1 : 2));
+        remove(cAverageAbort);
+        remove(cAverageAbortHourDelay);
     }
 
-    for (const char* key : {"sgKQName", "sgEntityJob", "sgEntitySubmit", "sgUrl"})
+    for (const kqGlobalConfigKey& key : {sgKQName, sgEntityJob, sgEntitySubmit, sgUrl})
         if (getString(key).isEmpty()) setString(key, _kqString<200>(kqGlobalConfigDefaultText(key)));
 
-    if (exists("uUsername") && getString("uUsername").hasData()) {
-        kqSetText(driveMaps[0].user, getString("uUsername").toQString());
-        kqSetText(driveMaps[0].password, getString("uPass").toQString());
-        remove("uUsername");
-        remove("uPass");
+    if (exists(uUsername) && getString(uUsername).hasData()) {
+        kqSetText(driveMaps[0].user, getString(uUsername).toQString());
+        kqSetText(driveMaps[0].password, getString(uPass).toQString());
+        remove(uUsername);
+        remove(uPass);
     }
 
-    if (major < 8 && exists("jGetProjectNameByDirStart") && exists("jGetProjectNameByDirCount")) {
-        const qint32 start = getInt("jGetProjectNameByDirStart"), count = getInt("jGetProjectNameByDirCount");
-        for (const char* key : {"jGetProjectNameByDirStart1", "jGetProjectNameByDirStart2", "jGetProjectNameByDirStart3"})
+    if (major < 8 && exists(jGetProjectNameByDirStart) && exists(jGetProjectNameByDirCount)) {
+        const qint32 start = getInt(jGetProjectNameByDirStart), count = getInt(jGetProjectNameByDirCount);
+        for (const kqGlobalConfigKey& key : {jGetProjectNameByDirStart1, jGetProjectNameByDirStart2, jGetProjectNameByDirStart3})
             setInt(key, start);
-        for (const char* key : {"jGetProjectNameByDirCount1", "jGetProjectNameByDirCount2", "jGetProjectNameByDirCount3"})
+        for (const kqGlobalConfigKey& key : {jGetProjectNameByDirCount1, jGetProjectNameByDirCount2, jGetProjectNameByDirCount3})
             setInt(key, count);
-        remove("jGetProjectNameByDirStart");
-        remove("jGetProjectNameByDirCount");
+        remove(jGetProjectNameByDirStart);
+        remove(jGetProjectNameByDirCount);
     }
 
-    if (exists("cfgCost") && getFloat("cfgCost") > 0) {
-        setFloat("cfgCostF", getFloat("cfgCost") * 10000.0f);
-        remove("cfgCost");
+    if (exists(cfgCost) && getFloat(cfgCost) > 0) {
+        setFloat(cfgCostF, getFloat(cfgCost) * 10000.0f);
+        remove(cfgCost);
     }
 
     if (driveMaps[0].user.hasData()) {
-        setString("UNCuserB", _kqString<200>(driveMaps[0].user.toQString()));
-        setString("UNCpassB", _kqString<200>(driveMaps[0].password.toQString()));
+        setString(UNCuserB, _kqString<200>(driveMaps[0].user.toQString()));
+        setString(UNCpassB, _kqString<200>(driveMaps[0].password.toQString()));
     }
 
     // Older files kept the euro sign as its Windows-1252 byte.
-    const _kqString<200>& costDisplay = getString("cfgCostDisplay");
+    const _kqString<200>& costDisplay = getString(cfgCostDisplay);
     if (costDisplay.length == 1 && costDisplay.units[0] == 0x80)
-        setString("cfgCostDisplay", _kqString<200>(kqFromKQUnihex(QStringLiteral("<UNIhex20ac>"))));
+        setString(cfgCostDisplay, _kqString<200>(kqFromKQUnihex(QStringLiteral("<UNIhex20ac>"))));
 
-    for (const char* key : {"ftPythonPathWin", "ftPythonPathLx", "ftPythonPathMac", "sgPythonPathWin", "sgPythonPathLx",
-                            "sgPythonPathMac"})
+    for (const kqGlobalConfigKey& key :
+         {ftPythonPathWin, ftPythonPathLx, ftPythonPathMac, sgPythonPathWin, sgPythonPathLx, sgPythonPathMac})
         if (getString(key).isEmpty()) setString(key, _kqString<200>(kqGlobalConfigDefaultText(key)));
 }

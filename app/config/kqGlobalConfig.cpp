@@ -1,6 +1,7 @@
 #include "kqGlobalConfig.h"
 
 #include "kqFileHelpers.h"
+#include "kqInstallLayout.h"
 #include "kqScrambledValue.h"
 #include "kqStringQt.h"
 #include "kqUnihex.h"
@@ -185,7 +186,7 @@ void _globalConfig::remove(kqConfigName name) {
 }
 
 QString kqGlobalConfigFilePath(const QString& globalConfigFolder, const QString& loadStatusFolder) {
-    const QString fileName = QStringLiteral("globalconfig.ini");
+    const QString fileName = QLatin1String(kqInstall::globalConfigName);
     if (!loadStatusFolder.isEmpty() && kqFileExists(loadStatusFolder + fileName, nullptr, nullptr))
         return loadStatusFolder + fileName;
     return globalConfigFolder + fileName;

@@ -46,7 +46,7 @@ void writeLevels(_iniSettings& store, const char* key, const bool* levels, int c
 
 }  // namespace
 
-int _globalConfig::fileVersion() const { return getInt("ConfigVersionMajor") * 100 + getInt("ConfigVersionMinor"); }
+int _globalConfig::fileVersion() const { return getInt(kqConfigKey::ConfigVersionMajor) * 100 + getInt(kqConfigKey::ConfigVersionMinor); }
 
 void _globalConfig::logStoreTexts(const _iniSettings& store) const {
     if (!store.errorText().isEmpty()) log(1, 0, store.errorText());

@@ -5,6 +5,7 @@
 
 #include "kqFileHelpers.h"
 #include "kqIniSettings.h"
+#include "kqInstallLayout.h"
 
 namespace {
 
@@ -12,9 +13,9 @@ QString entryKey(int number) { return QStringLiteral("OSConversion/Path%1").arg(
 
 // Empty when the path does not name globalconfig.ini.
 QString osConversionPath(const QString& globalConfigPath) {
-    const QString fileName = QStringLiteral("globalconfig.ini");
+    const QLatin1String fileName(kqInstall::globalConfigName);
     if (!globalConfigPath.contains(fileName, Qt::CaseInsensitive)) return QString();
-    return QString(globalConfigPath).replace(fileName, QStringLiteral("OSConversion.ini"), Qt::CaseInsensitive);
+    return QString(globalConfigPath).replace(fileName, QLatin1String(kqInstall::osConversionName), Qt::CaseInsensitive);
 }
 
 }  // namespace

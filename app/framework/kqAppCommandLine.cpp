@@ -106,8 +106,8 @@ void __KQSDK::parseCommandLine(const bool& verbose) {
         } else if (is("-OverrideserverName") || is("-OSN")) {
             if (!hasValue) continue;
             const QString server = value.toUpper().left(serverNameCapacity);
-            config.setString("nServerName", _kqString<200>(server));
-            config.setBool("nUseServerIP", false);
+            config.setString(kqConfigKey::nServerName, _kqString<200>(server));
+            config.setBool(kqConfigKey::nUseServerIP, false);
             log(3, 0, QLatin1String("Using kqServer ") + server);
         } else if (is("-OUName") || is("-OUN")) {
             if (hasValue) appInfo.userName = QString::fromLatin1(value.toLatin1()).left(appInfo.userName.capacity);
@@ -122,8 +122,8 @@ void __KQSDK::parseCommandLine(const bool& verbose) {
 
     // A program that loads another machine's status is that machine's server.
     if (paths.statusFolder.hasData() && !appInfo.hostFromCommandLine) {
-        config.setString("nServerName", _kqString<200>(appInfo.hostName.toQString()));
-        config.setBool("nUseServerIP", false);
+        config.setString(kqConfigKey::nServerName, _kqString<200>(appInfo.hostName.toQString()));
+        config.setBool(kqConfigKey::nUseServerIP, false);
     }
 
     if (!verbose) return;

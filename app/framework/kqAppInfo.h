@@ -3,14 +3,12 @@
 
 #include "kqString.h"
 #include "kqTime.h"
+#include "kqVersion.h"
 
 #include <QtGlobal>
 #include <atomic>
 
 class QThread;
-
-// The program's version text, with its leading blank.
-inline constexpr const char* kqVersionText = " 8.3.03";
 
 // Application types: 6 for the programs of this framework (their log files start with
 // "TEST_"); a program of type 1 writes globalconfig.ini when it cannot load one.

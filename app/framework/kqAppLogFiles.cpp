@@ -10,8 +10,6 @@
 #include "kqStringQt.h"
 #include "kqTempFile.h"
 
-#include <unistd.h>
-
 namespace {
 
 constexpr qsizetype logFileNameCapacity = 500;
@@ -27,7 +25,7 @@ int descriptorOf(_kqLogfile* log) { return log ? log->openDescriptor() : -1; }
 QString kqFallbackLogPath() {
     QString account = QString::fromStdString(kqPlatform::userName());
     // A name the account database does not know is written as the user id.
-    if (account.isEmpty() || account.contains(u'/')) account = QString::number(::geteuid());
+    if (account.isEmpty() || account.contains(u'/')) account = QString::number(kqPlatform::userId());
     return kqTempFolder() + QLatin1String("/korvaq_") + account + QLatin1String(".txt");
 }
 
@@ -49,10 +47,10 @@ bool __KQSDK::setupLogFiles(bool, bool keepHost) {
 
     const QString folder = paths.log.toQString();
     const QString host = appInfo.hostName.toQString();
-    nameLog(logError, folder + QLatin1String("_ERROR.txt"));
-    nameLog(logMain, folder + QLatin1String("TEST_") + host + QLatin1String(".txt"));
-    nameLog(logDetails, folder + QLatin1String("TEST_") + host + QLatin1String("_details.txt"));
-    kqCrashFilter::setReport(descriptorOf(logMain), descriptorOf(logError), errorEntryHeader());
+    nameLog(logError.get(), folder + QLatin1String("_ERROR.txt"));
+    nameLog(logMain.get(), folder + QLatin1String("TEST_") + host + QLatin1String(".txt"));
+    nameLog(logDetails.get(), folder + QLatin1String("TEST_") + host + QLatin1String("_details.txt"));
+    kqCrashFilter::setReport(descriptorOf(logMain.get()), descriptorOf(logError.get()), errorEntryHeader());
 
     if (!keepHost) log(10, 0, QStringLiteral("Application Init done"));
     return true;

@@ -98,7 +98,7 @@ void __KQ::shutdown() {
     if (logMain) logMain->flush();
     deleteSplashScreen();
     log(3, kqlfNoMessageBox, QStringLiteral("Application Down"));
-    for (_kqLogfile* file : {logMain, logError, logDetails})
+    for (_kqLogfile* file : {logMain.get(), logError.get(), logDetails.get()})
         if (file) file->flush();
     logPaneMutex.reset();
     closeLogs();

@@ -4,7 +4,7 @@
 #include "kqCommandLine.h"
 #include "kqEnvironment.h"
 #include "kqFirstLine.h"
-#include "kqInstallRoot.h"
+#include "kqInstallLayout.h"
 #include "kqPath.h"
 #include "kqStringQt.h"
 
@@ -13,16 +13,8 @@ namespace {
 constexpr int pathCapacity = 250;
 constexpr int renderAppsFolderCapacity = 100;
 
-// base + each folder name followed by '/'.
-QString under(const _kqString<250>& base, std::initializer_list<const char*> folders) {
-    QString path = base.toQString();
-    for (const char* folder : folders) path += QLatin1String(folder) + u'/';
-    return path;
-}
-
-QString releaseFolder(QString path, Qt::CaseSensitivity sensitivity) {
-    return path.replace(QLatin1String("_debug"), QLatin1String("_release"), sensitivity);
-}
+// base + a folder (of the installation layout, or below the local data folder).
+QString under(const _kqString<250>& base, const char* folder) { return base.toQString() + QLatin1String(folder); }
 
 // The diagnostic's closing of one source, and the candidate kept only when valid.
 void judge(QString& candidate, QString& diagnostic, const char* validMark) {
@@ -110,8 +102,8 @@ bool _appPaths::pathsGetRootFromAppPath(const _kqCommandLine& commandLine, QStri
     exeRoot = root;
 
     // relink_win.cfg moves the shared data; the programs stay where they were found.
-    QString relinkFile = under(root, {"sub", "cfg_global"}) + QLatin1String("relink_win.cfg");
-    if (!kqFileExistsQString(relinkFile)) relinkFile = releaseFolder(relinkFile, Qt::CaseSensitive);
+    QString relinkFile = kqRelinkFileOf(root.toQString());
+    if (!kqFileExistsQString(relinkFile)) relinkFile = kqReleaseFolder(relinkFile);
     if (kqFileExistsQString(relinkFile)) {
         const QString relinked = relinkedRoot(relinkFile);
         root = relinked;
@@ -137,47 +129,41 @@ bool _appPaths::pathsGetRootFromAppPath(const _kqCommandLine& commandLine, QStri
 
 void _appPaths::buildFolderLayout(const _kqCommandLine& commandLine, bool noRelinkDefaultCfg, bool noRelinkRenderCfg,
                                   const QString& renderAppsFolder, bool is64Bit) {
-    root = releaseFolder(root.toQString(), Qt::CaseInsensitive);
+    root = kqReleaseFolder(root.toQString(), Qt::CaseInsensitive);
 
-    sub = under(root, {"sub"});
-    cfgGlobal = under(root, {"sub", "cfg_global"});
-    cfgGlobalExe = noRelinkDefaultCfg ? under(exeRoot, {"sub", "cfg_global"}) : cfgGlobal.toQString();
-    cfgUser = under(root, {"sub", "cfg_user"});
-    log = under(exeRoot, {"sub", "log"});
-    logUser = under(exeRoot, {"sub", "log_user"});
-    historyDb = under(root, {"sub", "history_db"});
-    stats = under(root, {"sub", "stats"});
-    autoload = under(root, {"autoload"});
-    jobData = under(statusFolder.hasData() ? statusFolder : root, {"kqJobdata"});
-    cfgWebsiteTemplates = under(root, {"sub", "cfg_website_templates"});
+    sub = under(root, kqInstall::sub);
+    cfgGlobal = under(root, kqInstall::cfgGlobal);
+    cfgGlobalExe = noRelinkDefaultCfg ? under(exeRoot, kqInstall::cfgGlobal) : cfgGlobal.toQString();
+    cfgUser = under(root, kqInstall::cfgUser);
+    log = under(exeRoot, kqInstall::log);
+    logUser = under(exeRoot, kqInstall::logUser);
+    historyDb = under(root, kqInstall::historyDb);
+    stats = under(root, kqInstall::stats);
+    autoload = under(root, kqInstall::autoload);
+    jobData = under(statusFolder.hasData() ? statusFolder : root, kqInstall::jobData);
+    cfgWebsiteTemplates = under(root, kqInstall::cfgWebsiteTemplates);
 
-    const _kqString<250>& renderConfigBase = noRelinkRenderCfg ? exeRoot : root;
-    renderAppsConfig = under(renderConfigBase, {"render_apps", "_config"});
-    renderAppsPrePostScripts = under(renderConfigBase, {"render_apps", "_prepost_scripts"});
-    renderAppsScripts = under(renderConfigBase, {"render_apps", "scripts"});
-    renderAppsSetEnvAll = under(root, {"render_apps", "_setenv", "all"});
-    renderAppsInstallPaths = under(root, {"render_apps", "_install_paths"});
-    renderAppsSubmitPlugins = under(root, {"render_apps", "_submitplugins"});
-    renderAppsSetEnvWin = under(root, {"render_apps", "_setenv", "win"});
+    // The render-apps folders lie below the root, the configuration's below the program
+    // root with -noRelinkRenderCfg; a render-apps folder given apart holds them all.
+    QString renderAppsShared = under(root, kqInstall::renderApps);
+    QString renderAppsOwn = under(noRelinkRenderCfg ? exeRoot : root, kqInstall::renderApps);
+    if (!renderAppsFolder.isEmpty() && kqDirectoryExists(renderAppsFolder))
+        renderAppsShared = renderAppsOwn = withSeparator(kqNativePath(renderAppsFolder)).left(renderAppsFolderCapacity);
+    renderAppsConfig = renderAppsOwn + QLatin1String(kqInstall::renderAppsConfig);
+    renderAppsPrePostScripts = renderAppsOwn + QLatin1String(kqInstall::renderAppsPrePostScripts);
+    renderAppsScripts = renderAppsOwn + QLatin1String(kqInstall::renderAppsScripts);
+    renderAppsSetEnvAll = renderAppsShared + QLatin1String(kqInstall::renderAppsSetEnvAll);
+    renderAppsInstallPaths = renderAppsShared + QLatin1String(kqInstall::renderAppsInstallPaths);
+    renderAppsSubmitPlugins = renderAppsShared + QLatin1String(kqInstall::renderAppsSubmitPlugins);
+    renderAppsSetEnvWin = renderAppsShared + QLatin1String(kqInstall::renderAppsSetEnvWin);
 
-    if (!renderAppsFolder.isEmpty() && kqDirectoryExists(renderAppsFolder)) {
-        const _kqString<250> folder(withSeparator(kqNativePath(renderAppsFolder)).left(renderAppsFolderCapacity));
-        renderAppsConfig = under(folder, {"_config"});
-        renderAppsPrePostScripts = under(folder, {"_prepost_scripts"});
-        renderAppsScripts = under(folder, {"scripts"});
-        renderAppsSetEnvAll = under(folder, {"_setenv", "all"});
-        renderAppsInstallPaths = under(folder, {"_install_paths"});
-        renderAppsSubmitPlugins = under(folder, {"_submitplugins"});
-        renderAppsSetEnvWin = under(folder, {"_setenv", "win"});
-    }
-
-    binWin = under(exeRoot, {"bin", "win"});
-    binWin64 = is64Bit ? under(exeRoot, {"bin", "win64"}) : binWin.toQString();
-    pluginsServerJobs = under(exeRoot, {"plugins64", "server_jobs"});
-    pluginsServerNotify = under(exeRoot, {"plugins64", "server_notify"});
-    pluginsImage = under(exeRoot, {"plugins64", "image"});
-    pluginsSubmitterSceneParser = under(exeRoot, {"plugins64", "submitter_sceneparser"});
-    plugins = releaseFolder(under(exeRoot, {"plugins"}), Qt::CaseSensitive);
+    binWin = under(exeRoot, kqInstall::binWin);
+    binWin64 = is64Bit ? under(exeRoot, kqInstall::binWin64) : binWin.toQString();
+    pluginsServerJobs = under(exeRoot, kqInstall::pluginsServerJobs);
+    pluginsServerNotify = under(exeRoot, kqInstall::pluginsServerNotify);
+    pluginsImage = under(exeRoot, kqInstall::pluginsImage);
+    pluginsSubmitterSceneParser = under(exeRoot, kqInstall::pluginsSubmitterSceneParser);
+    plugins = kqReleaseFolder(under(exeRoot, kqInstall::plugins));
 
     if (commandLine.has(0))
         programFolder = kqPathResolve(kqApplicationPath(commandLine.raw(0).toLocal8Bit().constData()));
@@ -188,13 +174,13 @@ void _appPaths::buildFolderLayout(const _kqCommandLine& commandLine, bool noReli
 }
 
 void _appPaths::deriveLocalFolders() {
-    localRenderScripts = under(localData, {"renderscripts"});
-    localTextures = under(localData, {"textures"});
-    localRendererExe = under(localData, {"renderer_exe"});
-    localTemp = under(localData, {"temp"});
-    localRenderOut = under(localData, {"renderout"});
-    localCachedScenes = under(localData, {"cachedscenes"});
-    localRendererPrefs = under(localData, {"renderer_prefs"});
+    localRenderScripts = under(localData, "renderscripts/");
+    localTextures = under(localData, "textures/");
+    localRendererExe = under(localData, "renderer_exe/");
+    localTemp = under(localData, "temp/");
+    localRenderOut = under(localData, "renderout/");
+    localCachedScenes = under(localData, "cachedscenes/");
+    localRendererPrefs = under(localData, "renderer_prefs/");
 }
 
 bool _appPaths::setLocalPath(const QString& folder) {

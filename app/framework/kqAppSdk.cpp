@@ -23,10 +23,10 @@ static_assert(sizeof(__KQSDK) <= 0xFFFF, "the recorded size is 16 bits wide");
 
 __KQSDK::__KQSDK()
     : sdkSize(quint16(sizeof(__KQSDK))),
-      logMain(new _kqLogfile(mainLogLimit)),
-      logError(new _kqLogfile(errorLogLimit, _kqLogfile::Writing::EveryLine)),
-      globalConfig(new _globalConfig),
-      logDetails(new _kqLogfile(detailsLogLimit)) {
+      logMain(std::make_unique<_kqLogfile>(mainLogLimit)),
+      logError(std::make_unique<_kqLogfile>(errorLogLimit, _kqLogfile::Writing::EveryLine)),
+      globalConfig(std::make_unique<_globalConfig>()),
+      logDetails(std::make_unique<_kqLogfile>(detailsLogLimit)) {
     appInfo.consoleMode = 0;
     _kqTime::testIfOfsetIsRight(true);
 }
@@ -106,10 +106,8 @@ void __KQSDK::closeLogs() {
     }
     appInfo.holdFileLog = 1;
     kqCrashFilter::setReport(-1, -1, QString());  // the descriptors close with the logs
-    delete logMain;
-    delete logError;
-    delete logDetails;
-    delete globalConfig;
-    logMain = logError = logDetails = nullptr;
-    globalConfig = nullptr;
+    logMain.reset();
+    logError.reset();
+    logDetails.reset();
+    globalConfig.reset();
 }

@@ -8,6 +8,7 @@
 #include "kqDuration.h"
 #include "kqEnvironment.h"
 #include "kqFirstLine.h"
+#include "kqInstallLayout.h"
 #include "kqGlobalConfig.h"
 #include "kqLogFile.h"
 #include "kqLogLine.h"
@@ -27,8 +28,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -37,18 +36,12 @@ constexpr qsizetype folderRightsPathCapacity = 250;
 
 // Read and search for every account; what the owner has stays.
 void grantReadToAll(const QString& folder) {
-    const QByteArray native = QFile::encodeName(kqNativePath(folder));
-    struct stat status;
-    if (::stat(native.constData(), &status) == 0)
-        ::chmod(native.constData(),
-                (status.st_mode & 07777) | S_IRUSR | S_IXUSR | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
+    kqPlatform::addPermissions(QFile::encodeName(kqNativePath(folder)).constData(), 0555);
 }
 
+// Only the owner of an entry may then delete or rename it.
 void addStickyBit(const QString& folder) {
-    const QByteArray native = QFile::encodeName(kqNativePath(folder));
-    struct stat status;
-    if (::stat(native.constData(), &status) == 0 && S_ISDIR(status.st_mode))
-        ::chmod(native.constData(), (status.st_mode & 07777) | S_ISVTX);
+    kqPlatform::addPermissions(QFile::encodeName(kqNativePath(folder)).constData(), 01000, true);
 }
 
 bool hasWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
@@ -71,7 +64,7 @@ bool __KQ::SetupCfg(int& argc, char** argv, const bool& defaultDark) {
         deleteSplashScreen();
         return false;
     }
-    if (splash) splash->setPixmap(QPixmap(kqNativePath(paths.sub.toQString() + QLatin1String("SplashScreen.png"))));
+    if (splash) splash->setPixmap(QPixmap(kqNativePath(paths.sub.toQString() + QLatin1String(kqInstall::splashScreenName))));
 
     showSplashMessage(QStringLiteral("Init..."));
     log(3, kqlfNoMessageBox,
@@ -166,7 +159,7 @@ bool __KQ::SetupCfgSDK(int& argc, char** argv) {
 }
 
 void __KQ::readVersion() {
-    if (const auto first = kqFirstLineOfFile(paths.sub.toQString() + QLatin1String("version.info")))
+    if (const auto first = kqFirstLineOfFile(paths.sub.toQString() + QLatin1String(kqInstall::versionInfoName)))
         appInfo.version = QString::fromLatin1(first->left(appInfo.version.capacity));
 }
 
@@ -211,7 +204,7 @@ void __KQ::setFolderRightsReadWriteAll(const QString& path) {
 
 void __KQ::readUserAndProcess() {
     appInfo.userName = QString::fromStdString(kqPlatform::userName()).left(appInfo.userName.capacity);
-    appInfo.processId = quint64(::getpid());
+    appInfo.processId = quint64(QCoreApplication::applicationPid());
     appInfo.clearNetworkAdapters();
 }
 
@@ -242,8 +235,8 @@ bool __KQ::writeGlobalConfig() {
 
 void __KQ::installStyle(const bool& defaultDark) {
     if (!hasWidgets()) return;
-    const kqStyleChoice choice = chooseStyle(globalConfig->getInt("UIcolor"), defaultDark, commandLine());
-    kqStyle::setFontSizeDefault(globalConfig->getInt("FontWin"));
+    const kqStyleChoice choice = chooseStyle(globalConfig->getInt(kqConfigKey::UIcolor), defaultDark, commandLine());
+    kqStyle::setFontSizeDefault(globalConfig->getInt(kqConfigKey::FontWin));
     if (choice.fontSize) kqStyle::setFontSizeDefault(*choice.fontSize);
     kqStyle::install(choice.dark, choice.easter, choice.viola);
 }

@@ -79,14 +79,14 @@ public:
     quint16 layoutMarker = 0;           // kqLayoutMarker once the object is a __KQ
     quint8 sdkReady = 0;                // set when SetupCfgSDK has finished
     std::atomic<quint8> criticalSeen{0};
-    _kqLogfile* logMain;
-    _kqLogfile* logError;
-    _globalConfig* globalConfig;
+    std::unique_ptr<_kqLogfile> logMain;
+    std::unique_ptr<_kqLogfile> logError;
+    std::unique_ptr<_globalConfig> globalConfig;
     _appPaths paths;
     _appInfo appInfo;
     char logSeparator = '|';
     qint8 detailsLevel = -1;  // >= 0: every line to the details log, lines below it also to the main log
-    _kqLogfile* logDetails;
+    std::unique_ptr<_kqLogfile> logDetails;
     _kqLogMask logMask;
 };
 

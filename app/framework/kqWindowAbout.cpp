@@ -1,5 +1,6 @@
 #include "kqWindowAbout.h"
 
+#include "kqInstallLayout.h"
 #include "kqPath.h"
 
 #include <QLabel>
@@ -25,7 +26,7 @@ kqWindowAbout::kqWindowAbout(const QString& pictureFolder, QWidget* parent) : QD
     setStyleSheet(QStringLiteral("background-color: white; color: rgb(100,110,120);"));
 
     auto* pictureLabel = new QLabel(this);
-    pictureLabel->setPixmap(QPixmap(kqNativePath(pictureFolder + QLatin1String("SplashScreen.png"))));
+    pictureLabel->setPixmap(QPixmap(kqNativePath(pictureFolder + QLatin1String(kqInstall::splashScreenName))));
     pictureLabel->setAlignment(Qt::AlignCenter);
     column->addWidget(pictureLabel, 0, Qt::AlignBottom);
 

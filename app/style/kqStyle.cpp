@@ -143,14 +143,20 @@ QSize kqStyle::sizeFromContents(ContentsType type, const QStyleOption* option, c
         if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option))
             return contentsSize + QSize(frame->lineWidth, frame->lineWidth);
     }
+    // Not the base style's sizes: every other widget measures as under the "Windows" style,
+    // the style the farm's own look grew from, so the dialogs keep their layout.
     return windowsStyle().sizeFromContents(type, option, contentsSize, widget);
 }
 
 QRect kqStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
                               const QWidget* widget) const {
+    // The scroll bar is drawn here (drawScrollBar) on the plain layout of arrows, groove and
+    // slider, whatever the base style lays out for its own look.
     if (control == CC_ScrollBar) return QCommonStyle::subControlRect(control, option, subControl, widget);
     if (control != CC_SpinBox) return QProxyStyle::subControlRect(control, option, subControl, widget);
 
+    // The spin box is drawn by this style too: its parts other than the buttons and the
+    // edit field, and a spin box without its option, also take the plain layout.
     const auto* spinBox = qstyleoption_cast<const QStyleOptionSpinBox*>(option);
     if (!spinBox) return QCommonStyle::subControlRect(control, option, subControl, widget);
     const QRect& box = spinBox->rect;

@@ -1,6 +1,6 @@
 // The build with "/" as path delimiter, as the scene parser uses it.
 #include "kqConstants.h"
-#include "kqInstallRoot.h"
+#include "kqInstallLayout.h"
 #include "kqStringQt.h"
 #include "records/kqJobBasics.h"
 

@@ -114,6 +114,45 @@ TEST(IniText, readsTheHandWrittenFile) {
     EXPECT_EQ(*ini.root().findChild(QStringLiteral("a/b"))->findValue("k"), QStringLiteral("1"));
 }
 
+// Bytes that are no escape: one Latin-1 character each, or UTF-8 decoded run by run
+// between the escapes.
+TEST(IniText, rawBytesOfAValueAsLatin1OrUtf8) {
+    const struct {
+        QByteArray text;
+        QString latin1, utf8;
+    } cases[] = {
+        {"F\xc3\xa1rm", QString::fromUtf8("FÃ¡rm"), QString::fromUtf8("Fárm")},
+        {"\xc3\xa1\\x41\xc3\xa9\\n", QString::fromUtf8("Ã¡AÃ©\n"), QString::fromUtf8("áAé\n")},
+        {"\"caf\xc3\xa9\"", QString::fromUtf8("cafÃ©"), QString::fromUtf8("café")},
+        {"F\\xe1rm", QString::fromUtf8("Fárm"), QString::fromUtf8("Fárm")},  // an escape is a character
+        {"F\xe1rm", QString::fromUtf8("Fárm"), QString::fromUtf8("F\uFFFDrm")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(unescapeValue(c.text), c.latin1) << c.text.constData();
+        EXPECT_EQ(unescapeValue(c.text, kqIniRawBytes::utf8), c.utf8) << c.text.constData();
+    }
+    Store ini;
+    ini.setRawBytes(kqIniRawBytes::utf8);
+    ini.parseIniText("[NetWork]\nnServerName=F\xc3\xa1rmserver\n");
+    EXPECT_EQ(text(ini.value(QStringLiteral("NetWork/nServerName"))), QString::fromUtf8("Fármserver"));
+}
+
+// A header that is never closed names no section: the file is damaged, and callers that
+// must tell so (the server address look-up) read the count.
+TEST(IniText, countsUnclosedSectionHeaders) {
+    const std::pair<QByteArray, int> cases[] = {
+        {"[NetWork]\nnServerIP1=1.2.3.4\n", 0},
+        {"[NetWork\nnServerIP1=1.2.3.4\n", 1},
+        {"[a]\n[b\n  [c=d\n[e]f\n", 2},
+        {"[a=\"open\nstill open\"\n", 1},  // counted once, not again when joined
+        {"k=\"open\n[a]\n", 0},
+    };
+    for (const auto& [content, unclosed] : cases) {
+        Store ini;
+        EXPECT_EQ(ini.parseIniText(content).unclosedHeaders, unclosed) << content.constData();
+    }
+}
+
 TEST(IniText, escapesKeysAndValues) {
     const std::pair<QString, QByteArray> keys[] = {
         {QStringLiteral("Plain-key_1.x"), "Plain-key_1.x"},

@@ -250,7 +250,7 @@ TEST_F(TestFtpWindow, LoginsNeverReachThePanesOrTheLogFiles) {
     ASSERT_TRUE(waitForRunEnd());
 
     QString everything = pane("editLog") + pane("editLogVerbose");
-    for (_kqLogfile* file : {kq().logMain, kq().logError, kq().logDetails})
+    for (_kqLogfile* file : {kq().logMain.get(), kq().logError.get(), kq().logDetails.get()})
         if (file) file->flush();
     const QDir logFolder(kq().paths.log.toQString());
     for (const QString& name : logFolder.entryList(QDir::Files)) {

@@ -2,9 +2,11 @@
 
 #include "pluginReturn.h"
 
+#include "kqVersion.h"
+
 int fillPluginInfo(_PluginInfo* info, const PluginIdentity& identity) {
     if (!info) return rCError;
-    info->productVersion = " 8.3.03";
+    info->productVersion = kqVersionText;
     // A Qt library that reports no version leaves the text as the host set it.
     info->qtVersion = identity.qtVersion ? identity.qtVersion() : "0";
     info->kind = 2;

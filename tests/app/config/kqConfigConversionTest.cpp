@@ -41,9 +41,9 @@ TEST(ConfigConversion, versionsDecideWhichKeysMove) {
         EXPECT_EQ(config->exists("jGetProjectNameByDirStart"), !entry.projectNameMoves);
         EXPECT_EQ(config->exists("jGetProjectNameByDirCount"), !entry.projectNameMoves);
         for (const char* key : {"jGetProjectNameByDirStart1", "jGetProjectNameByDirStart2", "jGetProjectNameByDirStart3"})
-            EXPECT_EQ(config->getInt(key), entry.projectNameMoves ? 7 : 4) << key;
+            EXPECT_EQ(config->getInt(kqConfigName(key)), entry.projectNameMoves ? 7 : 4) << key;
         for (const char* key : {"jGetProjectNameByDirCount1", "jGetProjectNameByDirCount2", "jGetProjectNameByDirCount3"})
-            EXPECT_EQ(config->getInt(key), entry.projectNameMoves ? 3 : 1) << key;
+            EXPECT_EQ(config->getInt(kqConfigName(key)), entry.projectNameMoves ? 3 : 1) << key;
         EXPECT_TRUE(sink.lines.isEmpty()) << sink.texts().join(u'\n').toStdString();
     }
 }
@@ -125,13 +125,13 @@ TEST(ConfigConversion, emptyTextsGetTheirDefaultsAsTheyStand) {
                           "ftPythonPathLx",  "ftPythonPathMac", "sgPythonPathWin", "sgPythonPathLx", "sgPythonPathMac"};
     QStringList defaults;
     for (const char* key : keys) {
-        defaults.append(config->getString(key).toQString());
-        config->setString(key, _kqString<200>());
+        defaults.append(config->getString(kqConfigName(key)).toQString());
+        config->setString(kqConfigName(key), _kqString<200>());
     }
     config->setString("sgEntityJob", _kqString<200>("Mine"));
     config->convertOldSettings();
     for (int i = 0; i < int(std::size(keys)); ++i)
-        EXPECT_EQ(config->getString(keys[i]).toQString(), i == 1 ? QStringLiteral("Mine") : defaults[i]) << keys[i];
+        EXPECT_EQ(config->getString(kqConfigName(keys[i])).toQString(), i == 1 ? QStringLiteral("Mine") : defaults[i]) << keys[i];
     EXPECT_EQ(config->getString("sgKQName").toQString(), u"korvaqViewer");
     EXPECT_EQ(config->getString("ftPythonPathWin").toQString(), u"<KQ_ROOT>\\plugins\\python_modules\\ftrack_api\\");
 }

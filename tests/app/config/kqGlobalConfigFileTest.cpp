@@ -88,7 +88,7 @@ TEST(GlobalConfigFile, anOldFileIsClampedAndTidied) {
     EXPECT_TRUE(sink.holds("globalconfig.ini: parameter fServerPort is not a valid number!"));
     EXPECT_EQ(config->getString("nServerName").toQString(), u"farmserver");
     EXPECT_TRUE(config->getBool("nUseServerIP"));
-    EXPECT_FALSE(config->exists("NotAKeyOfOurs"));
+    EXPECT_FALSE(config->exists(kqConfigName("NotAKeyOfOurs")));
 
     // Version 4: the per-client average settings moved, and so did the project-name keys.
     EXPECT_FALSE(config->exists("cAverageAbort"));

@@ -104,6 +104,19 @@ TEST(GlobalConfigKeys, placeholdersHaveTheFormOfWhatTheyStandFor) {
     EXPECT_EQ(kqGlobalConfigDefaultText("nKQServerPort"), nullptr);
 }
 
+// A key spelt out must be in the list, as the file spells it; a constant carries the section
+// the file keeps its key in.
+static_assert(kqIsGlobalConfigKey("nKQServerPort") && !kqIsGlobalConfigKey("nkqserverport"));
+static_assert(std::string_view(kqConfigKey::nServerName.section) == "NetWork" &&
+              std::string_view(kqConfigKey::fPass.section) == "FTP");
+
+TEST(GlobalConfigKeys, aConstantAndItsSpeltOutNameFindTheSameParameter) {
+    RecordingSink sink;
+    const auto config = definedConfig(sink);
+    EXPECT_TRUE(config->setInt(kqConfigKey::nKQServerPort, 8123));
+    EXPECT_EQ(config->getInt("nKQServerPort"), 8123);
+}
+
 // The locale's mark is read when the table is built.
 TEST(GlobalConfigKeys, decimalMarkFollowsTheLocale) {
     const struct {

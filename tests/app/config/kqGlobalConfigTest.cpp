@@ -44,8 +44,8 @@ TEST(GlobalConfig, integersAreClampedToTheirRange) {
         {"UIcolor", 2, 1},                 {"UIcolor", -2147483647 - 1, 0},       {"jDeleteIfNumber", 2147483647, 50000},
     };
     for (const auto& entry : cases) {
-        EXPECT_TRUE(config->setInt(entry.key, entry.value));
-        EXPECT_EQ(config->getInt(entry.key), entry.stored) << entry.key << " " << entry.value;
+        EXPECT_TRUE(config->setInt(kqConfigName(entry.key), entry.value));
+        EXPECT_EQ(config->getInt(kqConfigName(entry.key)), entry.stored) << entry.key << " " << entry.value;
     }
     EXPECT_TRUE(sink.lines.isEmpty());
 }
@@ -115,14 +115,14 @@ TEST(GlobalConfig, wrongTypeLogsAndGivesTheFallback) {
 TEST(GlobalConfig, unknownNamesLogOnlyInGetters) {
     RecordingSink sink;
     const auto config = definedConfig(sink);
-    EXPECT_EQ(config->getInt("nkqserverport"), 0);
+    EXPECT_EQ(config->getInt(kqConfigName("nkqserverport")), 0);
     EXPECT_EQ(sink.texts(), QStringList{"config param not found: nkqserverport"});
     sink.lines.clear();
-    EXPECT_FALSE(config->setInt("nkqserverport", 5));
-    EXPECT_FALSE(config->setString("noSuchKey", _kqString<200>("x")));
-    EXPECT_FALSE(config->exists("nkqserverport"));
+    EXPECT_FALSE(config->setInt(kqConfigName("nkqserverport"), 5));
+    EXPECT_FALSE(config->setString(kqConfigName("noSuchKey"), _kqString<200>("x")));
+    EXPECT_FALSE(config->exists(kqConfigName("nkqserverport")));
     EXPECT_TRUE(config->exists("nKQServerPort"));
-    EXPECT_FALSE(config->exists(static_cast<const char*>(nullptr)));
+    EXPECT_FALSE(config->exists(kqConfigName(nullptr)));
     EXPECT_TRUE(sink.lines.isEmpty());
 }
 
@@ -150,13 +150,13 @@ TEST(GlobalConfig, textDefaultsDecodeTokensAndAreCutAt200) {
     const QByteArray longText = QByteArray("<UNIhex20ac>") + QByteArray(250, 'x');
     const _kqString8_allSize<100> section("Test");
     config->addString(longText.constData(), section, _kqString8_allSize<100>("longText"));
-    const _kqString<200>& stored = config->getString("longText");
+    const _kqString<200>& stored = config->getString(kqConfigName("longText"));
     EXPECT_EQ(stored.length, 200);
     EXPECT_EQ(stored.units[0], 0x20AC);
     EXPECT_EQ(stored.units[199], u'x');
 
     config->addString(_kqString<200>("a<UNIhex00e9>b"), section, _kqString8_allSize<100>("wideForm"));
-    EXPECT_EQ(config->getString("wideForm").toQString(), QString::fromUtf8("a\u00e9b"));
+    EXPECT_EQ(config->getString(kqConfigName("wideForm")).toQString(), QString::fromUtf8("a\u00e9b"));
 }
 
 // The table has 400 slots; a count of 8 bits would wrap after 255.
@@ -167,14 +167,14 @@ TEST(GlobalConfig, everySlotCanBeUsedAndAFullTableRefusesMore) {
     for (int i = config->count(); i < _globalConfig::slotCount; ++i)
         ASSERT_TRUE(config->addInt(i, 0, 1000, section, _kqString8_allSize<100>(QString("extra%1").arg(i)))) << i;
     EXPECT_EQ(config->count(), 400);
-    EXPECT_EQ(config->getInt("extra300"), 300);
-    EXPECT_EQ(config->getInt("extra399"), 399);
+    EXPECT_EQ(config->getInt(kqConfigName("extra300")), 300);
+    EXPECT_EQ(config->getInt(kqConfigName("extra399")), 399);
     EXPECT_EQ(config->getInt("nKQServerPort"), 7773);
     EXPECT_TRUE(sink.lines.isEmpty());
 
     EXPECT_FALSE(config->addBool(true, section, _kqString8_allSize<100>("oneTooMany")));
     EXPECT_EQ(config->count(), 400);
-    EXPECT_EQ(config->getInt("extra399"), 399);
+    EXPECT_EQ(config->getInt(kqConfigName("extra399")), 399);
     EXPECT_TRUE(sink.holds("config table full, param not added: oneTooMany"));
 }
 

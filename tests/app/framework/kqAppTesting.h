@@ -35,7 +35,7 @@ protected:
     }
 
     QString read(const char* name) {
-        for (_kqLogfile* log : {app->logMain, app->logError, app->logDetails})
+        for (_kqLogfile* log : {app->logMain.get(), app->logError.get(), app->logDetails.get()})
             if (log) log->flush();
         QFile file(temp.filePath(QLatin1String(name)));
         return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();

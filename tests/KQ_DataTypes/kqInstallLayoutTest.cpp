@@ -1,5 +1,5 @@
 // The installation root on temporary trees.
-#include "kqInstallRoot.h"
+#include "kqInstallLayout.h"
 #include "kqPath.h"
 
 #include <QDir>
