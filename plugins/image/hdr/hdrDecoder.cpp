@@ -26,6 +26,11 @@ int firstZeroByte(PixelVector bytes) {
     return 16;
 }
 
+// Whether any of the sixteen bytes is below `bound`.
+bool hasByteBelow(PixelVector bytes, uint8_t bound) {
+    return firstZeroByte(~PixelVector(bytes < bound)) < 16;
+}
+
 // 8-bit words: red, green, blue and 255, or 0 for a black pixel (exponent 0).
 struct BytePixels {
     using Channel = uint8_t;
@@ -74,8 +79,36 @@ struct FloatPixels {
         return {{values[red], values[green], values[blue], 1.0f}};
     }
 
-    static bool convertSixteen(bool, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, Pixel*) {
-        return false;
+    // Sixteen pixels at gamma 1 whose exponents are all from 10 on, four at a time: there
+    // 2^(e − 136) is a normal number (its bits (e − 9) << 23), and its product with the
+    // mantissa exact, the value hdrChannelValue gives. False, nothing written, otherwise
+    // (another gamma, black pixels, tiny values).
+    static bool convertSixteen(bool gammaOne, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                               const uint8_t* exponent, Pixel* out) {
+        if (!gammaOne || hasByteBelow(loadPixelVector(exponent), 10)) return false;
+        using Quad = uint8_t __attribute__((vector_size(4)));
+        using Ints = int32_t __attribute__((vector_size(16)));
+        using Floats = float __attribute__((vector_size(16)));
+        const auto floatsOf = [](const uint8_t* bytes) {
+            Quad quad;
+            std::memcpy(&quad, bytes, sizeof quad);
+            return __builtin_convertvector(quad, Floats);
+        };
+        const Floats ones{1, 1, 1, 1};
+        for (int q = 0; q < 16; q += 4) {
+            Quad exponents;
+            std::memcpy(&exponents, exponent + q, sizeof exponents);
+            const Floats scale = Floats((__builtin_convertvector(exponents, Ints) - 9) << 23);
+            const Floats r = floatsOf(red + q) * scale, g = floatsOf(green + q) * scale, b = floatsOf(blue + q) * scale;
+            const Floats rgLow = __builtin_shufflevector(r, g, 0, 4, 1, 5), rgHigh = __builtin_shufflevector(r, g, 2, 6, 3, 7);
+            const Floats baLow = __builtin_shufflevector(b, ones, 0, 4, 1, 5), baHigh = __builtin_shufflevector(b, ones, 2, 6, 3, 7);
+            const Floats pixels[4] = {__builtin_shufflevector(rgLow, baLow, 0, 1, 4, 5),
+                                      __builtin_shufflevector(rgLow, baLow, 2, 3, 6, 7),
+                                      __builtin_shufflevector(rgHigh, baHigh, 0, 1, 4, 5),
+                                      __builtin_shufflevector(rgHigh, baHigh, 2, 3, 6, 7)};
+            std::memcpy(out + q, pixels, sizeof pixels);
+        }
+        return true;
     }
     static void storeRow(_ImageBuffer& image, int64_t y, const std::vector<Pixel>& row) {
         image.setFloatRow(y, row.data()->rgba, int64_t(row.size()));

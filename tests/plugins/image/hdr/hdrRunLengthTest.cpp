@@ -118,7 +118,7 @@ TEST(HdrRunLength, CodedLookingDataIsReadFlatWhereTheCodingDoesNotApply) {
     }
 }
 
-TEST(HdrRunLength, EveryMantissaUnderEveryExponentBecomesItsByte) {
+TEST(HdrRunLength, EveryMantissaUnderEveryExponentBecomesItsByteAndItsFloat) {
     // Row y holds exponent y + 1 under the mantissas x (red), 255 - x (green) and 7x (blue);
     // the last rows change the exponent from pixel to pixel, black pixels among them.
     const int width = 256, height = 259;
@@ -152,6 +152,24 @@ TEST(HdrRunLength, EveryMantissaUnderEveryExponentBecomesItsByte) {
                 }
             }
             ASSERT_EQ(calls.pixel(x, y), expected) << "pixel " << x << "," << y << ", exponent " << exponent;
+        }
+    }
+
+    // The float decode: m · 2^(e − 136) (exact in single precision, subnormals included),
+    // then 1.0; four zeros for exponent 0.
+    HdrCalls floatCalls(image(width, height, scanlines));
+    ASSERT_EQ(floatCalls.loadAndDecode(PixelKind::rgbaFloat), rSuccessful);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int exponent = exponentOf(x, y);
+            const size_t pixel = size_t(y) * width + size_t(x);
+            for (int c = 0; c < 4; ++c) {
+                const double expected = exponent == 0 ? 0.0
+                                        : c == 3      ? 1.0
+                                                      : std::ldexp(double(mantissaOf(x, c)), exponent - 136);
+                ASSERT_EQ(floatCalls.channel(pixel, c), float(expected))
+                    << "pixel " << x << "," << y << " channel " << c << ", exponent " << exponent;
+            }
         }
     }
 }
