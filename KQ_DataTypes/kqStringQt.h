@@ -51,9 +51,12 @@ _kqString8_allSize<N>::_kqString8_allSize(const QString& text) {
 // The first N characters in Latin-1; a character above 255 becomes '?'.
 template <int N>
 _kqString8_allSize<N>& _kqString8_allSize<N>::operator=(const QString& text) {
-    const QByteArray latin1 = text.left(N).toLatin1();
+    char latin1[N];
+    const int length = int(std::min<qsizetype>(text.size(), N));
+    const QChar* units = text.constData();
+    for (int i = 0; i < length; ++i) latin1[i] = units[i].unicode() < 256 ? char(units[i].unicode()) : '?';
     this->setLength(0);
-    return this->append(latin1.constData(), int(latin1.size()));
+    return this->append(latin1, length);
 }
 
 template <int N>

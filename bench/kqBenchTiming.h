@@ -6,10 +6,16 @@
 //
 // <ours> is "<median> [<fastest>-<slowest>]", <reference> the reference's name followed by
 // the same, <ratio> our median over the reference's (below 1: ours is faster).
+//
+// Work done in this process is timed as the CPU time of its thread (user and system, page
+// faults included): on a machine that other jobs keep busy, the time the scheduler gives
+// to them is no part of it, so that a long piece of work and a short one are measured
+// alike. Work that involves other processes (a server, a tool) is timed by the clock.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -46,6 +52,7 @@ private:
     std::vector<double> seconds_;
 };
 
+// The clock time the work takes.
 template <class Work>
 double secondsOf(Work&& work) {
     const auto start = std::chrono::steady_clock::now();
@@ -53,11 +60,25 @@ double secondsOf(Work&& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+inline double threadCpuSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The CPU time this thread spends on the work.
+template <class Work>
+double cpuSecondsOf(Work&& work) {
+    const double start = threadCpuSeconds();
+    work();
+    return threadCpuSeconds() - start;
+}
+
 // How many times to repeat a short piece of work so that one run lasts about `seconds`.
 template <class Work>
 int repeatsFilling(double seconds, Work&& work) {
     work();  // the first call may fault pages in or fill caches
-    const double once = std::max(secondsOf(work), 1e-9);
+    const double once = std::max(cpuSecondsOf(work), 1e-9);
     return std::max(1, int(seconds / once));
 }
 
@@ -66,12 +87,12 @@ struct Comparison {
     RunTimes reference;
 };
 
-// Ours, then the reference, `runs` times; each run does its work `repeats` times and
-// counts the time of one.
+// Ours, then the reference, `runs` times, both in this thread; each run does its work
+// `repeats` times and counts the CPU time of one.
 template <class Ours, class Reference>
 Comparison alternate(int runs, Ours&& ours, Reference&& reference, int repeats = 1) {
     const auto timeOf = [repeats](auto& work) {
-        return secondsOf([&] {
+        return cpuSecondsOf([&] {
                    for (int i = 0; i < repeats; ++i) work();
                }) /
                repeats;

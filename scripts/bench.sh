@@ -8,7 +8,9 @@
 # bench/**/<name>.bench.py (run by /usr/bin/python3), given the build folder. Each prints
 # its results as lines
 #   BENCH <work>\t<ours>\t<reference>\t<ratio>\t<runs>
-# and exits with 0; its whole output goes to build/bench/results/<name>.log.
+# and exits with 0; its whole output goes to build/bench/results/<name>.log. The table
+# starts with the machine's processors and its load (the one-minute load average) at the
+# start and at the end: the ratios hold under load, but spreads widen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install.sh
@@ -53,6 +55,9 @@ run() {
   esac
 }
 
+load() { cut -d' ' -f1 /proc/loadavg; }
+startLoad=$(load)
+
 table=$results/table.tsv
 : >"$table"
 failures=()
@@ -75,6 +80,7 @@ done
 
 # The rows under the name of their benchmark, columns as wide as their widest cell.
 echo
+echo "machine: $(nproc) processors, load average $startLoad at the start, $(load) at the end"
 awk -F'\t' '
   { rows[NR] = $0 }
   function widen(column, text) { if (length(text) > width[column]) width[column] = length(text) }

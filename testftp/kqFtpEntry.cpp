@@ -14,12 +14,21 @@ bool inFirstGroup(const _FtpFileEntry& entry) {
 }
 
 // The farm's case-insensitive text order, made total by comparing the bytes of texts
-// that it finds equal.
+// that it finds equal. Bytes that are equal as they are are equal ignoring case too: the
+// comparison starts where the texts first differ (most folders of a sort do not).
 template <int N>
 int compareText(const _kqString8_allSize<N>& a, const _kqString8_allSize<N>& b) {
-    const int folded = a.compare(b);
-    if (folded != 0) return folded;
-    return std::memcmp(a.chars, b.chars, a.length);  // equal lengths here
+    const int common = std::min(a.length, b.length);
+    int same = 0;
+    while (same < common && a.chars[same] == b.chars[same]) ++same;
+    if (same == common && a.length == b.length) return 0;
+    for (int i = same; i < common; ++i) {
+        const unsigned upperA = kqFixedText::upper(kqFixedText::value(a.chars[i]));
+        const unsigned upperB = kqFixedText::upper(kqFixedText::value(b.chars[i]));
+        if (upperA != upperB) return upperA < upperB ? -1 : 1;
+    }
+    if (a.length != b.length) return a.length < b.length ? -1 : 1;
+    return std::memcmp(a.chars + same, b.chars + same, size_t(a.length - same));  // equal ignoring case
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ private:
     bool runStep(int number);
     bool ftpStart();
     bool searchLocalFiles();
-    void searchLocalDirectory(const QString& folder);
+    // Lists the taken entries of the job data folder's tree into the local list.
+    void searchLocalTree();
     bool connectFtp();
     bool measureClockOffset();
     bool searchFtpFiles();

@@ -6,13 +6,14 @@
 //         (8-bit or float), timed inside its Python process.
 // Ours and the reference run in turn, after one untimed run of each.
 //
-//   kqImageDecodeBench [width height]     (default 4096 2160)
+//   kqImageDecodeBench [width height [format ...]]     (default 4096 2160, every format)
 
 #include "imageFiles.h"
 #include "kqBenchTiming.h"
 #include "oiioReference.h"
 #include "pluginDecode.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -59,7 +60,7 @@ bool compare(PluginDecode& plugin, const BenchFile& file, PixelKind kind, OiioRe
     Comparison cold;
     bool read = plugin.decodeCold(file.path, kind) && reference.read(file.path, kind, header.width, header.height);
     for (int run = 0; read && run < runs; ++run) {
-        cold.ours.add(secondsOf([&] { decoded &= plugin.decodeCold(file.path, kind); }));
+        cold.ours.add(cpuSecondsOf([&] { decoded &= plugin.decodeCold(file.path, kind); }));
         const std::optional<double> seconds = reference.read(file.path, kind, header.width, header.height);
         read = seconds.has_value();
         if (read) cold.reference.add(*seconds);
@@ -76,8 +77,9 @@ bool compare(PluginDecode& plugin, const BenchFile& file, PixelKind kind, OiioRe
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int width = argc == 3 ? std::atoi(argv[1]) : 4096;
-    const int height = argc == 3 ? std::atoi(argv[2]) : 2160;
+    const int width = argc >= 3 ? std::atoi(argv[1]) : 4096;
+    const int height = argc >= 3 ? std::atoi(argv[2]) : 2160;
+    const std::vector<std::string> chosen(argv + std::min(argc, 3), argv + argc);
     const fs::path folder = fs::temp_directory_path() / ("kq-bench-images-" + std::to_string(getpid()));
     fs::create_directories(folder);
     const std::vector<BenchFile> files = makeBenchFiles(folder, width, height);
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
     OiioReference reference;
     bool measured = !files.empty() && reference.running();
     for (const BenchFile& file : files) {
+        if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), file.format) == chosen.end()) continue;
         PluginDecode plugin(file.pluginPath);
         if (!plugin.loaded()) {
             std::fprintf(stderr, "cannot load %s: %s\n", file.pluginPath.c_str(), plugin.error().c_str());

@@ -9,17 +9,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A render-like picture: smooth gradients, flat bands, a soft matte, grain in the lower third.
+// A rendered frame: smooth gradients, flat bands and a soft matte under film grain, a few
+// levels of noise in every channel of every pixel, drawn independently (as a path tracer's
+// samples leave it). Grain is what makes a frame hard to compress: runs of equal values
+// are short and rare, as in real renders (flat test pictures flatter run-length decoders).
 std::vector<uint8_t> picture(int width, int height) {
     std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+    uint64_t seed = 0x9E3779B97F4A7C15u;
+    const auto grain = [&seed] {  // -4 to 4, the middle most likely (the sum of two draws)
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return int(seed % 5) + int(seed >> 32) % 5 - 4;
+    };
+    const auto withGrain = [&grain](int base) { return uint8_t(std::clamp(base + grain(), 0, 255)); };
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             uint8_t* pixel = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-            const uint32_t grain = y > height * 2 / 3 ? (uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 28 : 0;
-            pixel[0] = uint8_t(x * 255 / std::max(width - 1, 1) ^ grain);
-            pixel[1] = uint8_t(y * 255 / std::max(height - 1, 1));
-            pixel[2] = (x / 256 + y / 256) % 2 ? 200 : 40;
-            pixel[3] = x < width / 4 ? uint8_t(x * 255 / std::max(width / 4, 1)) : 255;
+            pixel[0] = withGrain(x * 255 / std::max(width - 1, 1));
+            pixel[1] = withGrain(y * 255 / std::max(height - 1, 1));
+            pixel[2] = withGrain((x / 256 + y / 256) % 2 ? 200 : 40);
+            pixel[3] = withGrain(255 - x * 191 / std::max(width - 1, 1));
         }
     }
     return rgba;

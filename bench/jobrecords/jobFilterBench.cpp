@@ -1,21 +1,28 @@
-// The job list's text filter (matchesContainsFilter) over a queue of 52,000 jobs with
-// two required and two excluded terms, against a plain byte search (memmem, case as
-// given) of the same fields with the same terms. The jobs are 2,600 distinct records
-// visited 20 times each: 52,000 whole records would take 4 GB.
+// The job list's text filter (matchesContainsFilter) over a queue of 10,000 jobs, each a
+// record of its own, with two required and two excluded terms, against a plain
+// case-folding search of the same fields for the same terms: each field upper-cased into
+// a scratch buffer, then searched (std::u16string_view::find); the job's ID text made
+// only when a term gets that far, as the filter does. Both are given the terms
+// upper-cased, as the job list gives them; the jobs' texts are in mixed case. Timed as
+// CPU time in this process.
 
 #include "kqBenchTiming.h"
 #include "kqStringQt.h"
 #include "records/kqJobSend.h"
 
+#include "kqJobID.h"
+
 #include <QString>
-#include <cstring>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr int queueLength = 52000;
-constexpr int distinctJobs = 2600;
+constexpr int queueLength = 10000;
 constexpr int runs = 11;
 
 std::unique_ptr<kqJ::_JobSend> job(int i) {
@@ -41,38 +48,54 @@ std::unique_ptr<kqJ::_JobSend> job(int i) {
     return job;
 }
 
-// The reference: the terms' bytes looked for as they are in the fields' stored bytes.
-struct ByteTerm {
-    QByteArray wide, narrow;
+// The reference: each field folded to upper case, then searched.
+class FoldingSearch {
+public:
+    template <int N>
+    bool holds(const _kqString<N>& text, std::u16string_view term) {
+        folded.resize(size_t(text.length));
+        for (int i = 0; i < text.length; ++i) folded[size_t(i)] = upper(text.units[i]);
+        return folded.find(term) != std::u16string::npos;
+    }
+
+    bool holds(std::span<const quint8> bytes, std::string_view term) {
+        narrowFolded.resize(bytes.size());
+        for (size_t i = 0; i < bytes.size(); ++i) narrowFolded[i] = char(upper(bytes[i]));
+        return narrowFolded.find(term) != std::string::npos;
+    }
+
+private:
+    static char16_t upper(char16_t unit) { return unit >= u'a' && unit <= u'z' ? unit - 32 : unit; }
+    std::u16string folded;
+    std::string narrowFolded;
 };
 
-bool holds(const void* bytes, size_t length, const QByteArray& term) {
-    return memmem(bytes, length, term.constData(), size_t(term.size())) != nullptr;
-}
+struct Term {
+    std::u16string wide;
+    std::string narrow;
+};
 
-template <int N>
-bool holds(const _kqString<N>& text, const QByteArray& term) {
-    return holds(text.units, size_t(text.length) * 2, term);
-}
-
-bool occursAsBytes(const kqJ::_JobSend& job, const ByteTerm& term) {
+bool occurs(const kqJ::_JobSend& job, const Term& term, FoldingSearch& search, std::optional<QString>& idText) {
     const kqJ::_JobBasics& b = job.basics;
     const kqJ::_JobSettingsSubmit& s = job.submit;
-    const kqJ::_CustomDataBlock& data = b.scene.customData;
-    const quint64 id = b.ID;
-    return holds(&id, sizeof id, term.wide) || holds(b.sceneName, term.wide) || holds(b.imageDir, term.wide) ||
-           holds(b.imageFileName, term.wide) || holds(b.imageExtension, term.wide) ||
-           holds(b.renderApp.rendererName, term.wide) || holds(s.customVersionName, term.wide) ||
-           holds(s.customSeqName, term.wide) || holds(s.customShotName, term.wide) || holds(b.camera, term.wide) ||
-           holds(b.layer, term.wide) || holds(b.channel, term.wide) ||
-           holds(data.block + data.valuesStart, size_t(data.end - data.valuesStart), term.narrow);
+    if (search.holds(b.sceneName, term.wide) || search.holds(b.imageDir, term.wide) ||
+        search.holds(b.imageFileName, term.wide) || search.holds(b.imageExtension, term.wide) ||
+        search.holds(b.renderApp.rendererName, term.wide) || search.holds(s.customVersionName, term.wide) ||
+        search.holds(s.customSeqName, term.wide) || search.holds(s.customShotName, term.wide) ||
+        search.holds(b.camera, term.wide) || search.holds(b.layer, term.wide) || search.holds(b.channel, term.wide))
+        return true;
+    if (!idText) idText = kqJ::ID2str(b.ID).toUpper();
+    if (idText->contains(QString::fromStdU16String(term.wide))) return true;
+    return search.holds(b.scene.customData.valuesArea(), term.narrow);
 }
 
-bool matchesAsBytes(const kqJ::_JobSend& job, const std::vector<ByteTerm>& excluded, const std::vector<ByteTerm>& required) {
-    for (const ByteTerm& term : required)
-        if (!occursAsBytes(job, term)) return false;
-    for (const ByteTerm& term : excluded)
-        if (occursAsBytes(job, term)) return false;
+bool matchesFolding(const kqJ::_JobSend& job, const std::vector<Term>& excluded, const std::vector<Term>& required,
+                    FoldingSearch& search) {
+    std::optional<QString> idText;
+    for (const Term& term : required)
+        if (!occurs(job, term, search, idText)) return false;
+    for (const Term& term : excluded)
+        if (occurs(job, term, search, idText)) return false;
     return true;
 }
 
@@ -80,33 +103,32 @@ bool matchesAsBytes(const kqJ::_JobSend& job, const std::vector<ByteTerm>& exclu
 
 int main() {
     std::vector<std::unique_ptr<kqJ::_JobSend>> jobs;
-    for (int i = 0; i < distinctJobs; ++i) jobs.push_back(job(i));
+    for (int i = 0; i < queueLength; ++i) jobs.push_back(job(i));
 
-    // The byte search is given each term in the case the jobs hold it, so that both
-    // list the same jobs.
     const QStringList requiredTexts = {"proj_b", "v00"}, excludedTexts = {"Arnold", "shot1"};
     kqJ::_ContainsTerms required, excluded;
-    std::vector<ByteTerm> requiredBytes, excludedBytes;
-    const auto addTerm = [](const QString& text, kqJ::_ContainsTerms& terms, std::vector<ByteTerm>& bytes) {
-        terms.add(text.toUpper());
-        bytes.push_back({QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2), text.toLatin1()});
+    std::vector<Term> requiredFolded, excludedFolded;
+    const auto addTerm = [](const QString& text, kqJ::_ContainsTerms& terms, std::vector<Term>& folded) {
+        const QString upper = text.toUpper();
+        terms.add(upper);
+        folded.push_back({upper.toStdU16String(), upper.toStdString()});
     };
-    for (const QString& text : requiredTexts) addTerm(text, required, requiredBytes);
-    for (const QString& text : excludedTexts) addTerm(text, excluded, excludedBytes);
+    for (const QString& text : requiredTexts) addTerm(text, required, requiredFolded);
+    for (const QString& text : excludedTexts) addTerm(text, excluded, excludedFolded);
 
-    int filtered = 0, byteMatches = 0;
+    int filtered = 0, foldedMatches = 0;
+    FoldingSearch search;
     const auto filter = [&] {
         filtered = 0;
-        for (int i = 0; i < queueLength; ++i) filtered += jobs[i % distinctJobs]->matchesContainsFilter(excluded, required);
+        for (const auto& job : jobs) filtered += job->matchesContainsFilter(excluded, required);
     };
-    const auto byteSearch = [&] {
-        byteMatches = 0;
-        for (int i = 0; i < queueLength; ++i)
-            byteMatches += matchesAsBytes(*jobs[i % distinctJobs], excludedBytes, requiredBytes);
+    const auto foldingSearch = [&] {
+        foldedMatches = 0;
+        for (const auto& job : jobs) foldedMatches += matchesFolding(*job, excludedFolded, requiredFolded, search);
     };
-    const Comparison times = alternate(runs, filter, byteSearch);
-    std::printf("jobs listed: %d by the filter, %d by the byte search\n", filtered, byteMatches);
-    if (filtered != byteMatches) return 1;
-    printBench("contains filter, 52,000 jobs", times, "byte search of the same fields");
+    const Comparison times = alternate(runs, filter, foldingSearch);
+    std::printf("jobs listed: %d by the filter, %d by the case-folding search\n", filtered, foldedMatches);
+    if (filtered != foldedMatches || filtered == 0) return 1;
+    printBench("contains filter, 10,000 jobs", times, "case-folding search of the same fields");
     return 0;
 }

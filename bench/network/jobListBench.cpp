@@ -1,8 +1,13 @@
-// The local job list taking a job-list answer: a full update of 30,000 jobs with their
-// basics into an empty list, and an incremental update of 10 changed jobs in a list of
-// 30,000, each against zlib's inflate of the same stream (the floor: nothing can take the
-// answer faster than it can be inflated). Beside the times: the memory the full list
-// holds, as the allocator counts it.
+// The local job list taking a job-list answer, against zlib inflating the same stream into
+// one buffer of its whole size (the floor: nothing can hold the answer faster than it can
+// be inflated into memory):
+// - a full update of 30,000 jobs with their basics into an empty list, warm: the list's
+//   nodes from memory the allocator kept, the buffer made and touched once;
+// - the same with fresh memory: the allocator gives its free memory back before each run,
+//   so every node comes fresh from the system, and the buffer is mapped anew each run;
+// - an incremental update of 10 changed jobs in a list of 30,000.
+// Both sides run in this process, timed as its CPU time (page faults included). Beside
+// the times: the memory the full list holds, as the allocator counts it.
 
 #include "kqBenchTiming.h"
 #include "kqDataBuffer.h"
@@ -104,8 +109,24 @@ void load(_KQ_DataBuffer& buffer, const std::vector<char>& answer) {
     buffer.dataSize = int(answer.size());
 }
 
-// zlib's inflate of the whole stream into a small window that is overwritten again and again.
-void inflateOnly(const std::vector<char>& answer) {
+// zlib's inflate of the whole stream into `out`, which holds all of it.
+void inflateInto(const std::vector<char>& answer, Bytef* out, size_t size) {
+    z_stream stream{};
+    inflateInit(&stream);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(answer.data()));
+    stream.avail_in = uInt(answer.size());
+    stream.next_out = out;
+    stream.avail_out = uInt(size);
+    const int result = inflate(&stream, Z_FINISH);
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END) {
+        std::fprintf(stderr, "inflate failed: %d\n", result);
+        std::exit(1);
+    }
+}
+
+// The whole size a stream inflates to.
+size_t inflatedSize(const std::vector<char>& answer) {
     z_stream stream{};
     inflateInit(&stream);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(answer.data()));
@@ -117,24 +138,33 @@ void inflateOnly(const std::vector<char>& answer) {
         stream.avail_out = uInt(window.size());
         result = inflate(&stream, Z_NO_FLUSH);
     }
+    const size_t size = stream.total_out;
     inflateEnd(&stream);
-    if (result != Z_STREAM_END) {
-        std::fprintf(stderr, "inflate failed: %d\n", result);
-        std::exit(1);
-    }
+    return size;
 }
 
-// Touching as much memory as the nodes of a full list take, fresh from the system: what
-// the first full update pays on top of the later ones.
-double freshMemorySeconds() {
-    const size_t size = size_t(jobCount) * sizeof(kqJ::_JobBasics);
-    return secondsOf([size] {
+// A buffer of fresh pages from the system, given back when it goes.
+class FreshBuffer {
+public:
+    explicit FreshBuffer(size_t size) : size_(size) {
         void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED) return;
-        std::memset(block, 1, size);
-        munmap(block, size);
-    });
-}
+        if (block == MAP_FAILED) {
+            std::fprintf(stderr, "cannot map %zu bytes\n", size);
+            std::exit(1);
+        }
+        bytes_ = static_cast<Bytef*>(block);
+    }
+    ~FreshBuffer() { munmap(bytes_, size_); }
+    FreshBuffer(const FreshBuffer&) = delete;
+    FreshBuffer& operator=(const FreshBuffer&) = delete;
+
+    Bytef* bytes() const { return bytes_; }
+    size_t size() const { return size_; }
+
+private:
+    size_t size_;
+    Bytef* bytes_;
+};
 
 // Bytes the allocator has handed out and not taken back, small blocks and mapped ones.
 size_t heapInUse() {
@@ -153,52 +183,69 @@ bool take(_JobList& list, _KQ_DataBuffer& buffer) {
 }  // namespace
 
 int main() {
+    // The allocator keeps what the list frees (its nodes and tables) for the next list, as a
+    // long-running script's process does, unless told to give it back (malloc_trim).
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+
     std::vector<int> all(jobCount);
     for (int i = 0; i < jobCount; ++i) all[size_t(i)] = i;
     std::vector<int> some;
     for (int k = 0; k < changedJobs; ++k) some.push_back(k * (jobCount / changedJobs) + 7);
     const std::vector<char> full = jobListAnswer(all);
     const std::vector<char> incremental = jobListAnswer(some);
-    std::printf("answers: full %.1f MB, incremental %.1f MB compressed\n", full.size() / 1e6, incremental.size() / 1e6);
+    const size_t fullSize = inflatedSize(full), incrementalSize = inflatedSize(incremental);
+    std::printf("answers: full %.1f MB (%.1f MB inflated), incremental %.1f MB compressed\n", full.size() / 1e6,
+                fullSize / 1e6, incremental.size() / 1e6);
 
-    RunTimes freshMemory;
-    freshMemory.add(freshMemorySeconds());
     _KQ_DataBuffer buffer;
     load(buffer, full);
-    // Into an empty list: every job gets its node (30,000 x 29 KB). Freeing the list is not
-    // timed. The first run takes its memory fresh from the system, the later ones get
-    // what the allocator kept; where first touches of memory are slow (virtual machines)
-    // the first run shows it.
-    Comparison fullUpdate;
+    const auto fullUpdate = [&](size_t* listBytes = nullptr, unsigned* listEstimate = nullptr) {
+        auto empty = std::make_unique<_JobList>();
+        const size_t before = heapInUse();
+        const double seconds = cpuSecondsOf([&] {
+            if (!take(*empty, buffer)) std::exit(1);
+        });
+        if (listBytes) *listBytes = heapInUse() - before;
+        if (listEstimate) *listEstimate = empty->memoryUsed();
+        return seconds;  // freeing the list is not timed
+    };
+
+    // Warm: one untimed run of each side first.
+    FreshBuffer warmBuffer(fullSize);
+    fullUpdate();
+    inflateInto(full, warmBuffer.bytes(), warmBuffer.size());
+    Comparison warm;
     size_t listBytes = 0;
     unsigned listEstimate = 0;
     for (int run = 0; run < runs; ++run) {
-        auto empty = std::make_unique<_JobList>();
-        const size_t before = heapInUse();
-        fullUpdate.ours.add(secondsOf([&] {
-            if (!take(*empty, buffer)) std::exit(1);
-        }));
-        listBytes = heapInUse() - before;
-        listEstimate = empty->memoryUsed();
-        fullUpdate.reference.add(secondsOf([&] { inflateOnly(full); }));
+        warm.ours.add(fullUpdate(&listBytes, &listEstimate));
+        warm.reference.add(cpuSecondsOf([&] { inflateInto(full, warmBuffer.bytes(), warmBuffer.size()); }));
     }
-    printBench("full update, 30,000 jobs", fullUpdate, "zlib inflate of the same stream");
+    printBench("full update, 30,000 jobs, warm", warm, "zlib inflate of the same stream into one buffer");
     std::printf("memory of the list after the full update: %.1f MB (at most 1,000 MB; the estimate scripts see: "
                 "%.1f MB)\n",
                 listBytes / 1e6, listEstimate / 1e6);
-    RunTimes firstRun;
-    firstRun.add(fullUpdate.ours.first());
-    printBench("  the same, first run", firstRun, "touching the nodes' new memory", freshMemory);
+
+    Comparison fresh;
+    for (int run = 0; run < runs; ++run) {
+        malloc_trim(0);
+        fresh.ours.add(fullUpdate());
+        const FreshBuffer freshBuffer(fullSize);
+        fresh.reference.add(cpuSecondsOf([&] { inflateInto(full, freshBuffer.bytes(), freshBuffer.size()); }));
+    }
+    printBench("full update, 30,000 jobs, fresh memory", fresh, "the same into freshly mapped memory");
 
     _JobList list;
     if (!take(list, buffer)) return 1;
     load(buffer, incremental);
+    std::vector<Bytef> incrementalBuffer(incrementalSize);
     const Comparison incrementalUpdate = alternate(
         runs * 3,
         [&] {
             if (!take(list, buffer)) std::exit(1);
         },
-        [&] { inflateOnly(incremental); });
-    printBench("incremental update, 10 of 30,000", incrementalUpdate, "zlib inflate of the same stream");
+        [&] { inflateInto(incremental, incrementalBuffer.data(), incrementalBuffer.size()); });
+    printBench("incremental update, 10 of 30,000", incrementalUpdate, "zlib inflate of the same stream into one buffer");
     return 0;
 }

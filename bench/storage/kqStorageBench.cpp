@@ -1,6 +1,7 @@
-// Reading a 40 MB container against zlib's gzread of the same file into a fresh buffer of
-// the content's size (what no reader of the file can beat), and kqCRCCalc against zlib's
-// crc32 of the same bytes.
+// Reading a 40 MB container against zlib's gzread of the same file, with the same 256 KB
+// gzip buffer the container reader gives zlib, into a fresh buffer of the content's size
+// (what no reader of the file can beat), and kqCRCCalc against zlib's crc32 of the same
+// bytes. Both sides run in this process and are timed as its CPU time.
 
 #include "kqBenchTiming.h"
 #include "kqCRC.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int dataBytes = 40 * 1000 * 1000;
 constexpr int runs = 9;
+constexpr unsigned readerBufferBytes = 256 * 1024;  // as the container reader sets it
 
 // Statistics-like content: runs of small numbers, some noise; compresses about 3:1.
 QByteArray sampleData() {
@@ -32,7 +34,8 @@ void gzreadWhole(const QByteArray& path) {
     constexpr unsigned streamBytes = 4 + sizeof(_KQ_DataBufferHeader) + dataBytes;
     const auto content = std::make_unique_for_overwrite<char[]>(streamBytes);
     gzFile file = gzopen(path.constData(), "rb");
-    if (!file || gzread(file, content.get(), streamBytes) != int(streamBytes)) std::abort();
+    if (!file || gzbuffer(file, readerBufferBytes) != 0 || gzread(file, content.get(), streamBytes) != int(streamBytes))
+        std::abort();
     gzclose(file);
 }
 

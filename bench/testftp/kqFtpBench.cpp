@@ -1,8 +1,16 @@
 // Benchmarks of the FTP mirror (timing and BENCH lines by kqBenchTiming.h):
-// - compare of 200,000 entries per side against copying the same two lists (the floor
-//   of any pass over them), and 400,000 against twice 200,000 (1.0 is linear);
+// - the compare of 100,000 and of 199,999 entries a side (the most a list holds) against
+//   reading every byte of the same two lists, and 199,999 against 100,000 scaled (1.0 is
+//   linear); both on fresh copies of the lists, the copying not timed;
+// - the local scan of a job data folder of 80,800 entries against `find <folder> | sort`
+//   of the same tree, both timed as CPU time (ours: the scanning thread; the reference:
+//   the shell, find and sort together), the reference's start-up (the same pipeline over
+//   an empty folder) taken out; and against `find -printf` of each entry's name, size and
+//   time, which looks every entry up as the scan does (plain find does not);
 // - a mirror of 2,000 small files to a local FTP server (the tests' pyftpdlib server)
-//   against `lftp mirror -R` of the same tree to the same server, lftp's start-up taken out.
+//   against `lftp mirror -R` of the same tree to the same server, timed by the clock;
+//   lftp does what the mirror does (no FEAT, no MFMT or SITE UTIME after each upload) and
+//   its start-up is taken out.
 
 #include "ftpTestServer.h"
 #include "kqBenchTiming.h"
@@ -18,7 +26,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -52,37 +66,142 @@ struct SiteLists {
     std::vector<_FtpFileEntry> local, remote;
 };
 
-// The compare of fresh copies of both lists; the copying is not timed.
+// Fresh copies of both lists (not timed), then the work on them.
+struct ListCopies {
+    explicit ListCopies(const SiteLists& lists) : local(lists.local), remote(lists.remote) {}
+    std::vector<_FtpFileEntry> local, remote;
+};
+
 double compareSeconds(const SiteLists& lists) {
-    std::vector<_FtpFileEntry> local = lists.local, remote = lists.remote;
+    ListCopies copies(lists);
     int localCount = lists.count(), remoteCount = lists.count();
-    const double seconds =
-        secondsOf([&] { dropUpToDate(local.data(), localCount, remote.data(), remoteCount); });
+    const double seconds = cpuSecondsOf(
+        [&] { dropUpToDate(copies.local.data(), localCount, copies.remote.data(), remoteCount); });
     if (localCount == lists.count()) fail("the compare kept every entry");
+    return seconds;
+}
+
+// Every byte of both lists read once, 8 at a time.
+double readingSeconds(const SiteLists& lists) {
+    ListCopies copies(lists);
+    uint64_t sum = 0;
+    const double seconds = cpuSecondsOf([&] {
+        for (const std::vector<_FtpFileEntry>* list : {&copies.local, &copies.remote}) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(list->data());
+            const size_t size = list->size() * sizeof(_FtpFileEntry);
+            for (size_t i = 0; i + 8 <= size; i += 8) {
+                uint64_t word;
+                std::memcpy(&word, bytes + i, sizeof word);
+                sum += word;
+            }
+        }
+    });
+    asm volatile("" : : "r"(sum));
     return seconds;
 }
 
 void benchCompare() {
     const int runs = 7;
-    const SiteLists lists200(200000), lists400(400000);
-
-    std::vector<_FtpFileEntry> local(lists200.count()), remote(lists200.count());
-    Comparison againstCopy;
-    for (int run = 0; run < runs; ++run) {
-        againstCopy.ours.add(compareSeconds(lists200));
-        againstCopy.reference.add(secondsOf([&] {
-            std::copy(lists200.local.begin(), lists200.local.end(), local.begin());
-            std::copy(lists200.remote.begin(), lists200.remote.end(), remote.begin());
-        }));
+    const SiteLists lists100(100000), listsFull(_kqFtpEntryList::maxEntries);
+    for (const SiteLists* lists : {&lists100, &listsFull}) {
+        Comparison againstReading;
+        for (int run = 0; run < runs; ++run) {
+            againstReading.ours.add(compareSeconds(*lists));
+            againstReading.reference.add(readingSeconds(*lists));
+        }
+        printBench("compare " + std::to_string(lists->count()) + " entries a side", againstReading,
+                   "reading every byte of both lists");
     }
-    printBench("compare 200000 entries", againstCopy, "copying both lists");
 
     Comparison linear;
+    const double scale = double(listsFull.count()) / lists100.count();
     for (int run = 0; run < runs; ++run) {
-        linear.ours.add(compareSeconds(lists400));
-        linear.reference.add(2 * compareSeconds(lists200));
+        linear.ours.add(compareSeconds(listsFull));
+        linear.reference.add(scale * compareSeconds(lists100));
     }
-    printBench("compare 400000 entries", linear, "twice 200000");
+    printBench("compare " + std::to_string(listsFull.count()) + " entries a side", linear,
+               "100000 entries, scaled");
+}
+
+// The settings of a mirror of `local` that takes every entry of a job site.
+_kqFtpSettings siteSettings(const QString& local) {
+    _kqFtpSettings settings;
+    settings.fServer = QStringLiteral("127.0.0.1");
+    settings.localFolder = local;
+    settings.fUploadGlobalTables = settings.fUploadJobSites = true;
+    settings.fUploadImgRGBsmall = settings.fUploadImgRGB = settings.fUploadImgAlpha = true;
+    return settings;
+}
+
+void writeFile(const QString& path, qsizetype size) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) fail("cannot write the local tree");
+    file.write(QByteArray(size, 'x'));
+}
+
+// 800 job sites of 100 pictures and pages each: 80,800 entries.
+void writeJobSites(const QString& local) {
+    static const char* const kinds[] = {"p%1_t.jpg", "p%1.jpg", "p%1_a.jpg", "page%1.htm"};
+    for (int job = 0; job < 800; ++job) {
+        const QString folder = local + QStringLiteral("/job%1").arg(job, 4, 10, QLatin1Char('0'));
+        QDir().mkpath(folder);
+        for (int i = 0; i < 100; ++i)
+            writeFile(folder + u'/' + QString::fromLatin1(kinds[i % 4]).arg(i, 4, 10, QLatin1Char('0')), 100 + i);
+    }
+}
+
+// The CPU time of a shell command line and of everything it starts, from the rusage of
+// the shell as wait4 reports it (its waited-for children included).
+double commandCpuSeconds(const std::string& command) {
+    const char* const arguments[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(arguments), environ) != 0)
+        fail("cannot start /bin/sh");
+    int status;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail("the reference command failed");
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void benchLocalScan() {
+    QTemporaryDir work;
+    const QString local = work.filePath(QStringLiteral("jobData")), empty = work.filePath(QStringLiteral("empty"));
+    writeJobSites(local);
+    QDir().mkpath(empty);
+
+    _kqFTPSync mirror;
+    mirror.singleStep = true;
+    // Step 0 (not timed) starts a run and takes the settings (wiping the request's server
+    // and passwords), step 1 is the scan.
+    const auto scan = [&] {
+        mirror.settings = siteSettings(local);
+        mirror.step = 0;
+        mirror.runSyncSteps();
+        const double seconds = cpuSecondsOf([&] { mirror.runSyncSteps(); });
+        if (mirror.localEntries().count() != 80800) fail("the scan did not list the tree");
+        return seconds;
+    };
+    // find lists names only (it learns folders from the folder entries' types); with
+    // -printf it also looks up each entry's size and time, as the scan does.
+    const auto findAndSort = [](const QString& folder, const char* printf) {
+        return commandCpuSeconds("find '" + folder.toStdString() + "'" + printf + " | LC_ALL=C sort >/dev/null");
+    };
+    const char* const namesOnly = "";
+    const char* const sizesAndTimes = " -printf '%P\\t%s\\t%T@\\n'";
+
+    const int runs = 7;
+    Comparison againstNames, againstSizes;
+    for (int run = 0; run < runs; ++run) {
+        const double ours = scan();
+        againstNames.ours.add(ours);
+        againstNames.reference.add(findAndSort(local, namesOnly) - findAndSort(empty, namesOnly));
+        againstSizes.ours.add(ours);
+        againstSizes.reference.add(findAndSort(local, sizesAndTimes) - findAndSort(empty, sizesAndTimes));
+    }
+    printBench("local scan of 80,800 entries (goal <= 1.5)", againstNames, "find | sort of the same tree");
+    printBench("local scan of 80,800 entries", againstSizes, "find -printf name, size, time | sort");
 }
 
 bool runProgram(const QString& program, const QStringList& arguments) {
@@ -97,29 +216,27 @@ void benchMirror() {
     for (int i = 0; i < 2000; ++i) {
         const QString folder = local + QStringLiteral("/job%1").arg(i / 100, 3, 10, QLatin1Char('0'));
         QDir().mkpath(folder);
-        QFile file(folder + QStringLiteral("/index%1.htm").arg(i % 100));
-        if (!file.open(QIODevice::WriteOnly)) fail("cannot write the local tree");
-        file.write(QByteArray(200 + i % 300, 'x'));
+        writeFile(folder + QStringLiteral("/index%1.htm").arg(i % 100), 200 + i % 300);
     }
     QDir().mkpath(root);
     FtpTestServer server(root);
     if (!server.isListening()) fail("the FTP server did not start");
 
-    _kqFtpSettings settings;
-    settings.fServer = QStringLiteral("127.0.0.1");
+    _kqFtpSettings settings = siteSettings(local);
     settings.fServerPort = server.serverPort();
     settings.fUser = QString::fromLatin1(FtpTestServer::user);
     settings.fPass = QString::fromLatin1(FtpTestServer::password);
     settings.fPath = QStringLiteral("ours");
-    settings.localFolder = local;
-    settings.fUploadGlobalTables = settings.fUploadJobSites = true;
     _kqFTPSync mirror;
 
     const QString lftpLogin = QStringLiteral("%1,%2").arg(FtpTestServer::user, FtpTestServer::password);
     const QStringList lftpStart = {QStringLiteral("-c"), QStringLiteral("set cmd:interactive no; quit")};
+    // The mirror sends no FEAT and sets no times on the server: neither does lftp here.
     const QStringList lftpMirror = {
         QStringLiteral("-u"), lftpLogin, QStringLiteral("-p"), QString::number(server.serverPort()), QStringLiteral("-e"),
-        QStringLiteral("set net:max-retries 1; mirror -R --no-perms '%1' /lftp; quit").arg(local),
+        QStringLiteral("set net:max-retries 1; set ftp:use-feat no; set ftp:use-site-utime no; "
+                       "set ftp:use-site-utime2 no; mirror -R --no-perms '%1' /lftp; quit")
+            .arg(local),
         QStringLiteral("127.0.0.1")};
 
     const int runs = 5;
@@ -148,13 +265,14 @@ void benchMirror() {
     }
     if (QDir(root + QStringLiteral("/lftp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() != 20)
         fail("lftp did not copy the tree");
-    printBench("mirror 2000 small files to loopback FTP", times, "lftp mirror -R");
+    printBench("mirror 2000 small files to loopback FTP", times, "lftp mirror -R, same commands");
 }
 
 }  // namespace
 
 int main() {
     benchCompare();
+    benchLocalScan();
     benchMirror();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "kqFtpLocalFilter.h"
 #include "kqFileHelpers.h"
 #include "kqFtpSync.h"
+#include "kqStringQt.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -243,6 +246,39 @@ TEST_F(FtpMirror, RunsStepByStepOnSingleStepRequests) {
     run.mirror.singleStep = true;
     run.run(settingsFor(server), false);
     EXPECT_EQ(run.steps, (QList<int>{0}));
+}
+
+TEST_F(FtpMirror, TheLocalScanListsFilesAndFoldersOnly) {
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "page");
+    writeTreeFile(local, QStringLiteral("outside/other.htm"), "not in the site");
+    ASSERT_EQ(symlink("index.htm", QFile::encodeName(local + QStringLiteral("/job1/linked.htm")).constData()), 0);
+    ASSERT_EQ(symlink("../outside", QFile::encodeName(local + QStringLiteral("/job1/linkedFolder")).constData()), 0);
+    ASSERT_EQ(symlink("nowhere.htm", QFile::encodeName(local + QStringLiteral("/job1/broken.htm")).constData()), 0);
+    ASSERT_EQ(mkfifo(QFile::encodeName(local + QStringLiteral("/job1/pipe.htm")).constData(), 0600), 0);
+
+    MirrorRun run;
+    run.mirror.singleStep = true;
+    _kqFtpSettings settings;
+    settings.fServer = QStringLiteral("127.0.0.1");  // steps 0 and 1 do not connect
+    settings.localFolder = local;
+    settings.fUploadJobSites = true;
+    run.run(settings, true);
+    run.run(settings, true);
+    ASSERT_EQ(run.steps, (QList<int>{1}));
+
+    // A link to a file is the file; links to folders or to nothing and pipes are not listed.
+    QStringList listed;
+    const _kqFtpEntryList& entries = run.mirror.localEntries();
+    for (int i = 0; i < entries.count(); ++i)
+        listed << entries[i].folder.toQString() + u'|' + entries[i].name.toQString() +
+                      (entries[i].isDir ? QStringLiteral("/") : QString());
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("job1|index.htm"), QStringLiteral("job1|linked.htm"),
+                                   QStringLiteral("outside|other.htm"), QStringLiteral("|job1/"),
+                                   QStringLiteral("|outside/")}));
+    const _FtpFileEntry* linked = std::find_if(&entries[0], &entries[0] + entries.count(),
+                                               [](const _FtpFileEntry& e) { return e.name.toQString() == u"linked.htm"; });
+    EXPECT_EQ(linked->size, 4u);  // the size of the file it leads to
 }
 
 TEST_F(FtpMirror, NormalisesServerAndFoldersAtTheStart) {

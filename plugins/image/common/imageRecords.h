@@ -5,8 +5,10 @@
 // pixels only through the setters below.
 
 #include "kqString.h"
+#include "pixelStores.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,53 @@ static_assert(std::endian::native == std::endian::little, "records and pixel wor
 // An 8-bit pixel word: red, green, blue and alpha in memory order.
 constexpr uint32_t rgbaWord(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
     return uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16 | uint32_t(alpha) << 24;
+}
+
+inline PixelVector loadPixelVector(const uint8_t* bytes) {
+    PixelVector v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+}
+
+// Sixteen pixel words from sixteen bytes of each channel, by byte and word shuffles (two
+// unpacks each).
+inline std::array<PixelVector, 4> interleaveSixteen(PixelVector r, PixelVector g, PixelVector b, PixelVector a) {
+    using Pairs = uint16_t __attribute__((vector_size(16)));
+    const auto rg0 = Pairs(__builtin_shufflevector(r, g, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+    const auto rg1 = Pairs(__builtin_shufflevector(r, g, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
+    const auto ba0 = Pairs(__builtin_shufflevector(b, a, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+    const auto ba1 = Pairs(__builtin_shufflevector(b, a, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
+    return {PixelVector(__builtin_shufflevector(rg0, ba0, 0, 8, 1, 9, 2, 10, 3, 11)),
+            PixelVector(__builtin_shufflevector(rg0, ba0, 4, 12, 5, 13, 6, 14, 7, 15)),
+            PixelVector(__builtin_shufflevector(rg1, ba1, 0, 8, 1, 9, 2, 10, 3, 11)),
+            PixelVector(__builtin_shufflevector(rg1, ba1, 4, 12, 5, 13, 6, 14, 7, 15))};
+}
+
+inline std::array<PixelVector, 4> interleaveSixteen(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                                                    const uint8_t* alpha) {
+    return interleaveSixteen(loadPixelVector(red), loadPixelVector(green), loadPixelVector(blue),
+                             loadPixelVector(alpha));
+}
+
+// Pixel words from four rows of channel bytes, sixteen at a time; fewer (before the
+// stores are aligned, at the end) through a padded copy.
+inline void interleaveRgba(PixelStores& out, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                           const uint8_t* alpha, int64_t count) {
+    const uint8_t* const rows[4] = {red, green, blue, alpha};
+    const auto fewer = [&](int64_t from, int64_t n) {
+        uint8_t channels[4][16] = {};
+        for (int c = 0; c < 4; ++c) std::memcpy(channels[c], rows[c] + from, size_t(n));
+        const auto words = interleaveSixteen(channels[0], channels[1], channels[2], channels[3]);
+        out.storeBytes(4 * from, words.data(), 4 * n);
+    };
+    const int64_t leading = std::min(out.leadingBytes() / 4, count);
+    if (leading > 0) fewer(0, leading);
+    int64_t i = leading;
+    for (; i + 16 <= count; i += 16) {
+        const auto words = interleaveSixteen(red + i, green + i, blue + i, alpha + i);
+        for (int k = 0; k < 4; ++k) out.storeVector(4 * i + 16 * k, words[size_t(k)]);
+    }
+    if (i < count) fewer(i, count - i);
 }
 
 #pragma pack(push, 4)
@@ -98,16 +147,19 @@ struct _ImageBuffer {
     // store each of them: for decoders that build whole rows.
     void setRow(int64_t y, const uint32_t* words, int64_t count) { setPixelRow(0, y, words, count); }
     void setFloatRow(int64_t y, const float* rgba, int64_t count) {
+        constexpr int64_t pixelBytes = 4 * sizeof *rgba;
         const RowSpan span = rowSpan(0, y, count);
-        if (span.count > 0)
-            std::memcpy(static_cast<float*>(pixels) + span.index * 4, rgba, size_t(span.count) * 4 * sizeof *rgba);
+        if (span.count <= 0) return;
+        PixelStores out(static_cast<uint8_t*>(pixels) + span.index * pixelBytes, streams(pixelBytes));
+        out.copy(reinterpret_cast<const uint8_t*>(rgba), span.count * pixelBytes);
     }
 
     // setPixel and setChannel for count pixels of row y from x on, bounds checked once.
     void setPixelRow(int64_t x, int64_t y, const uint32_t* words, int64_t count) {
         const RowSpan span = rowSpan(x, y, count);
-        if (span.count > 0)
-            std::memcpy(static_cast<uint32_t*>(pixels) + span.index, words + span.skipped, size_t(span.count) * 4);
+        if (span.count <= 0) return;
+        PixelStores out(static_cast<uint8_t*>(pixels) + span.index * 4, streams(4));
+        out.copy(reinterpret_cast<const uint8_t*>(words + span.skipped), span.count * 4);
     }
 
     void setChannelRow(int64_t x, int64_t y, const uint8_t* values, int64_t count, int channel) {
@@ -124,13 +176,19 @@ struct _ImageBuffer {
         const RowSpan span = rowSpan(x, y, count);
         uint32_t* words = static_cast<uint32_t*>(pixels) + span.index;
         const int64_t from = span.skipped;
-        for (int64_t i = 0; i < span.count; ++i) {
-            const uint32_t kept = alpha ? uint32_t(alpha[from + i]) << 24 : words[i] & 0xFF000000u;
-            words[i] = kept | rgbaWord(red[from + i], green[from + i], blue[from + i], 0);
+        if (alpha) {
+            PixelStores out(reinterpret_cast<uint8_t*>(words), streams(4));
+            interleaveRgba(out, red + from, green + from, blue + from, alpha + from, span.count);
+            return;
         }
+        for (int64_t i = 0; i < span.count; ++i)
+            words[i] = (words[i] & 0xFF000000u) | rgbaWord(red[from + i], green[from + i], blue[from + i], 0);
     }
 
 private:
+    // Whether stores stream: when the buffer is larger than the caches hold.
+    bool streams(int64_t pixelBytes) const { return int64_t(pixelCount) * pixelBytes >= streamedImageBytes; }
+
     // The part of count pixels from (x, y) that lies inside the image and the buffer.
     struct RowSpan {
         int64_t index;    // of its first pixel in the buffer

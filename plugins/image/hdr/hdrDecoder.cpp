@@ -5,14 +5,31 @@
 #include "hdrPixels.h"
 
 #include "pluginReturn.h"
+#include "runStreams.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <span>
 #include <vector>
 
 namespace {
 
 constexpr uint8_t runFlag = 128;
+
+// The first byte of the vector that is 0, or 16.
+int firstZeroByte(PixelVector bytes) {
+    uint64_t halves[2];
+    std::memcpy(halves, &bytes, sizeof halves);
+    if (halves[0] != ~uint64_t(0)) return std::countr_one(halves[0]) / 8;
+    if (halves[1] != ~uint64_t(0)) return 8 + std::countr_one(halves[1]) / 8;
+    return 16;
+}
+
+// Whether any of the sixteen bytes is below `bound`.
+bool hasByteBelow(PixelVector bytes, uint8_t bound) {
+    return firstZeroByte(~PixelVector(bytes < bound)) < 16;
+}
 
 // 8-bit words: red, green, blue and 255, or 0 for a black pixel (exponent 0).
 struct BytePixels {
@@ -22,6 +39,29 @@ struct BytePixels {
     static Pixel convert(const uint8_t* values, uint8_t red, uint8_t green, uint8_t blue, uint8_t exponent) {
         return exponent == 0 ? 0 : rgbaWord(values[red], values[green], values[blue], 255);
     }
+
+    // Sixteen pixels at gamma 1 (the usual file) computed together, exponent by exponent
+    // (neighbours mostly share theirs); false, nothing written, at another gamma.
+    static bool convertSixteen(bool gammaOne, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                               const uint8_t* exponent, Pixel* out) {
+        if (!gammaOne) return false;
+        const PixelVector exponents = loadPixelVector(exponent), r = loadPixelVector(red),
+                          g = loadPixelVector(green), b = loadPixelVector(blue);
+        const PixelVector black = PixelVector(exponents == 0);  // all four bytes 0
+        PixelVector done = black, reds{}, greens{}, blues{};
+        for (int lane; (lane = firstZeroByte(done)) < 16;) {
+            const uint8_t shared = exponent[lane];
+            const PixelVector sharing = PixelVector(exponents == shared);
+            reds |= hdrGammaOneBytes(r, shared) & sharing;
+            greens |= hdrGammaOneBytes(g, shared) & sharing;
+            blues |= hdrGammaOneBytes(b, shared) & sharing;
+            done |= sharing;
+        }
+        const auto words = interleaveSixteen(reds, greens, blues, ~black);
+        std::memcpy(out, words.data(), sizeof words);
+        return true;
+    }
+
     static void storeRow(_ImageBuffer& image, int64_t y, const std::vector<Pixel>& row) {
         image.setRow(y, row.data(), int64_t(row.size()));
     }
@@ -38,6 +78,38 @@ struct FloatPixels {
         if (exponent == 0) return {{0, 0, 0, 0}};
         return {{values[red], values[green], values[blue], 1.0f}};
     }
+
+    // Sixteen pixels at gamma 1 whose exponents are all from 10 on, four at a time: there
+    // 2^(e − 136) is a normal number (its bits (e − 9) << 23), and its product with the
+    // mantissa exact, the value hdrChannelValue gives. False, nothing written, otherwise
+    // (another gamma, black pixels, tiny values).
+    static bool convertSixteen(bool gammaOne, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                               const uint8_t* exponent, Pixel* out) {
+        if (!gammaOne || hasByteBelow(loadPixelVector(exponent), 10)) return false;
+        using Quad = uint8_t __attribute__((vector_size(4)));
+        using Ints = int32_t __attribute__((vector_size(16)));
+        using Floats = float __attribute__((vector_size(16)));
+        const auto floatsOf = [](const uint8_t* bytes) {
+            Quad quad;
+            std::memcpy(&quad, bytes, sizeof quad);
+            return __builtin_convertvector(quad, Floats);
+        };
+        const Floats ones{1, 1, 1, 1};
+        for (int q = 0; q < 16; q += 4) {
+            Quad exponents;
+            std::memcpy(&exponents, exponent + q, sizeof exponents);
+            const Floats scale = Floats((__builtin_convertvector(exponents, Ints) - 9) << 23);
+            const Floats r = floatsOf(red + q) * scale, g = floatsOf(green + q) * scale, b = floatsOf(blue + q) * scale;
+            const Floats rgLow = __builtin_shufflevector(r, g, 0, 4, 1, 5), rgHigh = __builtin_shufflevector(r, g, 2, 6, 3, 7);
+            const Floats baLow = __builtin_shufflevector(b, ones, 0, 4, 1, 5), baHigh = __builtin_shufflevector(b, ones, 2, 6, 3, 7);
+            const Floats pixels[4] = {__builtin_shufflevector(rgLow, baLow, 0, 1, 4, 5),
+                                      __builtin_shufflevector(rgLow, baLow, 2, 3, 6, 7),
+                                      __builtin_shufflevector(rgHigh, baHigh, 0, 1, 4, 5),
+                                      __builtin_shufflevector(rgHigh, baHigh, 2, 3, 6, 7)};
+            std::memcpy(out + q, pixels, sizeof pixels);
+        }
+        return true;
+    }
     static void storeRow(_ImageBuffer& image, int64_t y, const std::vector<Pixel>& row) {
         image.setFloatRow(y, row.data()->rgba, int64_t(row.size()));
     }
@@ -48,14 +120,24 @@ static_assert(sizeof(FloatPixels::Pixel) == 16);
 template <typename Pixels>
 class RowWriter {
 public:
-    RowWriter(_ImageBuffer& image, int64_t width, float gamma) : image_(image), table_(gamma), row_(size_t(width)) {}
+    RowWriter(_ImageBuffer& image, int64_t width, float gamma)
+        : image_(image), table_(gamma), gammaOne_(gamma == 1.0f), row_(size_t(width)) {}
 
-    // The four bytes of pixel x lie at x · step in each of the four planes.
+    // The four bytes of pixel x lie at x · step in each of the four planes. Planes of
+    // their own (step 1) are taken sixteen pixels at a time where the pixels allow it.
     void write(int64_t y, const uint8_t* red, const uint8_t* green, const uint8_t* blue, const uint8_t* exponent,
                size_t step) {
-        for (size_t x = 0; x < row_.size(); ++x) {
-            const size_t at = x * step;
-            row_[x] = Pixels::convert(table_.forExponent(exponent[at]), red[at], green[at], blue[at], exponent[at]);
+        const size_t width = row_.size();
+        for (size_t x = 0; x < width;) {
+            if (step == 1 && x + 16 <= width &&
+                Pixels::convertSixteen(gammaOne_, red + x, green + x, blue + x, exponent + x, &row_[x])) {
+                x += 16;
+                continue;
+            }
+            for (const size_t end = std::min(width, x + 16); x < end; ++x) {
+                const size_t at = x * step;
+                row_[x] = Pixels::convert(table_.forExponent(exponent[at]), red[at], green[at], blue[at], exponent[at]);
+            }
         }
         Pixels::storeRow(image_, y, row_);
     }
@@ -63,6 +145,7 @@ public:
 private:
     _ImageBuffer& image_;
     HdrChannelTable<typename Pixels::Channel> table_;
+    const bool gammaOne_;
     std::vector<typename Pixels::Pixel> row_;
 };
 
@@ -72,11 +155,20 @@ void decodeFlat(const uint8_t* data, int64_t width, int64_t height, RowWriter<Pi
     for (int64_t y = 0; y < height; ++y, data += 4 * width) writer.write(y, data, data + 1, data + 2, data + 3, 4);
 }
 
-// Fills one plane of a coded scanline from the data at `next`: counts above 128 announce
-// a run of (count − 128) copies of the byte that follows, counts 1 to 128 that many
-// literal bytes. False for a count of 0, a group that passes the row's end, or data that
-// ends early.
-bool decodePlane(std::span<const uint8_t> data, size_t& next, uint8_t* plane, int64_t width) {
+// Counts above 128 announce a run of (count - 128) copies of the byte that follows,
+// counts 1 to 128 that many literal bytes; 0 is a fault. Literal groups are long in
+// rendered pictures.
+struct RadianceCoding {
+    static constexpr int64_t firstValues = 128;
+    static RunGroup group(uint8_t count) {
+        const int64_t isRun = (int64_t(runFlag) - count) >> 63 & 1;
+        return {count - (isRun << 7) - (count == 0), isRun};  // a count of 0: -1, judged carefully
+    }
+};
+
+// Fills one plane of a coded scanline from the data at `next`, with the checks: false for
+// a count of 0, a group that passes the row's end, or data that ends early.
+bool decodePlaneCarefully(std::span<const uint8_t> data, size_t& next, uint8_t* plane, int64_t width) {
     int64_t x = 0;
     while (x < width) {
         if (next >= data.size()) return false;
@@ -92,6 +184,15 @@ bool decodePlane(std::span<const uint8_t> data, size_t& next, uint8_t* plane, in
         x += length;
     }
     return true;
+}
+
+// The same, fast while the groups fit well inside the row and the data.
+bool decodePlane(std::span<const uint8_t> data, size_t& next, uint8_t* plane, int64_t width) {
+    RunStream stream(data.subspan(next), plane, width);
+    expandSideBySide<RadianceCoding>(std::span(&stream, 1));
+    next = size_t(stream.coded - data.data());
+    const int64_t done = stream.row - plane;
+    return decodePlaneCarefully(data, next, stream.row, width - done);
 }
 
 // Coded scanlines: 4 bytes, then the red, green, blue and exponent planes.

@@ -1,41 +1,36 @@
 #pragma once
-// The bytes of the file from an offset on, read from the host's reader in chunks:
+// The bytes of the file from an offset on, read where they lie in the host's memory:
 // run-length rows do not say how long they are.
 
 #include "imageRecords.h"
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 class PicByteStream {
 public:
-    PicByteStream(const _ImageMemReader& reader, int64_t offset) : reader_(reader), offset_(offset) {}
+    PicByteStream(const _ImageMemReader& reader, int64_t offset) : bytes_(reader.bytesFrom(offset)) {}
 
     // False at the end of the data.
     bool next(uint8_t& byte) {
-        if (cursor_ == end_ && !refill(1)) return false;
-        byte = *cursor_++;
+        if (next_ == bytes_.size()) return false;
+        byte = bytes_[next_++];
         return true;
     }
 
-    // The next n bytes in a row, or null (and nothing taken) when the data holds fewer.
+    // The next n bytes in a row, or null (and nothing taken) when the data holds fewer;
+    // never null for none.
     const uint8_t* take(int64_t n) {
-        if (end_ - cursor_ < n && !refill(n)) return nullptr;
-        const uint8_t* bytes = cursor_;
-        cursor_ += n;
-        return bytes;
+        if (n < 0 || uint64_t(n) > bytes_.size() - next_) return nullptr;
+        if (n == 0) return noBytes;
+        const uint8_t* taken = bytes_.data() + next_;
+        next_ += size_t(n);
+        return taken;
     }
 
 private:
-    // Reads a chunk of at least n bytes from the first unread byte on.
-    bool refill(int64_t n);
-
-    // Before the first chunk: no bytes, at an address that take(0) can answer.
     static constexpr uint8_t noBytes[1] = {};
 
-    const _ImageMemReader& reader_;
-    int64_t offset_;  // the file offset of end_
-    std::vector<uint8_t> chunk_;
-    const uint8_t* cursor_ = noBytes;
-    const uint8_t* end_ = noBytes;
+    std::span<const uint8_t> bytes_;
+    size_t next_ = 0;
 };

@@ -5,7 +5,7 @@
 #include "picPacketRow.h"
 
 #include <algorithm>
-#include <utility>
+#include <cstring>
 
 namespace {
 
@@ -39,12 +39,28 @@ struct PacketChannels {
     }
 
     void store(uint32_t& pixel, uint32_t values) const { pixel = (pixel & kept) | values; }
+
+    // Pixels one after the other, each one byte a channel. A packet of all four channels
+    // stores them as the words' bytes lie in memory: a copy.
+    void storePixels(const uint8_t* bytes, uint32_t* pixels, int64_t count) const {
+        if (kept == 0) {
+            std::memcpy(pixels, bytes, size_t(count) * 4);
+            return;
+        }
+        for (int64_t i = 0; i < count; ++i, bytes += this->count) store(pixels[i], values(bytes));
+    }
+
+    void storeRun(uint32_t* pixels, int64_t length, uint32_t values) const {
+        if (kept == 0) std::fill_n(pixels, length, values);
+        else
+            for (int64_t i = 0; i < length; ++i) store(pixels[i], values);
+    }
 };
 
 // A byte past the end of the data leaves its channel as it was.
 void readRawRow(PicByteStream& bytes, const PacketChannels& channels, std::vector<uint32_t>& row) {
     if (const uint8_t* all = bytes.take(int64_t(row.size()) * channels.count)) {
-        for (uint32_t& pixel : row) channels.store(pixel, channels.values(std::exchange(all, all + channels.count)));
+        channels.storePixels(all, row.data(), int64_t(row.size()));
         return;
     }
     for (uint32_t& pixel : row) {
@@ -57,8 +73,9 @@ void readRawRow(PicByteStream& bytes, const PacketChannels& channels, std::vecto
 }
 
 void storeRun(const PacketChannels& channels, uint32_t values, int64_t length, std::vector<uint32_t>& row, int64_t& x) {
-    const int64_t end = x + std::min<int64_t>(length, int64_t(row.size()) - x);
-    for (; x < end; ++x) channels.store(row[size_t(x)], values);
+    const int64_t stored = std::min<int64_t>(length, int64_t(row.size()) - x);
+    channels.storeRun(row.data() + x, stored, values);
+    x += stored;
 }
 
 bool readPureRunsRow(PicByteStream& bytes, const PacketChannels& channels, std::vector<uint32_t>& row) {
@@ -81,8 +98,8 @@ bool readMixedRunsRow(PicByteStream& bytes, const PacketChannels& channels, std:
             const int64_t pixels = std::min<int64_t>(count + 1, width - x);
             const uint8_t* literal = bytes.take(pixels * channels.count);
             if (!literal) return false;
-            for (int64_t i = 0; i < pixels; ++i, ++x)
-                channels.store(row[size_t(x)], channels.values(literal + i * channels.count));
+            channels.storePixels(literal, row.data() + x, pixels);
+            x += pixels;
             continue;
         }
         int64_t length = count - 127;

@@ -3,35 +3,93 @@
 
 #include "psd.h"
 
+#include "runStreams.h"
+
 #include <algorithm>
+#include <span>
+#include <vector>
 
 namespace {
 
-// The stored bytes of a plane's row and, for PackBits, the row they expand to.
-struct RowBuffers {
-    std::vector<uint8_t> stored;
-    std::vector<uint8_t> expanded;
+// PackBits counts: n below 128 and n + 1 literal bytes, above 128 one byte repeated
+// 257 - n times; 128 codes nothing. Literal groups are long in rendered pictures (runs
+// start at three equal values).
+struct PackBitsCoding {
+    static constexpr int64_t firstValues = 128;
+
+    static RunGroup group(uint8_t count) {
+        const int64_t n = count;
+        const int64_t run = (128 - n) >> 63;      // all ones above 128
+        const int64_t literal = (n - 128) >> 63;  // all ones below 128
+        return {(run & (257 - n)) | (literal & (n + 1)), run & 1};
+    }
 };
 
-// Reads row y of a plane into samples, one byte a pixel (the high byte of 16-bit
-// samples); answers how many of the row's samples the file filled.
-int64_t readPlaneRow(const _ImageMemReader& reader, const PsdLayout& layout, int plane, int64_t y,
-                     RowBuffers& buffers, uint8_t* samples) {
-    const int64_t start = layout.rowStart(plane, y);
-    const int64_t size = layout.rowEnd(plane, y) - start;
-    buffers.stored.resize(size_t(size));
-    reader.readBytesAt(buffers.stored.data(), size, start);
-    const uint8_t* bytes = buffers.stored.data();
-    int64_t filled = size;
-    if (layout.compression != psdRaw) {
-        buffers.expanded.resize(size_t(layout.rowSize()));
-        filled = expandPackBits(buffers.stored.data(), size, buffers.expanded.data(), layout.rowSize());
-        bytes = buffers.expanded.data();
+// Row y of each decoded plane, one byte a sample (the high byte of 16-bit samples).
+class PlaneRows {
+public:
+    PlaneRows(const PsdLayout& layout, int planes)
+        : layout_(layout), planes_(planes), samples_(size_t(planes * layout.width)),
+          expanded_(layout.bytesPerSample == 1 ? 0 : size_t(planes * layout.rowSize())) {}
+
+    // Reads row y of every plane; answers how many of each row's samples the file filled.
+    void read(const _ImageMemReader& reader, int64_t y, int64_t* filled) {
+        for (int plane = 0; plane < planes_; ++plane) {
+            const int64_t start = layout_.rowStart(plane, y);
+            coded_[plane] = reader.bytesFrom(start).first(size_t(layout_.rowEnd(plane, y) - start));
+        }
+        if (layout_.compression == psdRaw) readRaw(filled);
+        else expand(filled);
     }
-    const int64_t count = filled / layout.bytesPerSample;
-    for (int64_t x = 0; x < count; ++x) samples[x] = bytes[x * layout.bytesPerSample];
-    return count;
-}
+
+    const uint8_t* row(int plane) const { return rows_[plane]; }
+
+private:
+    int64_t width() const { return layout_.width; }
+    uint8_t* samples(int plane) { return samples_.data() + plane * width(); }
+
+    // Raw rows are whole (the layout holds them): 8-bit samples are used where they lie.
+    void readRaw(int64_t* filled) {
+        for (int plane = 0; plane < planes_; ++plane) {
+            filled[plane] = width();
+            if (layout_.bytesPerSample == 1) rows_[plane] = coded_[plane].data();
+            else keepHighBytes(coded_[plane].data(), width(), plane);
+        }
+    }
+
+    // PackBits rows, expanded side by side; 16-bit rows first into bytes of their own.
+    void expand(int64_t* filled) {
+        const int64_t rowSize = layout_.rowSize();
+        const auto target = [&](int plane) {
+            return layout_.bytesPerSample == 1 ? samples(plane) : expanded_.data() + plane * rowSize;
+        };
+        RunStream streams[4];
+        for (int plane = 0; plane < planes_; ++plane) streams[plane] = {coded_[plane], target(plane), rowSize};
+        expandSideBySide<PackBitsCoding>(std::span(streams, size_t(planes_)));
+        for (int plane = 0; plane < planes_; ++plane) {
+            const RunStream& stream = streams[plane];
+            const int64_t done = stream.row - target(plane);
+            const int64_t bytes = done + expandPackBits(stream.coded, stream.codedEnd - stream.coded, stream.row,
+                                                        rowSize - done);
+            filled[plane] = bytes / layout_.bytesPerSample;
+            if (layout_.bytesPerSample == 1) rows_[plane] = samples(plane);
+            else keepHighBytes(target(plane), filled[plane], plane);
+        }
+    }
+
+    void keepHighBytes(const uint8_t* pairs, int64_t count, int plane) {
+        uint8_t* out = samples(plane);
+        for (int64_t x = 0; x < count; ++x) out[x] = pairs[2 * x];
+        rows_[plane] = out;
+    }
+
+    const PsdLayout& layout_;
+    const int planes_;
+    std::vector<uint8_t> samples_;   // a row of each plane, one after the other
+    std::vector<uint8_t> expanded_;  // 16-bit rows as PackBits expands them
+    std::span<const uint8_t> coded_[4];
+    const uint8_t* rows_[4] = {};
+};
 
 }  // namespace
 
@@ -45,20 +103,17 @@ int decodePsd8(_ImageMemReader& reader, _ImageBuffer& image, const void* stateBl
 
     const int planes = std::min(layout.planes, image.hasAlpha ? 4 : 3);
     const int64_t width = layout.width;
-    RowBuffers buffers;
-    std::vector<uint8_t> samples(size_t(planes * width));  // a row of each plane, one after the other
-    const auto planeRow = [&](int plane) { return samples.data() + plane * width; };
+    PlaneRows rows(layout, planes);
+    int64_t filled[4];
     for (int64_t y = 0; y < layout.height; ++y) {
-        for (int plane = 0; plane < planes; ++plane) {
-            const int64_t filled = readPlaneRow(reader, layout, plane, y, buffers, planeRow(plane));
-            if (filled < width) {  // the row's bytes end before it is full
-                for (int before = 0; before < plane; ++before)
-                    image.setChannelRow(0, y, planeRow(before), width, before);
-                image.setChannelRow(0, y, planeRow(plane), filled, plane);
-                return rDataError;
-            }
+        rows.read(reader, y, filled);
+        const int shortPlane = int(std::find_if(filled, filled + planes, [&](int64_t f) { return f < width; }) - filled);
+        if (shortPlane < planes) {  // the row's bytes end before it is full
+            for (int before = 0; before < shortPlane; ++before) image.setChannelRow(0, y, rows.row(before), width, before);
+            image.setChannelRow(0, y, rows.row(shortPlane), filled[shortPlane], shortPlane);
+            return rDataError;
         }
-        image.setRgbRow(0, y, planeRow(0), planeRow(1), planeRow(2), planes == 4 ? planeRow(3) : nullptr, width);
+        image.setRgbRow(0, y, rows.row(0), rows.row(1), rows.row(2), planes == 4 ? rows.row(3) : nullptr, width);
     }
     return rSuccessful;
 }

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #pragma pack(push, 1)
 
@@ -62,21 +61,18 @@ bool rlaOffsetTableFits(int64_t scanlines, const _ImageMemReader& reader);
 // Does the data hold every scanline of an accepted header, each in bytes of its own?
 LoadVerdict acceptRlaScanlines(const RlaState& state, const _ImageMemReader& reader);
 
-// How far a channel block filled its row, and whether it filled it without fault.
-struct RlaRowFill {
+// How far the channel blocks of a scanline filled their rows: every channel before
+// `channel` completely and `channel` itself up to `values`; `channel` is the number of
+// channels when every row is full.
+struct RlaScanlineFill {
+    int channel;
     int64_t values;
-    bool complete;
 };
 
-// Decodes the channel block at the reader's position into a row of width values and
-// leaves the reader after the block. Incomplete when the block is inconsistent.
-class RlaChannelDecoder {
-public:
-    RlaRowFill decode(_ImageMemReader& reader, int bits, uint8_t* values, int64_t width);
-
-private:
-    std::vector<uint8_t> block_;  // the block's bytes
-};
+// Decodes the scanline's channel blocks at the reader's position, one row of width values
+// for each channel (channel c at values + c * width), and leaves the reader after the last
+// block it read. The first inconsistent block ends the scanline.
+RlaScanlineFill decodeRlaScanline(_ImageMemReader& reader, int bits, int channels, uint8_t* values, int64_t width);
 
 int loadRlaHeader(_ImageMemReader& reader, _ImageHeader& header, void* state);
 int decodeRla8(_ImageMemReader& reader, _ImageBuffer& image, const void* state);

@@ -3,15 +3,16 @@
 #include "rla.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 // What the channels decoded before a fault hold, stored before the fault is answered.
-void storeUpToFault(_ImageBuffer& image, int64_t row, const std::vector<uint8_t>& values, int64_t width,
-                    int faultyChannel, int64_t faultyValues) {
-    for (int channel = 0; channel < faultyChannel; ++channel)
-        image.setChannelRow(0, row, values.data() + channel * width, width, channel);
-    image.setChannelRow(0, row, values.data() + faultyChannel * width, faultyValues, faultyChannel);
+void storeUpToFault(_ImageBuffer& image, int64_t row, const uint8_t* values, int64_t width,
+                    const RlaScanlineFill& fill) {
+    for (int channel = 0; channel < fill.channel; ++channel)
+        image.setChannelRow(0, row, values + channel * width, width, channel);
+    image.setChannelRow(0, row, values + fill.channel * width, fill.values, fill.channel);
 }
 
 }  // namespace
@@ -31,7 +32,6 @@ int decodeRla8(_ImageMemReader& reader, _ImageBuffer& image, const void* stateBl
     const bool matte = image.header.hasAlpha;
     const int channels = matte ? 4 : 3;
 
-    RlaChannelDecoder channelDecoder;
     std::vector<uint8_t> values(size_t(channels * width));  // the scanline's channels, one after the other
     const auto plane = [&](int channel) { return values.data() + channel * width; };
     for (int64_t scanline = 0; scanline < height; ++scanline) {
@@ -39,12 +39,10 @@ int decodeRla8(_ImageMemReader& reader, _ImageBuffer& image, const void* stateBl
         reader.readU32At(offset, rlaHeaderSize + 4 * scanline, 0);
         if (!reader.seek(offset)) return rWrongFileSize;
         const int64_t row = height - 1 - scanline;
-        for (int channel = 0; channel < channels; ++channel) {
-            const RlaRowFill fill = channelDecoder.decode(reader, state.colourBits, plane(channel), width);
-            if (!fill.complete) {
-                storeUpToFault(image, row, values, width, channel, fill.values);
-                return rDataError;
-            }
+        const RlaScanlineFill fill = decodeRlaScanline(reader, state.colourBits, channels, values.data(), width);
+        if (fill.channel < channels) {
+            storeUpToFault(image, row, values.data(), width, fill);
+            return rDataError;
         }
         image.setRgbRow(0, row, plane(0), plane(1), plane(2), matte ? plane(3) : nullptr, width);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -147,4 +148,48 @@ TEST(PixelSetters, RowSettersStoreWhatThePixelSettersStore) {
     SmallImage image(6);
     image.buffer.setChannelRow(0, 0, reinterpret_cast<const uint8_t*>(words), 3, 4);
     EXPECT_EQ(image.stored(), 0);
+}
+
+// Wide rows of four channels: the sixteen-at-a-time interleave, before and after the
+// stores are aligned and, in an image too large for the caches, with streaming stores,
+// stores what the one-channel setter stores pixel by pixel, and nothing outside the row.
+TEST(PixelSetters, WideRgbaRowsStoreWhatTheChannelSetterStores) {
+    constexpr int32_t width = 1031;
+    std::vector<uint8_t> channels(4 * (width + 16));
+    for (size_t i = 0; i < channels.size(); ++i) channels[i] = uint8_t(i * 37 + i / 7);
+    const uint8_t* const planes[4] = {&channels[0], &channels[width + 16], &channels[2 * (width + 16)],
+                                      &channels[3 * (width + 16)]};
+    struct Row {
+        int64_t x, count;
+    };
+    const Row rows[] = {{0, width}, {0, 17}, {5, 33}, {-3, width + 10}, {width - 20, 40}};
+    for (const int32_t height : {3, int32_t(streamedImageBytes / 4 / width + 1)}) {
+        const size_t words = size_t(width) * size_t(height) + 4;
+        std::vector<uint32_t> bulkWords(words, untouched), singleWords(words, untouched);
+        for (const size_t shift : {0, 1, 2, 3}) {  // the buffer's start, in words, from 16-byte alignment
+            _ImageBuffer bulk{}, single{};
+            for (_ImageBuffer* image : {&bulk, &single}) {
+                image->width = width;
+                image->height = height;
+                image->pixelCount = uint32_t(width) * uint32_t(height);
+            }
+            bulk.pixels = bulkWords.data() + shift;
+            single.pixels = singleWords.data() + shift;
+            for (const Row& row : rows) {
+                SCOPED_TRACE(testing::Message() << "height " << height << ", shift " << shift << ", x " << row.x
+                                                << " count " << row.count);
+                bulk.setRgbRow(row.x, 1, planes[0], planes[1], planes[2], planes[3], row.count);
+                for (int64_t i = 0; i < row.count; ++i)
+                    for (int channel = 0; channel < 4; ++channel) single.setChannel(row.x + i, 1, planes[channel][i], channel);
+                const auto rowsAround = [&](const std::vector<uint32_t>& all) {
+                    const auto first = all.begin() + std::ptrdiff_t(shift);
+                    return std::vector<uint32_t>(first, first + 3 * width);
+                };
+                EXPECT_EQ(rowsAround(bulkWords), rowsAround(singleWords));
+                EXPECT_NE(rowsAround(bulkWords)[width + std::max<int64_t>(row.x, 0)], untouched);
+                std::fill(bulkWords.begin(), bulkWords.begin() + 3 * width + 4, untouched);
+                std::fill(singleWords.begin(), singleWords.begin() + 3 * width + 4, untouched);
+            }
+        }
+    }
 }

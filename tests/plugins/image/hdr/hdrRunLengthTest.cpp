@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -114,6 +115,62 @@ TEST(HdrRunLength, CodedLookingDataIsReadFlatWhereTheCodingDoesNotApply) {
         EXPECT_EQ(calls.channel(0, 0), 2.0f * std::ldexp(1.0f, c.width - 136));  // the start read as a pixel
         EXPECT_EQ(calls.channel(1, 0), 1.0f);
         EXPECT_EQ(calls.channel(1, 1), 0.5f);
+    }
+}
+
+TEST(HdrRunLength, EveryMantissaUnderEveryExponentBecomesItsByteAndItsFloat) {
+    // Row y holds exponent y + 1 under the mantissas x (red), 255 - x (green) and 7x (blue);
+    // the last rows change the exponent from pixel to pixel, black pixels among them.
+    const int width = 256, height = 259;
+    const auto exponentOf = [](int x, int y) { return y < 255 ? y + 1 : (x * 37 + y * 5) % 256; };
+    const auto mantissaOf = [](int x, int c) { return c == 0 ? x : c == 1 ? 255 - x : x * 7 % 256; };
+    Bytes scanlines;
+    for (int y = 0; y < height; ++y) {
+        Bytes planes[4];
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) planes[c].push_back(uint8_t(mantissaOf(x, c)));
+            planes[3].push_back(uint8_t(exponentOf(x, y)));
+        }
+        const auto halves = [](const Bytes& plane) {
+            return joined({literal(Bytes(plane.begin(), plane.begin() + 128)), literal(Bytes(plane.begin() + 128, plane.end()))});
+        };
+        scanlines = joined({scanlines, scanline(width, halves(planes[0]), halves(planes[1]), halves(planes[2]),
+                                                halves(planes[3]))});
+    }
+    HdrCalls calls(image(width, height, scanlines));
+    ASSERT_EQ(calls.loadAndDecode(PixelKind::rgba8), rSuccessful);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int exponent = exponentOf(x, y);
+            uint32_t expected = 0;  // exponent 0: all four bytes 0
+            if (exponent != 0) {
+                expected = 0xFF000000u;
+                for (int c = 0; c < 3; ++c) {
+                    // (m / 256) · 2^(e − 128) · 255, exact in double, truncated, at most 255.
+                    const double scaled = std::ldexp(mantissaOf(x, c) * 255.0, exponent - 136);
+                    expected |= uint32_t(std::min(255.0, std::floor(scaled))) << (8 * c);
+                }
+            }
+            ASSERT_EQ(calls.pixel(x, y), expected) << "pixel " << x << "," << y << ", exponent " << exponent;
+        }
+    }
+
+    // The float decode: m · 2^(e − 136) (exact in single precision, subnormals included),
+    // then 1.0; four zeros for exponent 0.
+    HdrCalls floatCalls(image(width, height, scanlines));
+    ASSERT_EQ(floatCalls.loadAndDecode(PixelKind::rgbaFloat), rSuccessful);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int exponent = exponentOf(x, y);
+            const size_t pixel = size_t(y) * width + size_t(x);
+            for (int c = 0; c < 4; ++c) {
+                const double expected = exponent == 0 ? 0.0
+                                        : c == 3      ? 1.0
+                                                      : std::ldexp(double(mantissaOf(x, c)), exponent - 136);
+                ASSERT_EQ(floatCalls.channel(pixel, c), float(expected))
+                    << "pixel " << x << "," << y << " channel " << c << ", exponent " << exponent;
+            }
+        }
     }
 }
 

@@ -12,6 +12,7 @@ const AcceptedFile acceptedFiles[] = {
     {&psdUnderTest, "im_rgb8_raw.psd", "psd ", 8, false},   {&psdUnderTest, "im_layers8.psd", "psd ", 8, false},
     {&psdUnderTest, "im_rgb16.psd", "psd ", 16, false},     {&psdUnderTest, "im_rgb16_raw.psd", "psd ", 16, false},
     {&psdUnderTest, "im_rgba16.psd", "psd ", 16, true},
+    {&psdUnderTest, "im_grain8.psd", "psd ", 8, true},  // wide grainy rows: four planes side by side
 };
 
 INSTANTIATE_TEST_SUITE_P(Psd, AcceptedFixture, testing::ValuesIn(acceptedFiles), FixtureTestName());

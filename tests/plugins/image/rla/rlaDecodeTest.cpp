@@ -12,6 +12,7 @@ namespace {
 const AcceptedFile acceptedFiles[] = {
     {&rlaUnderTest, "oiio_rgb8.rla", "Rla rgb", 8, false},
     {&rlaUnderTest, "oiio_rgba8.rla", "Rla rgba", 8, true},
+    {&rlaUnderTest, "oiio_grain8.rla", "Rla rgba", 8, true},   // wide grainy rows: short groups side by side
     {&rlaUnderTest, "oiio_rgbaz8.rla", "Rla rgba", 8, true},   // an auxiliary depth channel, not read
     {&rlaUnderTest, "oiio_origin.rla", "Rla rgb", 8, false},   // an active window below 0
     {&rlaUnderTest, "ours_rgb16.rla", "Rla rgb", 16, false},   // the high bytes
