@@ -5,89 +5,17 @@
 #include "jobClasses.h"
 #include "settingsOnly.h"
 
+#include "records/kqLogMessage.h"
+
 namespace kqjs {
 namespace {
 
 // Types of the entries of a job's log (the word that opens each entry).
 Napi::Object logMessageConstants(Napi::Env env) {
     constexpr const char* none = "";
-    return listedConstants(env, {
-        {"lUnknown", 0, none},
-        {"lAbortedReservedClients", 1, none},
-        {"lEnable", 2, none},
-        {"lDisable", 3, none},
-        {"lDisableAbort", 4, none},
-        {"lApprove", 5, none},
-        {"lDisApprove", 6, none},
-        {"lDelete", 7, none},
-        {"lAbort", 8, none},
-        {"lCheck", 9, none},
-        {"lReset", 10, none},
-        {"lResetNDelete", 11, none},
-        {"lChangeClientAssignment", 13, none},
-        {"lClientRenderSuccessful", 14, none},
-        {"lClientRenderAborted", 15, none},
-        {"lAutoDeleteAfterDays", 17, none},
-        {"lFramesDeleted", 18, none},
-        {"lAllFramesAssigned", 19, none},
-        {"lSeqDivAdjusted", 20, none},
-        {"lReceiveJob", 21, none},
-        {"lChangeSettings", 22, none},
-        {"lDeleteFinished_deprecated", 23, none},
-        {"lDeleteDisabled_deprecated", 24, none},
-        {"lClearErrormessages", 25, none},
-        {"lsetSoftX32", 26, none},
-        {"lsetSoftX64", 27, none},
-        {"lsetSoftXAll", 28, none},
-        {"lmoveJobs", 29, none},
-        {"lmarkFinished", 30, none},
-        {"lDeassignClients", 31, none},
-        {"lEmitChange", 32, none},
-        {"lExportDebug", 33, none},
-        {"lClientRenderAbortedLowMem", 34, none},
-        {"lClientRenderAbortedFrozen", 35, none},
-        {"lClientRenderError", 36, none},
-        {"lClientWait", 37, none},
-        {"lClientRenderAbortedHighCpu", 38, none},
-        {"lAbortedFrameTime", 39, none},
-        {"lAbortLowPriority", 40, none},
-        {"lClientSegmentLessThanXs", 41, none},
-        {"lClearErrormessagesEnable", 42, none},
-        {"lFirstCheck", 43, none},
-        {"lClientRenderAbortedWorkinghours", 44, none},
-        {"lClientRenderAbortedProcessFound", 45, none},
-        {"lClientRenderAbortedReservedClient", 46, none},
-        {"lClientRenderAbortedHighPriorityJob", 47, none},
-        {"lClientRenderAbortedkqControl", 48, none},
-        {"lClientRenderAbortedAveraging", 49, none},
-        {"lClientRenderAbortedLicenseBlock", 50, none},
-        {"lClientRenderAbortedLocalMachine", 51, none},
-        {"lDisableManyCrashes", 52, none},
-        {"lDisableNoFrames", 53, none},
-        {"lDisableNoOutputDir", 54, none},
-        {"lDisableUNCFailed", 55, none},
-        {"lDisableNoDriveSpace", 56, none},
-        {"lClientAssignmentLost", 57, none},
-        {"lClientAssignmentWrong", 58, none},
-        {"lViewJobInfo", 59, none},
-        {"lClientKSOClose", 60, none},
-        {"lClientRenderAbortedDisabled", 61, none},
-        {"lChangeSettingsSequence", 62, none},
-        {"lWaitForFinished", 63, none},
-        {"lDisableManyLimitsReached", 64, none},
-        {"lAutoDeleteMaxReached", 65, none},
-        {"lCrashedKSOLogError", 66, none},
-        {"lDevDebugJob", 67, none},
-        {"lSetStatePostRenderScript", 68, none},
-        {"lSetStateFinishedScript", 69, none},
-        {"lReassignDeassigned", 70, none},
-        {"lClientRenderSuccessfulNoFrames", 71, none},
-        {"lFrameSendTooManyTimes", 72, none},
-        {"lDisable3TimesMoreSend", 73, none},
-        {"lStatusChange", 74, none},
-        {"lStatusChangeRequest", 75, none},
-        {"lSetParentjobFrameSet", 76, none},
-    });
+#define KQ_LOG_MESSAGE_ROW(name, value) {#name, value, none},
+    return listedConstants(env, {KQ_LOG_MESSAGES(KQ_LOG_MESSAGE_ROW)});
+#undef KQ_LOG_MESSAGE_ROW
 }
 
 // Indexes of the option bytes of the job settings (kqOption, kqOption_Set). Most texts end

@@ -6,83 +6,89 @@
 
 namespace kqJ {
 
-// The types of job log entries; 12 and 16 are not used.
+// The types of job log entries, as name and value; 12 and 16 are not used. One list makes
+// the enumeration here and the constants scripts see.
+#define KQ_LOG_MESSAGES(X) \
+    X(lUnknown, 0) \
+    X(lAbortedReservedClients, 1) \
+    X(lEnable, 2) \
+    X(lDisable, 3) \
+    X(lDisableAbort, 4) \
+    X(lApprove, 5) \
+    X(lDisApprove, 6) \
+    X(lDelete, 7) \
+    X(lAbort, 8) \
+    X(lCheck, 9) \
+    X(lReset, 10) \
+    X(lResetNDelete, 11) \
+    X(lChangeClientAssignment, 13) \
+    X(lClientRenderSuccessful, 14) \
+    X(lClientRenderAborted, 15) \
+    X(lAutoDeleteAfterDays, 17) \
+    X(lFramesDeleted, 18) \
+    X(lAllFramesAssigned, 19) \
+    X(lSeqDivAdjusted, 20) \
+    X(lReceiveJob, 21) \
+    X(lChangeSettings, 22) \
+    X(lDeleteFinished_deprecated, 23) \
+    X(lDeleteDisabled_deprecated, 24) \
+    X(lClearErrormessages, 25) \
+    X(lsetSoftX32, 26) \
+    X(lsetSoftX64, 27) \
+    X(lsetSoftXAll, 28) \
+    X(lmoveJobs, 29) \
+    X(lmarkFinished, 30) \
+    X(lDeassignClients, 31) \
+    X(lEmitChange, 32) \
+    X(lExportDebug, 33) \
+    X(lClientRenderAbortedLowMem, 34) \
+    X(lClientRenderAbortedFrozen, 35) \
+    X(lClientRenderError, 36) \
+    X(lClientWait, 37) \
+    X(lClientRenderAbortedHighCpu, 38) \
+    X(lAbortedFrameTime, 39) \
+    X(lAbortLowPriority, 40) \
+    X(lClientSegmentLessThanXs, 41) \
+    X(lClearErrormessagesEnable, 42) \
+    X(lFirstCheck, 43) \
+    X(lClientRenderAbortedWorkinghours, 44) \
+    X(lClientRenderAbortedProcessFound, 45) \
+    X(lClientRenderAbortedReservedClient, 46) \
+    X(lClientRenderAbortedHighPriorityJob, 47) \
+    X(lClientRenderAbortedkqControl, 48) \
+    X(lClientRenderAbortedAveraging, 49) \
+    X(lClientRenderAbortedLicenseBlock, 50) \
+    X(lClientRenderAbortedLocalMachine, 51) \
+    X(lDisableManyCrashes, 52) \
+    X(lDisableNoFrames, 53) \
+    X(lDisableNoOutputDir, 54) \
+    X(lDisableUNCFailed, 55) \
+    X(lDisableNoDriveSpace, 56) \
+    X(lClientAssignmentLost, 57) \
+    X(lClientAssignmentWrong, 58) \
+    X(lViewJobInfo, 59) \
+    X(lClientKSOClose, 60) \
+    X(lClientRenderAbortedDisabled, 61) \
+    X(lChangeSettingsSequence, 62) \
+    X(lWaitForFinished, 63) \
+    X(lDisableManyLimitsReached, 64) \
+    X(lAutoDeleteMaxReached, 65) \
+    X(lCrashedKSOLogError, 66) \
+    X(lDevDebugJob, 67) \
+    X(lSetStatePostRenderScript, 68) \
+    X(lSetStateFinishedScript, 69) \
+    X(lReassignDeassigned, 70) \
+    X(lClientRenderSuccessfulNoFrames, 71) \
+    X(lFrameSendTooManyTimes, 72) \
+    X(lDisable3TimesMoreSend, 73) \
+    X(lStatusChange, 74) \
+    X(lStatusChangeRequest, 75) \
+    X(lSetParentjobFrameSet, 76)
+
 enum _logMessage : quint32 {
-    lUnknown = 0,
-    lAbortedReservedClients = 1,
-    lEnable = 2,
-    lDisable = 3,
-    lDisableAbort = 4,
-    lApprove = 5,
-    lDisApprove = 6,
-    lDelete = 7,
-    lAbort = 8,
-    lCheck = 9,
-    lReset = 10,
-    lResetNDelete = 11,
-    lChangeClientAssignment = 13,
-    lClientRenderSuccessful = 14,
-    lClientRenderAborted = 15,
-    lAutoDeleteAfterDays = 17,
-    lFramesDeleted = 18,
-    lAllFramesAssigned = 19,
-    lSeqDivAdjusted = 20,
-    lReceiveJob = 21,
-    lChangeSettings = 22,
-    lDeleteFinished_deprecated = 23,
-    lDeleteDisabled_deprecated = 24,
-    lClearErrormessages = 25,
-    lsetSoftX32 = 26,
-    lsetSoftX64 = 27,
-    lsetSoftXAll = 28,
-    lmoveJobs = 29,
-    lmarkFinished = 30,
-    lDeassignClients = 31,
-    lEmitChange = 32,
-    lExportDebug = 33,
-    lClientRenderAbortedLowMem = 34,
-    lClientRenderAbortedFrozen = 35,
-    lClientRenderError = 36,
-    lClientWait = 37,
-    lClientRenderAbortedHighCpu = 38,
-    lAbortedFrameTime = 39,
-    lAbortLowPriority = 40,
-    lClientSegmentLessThanXs = 41,
-    lClearErrormessagesEnable = 42,
-    lFirstCheck = 43,
-    lClientRenderAbortedWorkinghours = 44,
-    lClientRenderAbortedProcessFound = 45,
-    lClientRenderAbortedReservedClient = 46,
-    lClientRenderAbortedHighPriorityJob = 47,
-    lClientRenderAbortedkqControl = 48,
-    lClientRenderAbortedAveraging = 49,
-    lClientRenderAbortedLicenseBlock = 50,
-    lClientRenderAbortedLocalMachine = 51,
-    lDisableManyCrashes = 52,
-    lDisableNoFrames = 53,
-    lDisableNoOutputDir = 54,
-    lDisableUNCFailed = 55,
-    lDisableNoDriveSpace = 56,
-    lClientAssignmentLost = 57,
-    lClientAssignmentWrong = 58,
-    lViewJobInfo = 59,
-    lClientKSOClose = 60,
-    lClientRenderAbortedDisabled = 61,
-    lChangeSettingsSequence = 62,
-    lWaitForFinished = 63,
-    lDisableManyLimitsReached = 64,
-    lAutoDeleteMaxReached = 65,
-    lCrashedKSOLogError = 66,
-    lDevDebugJob = 67,
-    lSetStatePostRenderScript = 68,
-    lSetStateFinishedScript = 69,
-    lReassignDeassigned = 70,
-    lClientRenderSuccessfulNoFrames = 71,
-    lFrameSendTooManyTimes = 72,
-    lDisable3TimesMoreSend = 73,
-    lStatusChange = 74,
-    lStatusChangeRequest = 75,
-    lSetParentjobFrameSet = 76,
+#define KQ_LOG_MESSAGE_ENUMERATOR(name, value) name = value,
+    KQ_LOG_MESSAGES(KQ_LOG_MESSAGE_ENUMERATOR)
+#undef KQ_LOG_MESSAGE_ENUMERATOR
 };
 
 // The head of a job log entry: its type word. What follows it in an entry is not read
