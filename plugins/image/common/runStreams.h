@@ -58,10 +58,12 @@ using Chunk = uint8_t __attribute__((vector_size(16)));
 
 inline constexpr int64_t chunkValues = 32;
 
-inline void writeChunk(uint8_t* out, const uint8_t* in, Chunk repeat, Chunk repeated) {
+// A literal group keeps what it reads (keep all ones, fill 0), a run writes its value
+// (keep 0, fill the value): one load, an and and an or a chunk.
+inline void writeChunk(uint8_t* out, const uint8_t* in, Chunk keep, Chunk fill) {
     Chunk literal;
     std::memcpy(&literal, in, sizeof literal);
-    const Chunk chunk = (repeated & repeat) | (literal & ~repeat);
+    const Chunk chunk = (literal & keep) | fill;
     std::memcpy(out, &chunk, sizeof chunk);
 }
 
@@ -71,12 +73,12 @@ template <int64_t first>
 inline void writeGroup(const RunGroup& group, const uint8_t*& coded, uint8_t*& row) {
     static_assert(first % chunkValues == 0 && first > 0 && first <= runMaxValues);
     const uint8_t* values = coded + 1;
-    const Chunk repeat = Chunk{} - uint8_t(group.isRun);  // all ones for a run
-    const Chunk repeated = Chunk{} + values[0];
-    for (int64_t done = 0; done < first; done += 16) writeChunk(row + done, values + done, repeat, repeated);
+    const Chunk keep = Chunk{} + uint8_t(group.isRun - 1);         // all ones for a literal group
+    const Chunk fill = Chunk{} + uint8_t(values[0] * group.isRun);  // the value for a run
+    for (int64_t done = 0; done < first; done += 16) writeChunk(row + done, values + done, keep, fill);
     for (int64_t done = first; done < group.values; done += chunkValues) {
-        writeChunk(row + done, values + done, repeat, repeated);
-        writeChunk(row + done + 16, values + done + 16, repeat, repeated);
+        writeChunk(row + done, values + done, keep, fill);
+        writeChunk(row + done + 16, values + done + 16, keep, fill);
     }
     row += group.values;
     coded += 1 + group.isRun + (group.values & (group.isRun - 1));  // a run: its value; else the values

@@ -40,27 +40,25 @@ struct BytePixels {
         return exponent == 0 ? 0 : rgbaWord(values[red], values[green], values[blue], 255);
     }
 
-    // Sixteen pixels at gamma 1 (the usual file) computed together, exponent by exponent
-    // (neighbours mostly share theirs); false, nothing written, at another gamma.
+    // Sixteen pixels at gamma 1 (the usual file) computed together; false, nothing written,
+    // at another gamma or without SSE2.
+#if defined(__SSE2__)
     static bool convertSixteen(bool gammaOne, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
                                const uint8_t* exponent, Pixel* out) {
         if (!gammaOne) return false;
-        const PixelVector exponents = loadPixelVector(exponent), r = loadPixelVector(red),
-                          g = loadPixelVector(green), b = loadPixelVector(blue);
-        const PixelVector black = PixelVector(exponents == 0);  // all four bytes 0
-        PixelVector done = black, reds{}, greens{}, blues{};
-        for (int lane; (lane = firstZeroByte(done)) < 16;) {
-            const uint8_t shared = exponent[lane];
-            const PixelVector sharing = PixelVector(exponents == shared);
-            reds |= hdrGammaOneBytes(r, shared) & sharing;
-            greens |= hdrGammaOneBytes(g, shared) & sharing;
-            blues |= hdrGammaOneBytes(b, shared) & sharing;
-            done |= sharing;
-        }
-        const auto words = interleaveSixteen(reds, greens, blues, ~black);
+        const PixelVector exponents = loadPixelVector(exponent);
+        const HdrGammaOneBytes bytesOf(exponents);
+        const PixelVector alpha = ~PixelVector(exponents == 0);  // black pixels: all four bytes 0
+        const auto words = interleaveSixteen(bytesOf(loadPixelVector(red)), bytesOf(loadPixelVector(green)),
+                                             bytesOf(loadPixelVector(blue)), alpha);
         std::memcpy(out, words.data(), sizeof words);
         return true;
     }
+#else
+    static bool convertSixteen(bool, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, Pixel*) {
+        return false;
+    }
+#endif
 
     static void storeRow(_ImageBuffer& image, int64_t y, const std::vector<Pixel>& row) {
         image.setRow(y, row.data(), int64_t(row.size()));

@@ -8,43 +8,65 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 float hdrChannelValue(uint8_t mantissa, uint8_t exponent, float inverseGamma);
 // 0 for values up to 0 and for what is not a number, 255 from 1.0 up, else value · 255
 // truncated.
 uint8_t hdrChannelByte(float value);
 
-// hdrChannelByte(hdrChannelValue(m, exponent, 1)) of sixteen mantissas m at once, the
-// exponent not 0. The value m · 2^(e − 136) times 255 is exact in single precision (8 bits
-// of mantissa times 255), so the byte is the integer part of m · 255 · 2^(e − 136), at
-// most 255:
-//   e up to 128: (m − 1) >> (128 − e) for m from 1 on (m · 255 / 256 lies between m − 1
-//                and m), 0 for m = 0;
-//   e from 129 to 135: min(m · 2^(e − 128), 256) − 1 for m from 1 on, 0 for m = 0;
+// hdrChannelByte(hdrChannelValue(m, e, 1)) of sixteen pixels at once, each under its own
+// exponent e. The value m · 2^(e − 136) times 255 is exact in single precision (8 bits of
+// mantissa times 255), so the byte is the integer part of m · 255 · 2^(e − 136), at most 255:
+//   e up to 135: the high half of the 16-bit product of m · 255 and 2^(e − 120) (taken as
+//                2^0 for e up to 120: the byte is 0 there, exponent 0 included), capped
+//                at 255;
 //   e from 136 on: 255 for m from 1 on, 0 for m = 0.
-inline PixelVector hdrGammaOneBytes(PixelVector mantissas, uint8_t exponent) {
-    using Pairs = uint16_t __attribute__((vector_size(16)));
-    const PixelVector present = PixelVector(mantissas != 0);  // all ones where m >= 1
-    if (exponent >= 136) return present;
-    if (exponent <= 128) {
-        const int shift = 128 - exponent;
-        if (shift >= 8) return PixelVector{};
-        return PixelVector(mantissas + present) >> shift;  // m − 1 where m >= 1
+// Every lane has its own multiplier, so neighbours with different exponents cost no more
+// than neighbours sharing one. Written with SSE2 (every x86-64 has it): the 16-bit high
+// product and the saturating pack have no portable spelling the compiler turns into one
+// instruction.
+#if defined(__SSE2__)
+class HdrGammaOneBytes {
+public:
+    explicit HdrGammaOneBytes(PixelVector exponentBytes) {
+        const __m128i exponents = __m128i(exponentBytes), zero = _mm_setzero_si128();
+        const __m128i clamped =
+            _mm_min_epu8(_mm_max_epu8(exponents, _mm_set1_epi8(char(120))), _mm_set1_epi8(char(135)));
+        // 2^(e − 120) as the float whose exponent field is e − 120 + 127, converted: each lane
+        // shifts by its own amount, which no SSE2 shift does. It is 1 to 32,768, one past the
+        // signed range the pack keeps, so it is packed less 32,768 and the wrap put back.
+        const __m128i biased = _mm_add_epi8(clamped, _mm_set1_epi8(7));
+        const auto power = [&](__m128i words, bool high) {
+            const __m128i ints = high ? _mm_unpackhi_epi16(words, zero) : _mm_unpacklo_epi16(words, zero);
+            return _mm_sub_epi32(_mm_cvttps_epi32(_mm_castsi128_ps(_mm_slli_epi32(ints, 23))), _mm_set1_epi32(32768));
+        };
+        for (int half = 0; half < 2; ++half) {
+            const __m128i words = half ? _mm_unpackhi_epi8(biased, zero) : _mm_unpacklo_epi8(biased, zero);
+            multipliers_[half] =
+                _mm_add_epi16(_mm_packs_epi32(power(words, false), power(words, true)), _mm_set1_epi16(-32768));
+        }
+        saturated_ = _mm_cmpeq_epi8(_mm_max_epu8(exponents, _mm_set1_epi8(char(136))), exponents);
     }
-    const int shift = exponent - 128;
-    const PixelVector zero{};
-    const auto widened = [&](Pairs pairs) {
-        pairs <<= shift;
-        pairs = pairs > 256 ? Pairs{} + 256 : pairs;
-        return pairs + Pairs(pairs != 0);  // minus 1 where not 0
-    };
-    const Pairs low = widened(Pairs(__builtin_shufflevector(mantissas, zero, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5,
-                                                            21, 6, 22, 7, 23)));
-    const Pairs high = widened(Pairs(__builtin_shufflevector(mantissas, zero, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28,
-                                                             13, 29, 14, 30, 15, 31)));
-    return __builtin_shufflevector(PixelVector(low), PixelVector(high), 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24,
-                                   26, 28, 30);
-}
+
+    PixelVector operator()(PixelVector mantissaBytes) const {
+        const __m128i mantissas = __m128i(mantissaBytes), zero = _mm_setzero_si128();
+        const auto scaled = [&](__m128i words, __m128i multiplier) {
+            return _mm_mulhi_epu16(_mm_mullo_epi16(words, _mm_set1_epi16(255)), multiplier);
+        };
+        // Products under e = 135 reach 32,512: the signed pack caps them at 255.
+        const __m128i bytes = _mm_packus_epi16(scaled(_mm_unpacklo_epi8(mantissas, zero), multipliers_[0]),
+                                               scaled(_mm_unpackhi_epi8(mantissas, zero), multipliers_[1]));
+        return PixelVector(_mm_or_si128(bytes, _mm_andnot_si128(_mm_cmpeq_epi8(mantissas, zero), saturated_)));
+    }
+
+private:
+    __m128i multipliers_[2];  // 2^(e − 120) of the low and the high eight lanes
+    __m128i saturated_;       // all ones where e >= 136
+};
+#endif
 
 // Every mantissa's value under an exponent, worked out the first time that exponent occurs
 // (a picture uses few of them, and the power function is slow).
