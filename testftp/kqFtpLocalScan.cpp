@@ -37,9 +37,10 @@ std::optional<struct stat> listedKind(int folder, const char* name) {
     return info;
 }
 
-// A folder's entries, opened relative to its parent without following a link.
-DIR* openFolder(int parent, const char* name, int followLink) {
-    const int descriptor = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | followLink);
+// A folder's entries, opened relative to its parent; a link is followed only when asked.
+DIR* openFolder(int parent, const char* name, bool followLink) {
+    const int descriptor =
+        openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (descriptor < 0) return nullptr;
     DIR* stream = fdopendir(descriptor);
     if (!stream) close(descriptor);
@@ -65,13 +66,13 @@ bool _kqFTPSync::searchLocalFiles() {
 
 void _kqFTPSync::searchLocalTree() {
     std::vector<OpenFolder> open;  // the folders being read, the deepest last
-    const auto enter = [&](int parent, const char* name, int followLink, const QString& folder) {
+    const auto enter = [&](int parent, const char* name, bool followLink, const QString& folder) {
         if (abortRequested) return;
         logLine(24, 0, QStringLiteral("Search directory %1").arg(folder));
         if (DIR* stream = openFolder(parent, name, followLink)) open.push_back({stream, folder, _kqString8_allSize<75>(folder)});
     };
     // The job data folder itself may be a link; nothing below it is followed.
-    enter(AT_FDCWD, QFile::encodeName(current.localFolder).constData(), 0, QString());
+    enter(AT_FDCWD, QFile::encodeName(current.localFolder).constData(), true, QString());
 
     while (!open.empty() && !abortRequested && localList.count() < _kqFtpEntryList::maxEntries) {
         DIR* const stream = open.back().stream;
@@ -106,7 +107,7 @@ void _kqFTPSync::searchLocalTree() {
         // Entries inside must hold their folder whole: that bounds the depth too.
         const QString subfolder = subfolderText(folder, name);
         if (folderFits(subfolder))
-            enter(dirfd(stream), found->d_name, O_NOFOLLOW, subfolder);
+            enter(dirfd(stream), found->d_name, false, subfolder);
         else
             refuse(QStringLiteral("Local folder not scanned"), folderPath(current.localFolder, folder) + name,
                    QStringLiteral("its path is longer than %1 characters").arg(kqFtpFolderCapacity));
