@@ -23,13 +23,13 @@ struct Conversion {
     const char* name;
     BmpRowConversion convert;
     int bytesPerPixel;
-    bool runsHere;
+    bool needsSsse3;
 };
 
 const Conversion conversions[] = {
-    {"Sse2Of24", bmpWordsOf24Sse2, 3, true},
-    {"Ssse3Of24", bmpWordsOf24Ssse3, 3, bool(__builtin_cpu_supports("ssse3"))},
-    {"Of32", bmpWordsOf32, 4, true},
+    {"Sse2Of24", bmpWordsOf24Sse2, 3, false},
+    {"Ssse3Of24", bmpWordsOf24Ssse3, 3, true},
+    {"Of32", bmpWordsOf32, 4, false},
 };
 
 // Stored bytes placed so that the last one is the last readable byte before a page that
@@ -64,7 +64,7 @@ class BmpRows : public testing::TestWithParam<Conversion> {};
 
 TEST_P(BmpRows, GiveRedGreenBlueAndAlphaOfEveryStoredPixel) {
     const Conversion& conversion = GetParam();
-    if (!conversion.runsHere) GTEST_SKIP() << "this processor lacks the instructions";
+    if (conversion.needsSsse3 && !__builtin_cpu_supports("ssse3")) GTEST_SKIP() << "this processor lacks the instructions";
     std::mt19937 random(7);
     std::vector<int64_t> widths;
     for (int64_t width = 0; width <= 50; ++width) widths.push_back(width);
