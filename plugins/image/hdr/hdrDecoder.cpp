@@ -40,25 +40,20 @@ struct BytePixels {
         return exponent == 0 ? 0 : rgbaWord(values[red], values[green], values[blue], 255);
     }
 
-    // Sixteen pixels at gamma 1 (the usual file) computed together; false, nothing written,
-    // at another gamma or without SSE2.
+    // The pixels at gamma 1 (the usual file), sixteen at a time, as many as there are
+    // whole sixteens; how many were written (none at another gamma or without SSE2).
+    static size_t convertMany(bool gammaOne, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                              const uint8_t* exponent, Pixel* out, size_t count) {
 #if defined(__SSE2__)
-    static bool convertSixteen(bool gammaOne, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                               const uint8_t* exponent, Pixel* out) {
-        if (!gammaOne) return false;
-        const PixelVector exponents = loadPixelVector(exponent);
-        const HdrGammaOneBytes bytesOf(exponents);
-        const PixelVector alpha = ~PixelVector(exponents == 0);  // black pixels: all four bytes 0
-        const auto words = interleaveSixteen(bytesOf(loadPixelVector(red)), bytesOf(loadPixelVector(green)),
-                                             bytesOf(loadPixelVector(blue)), alpha);
-        std::memcpy(out, words.data(), sizeof words);
-        return true;
-    }
+        static const HdrGammaOneRow convertRow = hdrGammaOneRow();
+        if (!gammaOne) return 0;
+        const size_t many = count / 16 * 16;
+        convertRow(red, green, blue, exponent, out, many);
+        return many;
 #else
-    static bool convertSixteen(bool, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, Pixel*) {
-        return false;
-    }
+        return 0;
 #endif
+    }
 
     static void storeRow(_ImageBuffer& image, int64_t y, const std::vector<Pixel>& row) {
         image.setRow(y, row.data(), int64_t(row.size()));
@@ -80,10 +75,10 @@ struct FloatPixels {
     // Sixteen pixels at gamma 1 whose exponents are all from 10 on, four at a time: there
     // 2^(e − 136) is a normal number (its bits (e − 9) << 23), and its product with the
     // mantissa exact, the value hdrChannelValue gives. False, nothing written, otherwise
-    // (another gamma, black pixels, tiny values).
-    static bool convertSixteen(bool gammaOne, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                               const uint8_t* exponent, Pixel* out) {
-        if (!gammaOne || hasByteBelow(loadPixelVector(exponent), 10)) return false;
+    // (another gamma, black pixels, tiny values). Returns how many it wrote: 16 or 0.
+    static size_t convertMany(bool gammaOne, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                              const uint8_t* exponent, Pixel* out, size_t count) {
+        if (!gammaOne || count < 16 || hasByteBelow(loadPixelVector(exponent), 10)) return 0;
         using Quad = uint8_t __attribute__((vector_size(4)));
         using Ints = int32_t __attribute__((vector_size(16)));
         using Floats = float __attribute__((vector_size(16)));
@@ -106,7 +101,7 @@ struct FloatPixels {
                                       __builtin_shufflevector(rgHigh, baHigh, 2, 3, 6, 7)};
             std::memcpy(out + q, pixels, sizeof pixels);
         }
-        return true;
+        return 16;
     }
     static void storeRow(_ImageBuffer& image, int64_t y, const std::vector<Pixel>& row) {
         image.setFloatRow(y, row.data()->rgba, int64_t(row.size()));
@@ -122,14 +117,16 @@ public:
         : image_(image), table_(gamma), gammaOne_(gamma == 1.0f), row_(size_t(width)) {}
 
     // The four bytes of pixel x lie at x · step in each of the four planes. Planes of
-    // their own (step 1) are taken sixteen pixels at a time where the pixels allow it.
+    // their own (step 1) are taken many pixels at a time where the pixels allow it.
     void write(int64_t y, const uint8_t* red, const uint8_t* green, const uint8_t* blue, const uint8_t* exponent,
                size_t step) {
         const size_t width = row_.size();
         for (size_t x = 0; x < width;) {
-            if (step == 1 && x + 16 <= width &&
-                Pixels::convertSixteen(gammaOne_, red + x, green + x, blue + x, exponent + x, &row_[x])) {
-                x += 16;
+            const size_t many = step == 1 ? Pixels::convertMany(gammaOne_, red + x, green + x, blue + x, exponent + x,
+                                                                &row_[x], width - x)
+                                          : 0;
+            if (many > 0) {
+                x += many;
                 continue;
             }
             for (const size_t end = std::min(width, x + 16); x < end; ++x) {
