@@ -181,19 +181,23 @@ bool decodePlaneCarefully(std::span<const uint8_t> data, size_t& next, uint8_t* 
     return true;
 }
 
-// The same, fast while the groups fit well inside the row and the data.
+// The same, fast while the groups fit inside the data: a group may start anywhere before
+// the width, its chunks written into the `planeSlack` bytes after the plane (the next
+// plane's place, or slack after the last), and one that passes the width is a fault.
+constexpr int64_t planeSlack = runMaxValues - 1;
+
 bool decodePlane(std::span<const uint8_t> data, size_t& next, uint8_t* plane, int64_t width) {
-    RunStream stream(data.subspan(next), plane, width);
+    RunStream stream(data.subspan(next), plane, width + planeSlack);
     expandSideBySide<RadianceCoding>(std::span(&stream, 1));
     next = size_t(stream.coded - data.data());
     const int64_t done = stream.row - plane;
-    return decodePlaneCarefully(data, next, stream.row, width - done);
+    return done <= width && decodePlaneCarefully(data, next, stream.row, width - done);
 }
 
 // Coded scanlines: 4 bytes, then the red, green, blue and exponent planes.
 template <typename Pixels>
 int decodeRunLength(std::span<const uint8_t> data, int64_t width, int64_t height, RowWriter<Pixels>& writer) {
-    std::vector<uint8_t> planes(size_t(4 * width + 4));
+    std::vector<uint8_t> planes(size_t(4 * width + planeSlack));
     uint8_t* const red = planes.data();
     uint8_t* const green = red + width;
     uint8_t* const blue = green + width;
