@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -28,20 +28,24 @@ int64_t shortestBlock(int bits, int64_t width) {
     return bits == 32 ? 4 * width : leastRunCodedBytes(width, 128, 2);
 }
 
-// Where a scanline's blocks lie: from its offset to the end of its last decoded block.
-// None when a block passes the data or is too short to code a row.
-std::optional<std::pair<int64_t, int64_t>> scanlineBytes(const _ImageMemReader& reader, int64_t offset, int channels,
-                                                         int64_t shortest) {
-    int64_t end = offset;
+// Where scanlines' blocks lie: from each one's offset to the end of its last block; false
+// when a block passes the data or is too short to code a row. The block lengths of a
+// scanline are a chain of reads far apart in the file: the chains of several scanlines are
+// followed side by side, so that their reads wait for memory at the same time.
+constexpr size_t scanlinesTogether = 16;
+
+bool scanlineBytes(std::span<const uint8_t> data, std::span<std::pair<int64_t, int64_t>> scanlines, int channels,
+                   int64_t shortest) {
     for (int channel = 0; channel < channels; ++channel) {
-        uint8_t length[2];
-        if (!reader.readBytesAt(length, sizeof length, end)) return std::nullopt;
-        const int64_t blockSize = bigEndianU16(length);
-        if (blockSize < shortest) return std::nullopt;
-        end += sizeof length + blockSize;
+        for (auto& [start, end] : scanlines) {
+            if (end > int64_t(data.size()) - 2) return false;
+            const int64_t blockSize = bigEndianU16(&data[size_t(end)]);
+            if (blockSize < shortest) return false;
+            end += 2 + blockSize;
+        }
     }
-    if (end > reader.dataSize) return std::nullopt;
-    return std::pair{offset, end};
+    return std::all_of(scanlines.begin(), scanlines.end(),
+                       [&](const auto& scanline) { return scanline.second <= int64_t(data.size()); });
 }
 
 }  // namespace
@@ -96,16 +100,20 @@ LoadVerdict acceptRlaScanlines(const RlaState& state, const _ImageMemReader& rea
     const int64_t firstScanline = rlaHeaderSize + 4 * height;
     std::vector<std::pair<int64_t, int64_t>> scanlines;  // each one's first and last byte + 1
     scanlines.reserve(size_t(height));
+    const std::span<const uint8_t> data = reader.bytesFrom(0);
     for (int64_t s = 0; s < height; ++s) {
         uint8_t offset[4];
         if (!reader.readBytesAt(offset, sizeof offset, rlaHeaderSize + 4 * s)) return pixelsBeyondData;
         const int64_t start = bigEndianU32(offset);
         if (start < firstScanline) return pixelsBeyondData;
-        const auto bytes = scanlineBytes(reader, start, channels, shortest);
-        if (!bytes) return pixelsBeyondData;
-        scanlines.push_back(*bytes);
+        scanlines.push_back({start, start});
     }
-    std::sort(scanlines.begin(), scanlines.end());
+    for (size_t first = 0; first < scanlines.size(); first += scanlinesTogether) {
+        const size_t count = std::min(scanlinesTogether, scanlines.size() - first);
+        if (!scanlineBytes(data, std::span(scanlines).subspan(first, count), channels, shortest))
+            return pixelsBeyondData;
+    }
+    if (!std::is_sorted(scanlines.begin(), scanlines.end())) std::sort(scanlines.begin(), scanlines.end());
     for (size_t i = 1; i < scanlines.size(); ++i)
         if (scanlines[i].first < scanlines[i - 1].second) return pixelsBeyondData;
     return loadAccepted;

@@ -15,6 +15,17 @@ void storeUpToFault(_ImageBuffer& image, int64_t row, const uint8_t* values, int
     image.setChannelRow(0, row, values + fill.channel * width, fill.values, fill.channel);
 }
 
+// Asks for a later scanline's bytes while this one is decoded: its blocks begin apart from
+// this one's, where the processor's own prefetching has not yet looked. `bytes` is a guess
+// (the size of the scanline before).
+void prefetchScanline(const _ImageMemReader& reader, int64_t scanline, int64_t height, int64_t bytes) {
+    uint32_t offset;
+    if (scanline >= height || !reader.readU32At(offset, rlaHeaderSize + 4 * scanline, 0)) return;
+    const std::span<const uint8_t> data = reader.bytesFrom(offset);
+    const int64_t end = std::min<int64_t>(int64_t(data.size()), bytes);
+    for (int64_t at = 0; at < end; at += 64) __builtin_prefetch(data.data() + at);
+}
+
 }  // namespace
 
 int decodeRla8(_ImageMemReader& reader, _ImageBuffer& image, const void* stateBlock) {
@@ -34,12 +45,15 @@ int decodeRla8(_ImageMemReader& reader, _ImageBuffer& image, const void* stateBl
 
     std::vector<uint8_t> values(size_t(channels * width));  // the scanline's channels, one after the other
     const auto plane = [&](int channel) { return values.data() + channel * width; };
+    int64_t scanlineBytes = 0;  // of the scanline before
     for (int64_t scanline = 0; scanline < height; ++scanline) {
         uint32_t offset;
         reader.readU32At(offset, rlaHeaderSize + 4 * scanline, 0);
         if (!reader.seek(offset)) return rWrongFileSize;
         const int64_t row = height - 1 - scanline;
+        prefetchScanline(reader, scanline + 1, height, scanlineBytes);
         const RlaScanlineFill fill = decodeRlaScanline(reader, state.colourBits, channels, values.data(), width);
+        scanlineBytes = reader.position - offset;
         if (fill.channel < channels) {
             storeUpToFault(image, row, values.data(), width, fill);
             return rDataError;

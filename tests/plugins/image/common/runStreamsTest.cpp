@@ -1,5 +1,5 @@
-// The fast expansion of run-length rows against a plain group-by-group expansion: on rows
-// like a grainy picture's, with long groups, coded bytes that end early, counts left to
+// The fast expansion of run-length rows, each way the processor can run it, against a plain
+// group-by-group expansion: on rows like a grainy picture's, with long groups, coded bytes that end early, counts left to
 // the careful expansion and groups that pass the row's end, each stream stops at a group
 // boundary with the values before it right, writes nothing outside its row and leaves
 // little to the careful expansion.
@@ -71,7 +71,10 @@ std::vector<uint8_t> codedRow(std::mt19937& random, size_t width, bool judged, b
     return coded;
 }
 
-TEST(RunStreams, StopAtAGroupBoundaryWithTheValuesOfThePlainExpansion) {
+class RunStreams : public testing::TestWithParam<RunExpansion> {};
+
+TEST_P(RunStreams, StopAtAGroupBoundaryWithTheValuesOfThePlainExpansion) {
+    if (!runExpansionAvailable(GetParam())) GTEST_SKIP() << "this processor cannot run this way";
     constexpr size_t guard = 64;
     constexpr uint8_t guardByte = 0xA5;
     std::mt19937 random(5);
@@ -85,7 +88,7 @@ TEST(RunStreams, StopAtAGroupBoundaryWithTheValuesOfThePlainExpansion) {
                 rows.emplace_back(guard + width + guard, guardByte);
             }
             for (int s = 0; s < streamCount; ++s) streams[s] = {coded[size_t(s)], rows[size_t(s)].data() + guard, int64_t(width)};
-            expandSideBySide<TestCoding>(std::span(streams, size_t(streamCount)));
+            expandSideBySide<TestCoding>(std::span(streams, size_t(streamCount)), GetParam());
 
             for (int s = 0; s < streamCount; ++s) {
                 SCOPED_TRACE(testing::Message() << "stream " << s);
@@ -109,5 +112,10 @@ TEST(RunStreams, StopAtAGroupBoundaryWithTheValuesOfThePlainExpansion) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachWay, RunStreams, testing::Values(RunExpansion::baseline, RunExpansion::avx2),
+                         [](const testing::TestParamInfo<RunExpansion>& info) {
+                             return info.param == RunExpansion::baseline ? "baseline" : "avx2";
+                         });
 
 }  // namespace
