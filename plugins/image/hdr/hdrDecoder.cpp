@@ -40,25 +40,20 @@ struct BytePixels {
         return exponent == 0 ? 0 : rgbaWord(values[red], values[green], values[blue], 255);
     }
 
-    // Sixteen pixels at gamma 1 (the usual file) computed together; false, nothing written,
-    // at another gamma or without SSE2.
+    // The pixels at gamma 1 (the usual file), sixteen at a time, as many as there are
+    // whole sixteens; how many were written (none at another gamma or without SSE2).
+    static size_t convertMany(bool gammaOne, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                              const uint8_t* exponent, Pixel* out, size_t count) {
 #if defined(__SSE2__)
-    static bool convertSixteen(bool gammaOne, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                               const uint8_t* exponent, Pixel* out) {
-        if (!gammaOne) return false;
-        const PixelVector exponents = loadPixelVector(exponent);
-        const HdrGammaOneBytes bytesOf(exponents);
-        const PixelVector alpha = ~PixelVector(exponents == 0);  // black pixels: all four bytes 0
-        const auto words = interleaveSixteen(bytesOf(loadPixelVector(red)), bytesOf(loadPixelVector(green)),
-                                             bytesOf(loadPixelVector(blue)), alpha);
-        std::memcpy(out, words.data(), sizeof words);
-        return true;
-    }
+        static const HdrGammaOneRow convertRow = hdrGammaOneRow();
+        if (!gammaOne) return 0;
+        const size_t many = count / 16 * 16;
+        convertRow(red, green, blue, exponent, out, many);
+        return many;
 #else
-    static bool convertSixteen(bool, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, Pixel*) {
-        return false;
-    }
+        return 0;
 #endif
+    }
 
     static void storeRow(_ImageBuffer& image, int64_t y, const std::vector<Pixel>& row) {
         image.setRow(y, row.data(), int64_t(row.size()));
@@ -80,10 +75,10 @@ struct FloatPixels {
     // Sixteen pixels at gamma 1 whose exponents are all from 10 on, four at a time: there
     // 2^(e − 136) is a normal number (its bits (e − 9) << 23), and its product with the
     // mantissa exact, the value hdrChannelValue gives. False, nothing written, otherwise
-    // (another gamma, black pixels, tiny values).
-    static bool convertSixteen(bool gammaOne, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                               const uint8_t* exponent, Pixel* out) {
-        if (!gammaOne || hasByteBelow(loadPixelVector(exponent), 10)) return false;
+    // (another gamma, black pixels, tiny values). Returns how many it wrote: 16 or 0.
+    static size_t convertMany(bool gammaOne, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                              const uint8_t* exponent, Pixel* out, size_t count) {
+        if (!gammaOne || count < 16 || hasByteBelow(loadPixelVector(exponent), 10)) return 0;
         using Quad = uint8_t __attribute__((vector_size(4)));
         using Ints = int32_t __attribute__((vector_size(16)));
         using Floats = float __attribute__((vector_size(16)));
@@ -106,7 +101,7 @@ struct FloatPixels {
                                       __builtin_shufflevector(rgHigh, baHigh, 2, 3, 6, 7)};
             std::memcpy(out + q, pixels, sizeof pixels);
         }
-        return true;
+        return 16;
     }
     static void storeRow(_ImageBuffer& image, int64_t y, const std::vector<Pixel>& row) {
         image.setFloatRow(y, row.data()->rgba, int64_t(row.size()));
@@ -122,14 +117,16 @@ public:
         : image_(image), table_(gamma), gammaOne_(gamma == 1.0f), row_(size_t(width)) {}
 
     // The four bytes of pixel x lie at x · step in each of the four planes. Planes of
-    // their own (step 1) are taken sixteen pixels at a time where the pixels allow it.
+    // their own (step 1) are taken many pixels at a time where the pixels allow it.
     void write(int64_t y, const uint8_t* red, const uint8_t* green, const uint8_t* blue, const uint8_t* exponent,
                size_t step) {
         const size_t width = row_.size();
         for (size_t x = 0; x < width;) {
-            if (step == 1 && x + 16 <= width &&
-                Pixels::convertSixteen(gammaOne_, red + x, green + x, blue + x, exponent + x, &row_[x])) {
-                x += 16;
+            const size_t many = step == 1 ? Pixels::convertMany(gammaOne_, red + x, green + x, blue + x, exponent + x,
+                                                                &row_[x], width - x)
+                                          : 0;
+            if (many > 0) {
+                x += many;
                 continue;
             }
             for (const size_t end = std::min(width, x + 16); x < end; ++x) {
@@ -184,19 +181,23 @@ bool decodePlaneCarefully(std::span<const uint8_t> data, size_t& next, uint8_t* 
     return true;
 }
 
-// The same, fast while the groups fit well inside the row and the data.
+// The same, fast while the groups fit inside the data: a group may start anywhere before
+// the width, its chunks written into the `planeSlack` bytes after the plane (the next
+// plane's place, or slack after the last), and one that passes the width is a fault.
+constexpr int64_t planeSlack = runMaxValues - 1;
+
 bool decodePlane(std::span<const uint8_t> data, size_t& next, uint8_t* plane, int64_t width) {
-    RunStream stream(data.subspan(next), plane, width);
+    RunStream stream(data.subspan(next), plane, width + planeSlack);
     expandSideBySide<RadianceCoding>(std::span(&stream, 1));
     next = size_t(stream.coded - data.data());
     const int64_t done = stream.row - plane;
-    return decodePlaneCarefully(data, next, stream.row, width - done);
+    return done <= width && decodePlaneCarefully(data, next, stream.row, width - done);
 }
 
 // Coded scanlines: 4 bytes, then the red, green, blue and exponent planes.
 template <typename Pixels>
 int decodeRunLength(std::span<const uint8_t> data, int64_t width, int64_t height, RowWriter<Pixels>& writer) {
-    std::vector<uint8_t> planes(size_t(4 * width + 4));
+    std::vector<uint8_t> planes(size_t(4 * width + planeSlack));
     uint8_t* const red = planes.data();
     uint8_t* const green = red + width;
     uint8_t* const blue = green + width;

@@ -68,6 +68,22 @@ private:
 };
 #endif
 
+#if defined(__SSE2__)
+// Pixel words (hdrChannelByte(hdrChannelValue(m, e, 1)) of red, green and blue, alpha 255;
+// all 0 under exponent 0) of `count` pixels, a multiple of 16, from four planes. The SSE2
+// path works as HdrGammaOneBytes; the AVX-512 one takes the byte as min(255, (m · 255) >>
+// (136 − e)), a shift of each lane by its own amount, which SSE2 lacks. Both are named for
+// the tests; hdrGammaOneRow picks the widest the processor has.
+using HdrGammaOneRow = void (*)(const uint8_t* red, const uint8_t* green, const uint8_t* blue, const uint8_t* exponent,
+                                uint32_t* words, size_t count);
+void hdrGammaOneRowSse2(const uint8_t* red, const uint8_t* green, const uint8_t* blue, const uint8_t* exponent,
+                        uint32_t* words, size_t count);
+void hdrGammaOneRowAvx512(const uint8_t* red, const uint8_t* green, const uint8_t* blue, const uint8_t* exponent,
+                          uint32_t* words, size_t count);
+bool hdrHasAvx512();
+HdrGammaOneRow hdrGammaOneRow();
+#endif
+
 // Every mantissa's value under an exponent, worked out the first time that exponent occurs
 // (a picture uses few of them, and the power function is slow).
 template <typename Channel>

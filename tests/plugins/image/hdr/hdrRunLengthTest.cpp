@@ -75,10 +75,14 @@ TEST(HdrRunLength, BadCountsAreDataErrors) {
         {"run after the row's first pixels past its end", joined({run(4, 1), run(5, 1)})},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        HdrCalls calls(image(width, 1, scanline(width, c.red, good, good, run(8, fractionExponent))));
-        EXPECT_EQ(calls.loadAndDecode(), rDataError);
-        EXPECT_TRUE(calls.pixelsUntouched());
+        // Alone, and with bytes after it: there the fast expansion takes the groups.
+        for (const size_t trailing : {0, 300}) {
+            SCOPED_TRACE(std::string(c.what) + ", trailing bytes " + std::to_string(trailing));
+            const Bytes row = joined({scanline(width, c.red, good, good, run(8, fractionExponent)), Bytes(trailing, 1)});
+            HdrCalls calls(image(width, 1, row));
+            EXPECT_EQ(calls.loadAndDecode(), rDataError);
+            EXPECT_TRUE(calls.pixelsUntouched());
+        }
     }
 }
 
