@@ -30,6 +30,13 @@ struct RlaCoding {
         const int64_t literal = c >> 63;  // all ones for c < 0
         return {(c ^ literal) + 1, literal + 1};  // c + 1 or -c
     }
+
+    // Where the group ends, worked out rather than looked up: the count and one value (2),
+    // or the count and -c values.
+    static int64_t codedBytes(uint8_t count) {
+        const int64_t c = int8_t(count);
+        return 2 + (~c & (c >> 63));
+    }
 };
 
 // The careful expansion, for the end of a row or of a block: a run past the row's end or

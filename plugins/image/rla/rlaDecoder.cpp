@@ -15,15 +15,25 @@ void storeUpToFault(_ImageBuffer& image, int64_t row, const uint8_t* values, int
     image.setChannelRow(0, row, values + fill.channel * width, fill.values, fill.channel);
 }
 
-// Asks for a later scanline's bytes while this one is decoded: its blocks begin apart from
-// this one's, where the processor's own prefetching has not yet looked. `bytes` is a guess
-// (the size of the scanline before).
-void prefetchScanline(const _ImageMemReader& reader, int64_t scanline, int64_t height, int64_t bytes) {
+// Asks for the start of each block of a later scanline while this one is decoded: the
+// expansion reads the four blocks side by side, each from its start on, and the processor's
+// own prefetching follows each block only once it has begun. Where they start is a guess
+// (the four blocks are about the same size, `bytes` the size of the scanline before); a
+// few cache lines around each guess are enough: asking for every line of the scanline
+// made the requests wait for one another.
+constexpr int64_t prefetchAhead = 3;  // scanlines
+constexpr int64_t prefetchBefore = 256, prefetchAfter = 512;  // bytes around each guessed start
+
+void prefetchBlockStarts(const _ImageMemReader& reader, int64_t scanline, int64_t height, int64_t bytes) {
     uint32_t offset;
     if (scanline >= height || !reader.readU32At(offset, rlaHeaderSize + 4 * scanline, 0)) return;
     const std::span<const uint8_t> data = reader.bytesFrom(offset);
     const int64_t end = std::min<int64_t>(int64_t(data.size()), bytes);
-    for (int64_t at = 0; at < end; at += 64) __builtin_prefetch(data.data() + at);
+    for (int64_t block = 0; block < 4; ++block) {
+        const int64_t start = block * end / 4;
+        for (int64_t at = std::max<int64_t>(start - prefetchBefore, 0); at < std::min(start + prefetchAfter, end); at += 64)
+            __builtin_prefetch(data.data() + at);
+    }
 }
 
 }  // namespace
@@ -51,7 +61,7 @@ int decodeRla8(_ImageMemReader& reader, _ImageBuffer& image, const void* stateBl
         reader.readU32At(offset, rlaHeaderSize + 4 * scanline, 0);
         if (!reader.seek(offset)) return rWrongFileSize;
         const int64_t row = height - 1 - scanline;
-        prefetchScanline(reader, scanline + 1, height, scanlineBytes);
+        prefetchBlockStarts(reader, scanline + prefetchAhead, height, scanlineBytes);
         const RlaScanlineFill fill = decodeRlaScanline(reader, state.colourBits, channels, values.data(), width);
         scanlineBytes = reader.position - offset;
         if (fill.channel < channels) {

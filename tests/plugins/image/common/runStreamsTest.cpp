@@ -26,6 +26,14 @@ struct TestCoding {
     }
 };
 
+// The same, working out where each group ends itself rather than from the table.
+struct TestCodingWithCodedBytes : TestCoding {
+    static int64_t codedBytes(uint8_t count) {
+        if (count == judgedCount) return 0;
+        return count >> 7 ? 2 : count + 2;
+    }
+};
+
 // The plain expansion: each group's values, and where each group ends in the coded bytes
 // and in the values, until the row is full, the bytes end or a count is to be judged.
 struct Expanded {
@@ -73,8 +81,8 @@ std::vector<uint8_t> codedRow(std::mt19937& random, size_t width, bool judged, b
 
 class RunStreams : public testing::TestWithParam<RunExpansion> {};
 
-TEST_P(RunStreams, StopAtAGroupBoundaryWithTheValuesOfThePlainExpansion) {
-    if (!runExpansionAvailable(GetParam())) GTEST_SKIP() << "this processor cannot run this way";
+template <class Coding>
+void expectPlainExpansion(RunExpansion path) {
     constexpr size_t guard = 64;
     constexpr uint8_t guardByte = 0xA5;
     std::mt19937 random(5);
@@ -88,7 +96,7 @@ TEST_P(RunStreams, StopAtAGroupBoundaryWithTheValuesOfThePlainExpansion) {
                 rows.emplace_back(guard + width + guard, guardByte);
             }
             for (int s = 0; s < streamCount; ++s) streams[s] = {coded[size_t(s)], rows[size_t(s)].data() + guard, int64_t(width)};
-            expandSideBySide<TestCoding>(std::span(streams, size_t(streamCount)), GetParam());
+            expandSideBySide<Coding>(std::span(streams, size_t(streamCount)), path);
 
             for (int s = 0; s < streamCount; ++s) {
                 SCOPED_TRACE(testing::Message() << "stream " << s);
@@ -111,6 +119,16 @@ TEST_P(RunStreams, StopAtAGroupBoundaryWithTheValuesOfThePlainExpansion) {
             }
         }
     }
+}
+
+TEST_P(RunStreams, StopAtAGroupBoundaryWithTheValuesOfThePlainExpansion) {
+    if (!runExpansionAvailable(GetParam())) GTEST_SKIP() << "this processor cannot run this way";
+    {
+        SCOPED_TRACE("group ends from the table");
+        expectPlainExpansion<TestCoding>(GetParam());
+    }
+    SCOPED_TRACE("group ends worked out by the coding");
+    expectPlainExpansion<TestCodingWithCodedBytes>(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWay, RunStreams, testing::Values(RunExpansion::baseline, RunExpansion::avx2),
