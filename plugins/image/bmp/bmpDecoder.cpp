@@ -6,8 +6,6 @@
 
 #include "pluginReturn.h"
 
-#include <vector>
-
 int decodeBmp8(_ImageMemReader& reader, _ImageBuffer& image, const void* state) {
     // The state lives in the host's memory: check it again as the loader did.
     const BmpFields fields = BmpFields::parse(*static_cast<const BmpState*>(state));
@@ -18,10 +16,8 @@ int decodeBmp8(_ImageMemReader& reader, _ImageBuffer& image, const void* state) 
     // The layout holds every stored row in the data.
     const uint8_t* stored = reader.bytesFrom(layout.pixelOffset).data();
     const BmpRowConversion wordsOf = layout.bytesPerPixel == 4 ? bmpWordsOf32 : bmpWordsOf24();
-    std::vector<uint32_t> words(size_t(layout.width));
-    for (int64_t i = 0; i < layout.rows; ++i, stored += layout.rowStride) {
-        wordsOf(stored, words.data(), layout.width);
-        image.setRow(layout.topDown ? i : layout.rows - 1 - i, words.data(), layout.width);
-    }
+    for (int64_t i = 0; i < layout.rows; ++i, stored += layout.rowStride)
+        image.fillRow(0, layout.topDown ? i : layout.rows - 1 - i, layout.width,
+                      [&](PixelStores& out, int64_t, int64_t count) { wordsOf(stored, out, count); });
     return rSuccessful;
 }

@@ -1,6 +1,6 @@
 // The bitmap plug-in's row conversions. A step takes sixteen pixels (48 or 64 stored bytes,
-// loaded as three or four vectors) and writes four vectors of pixel words; a row's last
-// pixels, fewer than sixteen, go one by one.
+// loaded as three or four vectors) and stores four vectors of pixel words; the pixels before
+// the first aligned store and a row's last pixels, fewer than sixteen, go one by one.
 
 #include "bmpRows.h"
 
@@ -9,24 +9,36 @@
 #include <emmintrin.h>
 #include <tmmintrin.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int64_t step = 16;
 
-void wordsOf24OneByOne(const uint8_t* stored, uint32_t* words, int64_t count) {
-    for (int64_t x = 0; x < count; ++x, stored += 3) words[x] = rgbaWord(stored[2], stored[1], stored[0], 0);
+// Pixels `from` to end − 1 (at most sixteen), red, green and blue from the bytes 2, 1 and 0
+// of each stored one, alpha from byte 3 at 32 bits, 0 at 24.
+template <int bytesPerPixel>
+void oneByOne(const uint8_t* stored, PixelStores& out, int64_t from, int64_t end) {
+    uint32_t words[step];
+    for (int64_t x = from; x < end; ++x) {
+        const uint8_t* pixel = stored + bytesPerPixel * x;
+        words[x - from] = rgbaWord(pixel[2], pixel[1], pixel[0], bytesPerPixel == 4 ? pixel[3] : 0);
+    }
+    out.storeBytes(4 * from, words, 4 * (end - from));
 }
 
-void wordsOf32OneByOne(const uint8_t* stored, uint32_t* words, int64_t count) {
-    for (int64_t x = 0; x < count; ++x, stored += 4) words[x] = rgbaWord(stored[2], stored[1], stored[0], stored[3]);
+// A row: one by one up to where the stores are aligned, then sixteen pixels a step
+// (sixteen(in, at): the step's stored bytes, the byte offset of its words), then the rest.
+template <int bytesPerPixel, typename Sixteen>
+void convertRow(const uint8_t* stored, PixelStores& out, int64_t width, Sixteen&& sixteen) {
+    int64_t x = std::min(out.leadingBytes() / 4, width);
+    oneByOne<bytesPerPixel>(stored, out, 0, x);
+    for (; x + step <= width; x += step) sixteen(stored + bytesPerPixel * x, 4 * x);
+    oneByOne<bytesPerPixel>(stored, out, x, width);
 }
 
 __m128i load(const uint8_t* bytes) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-}
-
-void store(uint32_t* words, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(words), v);
 }
 
 // Four words of blue, green, red and a fourth byte as red, green, blue and that byte: the
@@ -47,41 +59,34 @@ __m128i spread24(__m128i pixels) {
 
 }  // namespace
 
-void bmpWordsOf24Sse2(const uint8_t* stored, uint32_t* words, int64_t width) {
-    int64_t x = 0;
-    for (; x + step <= width; x += step) {
-        const uint8_t* in = stored + 3 * x;
+void bmpWordsOf24Sse2(const uint8_t* stored, PixelStores& out, int64_t width) {
+    convertRow<3>(stored, out, width, [&](const uint8_t* in, int64_t at) {
         const __m128i a = load(in), b = load(in + 16), c = load(in + 32);
-        store(words + x, redFirst(spread24(a)));
-        store(words + x + 4, redFirst(spread24(_mm_or_si128(_mm_srli_si128(a, 12), _mm_slli_si128(b, 4)))));
-        store(words + x + 8, redFirst(spread24(_mm_or_si128(_mm_srli_si128(b, 8), _mm_slli_si128(c, 8)))));
-        store(words + x + 12, redFirst(spread24(_mm_srli_si128(c, 4))));
-    }
-    wordsOf24OneByOne(stored + 3 * x, words + x, width - x);
+        out.storeVector(at, PixelVector(redFirst(spread24(a))));
+        out.storeVector(at + 16, PixelVector(redFirst(spread24(_mm_or_si128(_mm_srli_si128(a, 12), _mm_slli_si128(b, 4))))));
+        out.storeVector(at + 32, PixelVector(redFirst(spread24(_mm_or_si128(_mm_srli_si128(b, 8), _mm_slli_si128(c, 8))))));
+        out.storeVector(at + 48, PixelVector(redFirst(spread24(_mm_srli_si128(c, 4)))));
+    });
 }
 
-__attribute__((target("ssse3"))) void bmpWordsOf24Ssse3(const uint8_t* stored, uint32_t* words, int64_t width) {
+__attribute__((target("ssse3"))) void bmpWordsOf24Ssse3(const uint8_t* stored, PixelStores& out, int64_t width) {
     // Four pixels from the low 12 bytes of a vector, red first, the fourth byte 0 (index -1).
     const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
-    int64_t x = 0;
-    for (; x + step <= width; x += step) {
-        const uint8_t* in = stored + 3 * x;
+    convertRow<3>(stored, out, width, [&](const uint8_t* in, int64_t at) __attribute__((target("ssse3"))) {
         const __m128i a = load(in), b = load(in + 16), c = load(in + 32);
-        store(words + x, _mm_shuffle_epi8(a, order));
-        store(words + x + 4, _mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), order));
-        store(words + x + 8, _mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), order));
-        store(words + x + 12, _mm_shuffle_epi8(_mm_srli_si128(c, 4), order));
-    }
-    wordsOf24OneByOne(stored + 3 * x, words + x, width - x);
+        out.storeVector(at, PixelVector(_mm_shuffle_epi8(a, order)));
+        out.storeVector(at + 16, PixelVector(_mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), order)));
+        out.storeVector(at + 32, PixelVector(_mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), order)));
+        out.storeVector(at + 48, PixelVector(_mm_shuffle_epi8(_mm_srli_si128(c, 4), order)));
+    });
 }
 
 BmpRowConversion bmpWordsOf24() {
     return __builtin_cpu_supports("ssse3") ? bmpWordsOf24Ssse3 : bmpWordsOf24Sse2;
 }
 
-void bmpWordsOf32(const uint8_t* stored, uint32_t* words, int64_t width) {
-    int64_t x = 0;
-    for (; x + step <= width; x += step)
-        for (int64_t k = 0; k < step; k += 4) store(words + x + k, redFirst(load(stored + 4 * (x + k))));
-    wordsOf32OneByOne(stored + 4 * x, words + x, width - x);
+void bmpWordsOf32(const uint8_t* stored, PixelStores& out, int64_t width) {
+    convertRow<4>(stored, out, width, [&](const uint8_t* in, int64_t at) {
+        for (int64_t k = 0; k < step; k += 4) out.storeVector(at + 4 * k, PixelVector(redFirst(load(in + 4 * k))));
+    });
 }

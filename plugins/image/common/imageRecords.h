@@ -148,18 +148,29 @@ struct _ImageBuffer {
     void setRow(int64_t y, const uint32_t* words, int64_t count) { setPixelRow(0, y, words, count); }
     void setFloatRow(int64_t y, const float* rgba, int64_t count) {
         constexpr int64_t pixelBytes = 4 * sizeof *rgba;
-        const RowSpan span = rowSpan(0, y, count);
-        if (span.count <= 0) return;
-        PixelStores out(static_cast<uint8_t*>(pixels) + span.index * pixelBytes, streams(pixelBytes));
-        out.copy(reinterpret_cast<const uint8_t*>(rgba), span.count * pixelBytes);
+        fillRow<pixelBytes>(0, y, count, [&](PixelStores& out, int64_t skipped, int64_t n) {
+            out.copy(reinterpret_cast<const uint8_t*>(rgba + 4 * skipped), n * pixelBytes);
+        });
     }
 
     // setPixel and setChannel for count pixels of row y from x on, bounds checked once.
     void setPixelRow(int64_t x, int64_t y, const uint32_t* words, int64_t count) {
+        fillRow(x, y, count, [&](PixelStores& out, int64_t skipped, int64_t n) {
+            out.copy(reinterpret_cast<const uint8_t*>(words + skipped), n * 4);
+        });
+    }
+
+    // For decoders that convert straight into the buffer: of the count pixels of row y from
+    // x on, those inside the image and the buffer, n from the caller's pixel `skipped` on
+    // (those before it lie left of the image), go to fill(out, skipped, n), which stores them
+    // from out's byte 0 on, pixelBytes each; nothing is called when none lie inside. Streamed
+    // vectors must start out.leadingBytes() on.
+    template <int64_t pixelBytes = 4, class Fill>
+    void fillRow(int64_t x, int64_t y, int64_t count, Fill&& fill) {
         const RowSpan span = rowSpan(x, y, count);
         if (span.count <= 0) return;
-        PixelStores out(static_cast<uint8_t*>(pixels) + span.index * 4, streams(4));
-        out.copy(reinterpret_cast<const uint8_t*>(words + span.skipped), span.count * 4);
+        PixelStores out(static_cast<uint8_t*>(pixels) + span.index * pixelBytes, streams(pixelBytes));
+        fill(out, span.skipped, span.count);
     }
 
     void setChannelRow(int64_t x, int64_t y, const uint8_t* values, int64_t count, int channel) {

@@ -31,54 +31,62 @@ bool hasByteBelow(PixelVector bytes, uint8_t bound) {
     return firstZeroByte(~PixelVector(bytes < bound)) < 16;
 }
 
-// 8-bit words: red, green, blue and 255, or 0 for a black pixel (exponent 0).
+// 8-bit words: red, green, blue and 255, or 0 for a black pixel (exponent 0), converted
+// straight into the image's buffer.
 struct BytePixels {
     using Channel = uint8_t;
     using Pixel = uint32_t;
+
+    explicit BytePixels(int64_t) {}
 
     static Pixel convert(const uint8_t* values, uint8_t red, uint8_t green, uint8_t blue, uint8_t exponent) {
         return exponent == 0 ? 0 : rgbaWord(values[red], values[green], values[blue], 255);
     }
 
-    // The pixels at gamma 1 (the usual file), sixteen at a time, as many as there are
-    // whole sixteens; how many were written (none at another gamma or without SSE2).
+    // The pixels from `first` on at gamma 1 (the usual file), sixteen at a time, as many as
+    // there are whole sixteens; how many were written (none at another gamma or without SSE2).
     static size_t convertMany(bool gammaOne, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                              const uint8_t* exponent, Pixel* out, size_t count) {
+                              const uint8_t* exponent, PixelStores& out, size_t first, size_t count) {
 #if defined(__SSE2__)
         static const HdrGammaOneRow convertRow = hdrGammaOneRow();
         if (!gammaOne) return 0;
         const size_t many = count / 16 * 16;
-        convertRow(red, green, blue, exponent, out, many);
+        convertRow(red, green, blue, exponent, out, first, many);
         return many;
 #else
         return 0;
 #endif
     }
 
-    static void storeRow(_ImageBuffer& image, int64_t y, const std::vector<Pixel>& row) {
-        image.setRow(y, row.data(), int64_t(row.size()));
+    // convert(out, count) stores the row's pixels that the buffer takes.
+    template <typename Convert>
+    void storeRow(_ImageBuffer& image, int64_t y, int64_t width, Convert&& convert) {
+        image.fillRow(0, y, width, [&](PixelStores& out, int64_t, int64_t count) { convert(out, size_t(count)); });
     }
 };
 
-// Four floats: red, green, blue and 1.0, or four zeros for a black pixel.
+// Four floats: red, green, blue and 1.0, or four zeros for a black pixel, converted into a
+// row that setFloatRow then stores.
 struct FloatPixels {
     using Channel = float;
     struct Pixel {
         float rgba[4];
     };
 
+    explicit FloatPixels(int64_t width) : row_(size_t(width)) {}
+
     static Pixel convert(const float* values, uint8_t red, uint8_t green, uint8_t blue, uint8_t exponent) {
         if (exponent == 0) return {{0, 0, 0, 0}};
         return {{values[red], values[green], values[blue], 1.0f}};
     }
 
-    // Sixteen pixels at gamma 1 whose exponents are all from 10 on, four at a time: there
-    // 2^(e − 136) is a normal number (its bits (e − 9) << 23), and its product with the
-    // mantissa exact, the value hdrChannelValue gives. False, nothing written, otherwise
+    // Sixteen pixels from `first` on at gamma 1 whose exponents are all from 10 on, four at
+    // a time: there 2^(e − 136) is a normal number (its bits (e − 9) << 23), and its product
+    // with the mantissa exact, the value hdrChannelValue gives. Nothing written otherwise
     // (another gamma, black pixels, tiny values). Returns how many it wrote: 16 or 0.
     static size_t convertMany(bool gammaOne, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                              const uint8_t* exponent, Pixel* out, size_t count) {
-        if (!gammaOne || count < 16 || hasByteBelow(loadPixelVector(exponent), 10)) return 0;
+                              const uint8_t* exponent, PixelStores& out, size_t first, size_t count) {
+        if (!gammaOne || count < 16 || hasByteBelow(loadPixelVector(exponent + first), 10)) return 0;
         using Quad = uint8_t __attribute__((vector_size(4)));
         using Ints = int32_t __attribute__((vector_size(16)));
         using Floats = float __attribute__((vector_size(16)));
@@ -88,7 +96,7 @@ struct FloatPixels {
             return __builtin_convertvector(quad, Floats);
         };
         const Floats ones{1, 1, 1, 1};
-        for (int q = 0; q < 16; q += 4) {
+        for (size_t q = first; q < first + 16; q += 4) {
             Quad exponents;
             std::memcpy(&exponents, exponent + q, sizeof exponents);
             const Floats scale = Floats((__builtin_convertvector(exponents, Ints) - 9) << 23);
@@ -99,13 +107,20 @@ struct FloatPixels {
                                       __builtin_shufflevector(rgLow, baLow, 2, 3, 6, 7),
                                       __builtin_shufflevector(rgHigh, baHigh, 0, 1, 4, 5),
                                       __builtin_shufflevector(rgHigh, baHigh, 2, 3, 6, 7)};
-            std::memcpy(out + q, pixels, sizeof pixels);
+            out.storeBytes(int64_t(q * sizeof(Pixel)), pixels, sizeof pixels);
         }
         return 16;
     }
-    static void storeRow(_ImageBuffer& image, int64_t y, const std::vector<Pixel>& row) {
-        image.setFloatRow(y, row.data()->rgba, int64_t(row.size()));
+
+    template <typename Convert>
+    void storeRow(_ImageBuffer& image, int64_t y, int64_t, Convert&& convert) {
+        PixelStores out(reinterpret_cast<uint8_t*>(row_.data()), false);
+        convert(out, row_.size());
+        image.setFloatRow(y, row_.data()->rgba, int64_t(row_.size()));
     }
+
+private:
+    std::vector<Pixel> row_;
 };
 static_assert(sizeof(FloatPixels::Pixel) == 16);
 
@@ -114,34 +129,40 @@ template <typename Pixels>
 class RowWriter {
 public:
     RowWriter(_ImageBuffer& image, int64_t width, float gamma)
-        : image_(image), table_(gamma), gammaOne_(gamma == 1.0f), row_(size_t(width)) {}
+        : image_(image), width_(width), table_(gamma), gammaOne_(gamma == 1.0f), pixels_(width) {}
 
     // The four bytes of pixel x lie at x · step in each of the four planes. Planes of
-    // their own (step 1) are taken many pixels at a time where the pixels allow it.
+    // their own (step 1) are taken many pixels at a time where the pixels allow it, from
+    // the first place where the stores are aligned on.
     void write(int64_t y, const uint8_t* red, const uint8_t* green, const uint8_t* blue, const uint8_t* exponent,
                size_t step) {
-        const size_t width = row_.size();
-        for (size_t x = 0; x < width;) {
-            const size_t many = step == 1 ? Pixels::convertMany(gammaOne_, red + x, green + x, blue + x, exponent + x,
-                                                                &row_[x], width - x)
-                                          : 0;
-            if (many > 0) {
-                x += many;
-                continue;
+        using Pixel = typename Pixels::Pixel;
+        const auto oneByOne = [&](PixelStores& out, size_t x, size_t end) {
+            Pixel converted[16];
+            for (size_t i = x; i < end; ++i) {
+                const size_t at = i * step;
+                converted[i - x] =
+                    Pixels::convert(table_.forExponent(exponent[at]), red[at], green[at], blue[at], exponent[at]);
             }
-            for (const size_t end = std::min(width, x + 16); x < end; ++x) {
-                const size_t at = x * step;
-                row_[x] = Pixels::convert(table_.forExponent(exponent[at]), red[at], green[at], blue[at], exponent[at]);
+            out.storeBytes(int64_t(x * sizeof(Pixel)), converted, int64_t((end - x) * sizeof(Pixel)));
+            return end;
+        };
+        pixels_.storeRow(image_, y, width_, [&](PixelStores& out, size_t count) {
+            size_t x = oneByOne(out, 0, std::min(count, size_t(out.leadingBytes()) / sizeof(Pixel)));
+            while (x < count) {
+                const size_t many =
+                    step == 1 ? Pixels::convertMany(gammaOne_, red, green, blue, exponent, out, x, count - x) : 0;
+                x = many > 0 ? x + many : oneByOne(out, x, std::min(count, x + 16));
             }
-        }
-        Pixels::storeRow(image_, y, row_);
+        });
     }
 
 private:
     _ImageBuffer& image_;
+    const int64_t width_;
     HdrChannelTable<typename Pixels::Channel> table_;
     const bool gammaOne_;
-    std::vector<typename Pixels::Pixel> row_;
+    Pixels pixels_;
 };
 
 // Flat pixels: red, green, blue and exponent, 4 bytes a pixel, rows from the top.

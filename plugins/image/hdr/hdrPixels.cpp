@@ -24,14 +24,14 @@ uint8_t hdrChannelByte(float value) {
 
 #if defined(__SSE2__)
 void hdrGammaOneRowSse2(const uint8_t* red, const uint8_t* green, const uint8_t* blue, const uint8_t* exponent,
-                        uint32_t* words, size_t count) {
-    for (size_t x = 0; x + 16 <= count; x += 16) {
+                        PixelStores& out, size_t first, size_t count) {
+    for (size_t x = first; x + 16 <= first + count; x += 16) {
         const PixelVector exponents = loadPixelVector(exponent + x);
         const HdrGammaOneBytes bytesOf(exponents);
         const PixelVector alpha = ~PixelVector(exponents == 0);  // black pixels: all four bytes 0
         const auto quads = interleaveSixteen(bytesOf(loadPixelVector(red + x)), bytesOf(loadPixelVector(green + x)),
                                              bytesOf(loadPixelVector(blue + x)), alpha);
-        std::memcpy(words + x, quads.data(), sizeof quads);
+        for (int k = 0; k < 4; ++k) out.storeVector(int64_t(4 * x) + 16 * k, quads[size_t(k)]);
     }
 }
 
@@ -58,8 +58,9 @@ namespace {
 }  // namespace
 
 [[gnu::target("avx512f")]] void hdrGammaOneRowAvx512(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                                                      const uint8_t* exponent, uint32_t* words, size_t count) {
-    for (size_t x = 0; x + 16 <= count; x += 16) {
+                                                      const uint8_t* exponent, PixelStores& out, size_t first,
+                                                      size_t count) {
+    for (size_t x = first; x + 16 <= first + count; x += 16) {
         const __m512i e = avx512Lanes(exponent + x);
         // 136 − e, at least 0; exponent 0 shifts every bit out.
         const __m512i shift = _mm512_max_epi32(_mm512_sub_epi32(_mm512_set1_epi32(136), e), _mm512_setzero_si512());
@@ -68,7 +69,11 @@ namespace {
         const __m512i rg = _mm512_or_si512(avx512ChannelBytes(red + x, shift),
                                            _mm512_slli_epi32(avx512ChannelBytes(green + x, shift), 8));
         const __m512i ba = _mm512_or_si512(_mm512_slli_epi32(avx512ChannelBytes(blue + x, shift), 16), alpha);
-        _mm512_storeu_si512(words + x, _mm512_or_si512(rg, ba));
+        const __m512i words = _mm512_or_si512(rg, ba);
+        out.storeVector(int64_t(4 * x), PixelVector(_mm512_castsi512_si128(words)));
+        out.storeVector(int64_t(4 * x) + 16, PixelVector(_mm512_extracti32x4_epi32(words, 1)));
+        out.storeVector(int64_t(4 * x) + 32, PixelVector(_mm512_extracti32x4_epi32(words, 2)));
+        out.storeVector(int64_t(4 * x) + 48, PixelVector(_mm512_extracti32x4_epi32(words, 3)));
     }
 }
 

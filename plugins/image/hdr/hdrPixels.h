@@ -70,16 +70,18 @@ private:
 
 #if defined(__SSE2__)
 // Pixel words (hdrChannelByte(hdrChannelValue(m, e, 1)) of red, green and blue, alpha 255;
-// all 0 under exponent 0) of `count` pixels, a multiple of 16, from four planes. The SSE2
-// path works as HdrGammaOneBytes; the AVX-512 one takes the byte as min(255, (m · 255) >>
-// (136 − e)), a shift of each lane by its own amount, which SSE2 lacks. Both are named for
-// the tests; hdrGammaOneRow picks the widest the processor has.
+// all 0 under exponent 0) of the pixels `first` to first + count − 1, count a multiple of
+// 16, from four planes, stored at out's byte 4 · first on, sixteen words a step (streamed
+// ones must start aligned). The SSE2 path works as HdrGammaOneBytes; the AVX-512 one takes
+// the byte as min(255, (m · 255) >> (136 − e)), a shift of each lane by its own amount,
+// which SSE2 lacks. Both are named for the tests; hdrGammaOneRow picks the widest the
+// processor has.
 using HdrGammaOneRow = void (*)(const uint8_t* red, const uint8_t* green, const uint8_t* blue, const uint8_t* exponent,
-                                uint32_t* words, size_t count);
+                                PixelStores& out, size_t first, size_t count);
 void hdrGammaOneRowSse2(const uint8_t* red, const uint8_t* green, const uint8_t* blue, const uint8_t* exponent,
-                        uint32_t* words, size_t count);
+                        PixelStores& out, size_t first, size_t count);
 void hdrGammaOneRowAvx512(const uint8_t* red, const uint8_t* green, const uint8_t* blue, const uint8_t* exponent,
-                          uint32_t* words, size_t count);
+                          PixelStores& out, size_t first, size_t count);
 bool hdrHasAvx512();
 HdrGammaOneRow hdrGammaOneRow();
 #endif

@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -83,13 +84,23 @@ TEST_P(BmpRows, GiveRedGreenBlueAndAlphaOfEveryStoredPixel) {
             expected[size_t(4 * x + 2)] = pixel[0];
             expected[size_t(4 * x + 3)] = pixelBytes == 4 ? pixel[3] : 0;
         }
-        // One word more than the row, which must stay as it was.
-        std::vector<uint32_t> words(size_t(width + 1), 0xA5A5A5A5u);
-        conversion.convert(row.bytes(), words.data(), width);
-        std::vector<uint8_t> got(size_t(4 * width));
-        std::memcpy(got.data(), words.data(), got.size());
-        EXPECT_EQ(got, expected) << "width " << width;
-        EXPECT_EQ(words.back(), 0xA5A5A5A5u) << "width " << width;
+        // Stored and streamed, from each word of a 16-byte line on (streamed vectors start
+        // aligned); the words around the row must stay as they were.
+        for (const bool stream : {false, true}) {
+            for (size_t shift = 0; shift < 4; ++shift) {
+                SCOPED_TRACE(testing::Message() << "width " << width << (stream ? ", streamed" : "") << ", shift " << shift);
+                std::vector<uint32_t> words(size_t(width) + 8, 0xA5A5A5A5u);
+                const size_t first = size_t(-reinterpret_cast<uintptr_t>(words.data()) & 15) / 4 + shift;
+                {
+                    PixelStores out(reinterpret_cast<uint8_t*>(words.data() + first), stream);
+                    conversion.convert(row.bytes(), out, width);
+                }
+                std::vector<uint8_t> got(size_t(4 * width));
+                std::memcpy(got.data(), words.data() + first, got.size());
+                EXPECT_EQ(got, expected);
+                EXPECT_EQ(std::count(words.begin(), words.end(), 0xA5A5A5A5u), ptrdiff_t(words.size()) - width);
+            }
+        }
     }
 }
 

@@ -113,7 +113,7 @@ TEST(PixelSetters, FloatPixelsAndRowsTakeSixteenBytesAPixel) {
 
 }  // namespace
 
-// The row setters store exactly what the one-pixel setters store, pixel by pixel.
+// The row setters, and fillRow, store exactly what the one-pixel setters store, pixel by pixel.
 TEST(PixelSetters, RowSettersStoreWhatThePixelSettersStore) {
     struct Row {
         int64_t x, y, count;
@@ -128,6 +128,13 @@ TEST(PixelSetters, RowSettersStoreWhatThePixelSettersStore) {
         bulk.buffer.setPixelRow(row.x, row.y, words, row.count);
         for (int64_t i = 0; i < row.count; ++i) single.buffer.setPixel(row.x + i, row.y, words[i]);
         EXPECT_EQ(bulk.words, single.words);
+
+        // fillRow hands over the pixels inside and where the caller's first of them lies.
+        SmallImage filled(row.pixelCount);
+        filled.buffer.fillRow(row.x, row.y, row.count, [&](PixelStores& out, int64_t skipped, int64_t n) {
+            out.storeBytes(0, words + skipped, 4 * n);
+        });
+        EXPECT_EQ(filled.words, single.words);
 
         SmallImage bulkChannel(row.pixelCount), singleChannel(row.pixelCount);
         const auto* values = reinterpret_cast<const uint8_t*>(words);

@@ -178,6 +178,41 @@ TEST(HdrRunLength, EveryMantissaUnderEveryExponentBecomesItsByteAndItsFloat) {
     }
 }
 
+TEST(HdrRunLength, AnImageLargeEnoughToStreamGetsEveryPixel) {
+    // Over 16 MiB of pixel words, streamed into the buffer; an odd width starts the rows at
+    // every alignment. Run i of row y holds the mantissas i + y (red), i · 3 (green) and y
+    // (blue) under exponent 120 + (i + y) % 20, 0 in every seventh row.
+    const int width = 2051, height = 2049, runLength = 127;
+    const auto mantissaOf = [](int run, int y, int c) { return (c == 0 ? run + y : c == 1 ? run * 3 : y) % 256; };
+    const auto exponentOf = [](int run, int y) { return y % 7 == 0 ? 0 : 120 + (run + y) % 20; };
+    Bytes scanlines;
+    for (int y = 0; y < height; ++y) {
+        Bytes planes[4];
+        for (int x = 0, i = 0; x < width; x += runLength, ++i) {
+            const int length = std::min(runLength, width - x);
+            for (int c = 0; c < 3; ++c) planes[c] = joined({planes[c], run(length, uint8_t(mantissaOf(i, y, c)))});
+            planes[3] = joined({planes[3], run(length, uint8_t(exponentOf(i, y)))});
+        }
+        scanlines = joined({scanlines, scanline(width, planes[0], planes[1], planes[2], planes[3])});
+    }
+    HdrCalls calls(image(width, height, scanlines));
+    ASSERT_EQ(calls.loadAndDecode(PixelKind::rgba8), rSuccessful);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int exponent = exponentOf(x / runLength, y);
+            uint32_t expected = 0;
+            if (exponent != 0) {
+                expected = 0xFF000000u;
+                for (int c = 0; c < 3; ++c) {
+                    const double scaled = std::ldexp(mantissaOf(x / runLength, y, c) * 255.0, exponent - 136);
+                    expected |= uint32_t(std::min(255.0, std::floor(scaled))) << (8 * c);
+                }
+            }
+            ASSERT_EQ(calls.pixel(x, y), expected) << "pixel " << x << "," << y;
+        }
+    }
+}
+
 TEST(HdrRunLength, TheLoaderRefusesMoreRowsThanTheDataCanCode) {
     // Every row needs at least its start and one run of up to 127 pixels a plane: a row of
     // 32767 pixels 4 + 4 x 259 x 2 bytes.
