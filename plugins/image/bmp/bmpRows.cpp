@@ -9,8 +9,6 @@
 #include <emmintrin.h>
 #include <tmmintrin.h>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int64_t step = 16;
@@ -27,14 +25,13 @@ void oneByOne(const uint8_t* stored, PixelStores& out, int64_t from, int64_t end
     out.storeBytes(4 * from, words, 4 * (end - from));
 }
 
-// A row: one by one up to where the stores are aligned, then sixteen pixels a step
-// (sixteen(in, at): the step's stored bytes, the byte offset of its words), then the rest.
+// A row: sixteen pixels a step where the stores are aligned (sixteen(in, at): the step's
+// stored bytes, the byte offset of its words), the others one by one.
 template <int bytesPerPixel, typename Sixteen>
 void convertRow(const uint8_t* stored, PixelStores& out, int64_t width, Sixteen&& sixteen) {
-    int64_t x = std::min(out.leadingBytes() / 4, width);
-    oneByOne<bytesPerPixel>(stored, out, 0, x);
-    for (; x + step <= width; x += step) sixteen(stored + bytesPerPixel * x, 4 * x);
-    oneByOne<bytesPerPixel>(stored, out, x, width);
+    out.storeWordsBySixteen(
+        width, [&](int64_t x) { sixteen(stored + bytesPerPixel * x, 4 * x); },
+        [&](int64_t from, int64_t end) { oneByOne<bytesPerPixel>(stored, out, from, end); });
 }
 
 __m128i load(const uint8_t* bytes) {

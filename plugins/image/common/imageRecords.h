@@ -53,20 +53,18 @@ inline std::array<PixelVector, 4> interleaveSixteen(const uint8_t* red, const ui
 inline void interleaveRgba(PixelStores& out, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
                            const uint8_t* alpha, int64_t count) {
     const uint8_t* const rows[4] = {red, green, blue, alpha};
-    const auto fewer = [&](int64_t from, int64_t n) {
-        uint8_t channels[4][16] = {};
-        for (int c = 0; c < 4; ++c) std::memcpy(channels[c], rows[c] + from, size_t(n));
-        const auto words = interleaveSixteen(channels[0], channels[1], channels[2], channels[3]);
-        out.storeBytes(4 * from, words.data(), 4 * n);
-    };
-    const int64_t leading = std::min(out.leadingBytes() / 4, count);
-    if (leading > 0) fewer(0, leading);
-    int64_t i = leading;
-    for (; i + 16 <= count; i += 16) {
-        const auto words = interleaveSixteen(red + i, green + i, blue + i, alpha + i);
-        for (int k = 0; k < 4; ++k) out.storeVector(4 * i + 16 * k, words[size_t(k)]);
-    }
-    if (i < count) fewer(i, count - i);
+    out.storeWordsBySixteen(
+        count,
+        [&](int64_t x) {
+            const auto words = interleaveSixteen(red + x, green + x, blue + x, alpha + x);
+            for (int k = 0; k < 4; ++k) out.storeVector(4 * x + 16 * k, words[size_t(k)]);
+        },
+        [&](int64_t from, int64_t end) {
+            uint8_t channels[4][16] = {};
+            for (int c = 0; c < 4; ++c) std::memcpy(channels[c], rows[c] + from, size_t(end - from));
+            const auto words = interleaveSixteen(channels[0], channels[1], channels[2], channels[3]);
+            out.storeBytes(4 * from, words.data(), 4 * (end - from));
+        });
 }
 
 #pragma pack(push, 4)

@@ -1,14 +1,13 @@
 #pragma once
 // Stores into the host's pixel buffer. A large image is written with streaming stores:
 // they go to memory without first reading each line of it into the caches, as an ordinary
-// store does, which gains nothing when the buffer is larger than the caches.
+// store does, which gains nothing when the buffer is larger than the caches. The plug-ins
+// are built for x86-64, which always has SSE2.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 // Pixel buffers from this size on are streamed.
 inline constexpr int64_t streamedImageBytes = int64_t(16) << 20;
@@ -17,20 +16,12 @@ using PixelVector = uint8_t __attribute__((vector_size(16)));
 
 class PixelStores {
 public:
-    // Streams the stores to `out` onwards when asked and where the machine can (and the
-    // buffer holds its words at their natural places).
-    PixelStores(uint8_t* out, bool stream) : out_(out) {
-#if defined(__SSE2__)
-        stream_ = stream && reinterpret_cast<uintptr_t>(out) % 4 == 0;
-#else
-        (void)stream;
-#endif
-    }
+    // Streams the stores to `out` onwards when asked and the buffer holds its words at
+    // their natural places.
+    PixelStores(uint8_t* out, bool stream) : out_(out), stream_(stream && reinterpret_cast<uintptr_t>(out) % 4 == 0) {}
     // Streamed stores are ordered with the stores after them, as ordinary ones are.
     ~PixelStores() {
-#if defined(__SSE2__)
         if (stream_) _mm_sfence();
-#endif
     }
     PixelStores(const PixelStores&) = delete;
     PixelStores& operator=(const PixelStores&) = delete;
@@ -41,12 +32,10 @@ public:
 
     // 16 bytes at byte `offset` from `out`; streamed ones must be 16-byte aligned.
     void storeVector(int64_t offset, PixelVector v) {
-#if defined(__SSE2__)
         if (stream_) {
             _mm_stream_si128(reinterpret_cast<__m128i*>(out_ + offset), __m128i(v));
             return;
         }
-#endif
         std::memcpy(out_ + offset, &v, sizeof v);
     }
 
@@ -70,7 +59,18 @@ public:
         storeBytes(done, in + done, count - done);
     }
 
+    // Stores count pixel words sixteen at a time where the stores are aligned:
+    // sixteen(x) the sixteen from pixel x on, fewer(from, end) the pixels before the first
+    // aligned step and after the last whole one.
+    template <class Sixteen, class Fewer>
+    void storeWordsBySixteen(int64_t count, Sixteen&& sixteen, Fewer&& fewer) const {
+        int64_t x = std::min(leadingBytes() / 4, count);
+        if (x > 0) fewer(0, x);
+        for (; x + 16 <= count; x += 16) sixteen(x);
+        if (x < count) fewer(x, count);
+    }
+
 private:
     uint8_t* out_;
-    bool stream_ = false;
+    bool stream_;
 };

@@ -8,11 +8,10 @@
 // alternate at random. Where a stream has room for the largest group, each group is
 // therefore written 32 values at a time, runs and literal groups alike, steered by a mask
 // rather than by a branch the processor would mispredict; what a count byte means is looked
-// up in a table made from the Coding.
-// Each group's place depends on the count byte
-// before it, so a stream is a chain of dependent reads: the rows of several channels are
-// expanded side by side, so that their chains run at the same time. Near the end of a row
-// or of its coded bytes the format's own careful expansion takes over, with its checks.
+// up in a table made from the Coding. Each group's place depends on the count byte before
+// it, so a stream is a chain of dependent reads: the rows of several channels are expanded
+// side by side, so that their chains run at the same time. Near the end of a row or of its
+// coded bytes the format's own careful expansion takes over, with its checks.
 
 #include <algorithm>
 #include <array>

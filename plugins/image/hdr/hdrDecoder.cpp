@@ -44,18 +44,14 @@ struct BytePixels {
     }
 
     // The pixels from `first` on at gamma 1 (the usual file), sixteen at a time, as many as
-    // there are whole sixteens; how many were written (none at another gamma or without SSE2).
+    // there are whole sixteens; how many were written (none at another gamma).
     static size_t convertMany(bool gammaOne, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
                               const uint8_t* exponent, PixelStores& out, size_t first, size_t count) {
-#if defined(__SSE2__)
         static const HdrGammaOneRow convertRow = hdrGammaOneRow();
         if (!gammaOne) return 0;
         const size_t many = count / 16 * 16;
         convertRow(red, green, blue, exponent, out, first, many);
         return many;
-#else
-        return 0;
-#endif
     }
 
     // convert(out, count) stores the row's pixels that the buffer takes.

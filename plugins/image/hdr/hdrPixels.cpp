@@ -4,9 +4,7 @@
 
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
 #include <immintrin.h>
-#endif
 
 float hdrChannelValue(uint8_t mantissa, uint8_t exponent, float inverseGamma) {
     // 2^(e − 136) is a power of two that single precision holds exactly, subnormal ones
@@ -22,7 +20,6 @@ uint8_t hdrChannelByte(float value) {
     return uint8_t(value * 255.0f);
 }
 
-#if defined(__SSE2__)
 void hdrGammaOneRowSse2(const uint8_t* red, const uint8_t* green, const uint8_t* blue, const uint8_t* exponent,
                         PixelStores& out, size_t first, size_t count) {
     for (size_t x = first; x + 16 <= first + count; x += 16) {
@@ -82,4 +79,3 @@ namespace {
 bool hdrHasAvx512() { return __builtin_cpu_supports("avx512f"); }
 
 HdrGammaOneRow hdrGammaOneRow() { return hdrHasAvx512() ? hdrGammaOneRowAvx512 : hdrGammaOneRowSse2; }
-#endif

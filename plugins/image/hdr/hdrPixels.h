@@ -8,9 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 float hdrChannelValue(uint8_t mantissa, uint8_t exponent, float inverseGamma);
 // 0 for values up to 0 and for what is not a number, 255 from 1.0 up, else value · 255
@@ -28,7 +26,6 @@ uint8_t hdrChannelByte(float value);
 // than neighbours sharing one. Written with SSE2 (every x86-64 has it): the 16-bit high
 // product and the saturating pack have no portable spelling the compiler turns into one
 // instruction.
-#if defined(__SSE2__)
 class HdrGammaOneBytes {
 public:
     explicit HdrGammaOneBytes(PixelVector exponentBytes) {
@@ -66,9 +63,7 @@ private:
     __m128i multipliers_[2];  // 2^(e − 120) of the low and the high eight lanes
     __m128i saturated_;       // all ones where e >= 136
 };
-#endif
 
-#if defined(__SSE2__)
 // Pixel words (hdrChannelByte(hdrChannelValue(m, e, 1)) of red, green and blue, alpha 255;
 // all 0 under exponent 0) of the pixels `first` to first + count − 1, count a multiple of
 // 16, from four planes, stored at out's byte 4 · first on, sixteen words a step (streamed
@@ -84,7 +79,6 @@ void hdrGammaOneRowAvx512(const uint8_t* red, const uint8_t* green, const uint8_
                           PixelStores& out, size_t first, size_t count);
 bool hdrHasAvx512();
 HdrGammaOneRow hdrGammaOneRow();
-#endif
 
 // Every mantissa's value under an exponent, worked out the first time that exponent occurs
 // (a picture uses few of them, and the power function is slow).

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__SSE2__)
 namespace {
 
 struct RowPath {
@@ -63,4 +62,3 @@ TEST(HdrPixels, EveryPathGivesEveryMantissaUnderEveryExponentItsByte) {
 }
 
 }  // namespace
-#endif
