@@ -136,7 +136,8 @@ TEST_F(FtpHostile, NamesFromTheServerNeverLeaveTheTargetFolder) {
         {QStringLiteral("back\\..\\slash.txt"), false, "back\\..\\slash.txt", "holds a path separator"},
         {QStringLiteral("../site"), true, "../site", "holds a path separator"},
         {QString(QStringLiteral("index.htm")) + QChar(0) + QStringLiteral(".old"), false, "index.htm\\0.old",
-         "holds a line break or a zero character"},
+         "holds a control character"},
+        {QStringLiteral("tab\tname.htm"), false, "tab\\tname.htm", "holds a control character"},
     };
     QStringList flavour;
     for (const auto& name : refused) flavour << QStringLiteral("--inject") << listedInSite(name.name, name.isDir);
@@ -153,9 +154,9 @@ TEST_F(FtpHostile, NamesFromTheServerNeverLeaveTheTargetFolder) {
                   1)
             << name.shown << '\n'
             << run.allText().toStdString();
-    EXPECT_EQ(run.mirror.failedCount(), 6);
+    EXPECT_EQ(run.mirror.failedCount(), 7);
     EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took"))
-                    .endsWith(QStringLiteral("0 files deleted (0 kB ); 0 files copied (0 kB ); 6 failed")))
+                    .endsWith(QStringLiteral("0 files deleted (0 kB ); 0 files copied (0 kB ); 7 failed")))
         << run.allText().toStdString();
     EXPECT_TRUE(pathsOf("DELE").isEmpty() && pathsOf("RMD").isEmpty() && pathsOf("STOR") == QStringList{"/site/ftptimer"});
     expectCommandsInsideTheSite();

@@ -137,7 +137,8 @@ TEST_F(FtpMirror, EmulatesThenMirrorsThenFindsNothingToDo) {
                             [](const LogLine& line) { return line.text == u"  -- SKIPPED -- SKIPPED -- SKIPPED --"; }),
               2);
     const QString summary = run.lineStarting(QStringLiteral("ftp took"));
-    EXPECT_TRUE(summary.contains(QStringLiteral("6 files deleted (8 kB ); 17 files copied (10240 kB ); 0 failed")))
+    // The changed job page is replaced by its upload, not deleted first.
+    EXPECT_TRUE(summary.contains(QStringLiteral("5 files deleted (8 kB ); 17 files copied (10240 kB ); 0 failed")))
         << summary.toStdString();
 
     run.run(settingsFor(server), false);
@@ -145,6 +146,7 @@ TEST_F(FtpMirror, EmulatesThenMirrorsThenFindsNothingToDo) {
     EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
     EXPECT_EQ(serverTree(), expectedAfterRealRun());
     EXPECT_TRUE(run.logged(QStringLiteral("Deleting file on ftp; RMD /site/gone/deeper!")));
+    EXPECT_FALSE(run.logged(QStringLiteral("DELE /site/job1/index.htm")));
     EXPECT_TRUE(run.logged(QStringLiteral("create folder; /site/job1/sub dir!")));
 
     run.run(settingsFor(server), false);
@@ -192,18 +194,30 @@ TEST_F(FtpMirror, MeasuresTheOffsetOfASkewedServerClock) {
     EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral(R"(Time Diff 0:0[34],\d\d h:m,s)")))) << line.toStdString();
 }
 
-TEST_F(FtpMirror, RefusesNamesWithLineBreaks) {
+TEST_F(FtpMirror, RefusesNamesWithControlCharacters) {
+    const struct {
+        const char* name;
+        const char* shown;
+    } refused[] = {
+        {"evil\rDELE index.htm", "evil\\rDELE index.htm"},
+        {"tab\there.htm", "tab\\there.htm"},
+        {"bell\x07.htm", "bell\\x07.htm"},
+        {"del\x7f.htm", "del\\x7f.htm"},
+    };
     writeTreeFile(local, QStringLiteral("job1/index.htm"), "page");
-    writeTreeFile(local, QStringLiteral("job1/evil\rDELE index.htm"), "x");
+    for (const auto& name : refused) writeTreeFile(local, QStringLiteral("job1/") + QLatin1StringView(name.name), "x");
     FtpTestServer server(remote);
     ASSERT_TRUE(server.isListening());
     MirrorRun run;
     run.run(settingsFor(server), false);
-    EXPECT_EQ(run.mirror.failedCount(), 1);
-    EXPECT_TRUE(run.logged(
-        QStringLiteral("Local name refused; %1/job1/evil\\rDELE index.htm; holds a line break or a zero character!").arg(local)))
-        << run.allText().toStdString();
-    EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 1 failed")));
+    for (const auto& name : refused) {
+        const QString line = QStringLiteral("Local name refused; %1/job1/%2; holds a control character!")
+                                 .arg(local, QLatin1StringView(name.shown));
+        EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(), [&](const LogLine& l) { return l.text == line; }), 1)
+            << line.toStdString() << '\n'
+            << run.allText().toStdString();
+    }
+    EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 4 failed")));
     EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")), (QMap<QString, QByteArray>{{QStringLiteral("index.htm"), "page"}}));
 }
 
