@@ -11,6 +11,7 @@
 #include "kqStringQt.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -347,6 +348,36 @@ TEST_F(FtpMirror, CountsTheUploadsOfAServerThatWentAway) {
     const QString summary = run.lineStarting(QStringLiteral("ftp took"));
     EXPECT_TRUE(summary.contains(QStringLiteral("9 files copied (0 kB ); %1 failed").arg(run.mirror.failedCount())))
         << summary.toStdString();
+}
+
+TEST_F(FtpMirror, EndsTheRunWhenTheServerStopsAnswering) {
+    // Each upload the stalled server leaves unanswered costs a time-out of several
+    // seconds: the run stops after the third in a row, long before the plan is through.
+    constexpr int pages = 30;
+    for (int i = 0; i < pages; ++i) writeTreeFile(local, QStringLiteral("job1/page%1.htm").arg(i, 2, 10, QChar(u'0')), "page");
+    // The probe is the first upload, page00 the second; then nothing is answered.
+    FtpTestServer server(remote, {QStringLiteral("--stall-after-stores"), QStringLiteral("2")});
+    ASSERT_TRUE(server.isListening());
+    MirrorRun run;
+    QElapsedTimer took;
+    took.start();
+    run.run(settingsFor(server), false);
+    // Well below what the other 29 time-outs would take.
+    EXPECT_LT(took.elapsed(), 100 * 1000);
+
+    EXPECT_EQ(run.doneCount, 1);
+    EXPECT_EQ(run.mirror.currentStep(), 5) << run.allText().toStdString();
+    EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
+                            [](const LogLine& line) { return line.text.startsWith(u"Unable to upload file to ftp; "); }),
+              _kqFTPSync::maxTimeoutsInARow)
+        << run.allText().toStdString();
+    EXPECT_TRUE(run.logged(QStringLiteral("The FTP server stopped answering: 3 time-outs in a row; the run stops its transfers!")));
+    EXPECT_FALSE(run.logged(QStringLiteral("- Aborted")));
+    // job1 and page00 made it; the three that timed out and the 26 not tried failed.
+    const QString summary = run.lineStarting(QStringLiteral("ftp took"));
+    EXPECT_TRUE(summary.endsWith(QStringLiteral("%1 files copied (0 kB ); %2 failed").arg(pages + 1).arg(pages - 1)))
+        << summary.toStdString();
+    EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")), (QMap<QString, QByteArray>{{QStringLiteral("page00.htm"), "page"}}));
 }
 
 }  // namespace
