@@ -8,6 +8,7 @@
 #include <QFile>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 
 void _kqFTPSync::refuse(const QString& what, const QString& path, const QString& reason) {
@@ -58,7 +59,9 @@ bool _kqFTPSync::copyNewFiles() {
     session.logReceived = false;
     session.trace = false;
     const _kqFtpLocalRoot root(current.localFolder);
-    if (!root.isOpen()) {
+    const bool uploadsFiles = std::any_of(localList.entries(), localList.entries() + localList.count(),
+                                          [](const _FtpFileEntry& entry) { return !entry.isDir; });
+    if (!root.isOpen() && uploadsFiles) {
         // Every upload of the plan is counted as not tried.
         logLine(1, 4,
                 QStringLiteral("Unable to read local folder; %1; %2!")
