@@ -325,6 +325,35 @@ TEST(FtpCompare, MergeMatchesThePlainSearch) {
     }
 }
 
+// What lies in a local folder that could not be read whole, or below it, is not deleted.
+TEST(FtpCompare, KeepsWhatLiesInUnreadFolders) {
+    const std::vector<_FtpFileEntry> remote = {
+        makeEntry("", "job1", true),         makeEntry("", "top.htm", false),     makeEntry("job1", "a.htm", false),
+        makeEntry("job1", "sub", true),      makeEntry("job1/sub", "b.htm", false), makeEntry("job10", "c.htm", false),
+        makeEntry("job1-x", "d.htm", false), makeEntry("job2/job1", "e.htm", false),
+    };
+    const struct {
+        std::vector<QString> unread;
+        const char* deleted;  // what stays in the delete plan
+    } cases[] = {
+        {{}, "|job1/ |top.htm job1|sub/ job1|a.htm job1-x|d.htm job1/sub|b.htm job10|c.htm job2/job1|e.htm"},
+        {{QStringLiteral("job1")}, "|job1/ |top.htm job1-x|d.htm job10|c.htm job2/job1|e.htm"},
+        {{QStringLiteral("job1/sub")}, "|job1/ |top.htm job1|sub/ job1|a.htm job1-x|d.htm job10|c.htm job2/job1|e.htm"},
+        {{QStringLiteral("job10"), QStringLiteral("job2")}, "|job1/ |top.htm job1|sub/ job1|a.htm job1-x|d.htm job1/sub|b.htm"},
+        {{QStringLiteral("job1"), QString()}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<_FtpFileEntry> entries = remote;
+        sortEntries(entries.data(), 0, int(entries.size()) - 1);
+        int count = int(entries.size());
+        const int dropped = keepUnreadFolders(entries.data(), count, c.unread);
+        QStringList kept;
+        for (int i = 0; i < count; ++i) kept << describe(entries[i]);
+        EXPECT_EQ(kept.join(u' ').toStdString(), c.deleted);
+        EXPECT_EQ(dropped, int(remote.size()) - count);
+    }
+}
+
 TEST(FtpLocalFilter, TakesWhatTheSwitchesSelect) {
     _kqFtpSettings all;
     all.fUploadGlobalTables = all.fUploadProjectTables = all.fUploadUserTables = all.fUploadJobSites = true;
