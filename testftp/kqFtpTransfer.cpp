@@ -77,7 +77,8 @@ bool _kqFTPSync::copyNewFiles() {
             createFolder(entry);
         else
             uploadFile(root, entry);
-        // An unreachable network raises the abort request too.
+        // An unreachable network raises the abort request; a server that stopped
+        // answering stops the transfers as well.
         if (transfersStopped()) return false;
     }
     return true;
@@ -115,7 +116,8 @@ void _kqFTPSync::uploadFile(const _kqFtpLocalRoot& root, const _FtpFileEntry& en
     localFile = item.openFile();
     if (!localFile) {
         // Nothing was deleted for it: the server's copy, if any, stays.
-        logLine(1, 4, QStringLiteral("Unable to read local file; %1; %2!").arg(localPath, qt_error_string(errno)));
+        const QString why = qt_error_string(errno);
+        logLine(1, 4, QStringLiteral("Unable to read local file; %1; %2!").arg(localPath, why));
         ++failures;
         return;
     }
