@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -167,19 +168,24 @@ QString _kqFtpLocalItem::linkRefusal() const {
     return {};
 }
 
-std::FILE* _kqFtpLocalItem::openFile() const {
-    if (outcome != Outcome::found) {
-        errno = error ? error : ELOOP;
-        return nullptr;
-    }
+int _kqFtpLocalItem::readWhole(QByteArray& content, qint64 limit) const {
+    content.clear();
+    if (outcome != Outcome::found) return error ? error : ELOOP;
     const int descriptor = kqPlatform::openRegularFileAt(folder, name.constData(), O_RDONLY | O_NOFOLLOW);
-    if (descriptor < 0) return nullptr;
-    std::FILE* stream = ::fdopen(descriptor, "rb");
-    if (stream) return stream;
-    const int reason = errno;
+    if (descriptor < 0) return errno;
+    constexpr qsizetype block = 65536;
+    int failure = 0;
+    while (failure == 0) {
+        const qsizetype had = content.size();
+        content.resize(had + block);
+        const ssize_t got = ::read(descriptor, content.data() + had, size_t(block));
+        content.resize(had + std::max<qsizetype>(got, 0));
+        if (got == 0) break;
+        if (got < 0 && errno != EINTR) failure = errno;
+        if (content.size() > limit) failure = EFBIG;
+    }
     ::close(descriptor);
-    errno = reason;
-    return nullptr;
+    return failure;
 }
 
 _kqFtpLocalRoot::_kqFtpLocalRoot(const QString& folder) {

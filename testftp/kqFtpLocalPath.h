@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <cerrno>
-#include <cstdio>
 #include <span>
 #include <sys/stat.h>
 
@@ -34,9 +33,10 @@ struct _kqFtpLocalItem {
     bool leadsNowhere() const { return outcome == Outcome::failed && (error == ENOENT || error == ENOTDIR); }
     // Why a link was not followed ("it leads outside the job data folder"), or nothing.
     QString linkRefusal() const;
-    // Opens what was found for reading when it is a regular file (not through a link
-    // put there since); null, with errno set, otherwise.
-    std::FILE* openFile() const;
+    // Reads what was found, when it is a regular file (not through a link put there
+    // since), whole into `content`: 0, or the errno (EFBIG when it holds more than
+    // `limit` bytes).
+    int readWhole(QByteArray& content, qint64 limit) const;
 };
 
 class _kqFtpLocalRoot {

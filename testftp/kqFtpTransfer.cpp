@@ -1,5 +1,6 @@
 // Steps 5 and 6: deleting on the server and uploading.
 
+#include "kqFtpLocalFilter.h"
 #include "kqFtpLocalPath.h"
 #include "kqFtpNames.h"
 #include "kqFtpSync.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 void _kqFTPSync::refuse(const QString& what, const QString& path, const QString& reason) {
     logLine(2, 0, QStringLiteral("%1; %2; %3!").arg(what, path, reason));
@@ -113,10 +115,13 @@ void _kqFTPSync::uploadFile(const _kqFtpLocalRoot& root, const _FtpFileEntry& en
     if (!remote) return;
     logLine(24, 0, QStringLiteral("uploading file; %1!").arg(*remote));
     closeLocalFile();
-    localFile = item.openFile();
+    // Read whole before the server's copy is touched: nothing was deleted for it, and a
+    // read error part-way must not leave it cut.
+    QByteArray content;
+    const int readError = item.readWhole(content, kqFtpMaxFileSize);
+    localFile = readError == 0 ? fmemopen(content.data(), size_t(content.size()), "rb") : nullptr;
     if (!localFile) {
-        // Nothing was deleted for it: the server's copy, if any, stays.
-        const QString why = qt_error_string(errno);
+        const QString why = qt_error_string(readError ? readError : errno);
         logLine(1, 4, QStringLiteral("Unable to read local file; %1; %2!").arg(localPath, why));
         ++failures;
         return;
