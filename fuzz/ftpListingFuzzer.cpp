@@ -1,6 +1,6 @@
 // The remote listing parser over arbitrary server output, read in blocks of arbitrary
 // sizes. Besides never crashing: every entry's name is one the mirror may act on (not
-// empty, not "." or "..", no "/", "\", line break or zero character), appears whole in
+// empty, not "." or "..", no "/", "\" or control character), appears whole in
 // the listing (preceded by a blank and followed by the line's end, so it was never
 // cut), and no two entries share a name; every entry lies at the top of its folder, no
 // more entries come out than the listing has lines, and reading the listing in one
@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QByteArray name(entry.name.c_str(), entry.name.length);
         check(entry.name.length > 0 && entry.name.length <= 100 && std::strlen(name.constData()) == size_t(name.size()));
         check(name != "." && name != "..");
-        for (const char forbidden : {'/', '\\', '\r', '\n'}) check(!name.contains(forbidden));
+        for (const char forbidden : {'/', '\\'}) check(!name.contains(forbidden));
+        for (const char c : name) check(uchar(c) >= 0x20 && uchar(c) != 0x7F);
         check(listedWhole(listing, name) || listedWhole(listing, QString::fromLatin1(name).toUtf8()));
         check(!names.contains(name));
         names.insert(name);

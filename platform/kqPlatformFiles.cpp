@@ -89,7 +89,11 @@ int setFileTimes(const char* nativePath, int64_t seconds) {
 }
 
 int openRegularFile(const char* nativePath, int flags, unsigned createMode) {
-    const int fd = ::open(nativePath, flags | O_NONBLOCK | O_CLOEXEC, mode_t(createMode));
+    return openRegularFileAt(AT_FDCWD, nativePath, flags, createMode);
+}
+
+int openRegularFileAt(int folder, const char* nativePath, int flags, unsigned createMode) {
+    const int fd = ::openat(folder, nativePath, flags | O_NONBLOCK | O_CLOEXEC, mode_t(createMode));
     if (fd < 0) return -1;
     struct stat status;
     int error = fstat(fd, &status) != 0 ? errno : 0;

@@ -51,6 +51,8 @@ int setFileTimes(const char* nativePath, int64_t seconds);
 // gives blocks as usual. -1 with errno set on failure: EISDIR for a folder, ENXIO for
 // anything else that is no regular file (a FIFO, a device, a socket).
 int openRegularFile(const char* nativePath, int flags, unsigned createMode = 0666);
+// The same for a path relative to an open folder (a descriptor, as openat takes it).
+int openRegularFileAt(int folder, const char* nativePath, int flags, unsigned createMode = 0666);
 
 // Writes all bytes, going on after short writes and interruptions; 0 or the errno
 // (EIO when the system writes nothing). Async-signal-safe.

@@ -2,6 +2,9 @@
 
 #include "kqFtpCompare.h"
 #include "kqFtpSync.h"
+#include "kqStringQt.h"
+
+#include <QSet>
 
 namespace {
 
@@ -15,9 +18,16 @@ void keep(_FtpFileEntry* entries, int& to, int from) {
     ++to;
 }
 
+// Whether `folder` is one of `unread` or lies below one.
+bool liesIn(const QString& folder, const QSet<QString>& unread) {
+    for (qsizetype end = folder.size(); end > 0; end = folder.lastIndexOf(u'/', end - 1))
+        if (unread.contains(folder.first(end))) return true;
+    return false;
+}
+
 }  // namespace
 
-void dropUpToDate(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, int& remoteCount) {
+void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, int& remoteCount) {
     int localRead = 0, remoteRead = 0, localKept = 0, remoteKept = 0;
     while (localRead < localCount && remoteRead < remoteCount) {
         const int order = compareEntries(local[localRead], remote[remoteRead]);
@@ -26,10 +36,7 @@ void dropUpToDate(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, 
         } else if (order > 0) {
             keep(remote, remoteKept, remoteRead++);
         } else {
-            if (!isUpToDate(local[localRead], remote[remoteRead])) {
-                keep(local, localKept, localRead);
-                keep(remote, remoteKept, remoteRead);
-            }
+            if (!isUpToDate(local[localRead], remote[remoteRead])) keep(local, localKept, localRead);
             ++localRead;
             ++remoteRead;
         }
@@ -40,10 +47,28 @@ void dropUpToDate(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, 
     remoteCount = remoteKept;
 }
 
+int keepUnreadFolders(_FtpFileEntry* remote, int& remoteCount, const std::vector<QString>& unread) {
+    const QSet<QString> folders(unread.begin(), unread.end());
+    if (folders.isEmpty()) return 0;
+    const int before = remoteCount;
+    if (folders.contains(QString())) {
+        remoteCount = 0;
+        return before;
+    }
+    int kept = 0;
+    for (int i = 0; i < before; ++i)
+        if (!liesIn(remote[i].folder.toQString(), folders)) keep(remote, kept, i);
+    remoteCount = kept;
+    return before - kept;
+}
+
 bool _kqFTPSync::compareFiles() {
     logLine(23, 0, QStringLiteral("Comparing Files..."));
     int localCount = localList.count(), remoteCount = ftpList.count();
-    dropUpToDate(localList.entries(), localCount, ftpList.entries(), remoteCount);
+    planTransfers(localList.entries(), localCount, ftpList.entries(), remoteCount);
+    if (const int kept = keepUnreadFolders(ftpList.entries(), remoteCount, unreadLocalFolders))
+        logLine(23, 0, QStringLiteral("   %1 files on FTP kept: the local folders that hold them could not be read whole")
+                           .arg(kept));
     localList.truncate(localCount);
     ftpList.truncate(remoteCount);
 

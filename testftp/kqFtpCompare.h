@@ -3,9 +3,20 @@
 
 #include "kqFtpEntry.h"
 
-// Drops every pair that is already up to date from both lists: the same kind, folder
-// and name on both sides, and either folders or files of equal size whose local time
-// is earlier than the remote time. What stays in `remote` is to be deleted, what stays
-// in `local` to be uploaded; both keep their order. Both lists must be in the entry
-// order; one merge pass over them, linear in their lengths.
-void dropUpToDate(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, int& remoteCount);
+#include <QString>
+#include <vector>
+
+// Matches the two lists: a pair is the same kind, folder and name on both sides. Every
+// matched remote entry is dropped (the local side still has it: a changed file is
+// replaced by its upload, so its server copy stays when the upload cannot be made), and
+// so is every matched local entry that is up to date (folders, and files of equal size
+// whose local time is earlier than the remote time). What stays in `remote` is to be
+// deleted, what stays in `local` to be uploaded; both keep their order. Both lists must
+// be in the entry order; one merge pass over them, linear in their lengths.
+void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, int& remoteCount);
+
+// Drops from `remote` every entry that lies in one of the `unread` folders or below it
+// (folder texts of local folders that could not be read whole; an empty text is the job
+// data folder itself, and keeps everything): what the local side holds there is
+// unknown, so nothing there is deleted. Keeps the order; gives how many it dropped.
+int keepUnreadFolders(_FtpFileEntry* remote, int& remoteCount, const std::vector<QString>& unread);

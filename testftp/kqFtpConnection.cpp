@@ -13,10 +13,16 @@
 
 #include <cstring>
 
-bool _kqFTPSync::abortIfNetworkUnreachable() {
-    if (!session.networkUnreachable()) return false;
-    requestAbort();
-    return true;
+void _kqFTPSync::afterFailedTransfer() {
+    if (session.networkUnreachable()) requestAbort();
+    if (session.timeoutsInARow() == maxTimeoutsInARow)
+        logLine(1, 4,
+                QStringLiteral("The FTP server stopped answering: %1 time-outs in a row; the run stops its transfers!")
+                    .arg(maxTimeoutsInARow));
+}
+
+bool _kqFTPSync::transfersStopped() const {
+    return abortRequested || session.timeoutsInARow() >= maxTimeoutsInARow;
 }
 
 QString _kqFTPSync::serverForLog() const {

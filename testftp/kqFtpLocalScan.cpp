@@ -1,19 +1,23 @@
 // Step 1: the local scan. The tree is walked depth first without recursion: a stack of
 // open folders, each read through its own descriptor, so that every entry is looked at
 // relative to its folder (the system never walks a full path again) and a linked folder
-// is never entered. A folder is entered only when its text fits the entries' folder
-// field, which bounds the depth (and the folders open at once) as well.
+// is never entered; a link to a file is followed only while it stays inside the job
+// data folder. A folder is entered only when its text fits the entries' folder field,
+// which bounds the depth (and the folders open at once) as well. A folder that cannot
+// be read whole is reported, and the scan's result names it: nothing below it on the
+// server is deleted.
 
 #include "kqFtpLocalFilter.h"
+#include "kqFtpLocalPath.h"
 #include "kqFtpNames.h"
 #include "kqFtpSync.h"
 #include "kqStringQt.h"
 
 #include <QFile>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -25,22 +29,12 @@ struct OpenFolder {
     DIR* stream;
     QString folder;
     _kqString8_allSize<75> text;  // as its entries carry it
+    bool unread = false;          // a failure was logged: the folder was not read whole
 };
 
-// What an entry is: a folder, or a file (a link to a file counts as the file). Anything
-// else is not listed: links to folders, links that lead nowhere, pipes, sockets, devices.
-std::optional<struct stat> listedKind(int folder, const char* name) {
-    struct stat info;
-    if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    if (S_ISLNK(info.st_mode) && (fstatat(folder, name, &info, 0) != 0 || S_ISDIR(info.st_mode))) return std::nullopt;
-    if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) return std::nullopt;
-    return info;
-}
-
-// A folder's entries, opened relative to its parent; a link is followed only when asked.
-DIR* openFolder(int parent, const char* name, bool followLink) {
-    const int descriptor =
-        openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+// A folder's entries, opened relative to its parent without following a link.
+DIR* openFolder(int parent, const char* name) {
+    const int descriptor = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (descriptor < 0) return nullptr;
     DIR* stream = fdopendir(descriptor);
     if (!stream) close(descriptor);
@@ -56,7 +50,7 @@ bool isDotOrDotDot(const char* name) {
 bool _kqFTPSync::searchLocalFiles() {
     logLine(23, 0, QStringLiteral("Search local files..."));
     localList.clear();
-    searchLocalTree();
+    unreadLocalFolders = searchLocalTree();
     if (abortRequested) return false;
     logLine(23, 0, QStringLiteral("QSort local files..."));
     sortEntries(localList.entries(), 0, localList.count() - 1);
@@ -64,53 +58,118 @@ bool _kqFTPSync::searchLocalFiles() {
     return true;
 }
 
-void _kqFTPSync::searchLocalTree() {
+std::vector<QString> _kqFTPSync::searchLocalTree() {
+    std::vector<QString> unread;   // the folders not read whole
     std::vector<OpenFolder> open;  // the folders being read, the deepest last
-    const auto enter = [&](int parent, const char* name, bool followLink, const QString& folder) {
+    // A folder that cannot be read whole is a failure, never an empty folder: logged
+    // once, counted, and kept from the deletions.
+    const auto notReadWhole = [&](const QString& folder, const QString& what, const QString& path, const QString& why) {
+        refuse(what, path, why);
+        unread.push_back(folder);
+    };
+    const auto enter = [&](int parent, const char* name, const QString& folder) {
         if (abortRequested) return;
         logLine(24, 0, QStringLiteral("Search directory %1").arg(folder));
-        if (DIR* stream = openFolder(parent, name, followLink)) open.push_back({stream, folder, _kqString8_allSize<75>(folder)});
+        DIR* stream = openFolder(parent, name);
+        if (!stream) {
+            const QString why = qt_error_string(errno);
+            notReadWhole(folder, QStringLiteral("Local folder not readable"), folderPath(current.localFolder, folder), why);
+            return;
+        }
+        open.push_back({stream, folder, _kqString8_allSize<75>(folder)});
     };
-    // The job data folder itself may be a link; nothing below it is followed.
-    enter(AT_FDCWD, QFile::encodeName(current.localFolder).constData(), true, QString());
+    const auto failInFolder = [&](OpenFolder& reading, const QString& what, const QString& path, int error) {
+        if (!reading.unread) notReadWhole(reading.folder, what, path, qt_error_string(error));
+        reading.unread = true;
+    };
 
-    while (!open.empty() && !abortRequested && localList.count() < _kqFtpEntryList::maxEntries) {
-        DIR* const stream = open.back().stream;
-        const dirent* found = readdir(stream);
+    // The job data folder itself may be a link; nothing below it is followed unless it
+    // leads to a file inside.
+    const _kqFtpLocalRoot root(current.localFolder);
+    if (!root.isOpen()) {
+        notReadWhole(QString(), QStringLiteral("Local folder not readable"), current.localFolder,
+                     qt_error_string(root.openError()));
+        return unread;
+    }
+    enter(root.descriptor(), ".", QString());
+
+    std::vector<int> descriptors;  // of the open folders, for the lookup of a link
+    while (!open.empty() && !abortRequested) {
+        OpenFolder& reading = open.back();
+        errno = 0;
+        const dirent* found = readdir(reading.stream);
         if (!found) {
-            closedir(stream);
+            if (const int error = errno)
+                failInFolder(reading, QStringLiteral("Local folder not readable"),
+                             folderPath(current.localFolder, reading.folder), error);
+            closedir(reading.stream);
             open.pop_back();
             continue;
         }
         if (isDotOrDotDot(found->d_name)) continue;
-        const std::optional<struct stat> info = listedKind(dirfd(stream), found->d_name);
-        if (!info) continue;
-        const QString& folder = open.back().folder;
+        const int folderDescriptor = dirfd(reading.stream);
+        const QString& folder = reading.folder;
         const QString name = QFile::decodeName(found->d_name);
-        const bool isDir = S_ISDIR(info->st_mode);
-        if (!isTakenLocally(current, folder, name, isDir, info->st_size)) continue;
+        const auto entryPath = [&] { return folderPath(current.localFolder, folder) + shownName(name); };
+
+        struct stat info;
+        if (fstatat(folderDescriptor, found->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            // An entry removed since the folder was listed is simply gone.
+            if (const int error = errno; error != ENOENT)
+                failInFolder(reading, QStringLiteral("Local entry not readable"), entryPath(), error);
+            continue;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            // A link is looked at only when what it leads to could be taken.
+            if (!isTakenLocally(current, folder, name, false, 0) && !isTakenLocally(current, folder, name, true, 0))
+                continue;
+            descriptors.clear();
+            for (const OpenFolder& above : open) descriptors.push_back(dirfd(above.stream));
+            const _kqFtpLocalItem target = root.lookUp(descriptors, QByteArray(found->d_name));
+            if (const QString refusal = target.linkRefusal(); !refusal.isEmpty()) {
+                refuse(QStringLiteral("Local link refused"), entryPath(), refusal);
+                continue;
+            }
+            if (target.outcome != _kqFtpLocalItem::Outcome::found) {
+                if (!target.leadsNowhere())
+                    failInFolder(reading, QStringLiteral("Local entry not readable"), entryPath(), target.error);
+                continue;
+            }
+            // A link to a file is that file; links to folders are not entered.
+            if (!S_ISREG(target.info.st_mode)) continue;
+            info = target.info;
+        }
+        // Pipes, sockets and devices are not listed: an upload never opens them.
+        if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) continue;
+        const bool isDir = S_ISDIR(info.st_mode);
+        if (!isTakenLocally(current, folder, name, isDir, info.st_size)) continue;
         // The server would hold it under another name, or in another folder.
         if (const char* reason = nameRefusal(name)) {
-            refuse(QStringLiteral("Local name refused"), folderPath(current.localFolder, folder) + shownName(name),
-                   QLatin1StringView(reason));
+            refuse(QStringLiteral("Local name refused"), entryPath(), QLatin1StringView(reason));
             continue;
         }
 
         _FtpFileEntry* entry = localList.append();
-        if (!entry) break;
-        entry->folder = open.back().text;
+        if (!entry) {
+            // What the rest of the tree holds is unknown.
+            notReadWhole(QString(), QStringLiteral("Local scan stopped"), current.localFolder,
+                         QStringLiteral("the list holds %1 entries").arg(_kqFtpEntryList::maxEntries));
+            break;
+        }
+        entry->folder = reading.text;
         entry->name = name;
-        entry->time = info->st_mtim.tv_sec;
-        entry->size = isDir ? 0 : uint32_t(info->st_size);  // a folder counts no bytes
+        entry->time = info.st_mtim.tv_sec;
+        entry->size = isDir ? 0 : uint32_t(info.st_size);  // a folder counts no bytes
         entry->isDir = isDir ? 1 : 0;
         if (!isDir) continue;
         // Entries inside must hold their folder whole: that bounds the depth too.
         const QString subfolder = subfolderText(folder, name);
         if (folderFits(subfolder))
-            enter(dirfd(stream), found->d_name, false, subfolder);
+            enter(folderDescriptor, found->d_name, subfolder);  // `reading` moves
         else
             refuse(QStringLiteral("Local folder not scanned"), folderPath(current.localFolder, folder) + name,
                    QStringLiteral("its path is longer than %1 characters").arg(kqFtpFolderCapacity));
     }
     for (const OpenFolder& folder : open) closedir(folder.stream);
+    return unread;
 }

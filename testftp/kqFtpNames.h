@@ -19,10 +19,21 @@ constexpr int kqFtpFolderCapacity = decltype(_FtpFileEntry::folder)::capacity;  
 constexpr int kqFtpMaxFolderDepth = 32;
 
 // Why `name` cannot be an entry, or null when it can: it is empty, "." or ".."; it
-// holds "/" or "\"; it holds a zero character, a carriage return or a line feed; it is
+// holds "/" or "\"; it holds a control character (below 0x20, or 0x7F: a server takes
+// a line break as the end of a command, and libcurl refuses them in paths); it is
 // longer than the entry's name field or holds a character outside Latin-1 (the field
 // would hold another name).
 const char* nameRefusal(QStringView name);
+
+// Why the server folder `fPath` is refused, or null when it is a plain path: folder
+// names separated by "/" (a "/" at either end and doubled ones are allowed). Refused:
+// a "." or ".." part, which could reach above the account's folder; a part starting
+// with "~", which servers take for a home folder; a backslash, a separator to some
+// servers; a control character; and a URL ("://": the server belongs in fServer).
+const char* targetFolderRefusal(QStringView fPath);
+// A plain fPath as the run uses it: "/" + its non-empty parts each followed by "/"
+// ("/" for an empty one).
+QString targetFolder(QStringView fPath);
 
 // Whether the folder text of entries inside `folder` fits the entry's folder field
 // whole.
@@ -36,6 +47,6 @@ int folderDepth(QStringView folder);
 // such a path could name something outside the target folder.
 std::optional<QString> remotePath(const QString& root, QStringView folder, QStringView name = {});
 
-// A name as a log line shows it: line breaks and zero characters written as "\r",
-// "\n" and "\0", cut after 120 characters with "...".
+// A name as a log line shows it: control characters written as "\r", "\n", "\t",
+// "\0" or "\x1b", cut after 120 characters with "...".
 QString shownName(QStringView name);

@@ -20,7 +20,7 @@ bool _kqFTPSync::searchFtpFiles() {
     // that of one entry, and entries of one folder have different names. The stack
     // never holds more folders than the list holds entries.
     std::vector<QString> pending{QString()};
-    while (!pending.empty() && !abortRequested) {
+    while (!pending.empty() && !transfersStopped()) {
         const QString folder = std::move(pending.back());
         pending.pop_back();
         const int first = ftpList.count();
@@ -38,7 +38,7 @@ bool _kqFTPSync::searchFtpFiles() {
                 pending.push_back(subfolder);
         }
     }
-    if (abortRequested) return false;
+    if (transfersStopped()) return false;
     for (int i = 0; i < ftpList.count(); ++i) ftpList[i].time -= clockOffsetSeconds;
     sortEntries(ftpList.entries(), 0, ftpList.count() - 1);
     logLine(23, 0, QStringLiteral("   %1 ftp files found").arg(ftpList.count()));
@@ -59,7 +59,7 @@ bool _kqFTPSync::listFtpFolder(const QString& folder) {
         logLine(1, 4,
                 QStringLiteral("Unable to search ftp directory; %1; %2! Error #%3").arg(*path, session.errorText()).arg(result));
         ++failures;
-        abortIfNetworkUnreachable();
+        afterFailedTransfer();
         return false;
     }
     for (const _kqFtpRefusedName& refused : reader.refusedNames())

@@ -64,6 +64,9 @@ public:
     QString errorText() const;
     // Whether the last operation failed because the network is unreachable.
     bool networkUnreachable() const { return isNetworkUnreachable(easy, result); }
+    // How many operations in a row, up to the last one, timed out (the server did not
+    // answer, or a transfer made no progress); 0 after one that did not.
+    int timeoutsInARow() const { return timeouts; }
 
     // True when a transfer failed because the network is unreachable (no route to the
     // server's network), told by libcurl's result and the system's error code.
@@ -83,6 +86,7 @@ private:
     CURLM* multi = nullptr;
     char errorBuffer[256] = {};
     int result = 0;
+    int timeouts = 0;
 
     QByteArray server;          // the server URL, without a trailing "/"
     QByteArray url;             // the URL of the operation in progress, kept for libcurl

@@ -1,5 +1,6 @@
 #include "kqFtpSync.h"
 
+#include "kqFtpNames.h"
 #include "kqFtpText.h"
 
 #include <QMetaMethod>
@@ -160,6 +161,7 @@ bool _kqFTPSync::ftpStart() {
     startTime = now();
     localList.clear();
     ftpList.clear();
+    unreadLocalFolders.clear();
     failures = 0;
     deletionsTried = 0;
     copiesTried = 0;
@@ -177,14 +179,13 @@ bool _kqFTPSync::ftpStart() {
     if (!server.contains(QLatin1StringView("://"))) server.prepend(QLatin1StringView("ftp://"));
     if (server.endsWith(u'/')) server.chop(1);
 
-    QString& path = current.fPath;
-    if (path.isEmpty()) {
-        path = QStringLiteral("/");
-    } else {
-        if (!path.startsWith(u'/')) path.prepend(u'/');
-        if (!path.endsWith(u'/')) path += u'/';
-        path.replace(QLatin1StringView("//"), QLatin1StringView("/"));
+    // The mirror deletes everything below fPath that the job data folder lacks: a
+    // folder that is no plain path could be the account's parent, or another's.
+    if (const char* reason = targetFolderRefusal(current.fPath)) {
+        refuse(QStringLiteral("fPath refused"), shownName(current.fPath), QLatin1StringView(reason));
+        return false;
     }
+    current.fPath = targetFolder(current.fPath);
 
     std::tm local_tm{};
     const std::time_t started = std::time_t(startTime);

@@ -20,6 +20,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <vector>
+
+class _kqFtpLocalRoot;
 
 // A copy of an entry list, for another thread.
 using _kqFtpEntries = QList<_FtpFileEntry>;
@@ -67,11 +70,16 @@ public:
     // the run ends.
     const _kqFtpSettings& runSettings() const { return current; }
 
+    // After this many transfers in a row have timed out, the run stops its transfers: the
+    // server has stopped answering, and each further one would wait out its time-out.
+    static constexpr int maxTimeoutsInARow = 3;
+
     // Server clock minus local clock (plus a safety margin), measured at step 2.
     int64_t clockOffset() const { return clockOffsetSeconds; }
     // What the summary counts as failed: failed listings, deletions, folder creations
-    // and uploads, refused names, and the deletions and uploads of the plan that were
-    // not tried because the run ended early (unless emulated).
+    // and uploads, local folders and files that could not be read, refused names and
+    // links, and the deletions and uploads of the plan that were not tried because the
+    // run ended early (unless emulated).
     int failedCount() const;
 
 signals:
@@ -97,8 +105,9 @@ private:
     bool runStep(int number);
     bool ftpStart();
     bool searchLocalFiles();
-    // Lists the taken entries of the job data folder's tree into the local list.
-    void searchLocalTree();
+    // Lists the taken entries of the job data folder's tree into the local list; gives
+    // the folders it could not read whole (folder texts, empty for the job data folder).
+    std::vector<QString> searchLocalTree();
     bool connectFtp();
     bool measureClockOffset();
     bool searchFtpFiles();
@@ -110,14 +119,20 @@ private:
     bool deleteOldFiles();
     bool copyNewFiles();
     void createFolder(const _FtpFileEntry& entry);
-    void uploadFile(const _FtpFileEntry& entry);
+    void uploadFile(const _kqFtpLocalRoot& root, const _FtpFileEntry& entry);
 
-    // A refused name or folder: logged at level 2 and counted as failed.
+    // A refused name, link or folder, or a local folder not read: logged at level 2 and
+    // counted as failed.
     void refuse(const QString& what, const QString& path, const QString& reason);
     // The server path of an entry or folder; a path outside the target folder is
     // refused and gives nothing.
     std::optional<QString> checkedRemotePath(const QString& folder, const QString& name = {});
-    bool abortIfNetworkUnreachable();
+    // After a failed transfer: an unreachable network raises the abort request, and the
+    // time-out that makes maxTimeoutsInARow is logged.
+    void afterFailedTransfer();
+    // Whether the steps stop their transfers: an abort is requested, or the server has
+    // stopped answering.
+    bool transfersStopped() const;
     void closeLocalFile();
     QString serverForLog() const;
 
@@ -144,4 +159,7 @@ private:
 
     _kqFtpEntryList localList;
     _kqFtpEntryList ftpList;
+    // Found by step 1: the local folders it could not read whole. Step 4 keeps what the
+    // server holds below them.
+    std::vector<QString> unreadLocalFolders;
 };

@@ -1,13 +1,17 @@
 // Steps 5 and 6: deleting on the server and uploading.
 
+#include "kqFtpLocalFilter.h"
+#include "kqFtpLocalPath.h"
 #include "kqFtpNames.h"
 #include "kqFtpSync.h"
-#include "kqRegularFile.h"
 #include "kqStringQt.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 void _kqFTPSync::refuse(const QString& what, const QString& path, const QString& reason) {
     logLine(2, 0, QStringLiteral("%1; %2; %3!").arg(what, path, reason));
@@ -43,9 +47,10 @@ bool _kqFTPSync::deleteOldFiles() {
             if (session.command(command) != CURLE_OK) {
                 logLine(2, 0, QStringLiteral("Unable to delete file on ftp; %1; %2!").arg(command, session.errorText()));
                 ++failures;
+                afterFailedTransfer();
             }
         }
-        if (abortRequested) return false;
+        if (transfersStopped()) return false;
     }
     return true;
 }
@@ -55,6 +60,16 @@ bool _kqFTPSync::copyNewFiles() {
     closeLocalFile();
     session.logReceived = false;
     session.trace = false;
+    const _kqFtpLocalRoot root(current.localFolder);
+    const bool uploadsFiles = std::any_of(localList.entries(), localList.entries() + localList.count(),
+                                          [](const _FtpFileEntry& entry) { return !entry.isDir; });
+    if (!root.isOpen() && uploadsFiles) {
+        // Every upload of the plan is counted as not tried.
+        logLine(1, 4,
+                QStringLiteral("Unable to read local folder; %1; %2!")
+                    .arg(current.localFolder, qt_error_string(root.openError())));
+        return false;
+    }
 
     // First entry first: a folder is created before its content.
     for (int i = 0; i < localList.count(); ++i) {
@@ -63,9 +78,10 @@ bool _kqFTPSync::copyNewFiles() {
         if (entry.isDir)
             createFolder(entry);
         else
-            uploadFile(entry);
-        // An unreachable network raises the abort request too.
-        if (abortRequested) return false;
+            uploadFile(root, entry);
+        // An unreachable network raises the abort request; a server that stopped
+        // answering stops the transfers as well.
+        if (transfersStopped()) return false;
     }
     return true;
 }
@@ -79,12 +95,18 @@ void _kqFTPSync::createFolder(const _FtpFileEntry& entry) {
     logLine(2, 0,
             QStringLiteral("Unable to create directory on ftp; MKD %1; %2! Error #%3").arg(*path, session.errorText()).arg(result));
     ++failures;
-    abortIfNetworkUnreachable();
+    afterFailedTransfer();
 }
 
-void _kqFTPSync::uploadFile(const _FtpFileEntry& entry) {
+void _kqFTPSync::uploadFile(const _kqFtpLocalRoot& root, const _FtpFileEntry& entry) {
     const QString localPath = entryPath(current.localFolder, entry);
-    if (!QFileInfo(localPath).isFile()) {
+    // Looked up again as the scan did: what a name leads to may have changed since.
+    const _kqFtpLocalItem item = root.lookUp(QFile::encodeName(entryPath(QString(), entry)));
+    if (const QString refusal = item.linkRefusal(); !refusal.isEmpty()) {
+        refuse(QStringLiteral("Local link refused"), localPath, refusal);
+        return;
+    }
+    if (item.leadsNowhere()) {
         logLine(2, 0, QStringLiteral("local file does not exist; %1!").arg(localPath));
         ++failures;
         return;
@@ -93,9 +115,14 @@ void _kqFTPSync::uploadFile(const _FtpFileEntry& entry) {
     if (!remote) return;
     logLine(24, 0, QStringLiteral("uploading file; %1!").arg(*remote));
     closeLocalFile();
-    localFile = kqOpenRegularFileStream(QFile::encodeName(localPath));
+    // Read whole before the server's copy is touched: nothing was deleted for it, and a
+    // read error part-way must not leave it cut.
+    QByteArray content;
+    const int readError = item.readWhole(content, kqFtpMaxFileSize);
+    localFile = readError == 0 ? fmemopen(content.data(), size_t(content.size()), "rb") : nullptr;
     if (!localFile) {
-        logLine(1, 4, QStringLiteral("Unable to read local file; %1!").arg(localPath));
+        const QString why = qt_error_string(readError ? readError : errno);
+        logLine(1, 4, QStringLiteral("Unable to read local file; %1; %2!").arg(localPath, why));
         ++failures;
         return;
     }
@@ -104,5 +131,5 @@ void _kqFTPSync::uploadFile(const _FtpFileEntry& entry) {
     if (result == CURLE_OK) return;
     logLine(2, 0, QStringLiteral("Unable to upload file to ftp; %1; %2! Error #%3").arg(*remote, session.errorText()).arg(result));
     ++failures;
-    abortIfNetworkUnreachable();
+    afterFailedTransfer();
 }

@@ -76,7 +76,7 @@ double compareSeconds(const SiteLists& lists) {
     ListCopies copies(lists);
     int localCount = lists.count(), remoteCount = lists.count();
     const double seconds = cpuSecondsOf(
-        [&] { dropUpToDate(copies.local.data(), localCount, copies.remote.data(), remoteCount); });
+        [&] { planTransfers(copies.local.data(), localCount, copies.remote.data(), remoteCount); });
     if (localCount == lists.count()) fail("the compare kept every entry");
     return seconds;
 }

@@ -4,7 +4,10 @@ Serves ROOT on 127.0.0.1 and a free port, prints "PORT <n>" once it listens, and
 until it is killed. Flavours: --dos lists folders in DOS form, --skew SECONDS dates every
 listed entry that many seconds off (a server whose clock is wrong), --stop-after-stores N
 ends the process after the Nth upload has been received (a server that goes away in
-the middle of a run), --login-delay SECONDS holds every login back (a slow server).
+the middle of a run), --stall-after-stores N answers nothing more once the Nth upload
+has been received, neither commands nor new connections (a server that stops answering
+but keeps its connections open), --login-delay SECONDS holds every login back (a slow
+server).
 """
 import argparse
 import ctypes
@@ -25,6 +28,7 @@ parser.add_argument("--password", default="s3cret pass")
 parser.add_argument("--dos", action="store_true")
 parser.add_argument("--skew", type=int, default=0)
 parser.add_argument("--stop-after-stores", type=int, default=0)
+parser.add_argument("--stall-after-stores", type=int, default=0)
 parser.add_argument("--login-delay", type=float, default=0)
 options = parser.parse_args()
 
@@ -66,6 +70,15 @@ class DosFS(SkewedFS):
 
 class Handler(FTPHandler):
     stores = 0
+    stalled = False
+
+    def handle(self):
+        if not Handler.stalled:
+            super().handle()  # the greeting
+
+    def pre_process_command(self, line, cmd, arg):
+        if not Handler.stalled:
+            super().pre_process_command(line, cmd, arg)
 
     def on_login(self, username):
         if options.login_delay:
@@ -75,6 +88,8 @@ class Handler(FTPHandler):
         Handler.stores += 1
         if options.stop_after_stores and Handler.stores >= options.stop_after_stores:
             os._exit(0)
+        if options.stall_after_stores and Handler.stores >= options.stall_after_stores:
+            Handler.stalled = True
 
 
 # Warnings only: a line per command would fill the pipe that nobody reads and stop the

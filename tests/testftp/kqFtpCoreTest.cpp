@@ -106,7 +106,6 @@ TEST(FtpNames, RefusesNamesThatAreNotOneThingInTheirFolder) {
     } cases[] = {
         {QStringLiteral("index.htm"), nullptr},
         {QStringLiteral(" lead and trail "), nullptr},
-        {QStringLiteral("tab\there"), nullptr},
         {QStringLiteral("..."), nullptr},
         {QStringLiteral(".htaccess"), nullptr},
         {QStringLiteral("caf\u00e9"), nullptr},
@@ -117,9 +116,13 @@ TEST(FtpNames, RefusesNamesThatAreNotOneThingInTheirFolder) {
         {QStringLiteral("../x"), "holds a path separator"},
         {QStringLiteral("sub/inner.htm"), "holds a path separator"},
         {QStringLiteral("back\\..\\slash"), "holds a path separator"},
-        {QStringLiteral("a\rDELE b"), "holds a line break or a zero character"},
-        {QStringLiteral("a\nb"), "holds a line break or a zero character"},
-        {QString(QStringLiteral("a")) + QChar(0) + u'b', "holds a line break or a zero character"},
+        {QStringLiteral("a\rDELE b"), "holds a control character"},
+        {QStringLiteral("a\nb"), "holds a control character"},
+        {QString(QStringLiteral("a")) + QChar(0) + u'b', "holds a control character"},
+        {QStringLiteral("tab\there"), "holds a control character"},
+        {QStringLiteral("\x1b[31mred.htm"), "holds a control character"},
+        {QStringLiteral("del\x7f.htm"), "holds a control character"},
+        {QStringLiteral("nbsp\u00a0.htm"), nullptr},
         {QString(101, u'n'), "longer than 100 characters"},
         {QStringLiteral("\u4e2d.htm"), "holds a character outside Latin-1"},
     };
@@ -130,8 +133,45 @@ TEST(FtpNames, RefusesNamesThatAreNotOneThingInTheirFolder) {
     EXPECT_EQ(folderDepth(u""), 0);
     EXPECT_EQ(folderDepth(u"job1"), 1);
     EXPECT_EQ(folderDepth(u"job1/sub dir"), 2);
-    EXPECT_EQ(shownName(QStringLiteral("a\rb\nc")), QStringLiteral("a\\rb\\nc"));
+    EXPECT_EQ(shownName(QStringLiteral("a\rb\nc\td\x1b\x7f")), QStringLiteral("a\\rb\\nc\\td\\x1b\\x7f"));
     EXPECT_EQ(shownName(QString(130, u'n')), QString(120, u'n') + QStringLiteral("..."));
+}
+
+// fPath: a plain path of folder names, or refused before the run connects.
+TEST(FtpNames, TakesOnlyAPlainPathAsTheTargetFolder) {
+    const struct {
+        QString fPath;
+        const char* folder;  // null: refused
+        const char* reason;
+    } cases[] = {
+        {QString(), "/", nullptr},
+        {QStringLiteral("/"), "/", nullptr},
+        {QStringLiteral("a/b"), "/a/b/", nullptr},
+        {QStringLiteral("//x//"), "/x/", nullptr},
+        {QStringLiteral("///site///sub"), "/site/sub/", nullptr},
+        {QStringLiteral("web site/caf\u00e9/\u4e2d"), "/web site/caf\u00e9/\u4e2d/", nullptr},
+        {QStringLiteral("a...b/..."), "/a...b/.../", nullptr},
+        {QStringLiteral("site~/x"), "/site~/x/", nullptr},
+        {QStringLiteral(".."), nullptr, "it holds a \".\" or \"..\" part"},
+        {QStringLiteral("../.."), nullptr, "it holds a \".\" or \"..\" part"},
+        {QStringLiteral("/site/../../other"), nullptr, "it holds a \".\" or \"..\" part"},
+        {QStringLiteral("site/.."), nullptr, "it holds a \".\" or \"..\" part"},
+        {QStringLiteral("./site"), nullptr, "it holds a \".\" or \"..\" part"},
+        {QStringLiteral("..\\.."), nullptr, "it holds a backslash"},
+        {QStringLiteral("site\\sub"), nullptr, "it holds a backslash"},
+        {QStringLiteral("~"), nullptr, "a part starts with \"~\""},
+        {QStringLiteral("site/~other"), nullptr, "a part starts with \"~\""},
+        {QStringLiteral("site\tx"), nullptr, "it holds a control character"},
+        {QStringLiteral("site\r\nDELE x"), nullptr, "it holds a control character"},
+        {QStringLiteral("site\x7f"), nullptr, "it holds a control character"},
+        {QStringLiteral("ftp://host/site"), nullptr, "it is a URL, not a folder"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(targetFolderRefusal(c.fPath), c.reason) << c.fPath.toStdString();
+        if (c.folder) {
+            EXPECT_EQ(targetFolder(c.fPath).toStdString(), c.folder);
+        }
+    }
 }
 
 TEST(FtpNames, BuildsServerPathsOnlyInsideTheTargetFolder) {
@@ -214,30 +254,28 @@ TEST(FtpEntryOrder, SortsGroupsFoldersAndNames) {
 
 // The matching as a plain search, for each remote entry from the last down, through
 // the local entries below the last match: what the merge must reproduce.
-void searchUpToDate(std::vector<_FtpFileEntry>& local, std::vector<_FtpFileEntry>& remote) {
+void searchMatches(std::vector<_FtpFileEntry>& local, std::vector<_FtpFileEntry>& remote) {
     int start = int(local.size()) - 1;
     for (int r = int(remote.size()) - 1; r >= 0; --r) {
         for (int j = start; j >= 0; --j) {
             const _FtpFileEntry &a = local[j], &b = remote[r];
             if (a.isDir != b.isDir || describe(a) != describe(b)) continue;
             start = j - 1;
-            if (a.isDir || (a.size == b.size && a.time < b.time)) {
-                local.erase(local.begin() + j);
-                remote.erase(remote.begin() + r);
-            }
+            if (a.isDir || (a.size == b.size && a.time < b.time)) local.erase(local.begin() + j);
+            remote.erase(remote.begin() + r);
             break;
         }
     }
 }
 
-TEST(FtpCompare, DropsWhatIsUpToDate) {
+TEST(FtpCompare, PlansDeletionsAndUploads) {
     std::vector<_FtpFileEntry> local = {
         makeEntry("", "both", true),                    // folder on both sides: dropped
         makeEntry("", "kind", true),                    // folder here, file there: both stay
         makeEntry("", "new.htm", false, 5, 100),        // only local: uploaded
         makeEntry("", "older.htm", false, 5, 99),       // a second older than the server's: dropped
-        makeEntry("", "same.htm", false, 5, 100),       // same time: replaced
-        makeEntry("", "size.htm", false, 5, 1),         // other size: replaced
+        makeEntry("", "same.htm", false, 5, 100),       // same time: replaced by its upload
+        makeEntry("", "size.htm", false, 5, 1),         // other size: replaced by its upload
     };
     std::vector<_FtpFileEntry> remote = {
         makeEntry("", "both", true),
@@ -250,12 +288,12 @@ TEST(FtpCompare, DropsWhatIsUpToDate) {
     sortEntries(local.data(), 0, int(local.size()) - 1);
     sortEntries(remote.data(), 0, int(remote.size()) - 1);
     int localCount = int(local.size()), remoteCount = int(remote.size());
-    dropUpToDate(local.data(), localCount, remote.data(), remoteCount);
+    planTransfers(local.data(), localCount, remote.data(), remoteCount);
     QStringList kept;
     for (int i = 0; i < localCount; ++i) kept << describe(local[i]);
     kept << QStringLiteral("--");
     for (int i = 0; i < remoteCount; ++i) kept << describe(remote[i]);
-    EXPECT_EQ(kept.join(u' ').toStdString(), "|kind/ |new.htm |same.htm |size.htm -- |gone/ |kind |same.htm |size.htm");
+    EXPECT_EQ(kept.join(u' ').toStdString(), "|kind/ |new.htm |same.htm |size.htm -- |gone/ |kind");
 }
 
 TEST(FtpCompare, MergeMatchesThePlainSearch) {
@@ -275,15 +313,44 @@ TEST(FtpCompare, MergeMatchesThePlainSearch) {
         sortEntries(local.data(), 0, int(local.size()) - 1);
         sortEntries(remote.data(), 0, int(remote.size()) - 1);
         std::vector<_FtpFileEntry> expectedLocal = local, expectedRemote = remote;
-        searchUpToDate(expectedLocal, expectedRemote);
+        searchMatches(expectedLocal, expectedRemote);
 
         int localCount = int(local.size()), remoteCount = int(remote.size());
-        dropUpToDate(local.data(), localCount, remote.data(), remoteCount);
+        planTransfers(local.data(), localCount, remote.data(), remoteCount);
         ASSERT_EQ(localCount, int(expectedLocal.size()));
         ASSERT_EQ(remoteCount, int(expectedRemote.size()));
         for (int i = 0; i < localCount; ++i) EXPECT_EQ(describe(local[i]).toStdString(), describe(expectedLocal[i]).toStdString());
         for (int i = 0; i < remoteCount; ++i)
             EXPECT_EQ(describe(remote[i]).toStdString(), describe(expectedRemote[i]).toStdString());
+    }
+}
+
+// What lies in a local folder that could not be read whole, or below it, is not deleted.
+TEST(FtpCompare, KeepsWhatLiesInUnreadFolders) {
+    const std::vector<_FtpFileEntry> remote = {
+        makeEntry("", "job1", true),         makeEntry("", "top.htm", false),     makeEntry("job1", "a.htm", false),
+        makeEntry("job1", "sub", true),      makeEntry("job1/sub", "b.htm", false), makeEntry("job10", "c.htm", false),
+        makeEntry("job1-x", "d.htm", false), makeEntry("job2/job1", "e.htm", false),
+    };
+    const struct {
+        std::vector<QString> unread;
+        const char* deleted;  // what stays in the delete plan
+    } cases[] = {
+        {{}, "|job1/ |top.htm job1|sub/ job1|a.htm job1-x|d.htm job1/sub|b.htm job10|c.htm job2/job1|e.htm"},
+        {{QStringLiteral("job1")}, "|job1/ |top.htm job1-x|d.htm job10|c.htm job2/job1|e.htm"},
+        {{QStringLiteral("job1/sub")}, "|job1/ |top.htm job1|sub/ job1|a.htm job1-x|d.htm job10|c.htm job2/job1|e.htm"},
+        {{QStringLiteral("job10"), QStringLiteral("job2")}, "|job1/ |top.htm job1|sub/ job1|a.htm job1-x|d.htm job1/sub|b.htm"},
+        {{QStringLiteral("job1"), QString()}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<_FtpFileEntry> entries = remote;
+        sortEntries(entries.data(), 0, int(entries.size()) - 1);
+        int count = int(entries.size());
+        const int dropped = keepUnreadFolders(entries.data(), count, c.unread);
+        QStringList kept;
+        for (int i = 0; i < count; ++i) kept << describe(entries[i]);
+        EXPECT_EQ(kept.join(u' ').toStdString(), c.deleted);
+        EXPECT_EQ(dropped, int(remote.size()) - count);
     }
 }
 

@@ -11,13 +11,69 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <memory>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
+
+// While it lives, file modes hold for this thread even when it runs as root: it lowers
+// CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH in the thread's effective set (they stay
+// permitted) and raises them again when it goes. The mirror runs on the test's thread.
+class FileModesHold {
+public:
+    FileModesHold() {
+        if (syscall(SYS_capget, &header, saved) != 0) return;
+        __user_cap_data_struct lowered[2];
+        std::memcpy(lowered, saved, sizeof(saved));
+        lowered[0].effective &= ~(CAP_TO_MASK(CAP_DAC_OVERRIDE) | CAP_TO_MASK(CAP_DAC_READ_SEARCH));
+        lowered_ = syscall(SYS_capset, &header, lowered) == 0;
+    }
+    ~FileModesHold() {
+        if (lowered_) syscall(SYS_capset, &header, saved);
+    }
+    FileModesHold(const FileModesHold&) = delete;
+    FileModesHold& operator=(const FileModesHold&) = delete;
+
+private:
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2]{};
+    bool lowered_ = false;
+};
+
+// A file's or folder's mode, set for a test and restored when it goes (so that the
+// temporary folder can be removed by any account).
+class ModeChange {
+public:
+    ModeChange(const QString& path, mode_t mode) : path(QFile::encodeName(path)) {
+        struct stat info;
+        if (::stat(this->path.constData(), &info) == 0) before = info.st_mode & 07777;
+        ::chmod(this->path.constData(), mode);
+    }
+    ~ModeChange() { ::chmod(path.constData(), before); }
+    ModeChange(const ModeChange&) = delete;
+    ModeChange& operator=(const ModeChange&) = delete;
+
+private:
+    QByteArray path;
+    mode_t before = 0755;
+};
+
+// Whether this thread is kept out of a file or folder by its mode.
+bool keptOut(const QString& path) {
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return errno == EACCES;
+    ::close(descriptor);
+    return false;
+}
 
 struct ServerCommand {
     QString command, argument, path;  // path: the server path the command names, "-" for none
@@ -111,6 +167,11 @@ protected:
         for (const LogLine& line : run.lines) count += line.level == level && line.text == text;
         return count;
     }
+    int linesStartingWith(const MirrorRun& run, const QString& start) const {
+        int count = 0;
+        for (const LogLine& line : run.lines) count += line.text.startsWith(start);
+        return count;
+    }
 
     QTemporaryDir temporary;
     QString local, root, site, commandLog;
@@ -136,7 +197,8 @@ TEST_F(FtpHostile, NamesFromTheServerNeverLeaveTheTargetFolder) {
         {QStringLiteral("back\\..\\slash.txt"), false, "back\\..\\slash.txt", "holds a path separator"},
         {QStringLiteral("../site"), true, "../site", "holds a path separator"},
         {QString(QStringLiteral("index.htm")) + QChar(0) + QStringLiteral(".old"), false, "index.htm\\0.old",
-         "holds a line break or a zero character"},
+         "holds a control character"},
+        {QStringLiteral("tab\tname.htm"), false, "tab\\tname.htm", "holds a control character"},
     };
     QStringList flavour;
     for (const auto& name : refused) flavour << QStringLiteral("--inject") << listedInSite(name.name, name.isDir);
@@ -153,9 +215,9 @@ TEST_F(FtpHostile, NamesFromTheServerNeverLeaveTheTargetFolder) {
                   1)
             << name.shown << '\n'
             << run.allText().toStdString();
-    EXPECT_EQ(run.mirror.failedCount(), 6);
+    EXPECT_EQ(run.mirror.failedCount(), 7);
     EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took"))
-                    .endsWith(QStringLiteral("0 files deleted (0 kB ); 0 files copied (0 kB ); 6 failed")))
+                    .endsWith(QStringLiteral("0 files deleted (0 kB ); 0 files copied (0 kB ); 7 failed")))
         << run.allText().toStdString();
     EXPECT_TRUE(pathsOf("DELE").isEmpty() && pathsOf("RMD").isEmpty() && pathsOf("STOR") == QStringList{"/site/ftptimer"});
     expectCommandsInsideTheSite();
@@ -268,6 +330,164 @@ TEST_F(FtpHostile, LoginsNeverReachTheLog) {
         // The run's copies are gone with the run.
         EXPECT_TRUE(run.mirror.runSettings().fPass.isEmpty() && run.mirror.runSettings().fServer.isEmpty());
     }
+}
+
+// A local folder or file that cannot be read is a failure, never an empty folder: the
+// server keeps what lies below it, and what it would replace.
+TEST_F(FtpHostile, WhatCannotBeReadLocallyIsNeitherDeletedNorReplaced) {
+    const QStringList stale = {QStringLiteral("site/stale.htm")};
+    const QStringList staleAndJob1 = {QStringLiteral("site/stale.htm"), QStringLiteral("site/job1/old.htm"),
+                                      QStringLiteral("site/job1/sub"), QStringLiteral("site/job1/sub/x.htm")};
+    const struct {
+        const char* what;
+        const char* changed;  // relative to the job data folder
+        mode_t mode;
+        const char* keptOutOf;  // what the mode keeps the mirror out of
+        const char* logged;     // the start of the failure's line, after the job data folder
+        QStringList deleted;    // of the server's tree
+    } cases[] = {
+        {"a job site that cannot be opened", "job1", 0000, "job1", "Local folder not readable; %1/job1/; Permission denied!",
+         stale},
+        {"a job site whose entries cannot be looked up", "job1", 0444, "job1/index.htm",
+         "Local entry not readable; %1/job1/", stale},
+        {"the job data folder that cannot be listed", "", 0333, "", "Local folder not readable; %1/; Permission denied!", {}},
+        {"a page that cannot be read", "job1/index.htm", 0000, "job1/index.htm",
+         "Unable to read local file; %1/job1/index.htm; Permission denied!", staleAndJob1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(local).removeRecursively();
+        QDir(root).removeRecursively();
+        QFile::remove(commandLog);
+        writeUpToDate(QStringLiteral("index.htm"), "top page");
+        writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+        writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
+        writeTreeFile(site, QStringLiteral("job1/old.htm"), "only on the server");
+        writeTreeFile(site, QStringLiteral("job1/sub/x.htm"), "only on the server");
+        writeTreeFile(site, QStringLiteral("stale.htm"), "only on the server");
+        QMap<QString, QByteArray> expected = serverTree();
+        for (const QString& path : c.deleted) expected.remove(path);
+        startServer({});
+
+        const ModeChange unreadable(local + u'/' + QLatin1StringView(c.changed), c.mode);
+        MirrorRun run;
+        {
+            const FileModesHold modes;
+            if (!keptOut(local + u'/' + QLatin1StringView(c.keptOutOf)))
+                GTEST_SKIP() << "file modes do not hold for this process: it cannot lower CAP_DAC_OVERRIDE";
+            run.run(settings(), false);
+        }
+        EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
+        EXPECT_EQ(linesStartingWith(run, QString::fromLatin1(c.logged).arg(local)), 1) << run.allText().toStdString();
+        EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 1 failed")))
+            << run.allText().toStdString();
+        EXPECT_EQ(serverTree(), expected) << run.allText().toStdString();
+        expectCommandsInsideTheSite();
+    }
+}
+
+// A link is followed only to a file inside the job data folder, resolved through every
+// link of a chain and every "..".
+TEST_F(FtpHostile, LinksLeadingOutsideTheJobDataFolderAreNeverFollowed) {
+    const QString outside = temporary.filePath(QStringLiteral("outside"));
+    writeTreeFile(outside, QStringLiteral("secret.css"), "secret");
+    writeTreeFile(local, QStringLiteral("index.htm"), "top page");
+    writeTreeFile(local, QStringLiteral("_layout/style.css"), "style");
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "job page");
+    const QString outsideReason = QStringLiteral("it leads outside the job data folder");
+    const struct {
+        const char* link;
+        QString target;
+        QString refusal;  // empty: followed, or not looked at
+    } links[] = {
+        {"_layout/shadow.css", outside + QStringLiteral("/secret.css"), outsideReason},
+        {"_layout/up.css", QStringLiteral("../../outside/secret.css"), outsideReason},
+        {"_layout/hop.css", QStringLiteral("../../outside/secret.css"), outsideReason},
+        {"_layout/chain.css", QStringLiteral("hop.css"), outsideReason},
+        {"_layout/roundabout.css", QStringLiteral("../_layout/../../outside/secret.css"), outsideReason},
+        {"_layout/outdir", QStringLiteral("../../outside"), outsideReason},
+        {"siteLink", outside, outsideReason},
+        {"_layout/through.css", QStringLiteral("../siteLink/secret.css"), outsideReason},
+        {"_layout/loop.css", QStringLiteral("loop.css"), QStringLiteral("it leads through more than 40 links")},
+        {"_layout/inside.css", QStringLiteral("../index.htm"), {}},
+        {"_layout/absolute.css", QFileInfo(local).canonicalFilePath() + QStringLiteral("/index.htm"), {}},
+        {"_layout/back.css", QStringLiteral("../_layout/../index.htm"), {}},
+        {"_layout/twice.css", QStringLiteral("inside.css"), {}},
+        // Not uploaded whatever it leads to (a file or a folder "img" in a job site): not
+        // looked at.
+        {"job1/img", QStringLiteral("/etc"), {}},
+    };
+    int refused = 0;
+    for (const auto& link : links) {
+        ASSERT_EQ(::symlink(QFile::encodeName(link.target).constData(),
+                            QFile::encodeName(local + u'/' + QLatin1StringView(link.link)).constData()),
+                  0)
+            << link.link;
+        refused += !link.refusal.isEmpty();
+    }
+    startServer({});
+
+    MirrorRun run;
+    run.run(settings(), false);
+    EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
+    for (const auto& link : links) {
+        const QString refusal = QStringLiteral("Local link refused; %1/%2;").arg(local, QLatin1StringView(link.link));
+        EXPECT_EQ(linesStartingWith(run, refusal), link.refusal.isEmpty() ? 0 : 1) << link.link;
+        EXPECT_EQ(linesWith(run, 2, refusal + QStringLiteral(" %1!").arg(link.refusal)), link.refusal.isEmpty() ? 0 : 1)
+            << link.link;
+    }
+    EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; %1 failed").arg(refused)))
+        << run.allText().toStdString();
+    // A link to a file inside is that file.
+    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("site"), "<dir>"},
+                                                      {QStringLiteral("site/index.htm"), "top page"},
+                                                      {QStringLiteral("site/_layout"), "<dir>"},
+                                                      {QStringLiteral("site/_layout/style.css"), "style"},
+                                                      {QStringLiteral("site/_layout/inside.css"), "top page"},
+                                                      {QStringLiteral("site/_layout/absolute.css"), "top page"},
+                                                      {QStringLiteral("site/_layout/back.css"), "top page"},
+                                                      {QStringLiteral("site/_layout/twice.css"), "top page"},
+                                                      {QStringLiteral("site/job1"), "<dir>"},
+                                                      {QStringLiteral("site/job1/index.htm"), "job page"}}));
+    expectCommandsInsideTheSite();
+}
+
+// The mirror deletes what the job data folder lacks below fPath: an fPath that could
+// name another folder of the account, or above it, never reaches the server.
+TEST_F(FtpHostile, AnFPathThatIsNoPlainPathIsRefusedBeforeConnecting) {
+    writeTreeFile(local, QStringLiteral("index.htm"), "top page");
+    writeTreeFile(root, QStringLiteral("other/keep.htm"), "another folder of the account");
+    startServer({});
+    const QMap<QString, QByteArray> before = serverTree();
+    const QString dots = QStringLiteral("it holds a \".\" or \"..\" part");
+    const struct {
+        QString fPath;
+        const char* shown;
+        QString reason;
+    } cases[] = {
+        {QStringLiteral("../.."), "../..", dots},
+        {QStringLiteral("/site/../.."), "/site/../..", dots},
+        {QStringLiteral("site/.."), "site/..", dots},
+        {QStringLiteral("./site"), "./site", dots},
+        {QStringLiteral("..\\.."), "..\\..", QStringLiteral("it holds a backslash")},
+        {QStringLiteral("~farm/site"), "~farm/site", QStringLiteral("a part starts with \"~\"")},
+        {QStringLiteral("site\tx"), "site\\tx", QStringLiteral("it holds a control character")},
+        {QStringLiteral("ftp://127.0.0.1/site"), "ftp://127.0.0.1/site", QStringLiteral("it is a URL, not a folder")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        _kqFtpSettings given = settings();
+        given.fPath = c.fPath;
+        MirrorRun run;
+        run.run(given, false);
+        EXPECT_EQ(run.steps, (QList<int>{0}));
+        EXPECT_EQ(linesWith(run, 2, QStringLiteral("fPath refused; %1; %2!").arg(QLatin1StringView(c.shown), c.reason)), 1)
+            << run.allText().toStdString();
+        EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 1 failed")))
+            << run.allText().toStdString();
+    }
+    EXPECT_TRUE(commands().isEmpty());
+    EXPECT_EQ(serverTree(), before);
 }
 
 TEST_F(FtpHostile, ARunThatCannotConnectCountsItsPlanAsFailed) {

@@ -123,15 +123,15 @@ TEST_F(FtpListing, ReadsWholeListingsAndNameEncodings) {
         "-rw-r--r-- 1 owner group 12 Jan  9 10:00 caf\xC3\xA9.htm\r\n"
         "-rw-r--r-- 1 owner group 12 Jan  9 10:00 latin\xE9.htm\n"
         "-rw-r--r-- 1 owner group 12 Jan  9 10:00 trailing \r\n"
-        "-rw-r--r-- 1 owner group 12 Jan  9 10:00 in\ttabs";
+        "-rw-r--r-- 1 owner group 12 Jan  9 10:00 in  blanks";
     _kqFtpEntryList list;
     ASSERT_EQ(parseFtpListing(listing, january(), list), 5);
     EXPECT_STREQ(list[0].name.c_str(), "job1");
     EXPECT_STREQ(list[1].name.c_str(), "caf\xE9.htm");   // UTF-8 on the wire, Latin-1 in the entry
     EXPECT_STREQ(list[2].name.c_str(), "latin\xE9.htm"); // not UTF-8: taken as Latin-1
-    // Exactly as listed: the blanks and tabs of a name are its own.
+    // Exactly as listed: the blanks of a name are its own.
     EXPECT_STREQ(list[3].name.c_str(), "trailing ");
-    EXPECT_STREQ(list[4].name.c_str(), "in\ttabs");
+    EXPECT_STREQ(list[4].name.c_str(), "in  blanks");
 }
 
 // Refused: names that could reach another folder or that the entry would hold changed.
@@ -144,8 +144,11 @@ TEST_F(FtpListing, RefusesNamesItCannotActOn) {
         {"../outside.txt", "holds a path separator"},
         {"sub/inner.htm", "holds a path separator"},
         {"back\\..\\slash.txt", "holds a path separator"},
-        {"evil\rDELE x", "holds a line break or a zero character"},
-        {QByteArray("index.htm\0x", 11), "holds a line break or a zero character"},
+        {"evil\rDELE x", "holds a control character"},
+        {QByteArray("index.htm\0x", 11), "holds a control character"},
+        {"in\ttabs", "holds a control character"},
+        {"bell\x07.htm", "holds a control character"},
+        {"del\x7f.htm", "holds a control character"},
         {QByteArray(101, 'n'), "longer than 100 characters"},
         {"\xE4\xB8\xAD.htm", "holds a character outside Latin-1"},
     };

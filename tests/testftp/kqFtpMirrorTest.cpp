@@ -11,6 +11,7 @@
 #include "kqStringQt.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -137,7 +138,8 @@ TEST_F(FtpMirror, EmulatesThenMirrorsThenFindsNothingToDo) {
                             [](const LogLine& line) { return line.text == u"  -- SKIPPED -- SKIPPED -- SKIPPED --"; }),
               2);
     const QString summary = run.lineStarting(QStringLiteral("ftp took"));
-    EXPECT_TRUE(summary.contains(QStringLiteral("6 files deleted (8 kB ); 17 files copied (10240 kB ); 0 failed")))
+    // The changed job page is replaced by its upload, not deleted first.
+    EXPECT_TRUE(summary.contains(QStringLiteral("5 files deleted (8 kB ); 17 files copied (10240 kB ); 0 failed")))
         << summary.toStdString();
 
     run.run(settingsFor(server), false);
@@ -145,6 +147,7 @@ TEST_F(FtpMirror, EmulatesThenMirrorsThenFindsNothingToDo) {
     EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
     EXPECT_EQ(serverTree(), expectedAfterRealRun());
     EXPECT_TRUE(run.logged(QStringLiteral("Deleting file on ftp; RMD /site/gone/deeper!")));
+    EXPECT_FALSE(run.logged(QStringLiteral("DELE /site/job1/index.htm")));
     EXPECT_TRUE(run.logged(QStringLiteral("create folder; /site/job1/sub dir!")));
 
     run.run(settingsFor(server), false);
@@ -192,18 +195,30 @@ TEST_F(FtpMirror, MeasuresTheOffsetOfASkewedServerClock) {
     EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral(R"(Time Diff 0:0[34],\d\d h:m,s)")))) << line.toStdString();
 }
 
-TEST_F(FtpMirror, RefusesNamesWithLineBreaks) {
+TEST_F(FtpMirror, RefusesNamesWithControlCharacters) {
+    const struct {
+        const char* name;
+        const char* shown;
+    } refused[] = {
+        {"evil\rDELE index.htm", "evil\\rDELE index.htm"},
+        {"tab\there.htm", "tab\\there.htm"},
+        {"bell\x07.htm", "bell\\x07.htm"},
+        {"del\x7f.htm", "del\\x7f.htm"},
+    };
     writeTreeFile(local, QStringLiteral("job1/index.htm"), "page");
-    writeTreeFile(local, QStringLiteral("job1/evil\rDELE index.htm"), "x");
+    for (const auto& name : refused) writeTreeFile(local, QStringLiteral("job1/") + QLatin1StringView(name.name), "x");
     FtpTestServer server(remote);
     ASSERT_TRUE(server.isListening());
     MirrorRun run;
     run.run(settingsFor(server), false);
-    EXPECT_EQ(run.mirror.failedCount(), 1);
-    EXPECT_TRUE(run.logged(
-        QStringLiteral("Local name refused; %1/job1/evil\\rDELE index.htm; holds a line break or a zero character!").arg(local)))
-        << run.allText().toStdString();
-    EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 1 failed")));
+    for (const auto& name : refused) {
+        const QString line = QStringLiteral("Local name refused; %1/job1/%2; holds a control character!")
+                                 .arg(local, QLatin1StringView(name.shown));
+        EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(), [&](const LogLine& l) { return l.text == line; }), 1)
+            << line.toStdString() << '\n'
+            << run.allText().toStdString();
+    }
+    EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 4 failed")));
     EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")), (QMap<QString, QByteArray>{{QStringLiteral("index.htm"), "page"}}));
 }
 
@@ -333,6 +348,36 @@ TEST_F(FtpMirror, CountsTheUploadsOfAServerThatWentAway) {
     const QString summary = run.lineStarting(QStringLiteral("ftp took"));
     EXPECT_TRUE(summary.contains(QStringLiteral("9 files copied (0 kB ); %1 failed").arg(run.mirror.failedCount())))
         << summary.toStdString();
+}
+
+TEST_F(FtpMirror, EndsTheRunWhenTheServerStopsAnswering) {
+    // Each upload the stalled server leaves unanswered costs a time-out of several
+    // seconds: the run stops after the third in a row, long before the plan is through.
+    constexpr int pages = 30;
+    for (int i = 0; i < pages; ++i) writeTreeFile(local, QStringLiteral("job1/page%1.htm").arg(i, 2, 10, QChar(u'0')), "page");
+    // The probe is the first upload, page00 the second; then nothing is answered.
+    FtpTestServer server(remote, {QStringLiteral("--stall-after-stores"), QStringLiteral("2")});
+    ASSERT_TRUE(server.isListening());
+    MirrorRun run;
+    QElapsedTimer took;
+    took.start();
+    run.run(settingsFor(server), false);
+    // Well below what the other 29 time-outs would take.
+    EXPECT_LT(took.elapsed(), 100 * 1000);
+
+    EXPECT_EQ(run.doneCount, 1);
+    EXPECT_EQ(run.mirror.currentStep(), 5) << run.allText().toStdString();
+    EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
+                            [](const LogLine& line) { return line.text.startsWith(u"Unable to upload file to ftp; "); }),
+              _kqFTPSync::maxTimeoutsInARow)
+        << run.allText().toStdString();
+    EXPECT_TRUE(run.logged(QStringLiteral("The FTP server stopped answering: 3 time-outs in a row; the run stops its transfers!")));
+    EXPECT_FALSE(run.logged(QStringLiteral("- Aborted")));
+    // job1 and page00 made it; the three that timed out and the 26 not tried failed.
+    const QString summary = run.lineStarting(QStringLiteral("ftp took"));
+    EXPECT_TRUE(summary.endsWith(QStringLiteral("%1 files copied (0 kB ); %2 failed").arg(pages + 1).arg(pages - 1)))
+        << summary.toStdString();
+    EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")), (QMap<QString, QByteArray>{{QStringLiteral("page00.htm"), "page"}}));
 }
 
 }  // namespace
