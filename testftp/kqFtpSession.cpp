@@ -76,7 +76,7 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings) {
         close();
         return false;
     }
-    server = settings.fServer.toUtf8();
+    server = settings.fServer.text().toUtf8();
     std::memset(errorBuffer, 0, sizeof(errorBuffer));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -127,7 +127,9 @@ void _kqFtpSession::close() {
 }
 
 int _kqFtpSession::perform(const Transfer& transfer) {
-    url = server + ftpUrlPath(transfer.path);
+    QByteArray next = server + ftpUrlPath(transfer.path);
+    wipe(url);  // it may carry a login, as the server URL does
+    url = std::move(next);
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
     curl_easy_setopt(easy, CURLOPT_UPLOAD, transfer.upload ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, transfer.request);

@@ -37,16 +37,9 @@ void _kqFTPSync::logLine(int level, int flags, const QString& text) {
     emit signalLog(level, flags, maskSecrets(text, values));
 }
 
-void _kqFTPSync::takeSecrets() {
+void _kqFTPSync::takeSettings(_kqFtpSettings settings) {
     wipeSecrets();
-    current = settings;
-    // The run's own copies; the request's go.
-    for (auto field : {&_kqFtpSettings::fServer, &_kqFtpSettings::fPass, &_kqFtpSettings::fProxyServer,
-                       &_kqFtpSettings::fProxyPass}) {
-        const QString& given = settings.*field;
-        current.*field = QString(given.unicode(), given.size());
-        wipe(settings.*field);
-    }
+    current = std::move(settings);
     const QMutexLocker lock(&secretsLock);
     secrets = {current.fPass, current.fProxyPass, urlPassword(current.fServer), urlPassword(current.fProxyServer)};
 }
@@ -59,10 +52,10 @@ void _kqFTPSync::wipeSecrets() {
     }
     for (QString& value : values) wipe(value);
     // The list shared them with these: wiped only now that they hold the last copy.
-    wipe(current.fPass);
-    wipe(current.fProxyPass);
-    wipe(current.fServer);
-    wipe(current.fProxyServer);
+    current.fPass.wipe();
+    current.fProxyPass.wipe();
+    current.fServer.wipe();
+    current.fProxyServer.wipe();
 }
 
 int _kqFTPSync::failedCount() const {
@@ -94,12 +87,14 @@ void _kqFTPSync::abortAndWait() {
     while (running) std::this_thread::sleep_for(std::chrono::milliseconds(150));
 }
 
-void _kqFTPSync::runSyncSteps() {
+void _kqFTPSync::runSyncSteps(_kqFtpSettings settings) {
     if (running) return;
-    // A run paused by a single-step request goes on where it stopped; any other
-    // request starts a new run. A single-step request runs one step.
+    // A run paused by a single-step request goes on where it stopped (unless the request
+    // set its step back to 0); any other request starts a new run. A single-step request
+    // runs one step. A run that starts takes the settings.
     if (!paused) step = 0;
     paused = false;
+    if (step == 0) takeSettings(std::move(settings));
     abortRequested = false;
     stepRan = false;
 
@@ -108,12 +103,15 @@ void _kqFTPSync::runSyncSteps() {
             paused = step <= 8;
             running = false;
             logLine(23, 0, QStringLiteral("- Single Execution done"));
-            if (!paused) wipeSecrets();
+            if (!paused) {
+                wipeSecrets();
+                emit executionResult({-1, false, failedCount()});
+            }
             emit executionDone();
             return;
         }
         if (abortRequested) {
-            endExecution();
+            endExecution(step);
             logLine(23, 0, QStringLiteral("- Aborted"));
             return;
         }
@@ -127,11 +125,12 @@ void _kqFTPSync::runSyncSteps() {
             step = 9;
             running = false;
             wipeSecrets();
+            emit executionResult({-1, false, failedCount()});
             emit executionDone();
             return;
         }
         if (!runStep(current)) {
-            endExecution();
+            endExecution(current);
             return;
         }
         step = current + 1;
@@ -155,7 +154,6 @@ bool _kqFTPSync::ftpStart() {
     running = true;
     abortRequested = false;
     closeConnection(true);
-    takeSecrets();
     logLine(23, 0, QStringLiteral("   ftp start"));
     startTime = now();
     localList.clear();
@@ -169,13 +167,15 @@ bool _kqFTPSync::ftpStart() {
     if (!local.endsWith(u'/')) local += u'/';
     session.logReceived = true;
 
-    QString& server = current.fServer;
+    // Changed in a copy and given back whole: the URL may carry a login (_kqSecretText).
+    QString server = current.fServer;
     if (server.isEmpty()) {
         logLine(2, 0, QStringLiteral("No FTP Server set with kqConfig!"));
         return false;
     }
     if (!server.contains(QLatin1StringView("://"))) server.prepend(QLatin1StringView("ftp://"));
     if (server.endsWith(u'/')) server.chop(1);
+    current.fServer = std::move(server);
 
     QString& path = current.fPath;
     if (path.isEmpty()) {
@@ -193,10 +193,11 @@ bool _kqFTPSync::ftpStart() {
     return true;
 }
 
-void _kqFTPSync::endExecution() {
+void _kqFTPSync::endExecution(int atStep) {
     closeConnection(false);
     running = false;
     wipeSecrets();
+    emit executionResult({atStep, abortRequested, failedCount()});
     emit executionDone();
 }
 

@@ -2,8 +2,7 @@
 
 #include "kqThreadNames.h"
 
-_kqServerFtpThread::_kqServerFtpThread(QObject* logReceiver, SettingsSource source)
-    : _kqThreadBase(logReceiver, ftpThreadName), settingsSource(std::move(source)) {}
+_kqServerFtpThread::_kqServerFtpThread(QObject* logReceiver) : _kqThreadBase(logReceiver, ftpThreadName) {}
 
 _kqServerFtpThread::~_kqServerFtpThread() {
     _kqServerFtpThread::requestStop();
@@ -16,6 +15,7 @@ void _kqServerFtpThread::run() {
         auto* created = new _kqFTPSync;
         connect(created, &_kqFTPSync::signalLog, this, &_kqServerFtpThread::writeLog);
         connect(created, &_kqFTPSync::executionDone, this, &_kqServerFtpThread::INexecutionDone);
+        connect(created, &_kqFTPSync::executionResult, this, &_kqServerFtpThread::INexecutionResult);
         connect(created, &_kqFTPSync::executionStepStarting, this, &_kqServerFtpThread::INexecutionStepStarting);
         connect(created, &_kqFTPSync::executionListsReady, this, &_kqServerFtpThread::INexecutionListsReady);
         mirror = created;
@@ -26,18 +26,18 @@ void _kqServerFtpThread::run() {
     while (!isStopRequested()) {
         wakeUp.tryAcquire(1, 1000);
         if (isStopRequested()) break;
-        if (!startRequested.exchange(false)) continue;
-        loadFtpSettings();
-        mirror.load()->runSyncSteps();
+        std::optional<_kqFtpSettings> settings = takeRequest();
+        if (settings) mirror.load()->runSyncSteps(std::move(*settings));
     }
 }
 
-void _kqServerFtpThread::loadFtpSettings() {
-    mirror.load()->settings = settingsSource ? settingsSource() : _kqFtpSettings{};
+std::optional<_kqFtpSettings> _kqServerFtpThread::takeRequest() {
+    const QMutexLocker lock(&requestLock);
+    return std::exchange(requested, std::nullopt);
 }
 
-void _kqServerFtpThread::executeFtp(bool StartNew, bool singleStatus, bool dontDeleteFiles, bool dontCopyFiles,
-                                    bool OverrideConfigConnect) {
+void _kqServerFtpThread::executeFtp(_kqFtpSettings settings, bool StartNew, bool singleStatus, bool dontDeleteFiles,
+                                    bool dontCopyFiles, bool OverrideConfigConnect) {
     _kqFTPSync* sync = mirror;
     if (!sync) return;
     if (sync->isRunning()) {
@@ -45,12 +45,15 @@ void _kqServerFtpThread::executeFtp(bool StartNew, bool singleStatus, bool dontD
         return;
     }
     writeLog(23, 0, QStringLiteral(" - execute FTP -"));
-    if (!OverrideConfigConnect && !(settingsSource && settingsSource().fFtpUpload)) return;
+    if (!OverrideConfigConnect && !settings.fFtpUpload) return;
     if (StartNew) sync->step = 0;
     sync->singleStep = singleStatus;
     sync->dontDelete = dontDeleteFiles;
     sync->dontCopy = dontCopyFiles;
-    startRequested = true;
+    {
+        const QMutexLocker lock(&requestLock);
+        requested = std::move(settings);
+    }
     wakeUp.release();
 }
 
@@ -64,6 +67,8 @@ void _kqServerFtpThread::writeLog(int kqLog_level, int error_ID, QString error_m
 }
 
 void _kqServerFtpThread::INexecutionDone() { emit executionDone(); }
+
+void _kqServerFtpThread::INexecutionResult(_kqFtpRunResult result) { emit executionResult(result); }
 
 void _kqServerFtpThread::INexecutionStepStarting(int status) { emit executionStepStarting(status); }
 

@@ -145,7 +145,15 @@ const bool& _globalConfig::getBool(kqConfigName name) const {
 }
 
 _kqString8_allSize<200> _globalConfig::getPassword(kqConfigName name) const {
-    _kqString8_allSize<200> text(getString(name).toQString());
+    // Straight from the stored units: a QString on the way would keep a copy of a plain
+    // password in freed memory. Latin-1, as the fixed string's QString form is.
+    const _kqString<200>& stored = getString(name);
+    _kqString8_allSize<200> text;
+    for (int i = 0; i < stored.length; ++i) {
+        const char16_t unit = stored.units[i];
+        const char byte = unit < 256 ? char(unit) : '?';
+        text.append(&byte, 1);
+    }
     unscramblePassword(text, QLatin1String("config param ") + name.toQString(), logSink);
     return text;
 }

@@ -95,6 +95,11 @@ QString __KQSDK::errorEntryHeader() const {
            QLatin1String("\r\n");
 }
 
+void __KQSDK::flushLogs() {
+    for (_kqLogfile* file : {logMain.get(), logDetails.get(), logError.get()})
+        if (file && file->hasLogFileName()) file->flush();
+}
+
 void __KQSDK::closeLogs() {
     log(10, kqlfNoMessageBox, QStringLiteral("KQ app closed"));
     log(3, kqlfFilesOnly,

@@ -56,6 +56,9 @@ public:
     void writeErrorLog(int level, const QString& line);
     // The line before each error-log entry: "[host]   8.3.03".
     QString errorEntryHeader() const;
+    // Writes what the logs hold in memory (lines wait there until the start-up names the
+    // files, and the main and details logs write in blocks).
+    void flushLogs();
     // The last lines, the main log's fallback name, then the logs and the configuration go.
     void closeLogs();
 

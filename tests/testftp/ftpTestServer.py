@@ -4,7 +4,9 @@ Serves ROOT on 127.0.0.1 and a free port, prints "PORT <n>" once it listens, and
 until it is killed. Flavours: --dos lists folders in DOS form, --skew SECONDS dates every
 listed entry that many seconds off (a server whose clock is wrong), --stop-after-stores N
 ends the process after the Nth upload has been received (a server that goes away in
-the middle of a run), --login-delay SECONDS holds every login back (a slow server).
+the middle of a run), --login-delay SECONDS holds every login back (a slow server),
+--refuse-uploads refuses every upload but the clock probe "ftptimer" and every new folder
+(a server that takes no writes, a full disk).
 """
 import argparse
 import ctypes
@@ -26,6 +28,7 @@ parser.add_argument("--dos", action="store_true")
 parser.add_argument("--skew", type=int, default=0)
 parser.add_argument("--stop-after-stores", type=int, default=0)
 parser.add_argument("--login-delay", type=float, default=0)
+parser.add_argument("--refuse-uploads", action="store_true")
 options = parser.parse_args()
 
 # End with the test that started the server, also when it crashes.
@@ -70,6 +73,18 @@ class Handler(FTPHandler):
     def on_login(self, username):
         if options.login_delay:
             time.sleep(options.login_delay)
+
+    def ftp_STOR(self, file, mode="w"):
+        if options.refuse_uploads and os.path.basename(file) != "ftptimer":
+            self.respond("552 Uploads refused.")
+            return
+        return super().ftp_STOR(file, mode)
+
+    def ftp_MKD(self, path):
+        if options.refuse_uploads:
+            self.respond("550 Folders refused.")
+            return
+        return super().ftp_MKD(path)
 
     def on_file_received(self, file):
         Handler.stores += 1

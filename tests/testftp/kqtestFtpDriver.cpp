@@ -6,6 +6,7 @@
 //
 // Modes:
 //   emulate       one run with both emulation boxes checked, then Close
+//   emulate-stay  the same run, then "run ended", and the window stays (until a signal ends it)
 //   copy          one run with both boxes cleared (copies and deletes), then Close
 //   hold:<file>   shows nothing but "window shown"; presses Close once <file> exists
 //   screenshot:<file>  an emulation run that saves a picture of the window to <file> (PNG)
@@ -84,7 +85,8 @@ private:
             if (!window) return;
             print(QStringLiteral("window shown"));
             if (mode == u"screenshot") grabAtStepSix();
-            if (mode == u"emulate" || mode == u"copy" || mode == u"screenshot") startRun(mode != u"copy");
+            if (mode == u"emulate" || mode == u"emulate-stay" || mode == u"copy" || mode == u"screenshot")
+                startRun(mode != u"copy");
             return;
         }
         if (mode == u"hold") {
@@ -140,6 +142,11 @@ private:
         if (const auto* log = part<QPlainTextEdit>("editLog"))
             for (const QString& line : log->toPlainText().split(u'\n'))
                 if (line.contains(u"ftp took")) print(QStringLiteral("summary: ") + line);
+        if (mode == u"emulate-stay") {
+            poll.stop();
+            print(QStringLiteral("run ended"));
+            return;
+        }
         pressClose();
     }
 
