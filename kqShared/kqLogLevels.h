@@ -25,6 +25,7 @@ inline constexpr int kqLogLevelCount = 26;
 
 // Bits of a log call's flags. A flags value of 0 or below has none of them.
 enum kqLogFlag {
+    kqlfNone = 0,
     kqlfNoLineBreak = 0x4,    // levels 0 and 1: no line break appended
     kqlfNoMessageBox = 0x8,   // never opens a message box
     kqlfRaw = 0x10,           // no time, separator, prefix or indentation

@@ -41,13 +41,13 @@ void dropUpToDate(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, 
 }
 
 bool _kqFTPSync::compareFiles() {
-    logLine(23, 0, QStringLiteral("Comparing Files..."));
+    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("Comparing Files..."));
     int localCount = localList.count(), remoteCount = ftpList.count();
     dropUpToDate(localList.entries(), localCount, ftpList.entries(), remoteCount);
     localList.truncate(localCount);
     ftpList.truncate(remoteCount);
 
-    logLine(23, 0,
+    logLine(kqLogFtpStep, kqlfNone,
             QStringLiteral("   %1 files to delete (%2 kB ); %3 files to copy (%4 kB ) %5m.s")
                 .arg(ftpList.count())
                 .arg(ftpList.totalSize() / 1024)

@@ -54,13 +54,13 @@ bool isDotOrDotDot(const char* name) {
 }  // namespace
 
 bool _kqFTPSync::searchLocalFiles() {
-    logLine(23, 0, QStringLiteral("Search local files..."));
+    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("Search local files..."));
     localList.clear();
     searchLocalTree();
     if (abortRequested) return false;
-    logLine(23, 0, QStringLiteral("QSort local files..."));
+    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("QSort local files..."));
     sortEntries(localList.entries(), 0, localList.count() - 1);
-    logLine(23, 0, QStringLiteral("   %1 local files found").arg(localList.count()));
+    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("   %1 local files found").arg(localList.count()));
     return true;
 }
 
@@ -68,7 +68,7 @@ void _kqFTPSync::searchLocalTree() {
     std::vector<OpenFolder> open;  // the folders being read, the deepest last
     const auto enter = [&](int parent, const char* name, bool followLink, const QString& folder) {
         if (abortRequested) return;
-        logLine(24, 0, QStringLiteral("Search directory %1").arg(folder));
+        logLine(kqLogFtpDetail, kqlfNone, QStringLiteral("Search directory %1").arg(folder));
         if (DIR* stream = openFolder(parent, name, followLink)) open.push_back({stream, folder, _kqString8_allSize<75>(folder)});
     };
     // The job data folder itself may be a link; nothing below it is followed.

@@ -209,7 +209,8 @@ size_t _kqFtpSession::writeCallback(char* data, size_t size, size_t count, void*
         return 0;
     }
     if (session->logReceived)
-        session->log(24, 4, QStringLiteral("size:%1x%2 \n %3").arg(size).arg(count).arg(shownText(data, bytes)));
+        session->log(kqLogFtpDetail, kqlfNoLineBreak,
+                     QStringLiteral("size:%1x%2 \n %3").arg(size).arg(count).arg(shownText(data, bytes)));
     return bytes;
 }
 
@@ -224,9 +225,13 @@ int _kqFtpSession::debugCallback(CURL*, int type, char* data, size_t size, void*
     auto* session = static_cast<_kqFtpSession*>(pointer);
     // The mirror's log masks the password of PASS and the value of authorization headers.
     switch (type) {
-    case CURLINFO_TEXT: session->log(24, 4, shownText(data, size)); break;
-    case CURLINFO_HEADER_IN: session->log(24, 4, QStringLiteral("IN: ") + shownText(data, size)); break;
-    case CURLINFO_HEADER_OUT: session->log(24, 4, QStringLiteral("OUT: ") + shownText(data, size)); break;
+    case CURLINFO_TEXT: session->log(kqLogFtpDetail, kqlfNoLineBreak, shownText(data, size)); break;
+    case CURLINFO_HEADER_IN:
+        session->log(kqLogFtpDetail, kqlfNoLineBreak, QStringLiteral("IN: ") + shownText(data, size));
+        break;
+    case CURLINFO_HEADER_OUT:
+        session->log(kqLogFtpDetail, kqlfNoLineBreak, QStringLiteral("OUT: ") + shownText(data, size));
+        break;
     default: break;
     }
     return 0;

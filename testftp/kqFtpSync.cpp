@@ -72,7 +72,7 @@ int _kqFTPSync::currentStep() const {
 }
 
 void _kqFTPSync::requestAbort() {
-    logLine(23, 0, QStringLiteral("- Received abort command"));
+    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("- Received abort command"));
     abortRequested = true;
 }
 
@@ -102,7 +102,7 @@ void _kqFTPSync::runSyncSteps(_kqFtpSettings settings) {
         if (singleStep && stepRan) {
             paused = step <= 8;
             running = false;
-            logLine(23, 0, QStringLiteral("- Single Execution done"));
+            logLine(kqLogFtpStep, kqlfNone, QStringLiteral("- Single Execution done"));
             if (!paused) {
                 wipeSecrets();
                 emit executionResult({-1, false, failedCount()});
@@ -112,7 +112,7 @@ void _kqFTPSync::runSyncSteps(_kqFtpSettings settings) {
         }
         if (abortRequested) {
             endExecution(step);
-            logLine(23, 0, QStringLiteral("- Aborted"));
+            logLine(kqLogFtpStep, kqlfNone, QStringLiteral("- Aborted"));
             return;
         }
         stepRan = true;
@@ -154,7 +154,7 @@ bool _kqFTPSync::ftpStart() {
     running = true;
     abortRequested = false;
     closeConnection(true);
-    logLine(23, 0, QStringLiteral("   ftp start"));
+    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("   ftp start"));
     startTime = now();
     localList.clear();
     ftpList.clear();
@@ -170,7 +170,7 @@ bool _kqFTPSync::ftpStart() {
     // Changed in a copy and given back whole: the URL may carry a login (_kqSecretText).
     QString server = current.fServer;
     if (server.isEmpty()) {
-        logLine(2, 0, QStringLiteral("No FTP Server set with kqConfig!"));
+        logLine(kqLogWarning, kqlfNone, QStringLiteral("No FTP Server set with kqConfig!"));
         return false;
     }
     if (!server.contains(QLatin1StringView("://"))) server.prepend(QLatin1StringView("ftp://"));
@@ -205,7 +205,7 @@ bool _kqFTPSync::closeConnection(bool quiet) {
     if (session.isOpen()) {
         session.logReceived = true;
         session.trace = true;
-        logLine(23, 0, QStringLiteral("Disconnecting from FTP..."));
+        logLine(kqLogFtpStep, kqlfNone, QStringLiteral("Disconnecting from FTP..."));
         session.close();
     }
     if (!quiet) logSummary();
@@ -218,7 +218,7 @@ QString _kqFTPSync::elapsedText() const {
 }
 
 void _kqFTPSync::logSummary() {
-    logLine(3, 0,
+    logLine(kqLogInfo, kqlfNone,
             QStringLiteral("   ftp took %1m.s.  %2 files deleted (%3 kB ); %4 files copied (%5 kB ); %6 failed")
                 .arg(elapsedText())
                 .arg(ftpList.count())

@@ -10,6 +10,7 @@
 #include "kqFtpEntry.h"
 #include "kqFtpSession.h"
 #include "kqFtpSettings.h"
+#include "kqLogLevels.h"
 
 #include <QList>
 #include <QMutex>

@@ -10,7 +10,7 @@
 #include <curl/curl.h>
 
 void _kqFTPSync::refuse(const QString& what, const QString& path, const QString& reason) {
-    logLine(2, 0, QStringLiteral("%1; %2; %3!").arg(what, path, reason));
+    logLine(kqLogWarning, kqlfNone, QStringLiteral("%1; %2; %3!").arg(what, path, reason));
     ++failures;
 }
 
@@ -23,8 +23,8 @@ std::optional<QString> _kqFTPSync::checkedRemotePath(const QString& folder, cons
 }
 
 bool _kqFTPSync::skipsStep(const QString& heading, bool emulated) {
-    logLine(23, 0, heading);
-    if (emulated) logLine(23, 0, QStringLiteral("  -- SKIPPED -- SKIPPED -- SKIPPED --"));
+    logLine(kqLogFtpStep, kqlfNone, heading);
+    if (emulated) logLine(kqLogFtpStep, kqlfNone, QStringLiteral("  -- SKIPPED -- SKIPPED -- SKIPPED --"));
     return emulated;
 }
 
@@ -39,9 +39,10 @@ bool _kqFTPSync::deleteOldFiles() {
         ++deletionsTried;
         if (const std::optional<QString> path = checkedRemotePath(entry.folder.toQString(), entry.name.toQString())) {
             const QString command = (entry.isDir ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + *path;
-            logLine(24, 0, QStringLiteral("Deleting file on ftp; %1!").arg(command));
+            logLine(kqLogFtpDetail, kqlfNone, QStringLiteral("Deleting file on ftp; %1!").arg(command));
             if (session.command(command) != CURLE_OK) {
-                logLine(2, 0, QStringLiteral("Unable to delete file on ftp; %1; %2!").arg(command, session.errorText()));
+                logLine(kqLogWarning, kqlfNone,
+                        QStringLiteral("Unable to delete file on ftp; %1; %2!").arg(command, session.errorText()));
                 ++failures;
             }
         }
@@ -73,11 +74,13 @@ bool _kqFTPSync::copyNewFiles() {
 void _kqFTPSync::createFolder(const _FtpFileEntry& entry) {
     const std::optional<QString> path = checkedRemotePath(entry.folder.toQString(), entry.name.toQString());
     if (!path) return;
-    logLine(24, 0, QStringLiteral("create folder; %1!").arg(*path));
+    logLine(kqLogFtpDetail, kqlfNone, QStringLiteral("create folder; %1!").arg(*path));
     const int result = session.createFolder(*path);
     if (result == CURLE_OK) return;
-    logLine(2, 0,
-            QStringLiteral("Unable to create directory on ftp; MKD %1; %2! Error #%3").arg(*path, session.errorText()).arg(result));
+    logLine(kqLogWarning, kqlfNone,
+            QStringLiteral("Unable to create directory on ftp; MKD %1; %2! Error #%3")
+                .arg(*path, session.errorText())
+                .arg(result));
     ++failures;
     abortIfNetworkUnreachable();
 }
@@ -85,24 +88,27 @@ void _kqFTPSync::createFolder(const _FtpFileEntry& entry) {
 void _kqFTPSync::uploadFile(const _FtpFileEntry& entry) {
     const QString localPath = entryPath(current.localFolder, entry);
     if (!QFileInfo(localPath).isFile()) {
-        logLine(2, 0, QStringLiteral("local file does not exist; %1!").arg(localPath));
+        logLine(kqLogWarning, kqlfNone, QStringLiteral("local file does not exist; %1!").arg(localPath));
         ++failures;
         return;
     }
     const std::optional<QString> remote = checkedRemotePath(entry.folder.toQString(), entry.name.toQString());
     if (!remote) return;
-    logLine(24, 0, QStringLiteral("uploading file; %1!").arg(*remote));
+    logLine(kqLogFtpDetail, kqlfNone, QStringLiteral("uploading file; %1!").arg(*remote));
     closeLocalFile();
     localFile = kqOpenRegularFileStream(QFile::encodeName(localPath));
     if (!localFile) {
-        logLine(1, 4, QStringLiteral("Unable to read local file; %1!").arg(localPath));
+        logLine(kqLogError, kqlfNoLineBreak, QStringLiteral("Unable to read local file; %1!").arg(localPath));
         ++failures;
         return;
     }
     const int result = session.upload(*remote, localFile);
     closeLocalFile();
     if (result == CURLE_OK) return;
-    logLine(2, 0, QStringLiteral("Unable to upload file to ftp; %1; %2! Error #%3").arg(*remote, session.errorText()).arg(result));
+    logLine(kqLogWarning, kqlfNone,
+            QStringLiteral("Unable to upload file to ftp; %1; %2! Error #%3")
+                .arg(*remote, session.errorText())
+                .arg(result));
     ++failures;
     abortIfNetworkUnreachable();
 }

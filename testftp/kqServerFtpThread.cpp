@@ -20,7 +20,7 @@ void _kqServerFtpThread::run() {
         connect(created, &_kqFTPSync::executionListsReady, this, &_kqServerFtpThread::INexecutionListsReady);
         mirror = created;
     }
-    writeLog(15, 0,
+    writeLog(kqLogThreads, kqlfNone,
              QStringLiteral("_kqFTPSync running in thread %2")
                  .arg(quintptr(QThread::currentThreadId()), 0, 16));
     while (!isStopRequested()) {
@@ -41,10 +41,10 @@ void _kqServerFtpThread::executeFtp(_kqFtpSettings settings, bool StartNew, bool
     _kqFTPSync* sync = mirror;
     if (!sync) return;
     if (sync->isRunning()) {
-        writeLog(2, 0, QStringLiteral("FTP is already executing!"));
+        writeLog(kqLogWarning, kqlfNone, QStringLiteral("FTP is already executing!"));
         return;
     }
-    writeLog(23, 0, QStringLiteral(" - execute FTP -"));
+    writeLog(kqLogFtpStep, kqlfNone, QStringLiteral(" - execute FTP -"));
     if (!OverrideConfigConnect && !settings.fFtpUpload) return;
     if (StartNew) sync->step = 0;
     sync->singleStep = singleStatus;
@@ -60,8 +60,9 @@ void _kqServerFtpThread::executeFtp(_kqFtpSettings settings, bool StartNew, bool
 void _kqServerFtpThread::writeLog(int kqLog_level, int error_ID, QString error_msg) {
     const _kqFTPSync* sync = mirror;
     const int step = sync ? sync->currentStep() : -1;
-    if (kqLog_level == 23)
-        _kqThreadBase::writeLog(24, error_ID, QStringLiteral("FTP %1.:------------- %2 -------------").arg(step).arg(error_msg));
+    if (kqLog_level == kqLogFtpStep)
+        _kqThreadBase::writeLog(kqLogFtpDetail, error_ID,
+                                QStringLiteral("FTP %1.:------------- %2 -------------").arg(step).arg(error_msg));
     else
         _kqThreadBase::writeLog(kqLog_level, error_ID, QStringLiteral("FTP %1.: %2").arg(step).arg(error_msg));
 }

@@ -144,7 +144,7 @@ void kqtestFtp::placeOnScreen() {
 }
 
 void kqtestFtp::enableMirrorLogLevels() {
-    for (const int level : {23, 24}) {
+    for (const int level : {kqLogFtpStep, kqLogFtpDetail}) {
         app.globalConfig->logLevelFile[level] = true;
         app.globalConfig->logLevelUI[level] = true;
     }
@@ -263,18 +263,18 @@ void kqtestFtp::setStatusLabels(bool before, int status, bool logFiles) {
 }
 
 void kqtestFtp::slotLogUI(int kqLog_level, int error_ID, QString error_msg) {
-    if (kqLog_level < 0 || kqLog_level >= _globalConfig::logLevelCount) return;
+    if (kqLog_level < 0 || kqLog_level >= kqLogLevelCount) return;
     if (!app.globalConfig->logLevelFile[kqLog_level]) return;
     appendToLogPane(kqLog_level, error_ID, error_msg);
 }
 
 void kqtestFtp::appendToLogPane(int level, int flags, const QString& text) {
-    QPlainTextEdit* pane = level == 24 ? ui->editLogVerbose : ui->editLog;
+    QPlainTextEdit* pane = level == kqLogFtpDetail ? ui->editLogVerbose : ui->editLog;
     pane->appendPlainText(app.formatLogLine(level, flags, text));
     pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
 }
 
 void kqtestFtp::logException(const QString& text) {
-    if (app.globalConfig->logLevelUI[1]) appendToLogPane(1, 0, text);
-    if (app.globalConfig->logLevelFile[1]) app.logToFiles(1, 0, text);
+    if (app.globalConfig->logLevelUI[kqLogError]) appendToLogPane(kqLogError, kqlfNone, text);
+    if (app.globalConfig->logLevelFile[kqLogError]) app.logToFiles(kqLogError, kqlfNone, text);
 }

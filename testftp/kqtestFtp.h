@@ -66,7 +66,7 @@ private:
     // its summary counts as failed.
     void markRunResult(const _kqFtpRunResult& result);
     void placeOnScreen();
-    // The mirror reports its steps at level 23 and its details at level 24.
+    // The mirror reports its steps at kqLogFtpStep and its details at kqLogFtpDetail.
     void enableMirrorLogLevels();
     void startTest();
     void appendToLogPane(int level, int flags, const QString& text);

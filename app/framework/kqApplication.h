@@ -4,10 +4,7 @@
 // and the record of the running program, and offers the one log call all code uses:
 // log(level, flags, text).
 //
-// Levels: 0 critical failure, 1 error, 2 warning, 3 main steps, 4 details, 10 start-up
-// steps and timings (-debugMain), 12 network (-debugNetwork), 13 and 22 jobs
-// (-debugJobs), 15 threads (-debugThreads), 19 Qt debug messages, 25 scripts
-// (-debugPython); 0 to 25 in all. Flags: kqLogFlag (kqLogLine.h).
+// Levels and flags: kqLogLevel and kqLogFlag (kqLogLevels.h).
 //
 // The classes: __KQSDK holds the data and writes the log files; __KQlog adds the Qt
 // side (the UI signal and its slots); __KQ adds the window side and the start-up.
