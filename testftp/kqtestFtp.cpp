@@ -104,6 +104,9 @@ kqtestFtp::kqtestFtp(__KQ& application)
 kqtestFtp::~kqtestFtp() {
     worker.requestStop();
     worker.stopAndWait();
+    // A run aborted by the close sent its last lines (the summary, "Aborted") and its end
+    // after the event loop had stopped: they reach the logs and the window now.
+    QCoreApplication::sendPostedEvents(&worker, QEvent::MetaCall);
 }
 
 std::array<QLabel*, kqtestFtp::stepCount> kqtestFtp::statusLabels() const {

@@ -201,6 +201,13 @@ protected:
         return QTest::qWaitFor([this, count] { return boldLabels() >= count; }, runTimeoutMs);
     }
 
+    // The main log file as it is once every line waiting in memory is written.
+    QString mainLog() {
+        kq().flushLogs();
+        QFile file(kq().logMain->logFileName());
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    }
+
     QTemporaryDir temporary;
     QString serverRoot;
     QString site;
@@ -324,6 +331,8 @@ TEST_F(TestFtpWindow, ClosingDuringARunStopsTheWorker) {
     openWindow();
     click("buttonStartTest");
     ASSERT_TRUE(waitForBoldLabels(3));
+    const QString aborted = QStringLiteral("------------- - Aborted -------------");
+    const qsizetype abortedBefore = mainLog().count(aborted);
 
     click("buttonClose");
     EXPECT_FALSE(window->isVisible());
@@ -332,6 +341,8 @@ TEST_F(TestFtpWindow, ClosingDuringARunStopsTheWorker) {
     closeWindow();  // the destructor waits for the run and the thread
     EXPECT_LT(closing.elapsed(), 10000);
     EXPECT_TRUE(holdsAtMostTheProbe());
+    // The aborted run's last lines, on their way to the window as it closed, reach the log.
+    EXPECT_EQ(mainLog().count(aborted), abortedBefore + 1);
 }
 
 TEST_F(TestFtpWindow, AConfigurationThatCannotBeReadStartsNoRun) {
