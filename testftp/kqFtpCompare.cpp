@@ -63,16 +63,16 @@ int keepUnreadFolders(_FtpFileEntry* remote, int& remoteCount, const std::vector
 }
 
 bool _kqFTPSync::compareFiles() {
-    logLine(23, 0, QStringLiteral("Comparing Files..."));
+    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("Comparing Files..."));
     int localCount = localList.count(), remoteCount = ftpList.count();
     planTransfers(localList.entries(), localCount, ftpList.entries(), remoteCount);
     if (const int kept = keepUnreadFolders(ftpList.entries(), remoteCount, unreadLocalFolders))
-        logLine(23, 0, QStringLiteral("   %1 files on FTP kept: the local folders that hold them could not be read whole")
+        logLine(kqLogFtpStep, kqlfNone, QStringLiteral("   %1 files on FTP kept: the local folders that hold them could not be read whole")
                            .arg(kept));
     localList.truncate(localCount);
     ftpList.truncate(remoteCount);
 
-    logLine(23, 0,
+    logLine(kqLogFtpStep, kqlfNone,
             QStringLiteral("   %1 files to delete (%2 kB ); %3 files to copy (%4 kB ) %5m.s")
                 .arg(ftpList.count())
                 .arg(ftpList.totalSize() / 1024)

@@ -16,7 +16,7 @@
 void _kqFTPSync::afterFailedTransfer() {
     if (session.networkUnreachable()) requestAbort();
     if (session.timeoutsInARow() == maxTimeoutsInARow)
-        logLine(1, 4,
+        logLine(kqLogError, kqlfNoLineBreak,
                 QStringLiteral("The FTP server stopped answering: %1 time-outs in a row; the run stops its transfers!")
                     .arg(maxTimeoutsInARow));
 }
@@ -38,9 +38,9 @@ void _kqFTPSync::closeLocalFile() {
 bool _kqFTPSync::connectFtp() {
     if (abortRequested) return false;
     closeConnection(true);
-    logLine(23, 0, QStringLiteral("Connecting to FTP %1 ...").arg(serverForLog()));
+    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("Connecting to FTP %1 ...").arg(serverForLog()));
     if (!session.open(current)) {
-        logLine(1, 4, QStringLiteral("Unable to initialise FTP!"));
+        logLine(kqLogError, kqlfNoLineBreak, QStringLiteral("Unable to initialise FTP!"));
         return false;
     }
     session.trace = verbose;
@@ -48,7 +48,7 @@ bool _kqFTPSync::connectFtp() {
 
     // Login, "SYST" and the listing of the target folder.
     if (session.list(current.fPath, nullptr, nullptr, "SYST") != CURLE_OK) {
-        logLine(1, 4,
+        logLine(kqLogError, kqlfNoLineBreak,
                 QStringLiteral("Unable to connect to FTP or ftp directory not right %1;   %2!")
                     .arg(serverForLog(), session.errorText()));
         return false;
@@ -63,7 +63,7 @@ bool _kqFTPSync::measureClockOffset() {
     {
         QFile probe;
         if (!kqOpenRegularFileForWrite(QFile::encodeName(probePath), probe)) {
-            logLine(1, 4,
+            logLine(kqLogError, kqlfNoLineBreak,
                     QStringLiteral("Unable to create ftpTimer file '%1': %2!")
                         .arg(probePath, QString::fromLatin1(kqLastOSError8().c_str())));
             return false;
@@ -74,30 +74,30 @@ bool _kqFTPSync::measureClockOffset() {
     _kqTime localTime;
     kqFileExists(probePath, &localTime, nullptr);
 
-    logLine(23, 0, QStringLiteral("Uploading  ftptimer ..."));
+    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("Uploading  ftptimer ..."));
     closeLocalFile();
     localFile = kqOpenRegularFileStream(QFile::encodeName(probePath));
     if (!localFile) {
-        logLine(2, 0, QStringLiteral("Unable to read local ftpTimer file!"));
+        logLine(kqLogWarning, kqlfNone, QStringLiteral("Unable to read local ftpTimer file!"));
         return false;
     }
     int result = session.upload(current.fPath + QLatin1StringView(kqFtpProbeName), localFile);
     closeLocalFile();
     if (result != CURLE_OK) {
-        logLine(1, 4,
+        logLine(kqLogError, kqlfNoLineBreak,
                 QStringLiteral("Unable to upload ftpTimer file to ftp; %1! Error #%2").arg(session.errorText()).arg(result));
         return false;
     }
 
-    logLine(23, 0, QStringLiteral("Changedir..."));
-    logLine(23, 0, QStringLiteral("Downloading ftptimer ..."));
+    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("Changedir..."));
+    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("Downloading ftptimer ..."));
     // Only the probe's time is read here: names refused in this listing are reported
     // by step 3, which lists the folder again.
     ftpList.clear();
     _kqFtpListingReader reader({currentYear, startTime}, ftpList);
     result = session.list(current.fPath, "LIST", &reader);
     if (result != CURLE_OK) {
-        logLine(1, 4,
+        logLine(kqLogError, kqlfNoLineBreak,
                 QStringLiteral("Unable to check ftpTimer file on ftp; %1! Error #%2").arg(session.errorText()).arg(result));
         ftpList.clear();
         return false;
@@ -108,14 +108,14 @@ bool _kqFTPSync::measureClockOffset() {
         if (std::strcmp(ftpList[i].name.c_str(), kqFtpProbeName) == 0) serverTime = ftpList[i].time;
     ftpList.clear();
     if (serverTime == 0) {
-        logLine(1, 4, QStringLiteral("Unable to get ftpTimer time from ftp!"));
+        logLine(kqLogError, kqlfNoLineBreak, QStringLiteral("Unable to get ftpTimer time from ftp!"));
         return false;
     }
 
     clockOffsetSeconds = serverTime - localTime.seconds;
     _kqTime server;
     server.seconds = serverTime;
-    logLine(23, 0,
+    logLine(kqLogFtpStep, kqlfNone,
             QStringLiteral("Connected; Time Diff %1 h:m,s ; Local Time %2 ; FTP Server Time %3")
                 .arg(clockOffsetText(clockOffsetSeconds), localTime.asString(), server.asString()));
     clockOffsetSeconds += 90;

@@ -48,13 +48,13 @@ bool isDotOrDotDot(const char* name) {
 }  // namespace
 
 bool _kqFTPSync::searchLocalFiles() {
-    logLine(23, 0, QStringLiteral("Search local files..."));
+    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("Search local files..."));
     localList.clear();
     unreadLocalFolders = searchLocalTree();
     if (abortRequested) return false;
-    logLine(23, 0, QStringLiteral("QSort local files..."));
+    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("QSort local files..."));
     sortEntries(localList.entries(), 0, localList.count() - 1);
-    logLine(23, 0, QStringLiteral("   %1 local files found").arg(localList.count()));
+    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("   %1 local files found").arg(localList.count()));
     return true;
 }
 
@@ -69,7 +69,7 @@ std::vector<QString> _kqFTPSync::searchLocalTree() {
     };
     const auto enter = [&](int parent, const char* name, const QString& folder) {
         if (abortRequested) return;
-        logLine(24, 0, QStringLiteral("Search directory %1").arg(folder));
+        logLine(kqLogFtpDetail, kqlfNone, QStringLiteral("Search directory %1").arg(folder));
         DIR* stream = openFolder(parent, name);
         if (!stream) {
             const QString why = qt_error_string(errno);

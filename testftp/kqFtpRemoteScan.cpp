@@ -11,7 +11,7 @@
 #include <vector>
 
 bool _kqFTPSync::searchFtpFiles() {
-    logLine(23, 0, QStringLiteral("Search files on FTP..."));
+    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("Search files on FTP..."));
     ftpList.clear();
     session.logReceived = false;
     session.trace = false;
@@ -41,12 +41,12 @@ bool _kqFTPSync::searchFtpFiles() {
     if (transfersStopped()) return false;
     for (int i = 0; i < ftpList.count(); ++i) ftpList[i].time -= clockOffsetSeconds;
     sortEntries(ftpList.entries(), 0, ftpList.count() - 1);
-    logLine(23, 0, QStringLiteral("   %1 ftp files found").arg(ftpList.count()));
+    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("   %1 ftp files found").arg(ftpList.count()));
     return true;
 }
 
 bool _kqFTPSync::listFtpFolder(const QString& folder) {
-    logLine(24, 0, QStringLiteral("Search directory %1").arg(folder));
+    logLine(kqLogFtpDetail, kqlfNone, QStringLiteral("Search directory %1").arg(folder));
     const std::optional<QString> path = checkedRemotePath(folder);
     if (!path) return false;
 
@@ -56,7 +56,7 @@ bool _kqFTPSync::listFtpFolder(const QString& folder) {
     if (result != CURLE_OK) {
         // A listing taken in part adds nothing: the folder's entries stay missing.
         ftpList.truncate(first);
-        logLine(1, 4,
+        logLine(kqLogError, kqlfNoLineBreak,
                 QStringLiteral("Unable to search ftp directory; %1; %2! Error #%3").arg(*path, session.errorText()).arg(result));
         ++failures;
         afterFailedTransfer();
@@ -65,7 +65,7 @@ bool _kqFTPSync::listFtpFolder(const QString& folder) {
     for (const _kqFtpRefusedName& refused : reader.refusedNames())
         refuse(QStringLiteral("Remote name refused"), *path + shownName(refused.name), QLatin1StringView(refused.reason));
     if (const int unshown = reader.refusedCount() - int(reader.refusedNames().size()); unshown > 0) {
-        logLine(2, 0, QStringLiteral("%1 more remote names refused in %2!").arg(unshown).arg(*path));
+        logLine(kqLogWarning, kqlfNone, QStringLiteral("%1 more remote names refused in %2!").arg(unshown).arg(*path));
         failures += unshown;
     }
 

@@ -76,7 +76,7 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings) {
         close();
         return false;
     }
-    server = settings.fServer.toUtf8();
+    server = settings.fServer.text().toUtf8();
     timeouts = 0;
     std::memset(errorBuffer, 0, sizeof(errorBuffer));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -128,7 +128,9 @@ void _kqFtpSession::close() {
 }
 
 int _kqFtpSession::perform(const Transfer& transfer) {
-    url = server + ftpUrlPath(transfer.path);
+    QByteArray next = server + ftpUrlPath(transfer.path);
+    wipe(url);  // it may carry a login, as the server URL does
+    url = std::move(next);
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
     curl_easy_setopt(easy, CURLOPT_UPLOAD, transfer.upload ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, transfer.request);
@@ -209,7 +211,8 @@ size_t _kqFtpSession::writeCallback(char* data, size_t size, size_t count, void*
         return 0;
     }
     if (session->logReceived)
-        session->log(24, 4, QStringLiteral("size:%1x%2 \n %3").arg(size).arg(count).arg(shownText(data, bytes)));
+        session->log(kqLogFtpDetail, kqlfNoLineBreak,
+                     QStringLiteral("size:%1x%2 \n %3").arg(size).arg(count).arg(shownText(data, bytes)));
     return bytes;
 }
 
@@ -224,9 +227,13 @@ int _kqFtpSession::debugCallback(CURL*, int type, char* data, size_t size, void*
     auto* session = static_cast<_kqFtpSession*>(pointer);
     // The mirror's log masks the password of PASS and the value of authorization headers.
     switch (type) {
-    case CURLINFO_TEXT: session->log(24, 4, shownText(data, size)); break;
-    case CURLINFO_HEADER_IN: session->log(24, 4, QStringLiteral("IN: ") + shownText(data, size)); break;
-    case CURLINFO_HEADER_OUT: session->log(24, 4, QStringLiteral("OUT: ") + shownText(data, size)); break;
+    case CURLINFO_TEXT: session->log(kqLogFtpDetail, kqlfNoLineBreak, shownText(data, size)); break;
+    case CURLINFO_HEADER_IN:
+        session->log(kqLogFtpDetail, kqlfNoLineBreak, QStringLiteral("IN: ") + shownText(data, size));
+        break;
+    case CURLINFO_HEADER_OUT:
+        session->log(kqLogFtpDetail, kqlfNoLineBreak, QStringLiteral("OUT: ") + shownText(data, size));
+        break;
     default: break;
     }
     return 0;

@@ -10,6 +10,7 @@
 // one thread at a time.
 
 #include "kqFtpSettings.h"
+#include "kqLogLevels.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,24 +1,28 @@
 #pragma once
 // What a mirror run is told: the server, login, proxy, target folder, upload switches
-// and the local folder. The program fills it from the global configuration before each
-// run; every field is named after the "FTP" key of globalconfig.ini that fills it.
+// and the local folder. The window fills it from the global configuration for each run
+// and hands it to the worker with the request; every field is named after the "FTP" key
+// of globalconfig.ini that fills it. The passwords and the URLs (which may carry a login)
+// are secret texts: every copy wipes them when it goes.
+
+#include "kqSecretText.h"
 
 #include <QString>
 
 struct _kqFtpSettings {
-    bool fFtpUpload = false;  // whether runs that do not override it go ahead (read by the worker)
+    bool fFtpUpload = false;  // whether requests that do not override it run (read by the worker)
 
-    QString fServer;          // URL or host name; a port may be written in it
+    _kqSecretText fServer;    // URL or host name; a port may be written in it
     int fServerPort = 21;     // shown in the connect messages
     QString fUser;
-    QString fPass;            // plain text (the program unscrambles the stored value)
+    _kqSecretText fPass;      // plain text (the window unscrambles the stored value)
 
     int fProxyType = 0;       // 0 none, 1 proxy without login; 2 basic, 3 digest, 4 NTLM login
-    QString fProxyServer;
+    _kqSecretText fProxyServer;
     int fProxyPort = 0;
     bool fProxyHttp = false;  // tunnel through an HTTP proxy
     QString fProxyUser;
-    QString fProxyPass;       // plain text
+    _kqSecretText fProxyPass;  // plain text
 
     QString fPath;            // server folder to mirror into
 

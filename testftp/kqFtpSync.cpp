@@ -38,16 +38,9 @@ void _kqFTPSync::logLine(int level, int flags, const QString& text) {
     emit signalLog(level, flags, maskSecrets(text, values));
 }
 
-void _kqFTPSync::takeSecrets() {
+void _kqFTPSync::takeSettings(_kqFtpSettings settings) {
     wipeSecrets();
-    current = settings;
-    // The run's own copies; the request's go.
-    for (auto field : {&_kqFtpSettings::fServer, &_kqFtpSettings::fPass, &_kqFtpSettings::fProxyServer,
-                       &_kqFtpSettings::fProxyPass}) {
-        const QString& given = settings.*field;
-        current.*field = QString(given.unicode(), given.size());
-        wipe(settings.*field);
-    }
+    current = std::move(settings);
     const QMutexLocker lock(&secretsLock);
     secrets = {current.fPass, current.fProxyPass, urlPassword(current.fServer), urlPassword(current.fProxyServer)};
 }
@@ -60,10 +53,10 @@ void _kqFTPSync::wipeSecrets() {
     }
     for (QString& value : values) wipe(value);
     // The list shared them with these: wiped only now that they hold the last copy.
-    wipe(current.fPass);
-    wipe(current.fProxyPass);
-    wipe(current.fServer);
-    wipe(current.fProxyServer);
+    current.fPass.wipe();
+    current.fProxyPass.wipe();
+    current.fServer.wipe();
+    current.fProxyServer.wipe();
 }
 
 int _kqFTPSync::failedCount() const {
@@ -80,7 +73,7 @@ int _kqFTPSync::currentStep() const {
 }
 
 void _kqFTPSync::requestAbort() {
-    logLine(23, 0, QStringLiteral("- Received abort command"));
+    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("- Received abort command"));
     abortRequested = true;
 }
 
@@ -95,12 +88,14 @@ void _kqFTPSync::abortAndWait() {
     while (running) std::this_thread::sleep_for(std::chrono::milliseconds(150));
 }
 
-void _kqFTPSync::runSyncSteps() {
+void _kqFTPSync::runSyncSteps(_kqFtpSettings settings) {
     if (running) return;
-    // A run paused by a single-step request goes on where it stopped; any other
-    // request starts a new run. A single-step request runs one step.
+    // A run paused by a single-step request goes on where it stopped (unless the request
+    // set its step back to 0); any other request starts a new run. A single-step request
+    // runs one step. A run that starts takes the settings.
     if (!paused) step = 0;
     paused = false;
+    if (step == 0) takeSettings(std::move(settings));
     abortRequested = false;
     stepRan = false;
 
@@ -108,14 +103,17 @@ void _kqFTPSync::runSyncSteps() {
         if (singleStep && stepRan) {
             paused = step <= 8;
             running = false;
-            logLine(23, 0, QStringLiteral("- Single Execution done"));
-            if (!paused) wipeSecrets();
+            logLine(kqLogFtpStep, kqlfNone, QStringLiteral("- Single Execution done"));
+            if (!paused) {
+                wipeSecrets();
+                emit executionResult({-1, false, failedCount()});
+            }
             emit executionDone();
             return;
         }
         if (abortRequested) {
-            endExecution();
-            logLine(23, 0, QStringLiteral("- Aborted"));
+            endExecution(step);
+            logLine(kqLogFtpStep, kqlfNone, QStringLiteral("- Aborted"));
             return;
         }
         stepRan = true;
@@ -128,11 +126,12 @@ void _kqFTPSync::runSyncSteps() {
             step = 9;
             running = false;
             wipeSecrets();
+            emit executionResult({-1, false, failedCount()});
             emit executionDone();
             return;
         }
         if (!runStep(current)) {
-            endExecution();
+            endExecution(current);
             return;
         }
         step = current + 1;
@@ -156,8 +155,7 @@ bool _kqFTPSync::ftpStart() {
     running = true;
     abortRequested = false;
     closeConnection(true);
-    takeSecrets();
-    logLine(23, 0, QStringLiteral("   ftp start"));
+    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("   ftp start"));
     startTime = now();
     localList.clear();
     ftpList.clear();
@@ -171,13 +169,15 @@ bool _kqFTPSync::ftpStart() {
     if (!local.endsWith(u'/')) local += u'/';
     session.logReceived = true;
 
-    QString& server = current.fServer;
+    // Changed in a copy and given back whole: the URL may carry a login (_kqSecretText).
+    QString server = current.fServer;
     if (server.isEmpty()) {
-        logLine(2, 0, QStringLiteral("No FTP Server set with kqConfig!"));
+        logLine(kqLogWarning, kqlfNone, QStringLiteral("No FTP Server set with kqConfig!"));
         return false;
     }
     if (!server.contains(QLatin1StringView("://"))) server.prepend(QLatin1StringView("ftp://"));
     if (server.endsWith(u'/')) server.chop(1);
+    current.fServer = std::move(server);
 
     // The mirror deletes everything below fPath that the job data folder lacks: a
     // folder that is no plain path could be the account's parent, or another's.
@@ -194,10 +194,11 @@ bool _kqFTPSync::ftpStart() {
     return true;
 }
 
-void _kqFTPSync::endExecution() {
+void _kqFTPSync::endExecution(int atStep) {
     closeConnection(false);
     running = false;
     wipeSecrets();
+    emit executionResult({atStep, abortRequested, failedCount()});
     emit executionDone();
 }
 
@@ -205,7 +206,7 @@ bool _kqFTPSync::closeConnection(bool quiet) {
     if (session.isOpen()) {
         session.logReceived = true;
         session.trace = true;
-        logLine(23, 0, QStringLiteral("Disconnecting from FTP..."));
+        logLine(kqLogFtpStep, kqlfNone, QStringLiteral("Disconnecting from FTP..."));
         session.close();
     }
     if (!quiet) logSummary();
@@ -218,7 +219,7 @@ QString _kqFTPSync::elapsedText() const {
 }
 
 void _kqFTPSync::logSummary() {
-    logLine(3, 0,
+    logLine(kqLogInfo, kqlfNone,
             QStringLiteral("   ftp took %1m.s.  %2 files deleted (%3 kB ); %4 files copied (%5 kB ); %6 failed")
                 .arg(elapsedText())
                 .arg(ftpList.count())

@@ -10,6 +10,7 @@
 #include "kqFtpEntry.h"
 #include "kqFtpSession.h"
 #include "kqFtpSettings.h"
+#include "kqLogLevels.h"
 
 #include <QList>
 #include <QMutex>
@@ -27,6 +28,14 @@ class _kqFtpLocalRoot;
 // A copy of an entry list, for another thread.
 using _kqFtpEntries = QList<_FtpFileEntry>;
 
+// How a run ended: the step that failed or was aborted (-1 when the run completed), and
+// what its summary counts as failed.
+struct _kqFtpRunResult {
+    int endedAtStep = -1;
+    bool aborted = false;
+    int failed = 0;
+};
+
 class _kqFTPSync : public QObject {
     Q_OBJECT
 
@@ -34,19 +43,17 @@ public:
     _kqFTPSync();
     ~_kqFTPSync() override;
 
-    // Copied in before each run (by the worker); a run takes them at its start, and
-    // wipes the passwords and the server and proxy URLs given here.
-    _kqFtpSettings settings;
-
     // The run request.
     std::atomic<bool> dontDelete{false};  // step 5 only reports
     std::atomic<bool> dontCopy{false};    // step 6 only reports
     std::atomic<bool> singleStep{false};  // run one step per request
     std::atomic<bool> verbose{false};     // libcurl's protocol trace for the connection
 
-    // Performs one run request and returns when the run has ended (or, for a single
-    // step, when that step has). A request while a run is in progress does nothing.
-    void runSyncSteps();
+    // Performs one run request with these settings and returns when the run has ended
+    // (or, for a single step, when that step has). A request while a run is in progress
+    // does nothing; a run paused after a single step goes on with the settings it began
+    // with, unless its step was set back to 0.
+    void runSyncSteps(_kqFtpSettings settings);
 
     // The step to show: the step in progress while running or aborting, 8 when done,
     // else the last completed step (-1 before the first run).
@@ -85,21 +92,24 @@ public:
 signals:
     void signalLog(int kqLog_level, int error_ID, QString error_msg);
     void executionDone();
+    // Just before executionDone, when a run has ended.
+    void executionResult(_kqFtpRunResult result);
     void executionStepStarting(int status);
     // Just before step 5 starts: copies of what is to be uploaded and deleted.
     void executionListsReady(_kqFtpEntries toCopy, _kqFtpEntries toDelete);
 
 private:
     void logLine(int level, int flags, const QString& text);
-    void endExecution();
+    // Ends a run that failed or was aborted at the step: summary, result, done.
+    void endExecution(int atStep);
     bool closeConnection(bool quiet);
     void logSummary();
     // The time since the run started, as durationText gives it; a run under a second
     // counts one.
     QString elapsedText() const;
-    // The passwords of the run: masked in every log line from step 0, wiped with every
-    // other copy the mirror holds when the run ends.
-    void takeSecrets();
+    // The settings of a new run; its passwords are masked in every log line from then on,
+    // and wiped with every other copy the mirror holds when the run ends.
+    void takeSettings(_kqFtpSettings settings);
     void wipeSecrets();
 
     bool runStep(int number);

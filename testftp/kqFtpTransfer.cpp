@@ -14,7 +14,7 @@
 #include <cstdio>
 
 void _kqFTPSync::refuse(const QString& what, const QString& path, const QString& reason) {
-    logLine(2, 0, QStringLiteral("%1; %2; %3!").arg(what, path, reason));
+    logLine(kqLogWarning, kqlfNone, QStringLiteral("%1; %2; %3!").arg(what, path, reason));
     ++failures;
 }
 
@@ -27,8 +27,8 @@ std::optional<QString> _kqFTPSync::checkedRemotePath(const QString& folder, cons
 }
 
 bool _kqFTPSync::skipsStep(const QString& heading, bool emulated) {
-    logLine(23, 0, heading);
-    if (emulated) logLine(23, 0, QStringLiteral("  -- SKIPPED -- SKIPPED -- SKIPPED --"));
+    logLine(kqLogFtpStep, kqlfNone, heading);
+    if (emulated) logLine(kqLogFtpStep, kqlfNone, QStringLiteral("  -- SKIPPED -- SKIPPED -- SKIPPED --"));
     return emulated;
 }
 
@@ -43,9 +43,10 @@ bool _kqFTPSync::deleteOldFiles() {
         ++deletionsTried;
         if (const std::optional<QString> path = checkedRemotePath(entry.folder.toQString(), entry.name.toQString())) {
             const QString command = (entry.isDir ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + *path;
-            logLine(24, 0, QStringLiteral("Deleting file on ftp; %1!").arg(command));
+            logLine(kqLogFtpDetail, kqlfNone, QStringLiteral("Deleting file on ftp; %1!").arg(command));
             if (session.command(command) != CURLE_OK) {
-                logLine(2, 0, QStringLiteral("Unable to delete file on ftp; %1; %2!").arg(command, session.errorText()));
+                logLine(kqLogWarning, kqlfNone,
+                        QStringLiteral("Unable to delete file on ftp; %1; %2!").arg(command, session.errorText()));
                 ++failures;
                 afterFailedTransfer();
             }
@@ -65,7 +66,7 @@ bool _kqFTPSync::copyNewFiles() {
                                           [](const _FtpFileEntry& entry) { return !entry.isDir; });
     if (!root.isOpen() && uploadsFiles) {
         // Every upload of the plan is counted as not tried.
-        logLine(1, 4,
+        logLine(kqLogError, kqlfNoLineBreak,
                 QStringLiteral("Unable to read local folder; %1; %2!")
                     .arg(current.localFolder, qt_error_string(root.openError())));
         return false;
@@ -89,11 +90,13 @@ bool _kqFTPSync::copyNewFiles() {
 void _kqFTPSync::createFolder(const _FtpFileEntry& entry) {
     const std::optional<QString> path = checkedRemotePath(entry.folder.toQString(), entry.name.toQString());
     if (!path) return;
-    logLine(24, 0, QStringLiteral("create folder; %1!").arg(*path));
+    logLine(kqLogFtpDetail, kqlfNone, QStringLiteral("create folder; %1!").arg(*path));
     const int result = session.createFolder(*path);
     if (result == CURLE_OK) return;
-    logLine(2, 0,
-            QStringLiteral("Unable to create directory on ftp; MKD %1; %2! Error #%3").arg(*path, session.errorText()).arg(result));
+    logLine(kqLogWarning, kqlfNone,
+            QStringLiteral("Unable to create directory on ftp; MKD %1; %2! Error #%3")
+                .arg(*path, session.errorText())
+                .arg(result));
     ++failures;
     afterFailedTransfer();
 }
@@ -107,13 +110,13 @@ void _kqFTPSync::uploadFile(const _kqFtpLocalRoot& root, const _FtpFileEntry& en
         return;
     }
     if (item.leadsNowhere()) {
-        logLine(2, 0, QStringLiteral("local file does not exist; %1!").arg(localPath));
+        logLine(kqLogWarning, kqlfNone, QStringLiteral("local file does not exist; %1!").arg(localPath));
         ++failures;
         return;
     }
     const std::optional<QString> remote = checkedRemotePath(entry.folder.toQString(), entry.name.toQString());
     if (!remote) return;
-    logLine(24, 0, QStringLiteral("uploading file; %1!").arg(*remote));
+    logLine(kqLogFtpDetail, kqlfNone, QStringLiteral("uploading file; %1!").arg(*remote));
     closeLocalFile();
     // Read whole before the server's copy is touched: nothing was deleted for it, and a
     // read error part-way must not leave it cut.
@@ -122,14 +125,17 @@ void _kqFTPSync::uploadFile(const _kqFtpLocalRoot& root, const _FtpFileEntry& en
     localFile = readError == 0 ? fmemopen(content.data(), size_t(content.size()), "rb") : nullptr;
     if (!localFile) {
         const QString why = qt_error_string(readError ? readError : errno);
-        logLine(1, 4, QStringLiteral("Unable to read local file; %1; %2!").arg(localPath, why));
+        logLine(kqLogError, kqlfNoLineBreak, QStringLiteral("Unable to read local file; %1; %2!").arg(localPath, why));
         ++failures;
         return;
     }
     const int result = session.upload(*remote, localFile);
     closeLocalFile();
     if (result == CURLE_OK) return;
-    logLine(2, 0, QStringLiteral("Unable to upload file to ftp; %1; %2! Error #%3").arg(*remote, session.errorText()).arg(result));
+    logLine(kqLogWarning, kqlfNone,
+            QStringLiteral("Unable to upload file to ftp; %1; %2! Error #%3")
+                .arg(*remote, session.errorText())
+                .arg(result));
     ++failures;
     afterFailedTransfer();
 }

@@ -2,8 +2,7 @@
 
 #include "kqThreadNames.h"
 
-_kqServerFtpThread::_kqServerFtpThread(QObject* logReceiver, SettingsSource source)
-    : _kqThreadBase(logReceiver, ftpThreadName), settingsSource(std::move(source)) {}
+_kqServerFtpThread::_kqServerFtpThread(QObject* logReceiver) : _kqThreadBase(logReceiver, ftpThreadName) {}
 
 _kqServerFtpThread::~_kqServerFtpThread() {
     _kqServerFtpThread::requestStop();
@@ -16,54 +15,61 @@ void _kqServerFtpThread::run() {
         auto* created = new _kqFTPSync;
         connect(created, &_kqFTPSync::signalLog, this, &_kqServerFtpThread::writeLog);
         connect(created, &_kqFTPSync::executionDone, this, &_kqServerFtpThread::INexecutionDone);
+        connect(created, &_kqFTPSync::executionResult, this, &_kqServerFtpThread::INexecutionResult);
         connect(created, &_kqFTPSync::executionStepStarting, this, &_kqServerFtpThread::INexecutionStepStarting);
         connect(created, &_kqFTPSync::executionListsReady, this, &_kqServerFtpThread::INexecutionListsReady);
         mirror = created;
     }
-    writeLog(15, 0,
+    writeLog(kqLogThreads, kqlfNone,
              QStringLiteral("_kqFTPSync running in thread %2")
                  .arg(quintptr(QThread::currentThreadId()), 0, 16));
     while (!isStopRequested()) {
         wakeUp.tryAcquire(1, 1000);
         if (isStopRequested()) break;
-        if (!startRequested.exchange(false)) continue;
-        loadFtpSettings();
-        mirror.load()->runSyncSteps();
+        std::optional<_kqFtpSettings> settings = takeRequest();
+        if (settings) mirror.load()->runSyncSteps(std::move(*settings));
     }
 }
 
-void _kqServerFtpThread::loadFtpSettings() {
-    mirror.load()->settings = settingsSource ? settingsSource() : _kqFtpSettings{};
+std::optional<_kqFtpSettings> _kqServerFtpThread::takeRequest() {
+    const QMutexLocker lock(&requestLock);
+    return std::exchange(requested, std::nullopt);
 }
 
-void _kqServerFtpThread::executeFtp(bool StartNew, bool singleStatus, bool dontDeleteFiles, bool dontCopyFiles,
-                                    bool OverrideConfigConnect) {
+void _kqServerFtpThread::executeFtp(_kqFtpSettings settings, bool StartNew, bool singleStatus, bool dontDeleteFiles,
+                                    bool dontCopyFiles, bool OverrideConfigConnect) {
     _kqFTPSync* sync = mirror;
     if (!sync) return;
     if (sync->isRunning()) {
-        writeLog(2, 0, QStringLiteral("FTP is already executing!"));
+        writeLog(kqLogWarning, kqlfNone, QStringLiteral("FTP is already executing!"));
         return;
     }
-    writeLog(23, 0, QStringLiteral(" - execute FTP -"));
-    if (!OverrideConfigConnect && !(settingsSource && settingsSource().fFtpUpload)) return;
+    writeLog(kqLogFtpStep, kqlfNone, QStringLiteral(" - execute FTP -"));
+    if (!OverrideConfigConnect && !settings.fFtpUpload) return;
     if (StartNew) sync->step = 0;
     sync->singleStep = singleStatus;
     sync->dontDelete = dontDeleteFiles;
     sync->dontCopy = dontCopyFiles;
-    startRequested = true;
+    {
+        const QMutexLocker lock(&requestLock);
+        requested = std::move(settings);
+    }
     wakeUp.release();
 }
 
 void _kqServerFtpThread::writeLog(int kqLog_level, int error_ID, QString error_msg) {
     const _kqFTPSync* sync = mirror;
     const int step = sync ? sync->currentStep() : -1;
-    if (kqLog_level == 23)
-        _kqThreadBase::writeLog(24, error_ID, QStringLiteral("FTP %1.:------------- %2 -------------").arg(step).arg(error_msg));
+    if (kqLog_level == kqLogFtpStep)
+        _kqThreadBase::writeLog(kqLogFtpDetail, error_ID,
+                                QStringLiteral("FTP %1.:------------- %2 -------------").arg(step).arg(error_msg));
     else
         _kqThreadBase::writeLog(kqLog_level, error_ID, QStringLiteral("FTP %1.: %2").arg(step).arg(error_msg));
 }
 
 void _kqServerFtpThread::INexecutionDone() { emit executionDone(); }
+
+void _kqServerFtpThread::INexecutionResult(_kqFtpRunResult result) { emit executionResult(result); }
 
 void _kqServerFtpThread::INexecutionStepStarting(int status) { emit executionStepStarting(status); }
 

@@ -18,7 +18,8 @@ void _kqThreadBase::writeLog(int kqLog_level, int error_ID, QString error_msg) {
 
 void _kqThreadBase::requestStop() {
     if (stopRequested.exchange(true)) return;
-    _kqThreadBase::writeLog(4, 0x28, QStringLiteral("Telling thread %1 to end execution. ").arg(name.toQString()));
+    _kqThreadBase::writeLog(kqLogDetail, kqlfNoMessageBox | kqlfFilesOnly,
+                            QStringLiteral("Telling thread %1 to end execution. ").arg(name.toQString()));
 }
 
 void _kqThreadBase::stopAndWait() {

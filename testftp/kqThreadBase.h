@@ -3,6 +3,7 @@
 // object's writeLog slot when one is given) and can be asked to stop.
 
 #include "kqString.h"
+#include "kqLogLevels.h"
 
 #include <QThread>
 #include <atomic>

@@ -1,7 +1,8 @@
-// The upload tester's main window at work: it starts the FTP worker with the mirror's
-// settings from the global configuration, turns "Start Test", "Abort" and "Close" into
-// the worker's runs, marks the steps the run has reached, lists the files to copy and to
-// delete, and keeps the two log panes. What the window holds is described in kqtestFtp.h.
+// The upload tester's main window at work: it starts the FTP worker, turns "Start Test"
+// (with the mirror's settings from the global configuration), "Abort" and "Close" into
+// the worker's runs, marks the steps the run has reached and how it ended, lists the files
+// to copy and to delete, and keeps the two log panes. What the window holds is described
+// in kqtestFtp.h.
 
 #include "kqtestFtp.h"
 
@@ -15,6 +16,7 @@
 #include "kqWindowAbout.h"
 #include "ui_kqtestFtp.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
@@ -44,6 +46,16 @@ void showEntries(QPlainTextEdit* pane, const _kqFtpEntries& entries) {
     if (!lines.isEmpty()) pane->appendPlainText(lines.join(u'\n'));
 }
 
+// What a run's end adds to the label it marks: " (26 failed)", " (aborted, 3 failed)",
+// " (failed)"; nothing for a run that completed without failures.
+QString resultMark(const _kqFtpRunResult& result) {
+    QStringList what;
+    if (result.aborted) what << QStringLiteral("aborted");
+    if (result.failed > 0) what << QStringLiteral("%1 failed").arg(result.failed);
+    if (what.isEmpty() && result.endedAtStep >= 0) what << QStringLiteral("failed");
+    return what.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(what.join(QLatin1String(", ")));
+}
+
 // What an exception in a handler is reported as: its description, then where it hit.
 QString exceptionText(const std::exception_ptr& caught, const char* place) {
     QString description = QStringLiteral("Unknown exception ");
@@ -62,10 +74,13 @@ kqtestFtp::kqtestFtp(__KQ& application)
     : QMainWindow(nullptr),
       ui(std::make_unique<Ui::kqtestFtpClass>()),
       app(application),
-      worker(nullptr,
-             [this] { return kqFtpSettingsFromConfig(*app.globalConfig, app.paths.jobData.toQString()); }) {
+      worker(nullptr) {
     ui->setupUi(this);
     kqStyle::applyWidgetFont(this);
+    const auto labels = statusLabels();
+    for (int i = 0; i < stepCount; ++i) stepTexts[i] = labels[i]->text();
+    designedStatusWidth = ui->groupBox_2->minimumWidth();
+    fitButtons();
     fitStatusBox();
     placeOnScreen();
     enableMirrorLogLevels();
@@ -76,6 +91,7 @@ kqtestFtp::kqtestFtp(__KQ& application)
     connect(&worker, &_kqThreadBase::signalLog, &app, &__KQlog::slotLogFile);
     connect(&worker, &_kqThreadBase::signalLog, this, &kqtestFtp::slotLogUI);
     connect(&worker, &_kqServerFtpThread::executionDone, this, &kqtestFtp::ftpExecutionDone);
+    connect(&worker, &_kqServerFtpThread::executionResult, this, &kqtestFtp::ftpExecutionResult);
     connect(&worker, &_kqServerFtpThread::executionStepStarting, this, &kqtestFtp::ftpExecutionStepStarting);
     connect(&worker, &_kqServerFtpThread::executionListsReady, this, &kqtestFtp::ftpExecutionListsReady);
     worker.start(QThread::InheritPriority);
@@ -88,6 +104,9 @@ kqtestFtp::kqtestFtp(__KQ& application)
 kqtestFtp::~kqtestFtp() {
     worker.requestStop();
     worker.stopAndWait();
+    // A run aborted by the close sent its last lines (the summary, "Aborted") and its end
+    // after the event loop had stopped: they reach the logs and the window now.
+    QCoreApplication::sendPostedEvents(&worker, QEvent::MetaCall);
 }
 
 std::array<QLabel*, kqtestFtp::stepCount> kqtestFtp::statusLabels() const {
@@ -95,18 +114,26 @@ std::array<QLabel*, kqtestFtp::stepCount> kqtestFtp::statusLabels() const {
             ui->labelStatus_6, ui->labelStatus_7, ui->labelStatus_8, ui->labelStatus_9};
 }
 
+void kqtestFtp::fitButtons() {
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        if (!button->minimumSize().isNull()) button->setMinimumSize(button->minimumSize().expandedTo(button->sizeHint()));
+}
+
 void kqtestFtp::fitStatusBox() {
-    // Measured with every label bold, as they all are at the end of a run; the labels go
-    // back to normal afterwards.
+    // Measured with every label bold, as they all are at the end of a run; each label
+    // gets its own weight back afterwards.
     const auto labels = statusLabels();
-    QFont font = labels[0]->font();
-    font.setWeight(QFont::Bold);
-    for (QLabel* label : labels) label->setFont(font);
+    std::array<QFont, stepCount> fonts;
+    for (int i = 0; i < stepCount; ++i) {
+        fonts[i] = labels[i]->font();
+        QFont bold = fonts[i];
+        bold.setWeight(QFont::Bold);
+        labels[i]->setFont(bold);
+    }
     ui->groupBox_2->layout()->invalidate();
     const int needed = ui->groupBox_2->minimumSizeHint().width();
-    font.setWeight(QFont::Normal);
-    for (QLabel* label : labels) label->setFont(font);
-    ui->groupBox_2->setFixedWidth(qMax(ui->groupBox_2->minimumWidth(), needed));
+    for (int i = 0; i < stepCount; ++i) labels[i]->setFont(fonts[i]);
+    ui->groupBox_2->setFixedWidth(qMax(designedStatusWidth, needed));
 }
 
 void kqtestFtp::placeOnScreen() {
@@ -120,7 +147,7 @@ void kqtestFtp::placeOnScreen() {
 }
 
 void kqtestFtp::enableMirrorLogLevels() {
-    for (const int level : {23, 24}) {
+    for (const int level : {kqLogFtpStep, kqLogFtpDetail}) {
         app.globalConfig->logLevelFile[level] = true;
         app.globalConfig->logLevelUI[level] = true;
     }
@@ -161,7 +188,9 @@ void kqtestFtp::startTest() {
     setStatusLabels(true, mirror->currentStep(), false);
     mirror->verbose = true;
     QCoreApplication::processEvents();
-    worker.executeFtp(true, false, ui->checkDontDelete->isChecked(), ui->checkDontCopy->isChecked(), true);
+    // The settings are read here, on the window's thread, and go with the request.
+    worker.executeFtp(kqFtpSettingsFromConfig(*app.globalConfig, app.paths.jobData.toQString()), true, false,
+                      ui->checkDontDelete->isChecked(), ui->checkDontCopy->isChecked(), true);
 }
 
 void kqtestFtp::on_buttonAbort_clicked() {
@@ -181,10 +210,33 @@ void kqtestFtp::on_actionAbout_2_triggered() {
 void kqtestFtp::ftpExecutionDone() {
     const _kqFTPSync* mirror = worker.ftpSync();
     setStatusLabels(false, mirror ? mirror->currentStep() : -1, false);
+    if (runResult) markRunResult(*std::exchange(runResult, std::nullopt));
     ui->buttonStartTest->setEnabled(true);
+    // The run's lines have all arrived (they come before its end): none waits in memory.
+    app.flushLogs();
 }
 
-void kqtestFtp::ftpExecutionStepStarting(int status) { setStatusLabels(false, status, true); }
+void kqtestFtp::ftpExecutionResult(_kqFtpRunResult result) { runResult = result; }
+
+void kqtestFtp::ftpExecutionStepStarting(int status) {
+    setStatusLabels(false, status, true);
+    // The lines of the step before are in the logs' memory now.
+    app.flushLogs();
+}
+
+void kqtestFtp::markRunResult(const _kqFtpRunResult& result) {
+    const QString mark = resultMark(result);
+    if (mark.isEmpty()) return;
+    QLabel* label = statusLabels()[result.endedAtStep >= 0 ? qMin(result.endedAtStep, stepCount - 1) : stepCount - 1];
+    label->setText(label->text() + mark);
+    QFont font = label->font();
+    font.setWeight(QFont::Bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kqStyle::errorColorFor(label));
+    label->setPalette(palette);
+    fitStatusBox();
+}
 
 void kqtestFtp::ftpExecutionListsReady(_kqFtpEntries copy, _kqFtpEntries remove) {
     toCopy = std::move(copy);
@@ -197,10 +249,16 @@ void kqtestFtp::setStatusLabels(bool before, int status, bool logFiles) {
     if (before) status += 1;
     const auto labels = statusLabels();
     QFont font = labels[0]->font();
+    bool marked = false;
     for (int i = 0; i < stepCount; ++i) {
         font.setWeight(status >= i ? QFont::Bold : QFont::Normal);
         labels[i]->setFont(font);
+        // The marks of the last run's end go.
+        marked |= labels[i]->text() != stepTexts[i];
+        labels[i]->setText(stepTexts[i]);
+        labels[i]->setPalette(QPalette());
     }
+    if (marked) fitStatusBox();
     if (status != 5 || !logFiles) return;
     // The worker's copies of the lists come just before the step starts.
     showEntries(ui->logEdit_copy, std::exchange(toCopy, {}));
@@ -208,18 +266,18 @@ void kqtestFtp::setStatusLabels(bool before, int status, bool logFiles) {
 }
 
 void kqtestFtp::slotLogUI(int kqLog_level, int error_ID, QString error_msg) {
-    if (kqLog_level < 0 || kqLog_level >= _globalConfig::logLevelCount) return;
+    if (kqLog_level < 0 || kqLog_level >= kqLogLevelCount) return;
     if (!app.globalConfig->logLevelFile[kqLog_level]) return;
     appendToLogPane(kqLog_level, error_ID, error_msg);
 }
 
 void kqtestFtp::appendToLogPane(int level, int flags, const QString& text) {
-    QPlainTextEdit* pane = level == 24 ? ui->editLogVerbose : ui->editLog;
+    QPlainTextEdit* pane = level == kqLogFtpDetail ? ui->editLogVerbose : ui->editLog;
     pane->appendPlainText(app.formatLogLine(level, flags, text));
     pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
 }
 
 void kqtestFtp::logException(const QString& text) {
-    if (app.globalConfig->logLevelUI[1]) appendToLogPane(1, 0, text);
-    if (app.globalConfig->logLevelFile[1]) app.logToFiles(1, 0, text);
+    if (app.globalConfig->logLevelUI[kqLogError]) appendToLogPane(kqLogError, kqlfNone, text);
+    if (app.globalConfig->logLevelFile[kqLogError]) app.logToFiles(kqLogError, kqlfNone, text);
 }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class __KQ;
@@ -39,11 +40,14 @@ public slots:
     // application object's).
     void slotLogUI(int kqLog_level, int error_ID, QString error_msg);
     void ftpExecutionDone();
+    // Keeps how the run ended, for the status labels at its end.
+    void ftpExecutionResult(_kqFtpRunResult result);
     void ftpExecutionStepStarting(int status);
     // Keeps the lists for the copy and delete panes, which step 5 shows.
     void ftpExecutionListsReady(_kqFtpEntries toCopy, _kqFtpEntries toDelete);
-    // Makes the labels up to the step bold (up to the next one when `before`); at the
-    // start of step 5 with logFiles, fills the copy and delete panes.
+    // Makes the labels up to the step bold (up to the next one when `before`), every one
+    // with its own text and colour; at the start of step 5 with logFiles, fills the copy
+    // and delete panes.
     void setStatusLabels(bool before, int status, bool logFiles);
     void setStatusLabels(bool before, int status);
 
@@ -51,11 +55,18 @@ private:
     static constexpr int stepCount = 9;
 
     std::array<QLabel*, stepCount> statusLabels() const;
+    // The buttons' designed minimum sizes grow to what their texts need at the window's
+    // font: a minimum in the form would otherwise let the layout squeeze them below it.
+    void fitButtons();
     // The status box takes the width of its widest step label in bold (the designed width
     // at least), so that no label is cut with the fonts and the font size of this machine.
     void fitStatusBox();
+    // A run that failed, was aborted or had failures says so on the label of the step it
+    // ended at (of "Done" when it completed): in the style's error colour, bold, with what
+    // its summary counts as failed.
+    void markRunResult(const _kqFtpRunResult& result);
     void placeOnScreen();
-    // The mirror reports its steps at level 23 and its details at level 24.
+    // The mirror reports its steps at kqLogFtpStep and its details at kqLogFtpDetail.
     void enableMirrorLogLevels();
     void startTest();
     void appendToLogPane(int level, int flags, const QString& text);
@@ -65,4 +76,7 @@ private:
     __KQ& app;
     _kqServerFtpThread worker;
     _kqFtpEntries toCopy, toDelete;  // the last run's, as the worker sent them
+    std::optional<_kqFtpRunResult> runResult;  // the last run's, until its end is shown
+    std::array<QString, stepCount> stepTexts;   // the labels' texts as the form gives them
+    int designedStatusWidth = 0;                // the status box's width in the form
 };

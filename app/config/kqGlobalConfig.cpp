@@ -24,8 +24,8 @@ const char* typeWord(_globalConfigType type) {
 }  // namespace
 
 _globalConfig::_globalConfig() {
-    for (int level = 0; level < logLevelCount; ++level) logLevelFile[level] = logLevelUI[level] = level <= 4;
-    for (int level = 0; level < emailLogLevelCount; ++level) logLevelEmail[level] = level <= 1;
+    for (int level = 0; level < logLevelCount; ++level) logLevelFile[level] = logLevelUI[level] = level <= kqLogDetail;
+    for (int level = 0; level < emailLogLevelCount; ++level) logLevelEmail[level] = level <= kqLogError;
 }
 
 void _globalConfig::log(int level, int flags, const QString& text) const {
@@ -37,7 +37,7 @@ void _globalConfig::log(int level, int flags, const QString& text) const {
 _globalConfigParam* _globalConfig::addSlot(_globalConfigType type, const _kqString8_allSize<100>& section,
                                            const _kqString8_allSize<100>& key) {
     if (paramCount >= slotCount) {
-        log(1, 0, QLatin1String("config table full, param not added: ") + key.toQString());
+        log(kqLogError, kqlfNone, QLatin1String("config table full, param not added: ") + key.toQString());
         return nullptr;
     }
     _globalConfigParam& param = params[paramCount++];
@@ -108,11 +108,11 @@ bool _globalConfig::exists(kqConfigName name) const { return find(name) != nullp
 const _globalConfigParam* _globalConfig::typed(kqConfigName name, _globalConfigType type, bool logMissing) const {
     const _globalConfigParam* param = find(name);
     if (!param) {
-        if (logMissing) log(1, 0, QLatin1String("config param not found: ") + name.toQString());
+        if (logMissing) log(kqLogError, kqlfNone, QLatin1String("config param not found: ") + name.toQString());
         return nullptr;
     }
     if (param->type != type) {
-        log(1, 0, QLatin1String("config param ") + name.toQString() + QLatin1String(typeWord(type)));
+        log(kqLogError, kqlfNone, QLatin1String("config param ") + name.toQString() + QLatin1String(typeWord(type)));
         return nullptr;
     }
     return param;
@@ -145,7 +145,15 @@ const bool& _globalConfig::getBool(kqConfigName name) const {
 }
 
 _kqString8_allSize<200> _globalConfig::getPassword(kqConfigName name) const {
-    _kqString8_allSize<200> text(getString(name).toQString());
+    // Straight from the stored units: a QString on the way would keep a copy of a plain
+    // password in freed memory. Latin-1, as the fixed string's QString form is.
+    const _kqString<200>& stored = getString(name);
+    _kqString8_allSize<200> text;
+    for (int i = 0; i < stored.length; ++i) {
+        const char16_t unit = stored.units[i];
+        const char byte = unit < 256 ? char(unit) : '?';
+        text.append(&byte, 1);
+    }
     unscramblePassword(text, QLatin1String("config param ") + name.toQString(), logSink);
     return text;
 }

@@ -22,7 +22,7 @@ class _iniSettings;
 class _globalConfig {
 public:
     static constexpr int slotCount = 400;
-    static constexpr int logLevelCount = 26;
+    static constexpr int logLevelCount = kqLogLevelCount;
     static constexpr int emailLogLevelCount = 20;
     // How long a writer waits for another program's lock on globalconfig.ini or
     // OSConversion.ini.

@@ -49,13 +49,13 @@ void writeLevels(_iniSettings& store, const char* key, const bool* levels, int c
 int _globalConfig::fileVersion() const { return getInt(kqConfigKey::ConfigVersionMajor) * 100 + getInt(kqConfigKey::ConfigVersionMinor); }
 
 void _globalConfig::logStoreTexts(const _iniSettings& store) const {
-    if (!store.errorText().isEmpty()) log(1, 0, store.errorText());
-    if (!store.warningText().isEmpty()) log(3, 8, store.warningText());
+    if (!store.errorText().isEmpty()) log(kqLogError, kqlfNone, store.errorText());
+    if (!store.warningText().isEmpty()) log(kqLogInfo, kqlfNoMessageBox, store.warningText());
 }
 
 bool _globalConfig::beginWriting(_iniSettings& store) const {
     if (!store.openForWrite(writeLockTimeoutMs, true)) {
-        log(1, 0, store.errorText());
+        log(kqLogError, kqlfNone, store.errorText());
         return false;
     }
     logStoreTexts(store);
@@ -65,22 +65,22 @@ bool _globalConfig::beginWriting(_iniSettings& store) const {
 
 bool _globalConfig::finishWriting(_iniSettings& store) const {
     if (store.save(fileVersion(), true)) return true;
-    log(1, 0, store.errorText());
+    log(kqLogError, kqlfNone, store.errorText());
     return false;
 }
 
 bool _globalConfig::loadFromFile(const QString& path) {
-    log(10, 8, path + QLatin1String("   loading..."));
+    log(kqLogStartup, kqlfNoMessageBox, path + QLatin1String("   loading..."));
     _kqTime fileTime;
     if (!kqFileExists(path, &fileTime, nullptr)) {
-        log(2, 8, QLatin1String("File '") + path + QLatin1String("' not found!"));
+        log(kqLogWarning, kqlfNoMessageBox, QLatin1String("File '") + path + QLatin1String("' not found!"));
         return false;
     }
     if (!(fileStamp < fileTime)) return true;
 
     _iniSettings store(path, QString(), QString(), QString());
     if (!store.openForRead(0, true)) {
-        log(1, 0, store.errorText());
+        log(kqLogError, kqlfNone, store.errorText());
         return false;
     }
     logStoreTexts(store);
@@ -89,11 +89,11 @@ bool _globalConfig::loadFromFile(const QString& path) {
     readDriveMaps(store);
     if (!loadOSConversion(path)) readOSConversion(store);
     readLogLevels(store);
-    if (!store.close()) log(1, 0, store.errorText());
+    if (!store.close()) log(kqLogError, kqlfNone, store.errorText());
 
     fileStamp = fileTime;
     loaded = 1;
-    log(10, 0, path + QLatin1String("   loaded"));
+    log(kqLogStartup, kqlfNone, path + QLatin1String("   loaded"));
     convertOldSettings();
     return true;
 }
@@ -120,7 +120,7 @@ void _globalConfig::readParameters(_iniSettings& store) {
         }
         }
         if (!valid)
-            log(1, 0, QLatin1String("globalconfig.ini: parameter ") + param.key.toQString() +
+            log(kqLogError, kqlfNone, QLatin1String("globalconfig.ini: parameter ") + param.key.toQString() +
                           QLatin1String(" is not a valid number!"));
     }
 }
@@ -156,7 +156,7 @@ void _globalConfig::readLogLevels(_iniSettings& store) {
 
 bool _globalConfig::saveToFile(const QString& path, const QString& text, const QString& user, const QString& program) {
     setCurrentVersion();
-    log(10, 0, path + QLatin1String("   writing..."));
+    log(kqLogStartup, kqlfNone, path + QLatin1String("   writing..."));
     _iniSettings store(path, text, user, program);
     if (!beginWriting(store)) return false;
     writeParameters(store);
@@ -166,9 +166,9 @@ bool _globalConfig::saveToFile(const QString& path, const QString& text, const Q
     writeLogLevels(store);
     if (!finishWriting(store)) return false;
 
-    log(10, 0, path + QLatin1String("   written"));
+    log(kqLogStartup, kqlfNone, path + QLatin1String("   written"));
     if (!kqFileExists(path, nullptr, nullptr))
-        log(1, 0, path + QLatin1String("   does not exist although file was just written!!"));
+        log(kqLogError, kqlfNone, path + QLatin1String("   does not exist although file was just written!!"));
     return true;
 }
 

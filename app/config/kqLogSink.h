@@ -1,7 +1,9 @@
 #pragma once
-// The one log call of a farm program: a level (0 critical failure, 1 error, 2 warning,
-// higher levels information), flags and a text. The application object implements it;
-// the configuration and the other parts below it write through a pointer to it.
+// The one log call of a farm program: a level, flags (kqLogLevels.h) and a text. The
+// application object implements it; the configuration and the other parts below it write
+// through a pointer to it.
+
+#include "kqLogLevels.h"
 
 #include <QString>
 

@@ -45,7 +45,7 @@ bool _globalConfig::loadOSConversion(const QString& globalConfigPath) {
 
     _iniSettings store(path, QString(), QString(), QString());
     if (!store.openForRead(0, true)) {
-        log(1, 0, store.errorText());
+        log(kqLogError, kqlfNone, store.errorText());
         return false;
     }
     readOSConversion(store);

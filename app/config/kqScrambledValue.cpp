@@ -3,6 +3,7 @@
 #include "kqCRC.h"
 
 #include <cstring>
+#include <string.h>
 #include <vector>
 
 namespace {
@@ -56,8 +57,12 @@ bool unscramblePassword(char* text, const int& capacity, quint16* length) {
     const int groupCount = (textLength - tagLength) / 3;
     const int workLength = 2 * groupCount;
     if (workLength < trailerLength) return false;
-    std::vector<unsigned char> bytes(size_t(workLength), 0);
-    unsigned char* const work = bytes.data();
+    // The decoded bytes hold the plain text: wiped on every way out.
+    struct WipedBytes {
+        std::vector<unsigned char> bytes;
+        ~WipedBytes() { explicit_bzero(bytes.data(), bytes.size()); }
+    } decoded{std::vector<unsigned char>(size_t(workLength), 0)};
+    unsigned char* const work = decoded.bytes.data();
     if (!decodeGroups(text + tagLength, groupCount, work)) return false;
 
     const int decodedLength = workLength - 4;  // the plain bytes with the length byte last

@@ -31,6 +31,7 @@ template <int N>
 bool unscramblePassword(_kqString8_allSize<N>& text, const QString& what, _kqLogSink* sink) {
     const bool done = unscramblePassword(text);
     if (!done && sink)
-        sink->log(2, 8, what + QLatin1String(" holds a scrambled value that cannot be read; it is used as it stands"));
+        sink->log(kqLogWarning, kqlfNoMessageBox,
+                  what + QLatin1String(" holds a scrambled value that cannot be read; it is used as it stands"));
     return done;
 }

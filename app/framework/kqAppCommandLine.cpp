@@ -54,26 +54,26 @@ void __KQSDK::parseCommandLine(const bool& verbose) {
         if (is("-LogFlushAll")) {
             if (logMain) logMain->setWriteEveryLine(true);
         } else if (is("-debugNetwork")) {
-            debugLevels({12});
+            debugLevels({kqLogNetwork});
         } else if (is("-debugPython")) {
-            debugLevels({25});
+            debugLevels({kqLogScript});
         } else if (is("-debugThreads")) {
-            debugLevels({15});
+            debugLevels({kqLogThreads});
         } else if (is("-debugMain")) {
-            debugLevels({10});
+            debugLevels({kqLogStartup});
         } else if (is("-debugJobs")) {
-            debugLevels({13, 22});
+            debugLevels({kqLogJobs, kqLogJobDetails});
         } else if (is("-debug")) {
             appInfo.holdFileLog = 0;
-            for (int level = 0; level < _globalConfig::logLevelCount; ++level) switchLevels({level}, true);
-            switchLevels({11, 12, 24}, false);
+            for (int level = 0; level < kqLogLevelCount; ++level) switchLevels({level}, true);
+            switchLevels({kqLogLevel11, kqLogNetwork, kqLogFtpDetail}, false);
         } else if (is("-useLogfile")) {
             appInfo.holdFileLog = 0;
         } else if (is("-allowMappingWithoutService")) {
             appInfo.allowMappingWithoutService = 1;
         } else if (is("-cloud")) {
             appInfo.cloudMode = 1;
-            log(3, kqlfNoMessageBox, QStringLiteral("We are running in cloud mode."));
+            log(kqLogInfo, kqlfNoMessageBox, QStringLiteral("We are running in cloud mode."));
             const qsizetype dash = value.indexOf(u'-');
             if (hasValue && dash > 0) {
                 appInfo.cloudIdA = value.left(dash).left(cloudIdCapacity);
@@ -94,7 +94,7 @@ void __KQSDK::parseCommandLine(const bool& verbose) {
         } else if (is("-service")) {
             appInfo.serviceMode = 1;
             if (appInfo.consoleMode) appInfo.serviceNoUI = 1;
-            if (verbose) log(3, kqlfNoMessageBox, QStringLiteral("We are running in service mode."));
+            if (verbose) log(kqLogInfo, kqlfNoMessageBox, QStringLiteral("We are running in service mode."));
         } else if (is("-LocalDataFolder")) {
             if (!hasValue) continue;
             paths.setLocalPath(value);
@@ -108,17 +108,17 @@ void __KQSDK::parseCommandLine(const bool& verbose) {
             const QString server = value.toUpper().left(serverNameCapacity);
             config.setString(kqConfigKey::nServerName, _kqString<200>(server));
             config.setBool(kqConfigKey::nUseServerIP, false);
-            log(3, 0, QLatin1String("Using kqServer ") + server);
+            log(kqLogInfo, kqlfNone, QLatin1String("Using kqServer ") + server);
         } else if (is("-OUName") || is("-OUN")) {
             if (hasValue) appInfo.userName = QString::fromLatin1(value.toLatin1()).left(appInfo.userName.capacity);
         }
     }
 
     if (verbose)
-        log(3, kqlfNoMessageBox,
+        log(kqLogInfo, kqlfNoMessageBox,
             appInfo.serviceNoUI ? QStringLiteral("Running in service mode.")
                                 : QStringLiteral("Running in application mode."));
-    switchLevels({0, 1}, true);
+    switchLevels({kqLogCritical, kqLogError}, true);
 
     // A program that loads another machine's status is that machine's server.
     if (paths.statusFolder.hasData() && !appInfo.hostFromCommandLine) {
@@ -129,7 +129,7 @@ void __KQSDK::parseCommandLine(const bool& verbose) {
     if (!verbose) return;
     for (int i = 0; i < line.count(); ++i) {
         const bool valueOfCredential = i >= 2 && _kqLogMask::valueFollows(line.decoded(i - 1));
-        log(4, kqlfNoMessageBox,
+        log(kqLogDetail, kqlfNoMessageBox,
             QLatin1String("     params: '") + _kqLogMask::echoed(line.decoded(i), valueOfCredential) +
                 QLatin1String("' "));
     }

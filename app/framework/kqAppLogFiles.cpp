@@ -32,7 +32,7 @@ QString kqFallbackLogPath() {
 bool __KQSDK::setupLogFiles(bool, bool keepHost) {
     const _kqCommandLine line = commandLine();
     if (!keepHost) {
-        log(10, 0, QStringLiteral("Application Init..."));
+        log(kqLogStartup, kqlfNone, QStringLiteral("Application Init..."));
         appInfo.hostFromCommandLine = 0;
         appInfo.hostName = lookupHostName();
         for (int i = 1; i + 1 < line.count(); ++i) {
@@ -52,6 +52,6 @@ bool __KQSDK::setupLogFiles(bool, bool keepHost) {
     nameLog(logDetails.get(), folder + QLatin1String("TEST_") + host + QLatin1String("_details.txt"));
     kqCrashFilter::setReport(descriptorOf(logMain.get()), descriptorOf(logError.get()), errorEntryHeader());
 
-    if (!keepHost) log(10, 0, QStringLiteral("Application Init done"));
+    if (!keepHost) log(kqLogStartup, kqlfNone, QStringLiteral("Application Init done"));
     return true;
 }

@@ -35,7 +35,7 @@ constexpr const char* ignoredQtMessages[] = {
 
 // A refused message box is worth a line in the files, never a box of its own.
 void logRefusedMessageBox(const QString& why) {
-    if (__KQ* application = __KQ::instance()) application->log(2, kqlfNoMessageBox | kqlfFilesOnly, why);
+    if (__KQ* application = __KQ::instance()) application->log(kqLogWarning, kqlfNoMessageBox | kqlfFilesOnly, why);
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ __KQlog::__KQlog() : QObject(nullptr) {}
 void __KQlog::log(int level, int flags, const QString& text) {
     if (!fileLevelOn(level)) return;
     QString copy = text;
-    if ((level == 0 || level == 1) && !hasLogFlag(flags, kqlfNoLineBreak)) copy += u'\n';
+    if ((level == kqLogCritical || level == kqLogError) && !hasLogFlag(flags, kqlfNoLineBreak)) copy += u'\n';
     logToFiles(level, flags, copy);
     if (hasLogFlag(flags, kqlfFilesOnly)) return;
     if (!appInfo.serviceNoUI) emit signalLogUI(level, flags, copy);
@@ -54,12 +54,12 @@ void __KQlog::log(int level, int flags, const QString& text) {
 
 void __KQlog::slotLogUI(int level, int flags, QString text) {
     if (appInfo.serviceMode || hasLogFlag(flags, kqlfFilesOnly) || hasLogFlag(flags, kqlfNoMessageBox) ||
-        !appInfo.guiAvailable || appInfo.serviceNoUI || level >= 10)
-        return;
+        !appInfo.guiAvailable || appInfo.serviceNoUI || level >= kqLogStartup)
+        return;  // levels from the start-up's on are never shown in a box
 
     const QString shown = kqTidyForMessageBox(formatLogLine(level, flags, text));
     const bool fixedFont = hasLogFlag(flags, kqlfBoxFixedFont);
-    if (level == 0)
+    if (level == kqLogCritical)
         messageBoxCritical(shown, QStringLiteral("Ok"), QString(), fixedFont);
     else
         messageBoxWarning(shown, QStringLiteral("Ok"), 90, QString(), fixedFont);
@@ -88,16 +88,16 @@ __KQ::~__KQ() {
 __KQ* __KQ::instance() { return liveApplication; }
 
 void __KQ::appendToLogPane(int level, int flags, const QString& text) {
-    if (level < 0 || level > 2) return;
+    if (level < kqLogCritical || level > kqLogWarning) return;
     if (_kqLogPaneBuffer* buffer = logPaneBuffer.load(); buffer && buffer->isEnabled())
         buffer->append(formatLogLine(level, flags, text));
 }
 
 void __KQ::shutdown() {
-    log(3, kqlfNoMessageBox, QStringLiteral("Closing KQ"));
+    log(kqLogInfo, kqlfNoMessageBox, QStringLiteral("Closing KQ"));
     if (logMain) logMain->flush();
     deleteSplashScreen();
-    log(3, kqlfNoMessageBox, QStringLiteral("Application Down"));
+    log(kqLogInfo, kqlfNoMessageBox, QStringLiteral("Application Down"));
     for (_kqLogfile* file : {logMain.get(), logError.get(), logDetails.get()})
         if (file) file->flush();
     logPaneMutex.reset();
@@ -132,10 +132,10 @@ void __KQ::handleQtMessage(QtMsgType type, const QString& text) {
 
     int level;
     switch (type) {
-    case QtDebugMsg: level = 19; break;
-    case QtWarningMsg: level = 2; break;
-    case QtCriticalMsg: level = 1; break;
-    case QtFatalMsg: level = 0; break;
+    case QtDebugMsg: level = kqLogQtDebug; break;
+    case QtWarningMsg: level = kqLogWarning; break;
+    case QtCriticalMsg: level = kqLogError; break;
+    case QtFatalMsg: level = kqLogCritical; break;
     default: return;
     }
     if (!fileLevelOn(level)) return;
@@ -145,8 +145,8 @@ void __KQ::handleQtMessage(QtMsgType type, const QString& text) {
     QString shown = formatLogLine(level, 0, message);
     if (type == QtCriticalMsg || type == QtFatalMsg) {
         const QString osError = QLatin1String("Last OS errror: ") + kqLastOSError(-1).toQString();
-        logToFiles(1, 0, osError);
-        shown = formatLogLine(1, 0, osError);
+        logToFiles(kqLogError, kqlfNone, osError);
+        shown = formatLogLine(kqLogError, kqlfNone, osError);
     }
     if (logMain) logMain->flush();
 

@@ -34,11 +34,11 @@ __KQSDK::__KQSDK()
 __KQSDK::~__KQSDK() { closeLogs(); }
 
 bool __KQSDK::fileLevelOn(int level) const {
-    return globalConfig && level >= 0 && level < _globalConfig::logLevelCount && globalConfig->logLevelFile[level];
+    return globalConfig && level >= 0 && level < kqLogLevelCount && globalConfig->logLevelFile[level];
 }
 
 void __KQSDK::log(int level, int flags, const QString& text) {
-    if (level == 0) {
+    if (level == kqLogCritical) {
         criticalSeen = 1;
         appInfo.holdFileLog = 0;
     }
@@ -47,12 +47,12 @@ void __KQSDK::log(int level, int flags, const QString& text) {
 }
 
 bool __KQSDK::kqsdkHasValidMemSize() {
-    log(10, 0, QStringLiteral("kqsdkHasValidMemSize... "));
+    log(kqLogStartup, kqlfNone, QStringLiteral("kqsdkHasValidMemSize... "));
     if (sdkSize == sizeof(__KQSDK)) return true;
     // The size the object records against the size this program was built with, then
     // where the running-program record lies in it.
     const auto appInfoAt = reinterpret_cast<const char*>(&appInfo) - reinterpret_cast<const char*>(this);
-    log(1, 0,
+    log(kqLogError, kqlfNone,
         QStringLiteral("KQ data structure has wrong size (%1 != %2) (%3 != %4)")
             .arg(sdkSize)
             .arg(sizeof(__KQSDK))
@@ -76,13 +76,13 @@ void __KQSDK::logToFiles(int level, int flags, const QString& text) {
     if (appInfo.holdFileLog) return;
 
     const QString line = formatLogLine(level, flags, text);
-    if (level <= 1) writeErrorLog(level, line);
+    if (level <= kqLogError) writeErrorLog(level, line);
     if (detailsLevel >= 0 && logDetails) logDetails->addLog(line);
     if ((detailsLevel < 0 || level < detailsLevel) && logMain) logMain->addLog(line);
 }
 
 void __KQSDK::writeErrorLog(int level, const QString& line) {
-    if ((level != 0 && level != 1) || appInfo.holdFileLog || !logError) return;
+    if ((level != kqLogCritical && level != kqLogError) || appInfo.holdFileLog || !logError) return;
     QString entry = line;
     if (entry.size() > longestErrorEntry)
         entry = QLatin1String("!!!MESSAGE TRUNCATED!!!! ") + entry.left(truncatedErrorEntry);
@@ -95,9 +95,14 @@ QString __KQSDK::errorEntryHeader() const {
            QLatin1String("\r\n");
 }
 
+void __KQSDK::flushLogs() {
+    for (_kqLogfile* file : {logMain.get(), logDetails.get(), logError.get()})
+        if (file && file->hasLogFileName()) file->flush();
+}
+
 void __KQSDK::closeLogs() {
-    log(10, kqlfNoMessageBox, QStringLiteral("KQ app closed"));
-    log(3, kqlfFilesOnly,
+    log(kqLogStartup, kqlfNoMessageBox, QStringLiteral("KQ app closed"));
+    log(kqLogInfo, kqlfFilesOnly,
         QStringLiteral("##################SHUTDOWN#########################################################"));
     if (logMain) {
         if (!appInfo.holdFileLog && !logMain->hasLogFileName())

@@ -51,7 +51,7 @@ bool hasWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instanc
 bool __KQ::SetupCfg(int& argc, char** argv, const bool& defaultDark) {
     kqTimer whole, step;
     const auto timing = [&](const char* text) {
-        log(10, kqlfNoMessageBox, QLatin1String(text) + step.restartAndString());
+        log(kqLogStartup, kqlfNoMessageBox, QLatin1String(text) + step.restartAndString());
     };
     std::srand(unsigned(std::time(nullptr)));
     kqCrashFilter::install();
@@ -60,19 +60,19 @@ bool __KQ::SetupCfg(int& argc, char** argv, const bool& defaultDark) {
     if (!appInfo.consoleMode && hasWidgets() && !splash) splash = new QSplashScreen(QPixmap());
     showSplashMessage(QStringLiteral("Loading basics..."));
     if (!SetupCfgSDK(argc, argv)) {
-        log(10, 0, QStringLiteral("SetupCfgSDK failed!"));
+        log(kqLogStartup, kqlfNone, QStringLiteral("SetupCfgSDK failed!"));
         deleteSplashScreen();
         return false;
     }
     if (splash) splash->setPixmap(QPixmap(kqNativePath(paths.sub.toQString() + QLatin1String(kqInstall::splashScreenName))));
 
     showSplashMessage(QStringLiteral("Init..."));
-    log(3, kqlfNoMessageBox,
+    log(kqLogInfo, kqlfNoMessageBox,
         QStringLiteral(
             "----- ----- ----- ----- ----- ----- ----- init cfg ----- ----- ----- ----- ----- ----- ----- "));
-    log(3, kqlfNoMessageBox, QLatin1String("   ") + versionLine() + QLatin1String("  64bit"));
+    log(kqLogInfo, kqlfNoMessageBox, QLatin1String("   ") + versionLine() + QLatin1String("  64bit"));
     if (appInfo.localCopyMode)
-        log(3, kqlfNoMessageBox,
+        log(kqLogInfo, kqlfNoMessageBox,
             QLatin1String("    running in local copy mode ") + kqApplicationPath(argv ? argv[0] : nullptr));
     timing("   time - initA: ");
 
@@ -81,10 +81,10 @@ bool __KQ::SetupCfg(int& argc, char** argv, const bool& defaultDark) {
         return false;
     }
     timing("   time - init folder: ");
-    log(3, kqlfNoMessageBox, QLatin1String("    shared KQ root is ") + paths.root.toQString());
+    log(kqLogInfo, kqlfNoMessageBox, QLatin1String("    shared KQ root is ") + paths.root.toQString());
 
     readUserAndProcess();
-    log(3, kqlfNoMessageBox, QLatin1String("ProcessID: ") + QString::number(appInfo.processId));
+    log(kqLogInfo, kqlfNoMessageBox, QLatin1String("ProcessID: ") + QString::number(appInfo.processId));
     timing("   time - sys/NIC-info: ");
 
     // Without a configuration a program runs on the defaults; a program of type 1 also
@@ -98,21 +98,21 @@ bool __KQ::SetupCfg(int& argc, char** argv, const bool& defaultDark) {
     QCoreApplication::setOrganizationDomain(QStringLiteral("kq.farm"));
     QCoreApplication::setApplicationName(appInfo.appName.toQString());
 
-    log(10, kqlfNoLineBreak, QStringLiteral("SetupCfg: setLocalPath..."));
+    log(kqLogStartup, kqlfNoLineBreak, QStringLiteral("SetupCfg: setLocalPath..."));
     paths.setLocalPath();
 
     step.start();
     if (const int difference = _kqTime::testIfOfsetIsRight(false); difference != 0)
-        log(2, 0,
+        log(kqLogWarning, kqlfNone,
             QStringLiteral("#########################################\nTime Offset is not right: %1  %2!\n"
                            "#########################################")
                 .arg(difference)
                 .arg(_kqTime::getTime_Start_OffSet()));
-    log(4, kqlfNoMessageBox, QStringLiteral("Time Zone %1").arg(kqSec2hms(_kqTime::getTime_Start_OffSet())));
+    log(kqLogDetail, kqlfNoMessageBox, QStringLiteral("Time Zone %1").arg(kqSec2hms(_kqTime::getTime_Start_OffSet())));
 
-    log(10, kqlfNoMessageBox, QLatin1String("   time - all init:") + whole.restartAndString());
-    log(3, kqlfNoMessageBox, QLatin1String("   ") + versionLine());
-    log(3, kqlfNoMessageBox,
+    log(kqLogStartup, kqlfNoMessageBox, QLatin1String("   time - all init:") + whole.restartAndString());
+    log(kqLogInfo, kqlfNoMessageBox, QLatin1String("   ") + versionLine());
+    log(kqLogInfo, kqlfNoMessageBox,
         QStringLiteral(
             "----- ----- ----- ----- ----- ----- ----- init done ----- ----- ----- ----- ----- ----- ----- "));
     if (logMain) logMain->flush();
@@ -123,8 +123,8 @@ bool __KQ::SetupCfg(int& argc, char** argv, const bool& defaultDark) {
 bool __KQ::SetupCfgSDK(int& argc, char** argv) {
     appInfo.guiAvailable = 1;
     appInfo.creatorThread = QThread::currentThread();
-    log(10, kqlfNoMessageBox, QStringLiteral("SetupCfgSDK"));
-    log(15, kqlfNoMessageBox,
+    log(kqLogStartup, kqlfNoMessageBox, QStringLiteral("SetupCfgSDK"));
+    log(kqLogThreads, kqlfNoMessageBox,
         QStringLiteral("Create KQ running in thread %1").arg(quintptr(QThread::currentThread()), 0, 16));
 
     appInfo.argc = argc;
@@ -140,21 +140,21 @@ bool __KQ::SetupCfgSDK(int& argc, char** argv) {
     QString diagnostic;
     if (!paths.pathsGetRootFromAppPath(line, diagnostic, appInfo.localCopyMode, noRelinkDefaultCfg, noRelinkRenderCfg,
                                        renderAppsFolder, appInfo.is64Bit)) {
-        log(1, kqlfNoLineBreak,
+        log(kqLogError, kqlfNoLineBreak,
             QStringLiteral("Unable to get KQ Root path; This executable was not started from a KQ directory.\n\n"
                            "The follwoing paths have been checked:\n%1")
                 .arg(diagnostic));
         return false;
     }
-    log(10, 0, QStringLiteral("pathsGetRootFromAppPath done"));
+    log(kqLogStartup, kqlfNone, QStringLiteral("pathsGetRootFromAppPath done"));
 
     readVersion();
-    log(10, 0, QStringLiteral("version done"));
+    log(kqLogStartup, kqlfNone, QStringLiteral("version done"));
 
     setupLogFiles(false, false);
     if (!kqsdkHasValidMemSize()) return false;
     sdkReady = 1;
-    log(10, 0, QStringLiteral("SetupCfgSDK Done"));
+    log(kqLogStartup, kqlfNone, QStringLiteral("SetupCfgSDK Done"));
     return true;
 }
 
@@ -174,8 +174,9 @@ bool __KQ::createFolders() {
     for (const QString& folder : folders) {
         if (kqDirectoryExists(folder)) continue;  // an existing folder keeps its rights
         if (const int error = kqPlatform::createFolders(QFile::encodeName(kqNativePath(folder)).constData(), 0777)) {
-            log(0, 0, QLatin1String("Unable to create directory  '") + folder + QLatin1String("'\n") +
-                          kqLastOSError(error).toQString());
+            log(kqLogCritical, kqlfNone,
+                QLatin1String("Unable to create directory  '") + folder + QLatin1String("'\n") +
+                    kqLastOSError(error).toQString());
             return false;
         }
         if (folder == folders[0])
@@ -190,7 +191,8 @@ bool __KQ::createFolders() {
 // the log file inside the folder, which then inherits them.
 void __KQ::setFolderRightsReadAll(const QString& path) {
     grantReadToAll(path.left(folderRightsPathCapacity));
-    log(3, kqlfNoMessageBox, QLatin1String("Setting read access all for folder '") + path + QLatin1String("' ..."));
+    log(kqLogInfo, kqlfNoMessageBox,
+        QLatin1String("Setting read access all for folder '") + path + QLatin1String("' ..."));
 }
 
 void __KQ::setFolderRightsReadWriteAll(const QString& path) {
@@ -199,7 +201,8 @@ void __KQ::setFolderRightsReadWriteAll(const QString& path) {
     // account can remove or replace another's files there.
     setFullAccessForAll(_kqString<250>(path));
     addStickyBit(path.left(folderRightsPathCapacity));
-    log(3, kqlfNoMessageBox, QLatin1String("Setting read/write all for folder '") + path + QLatin1String("' ..."));
+    log(kqLogInfo, kqlfNoMessageBox,
+        QLatin1String("Setting read/write all for folder '") + path + QLatin1String("' ..."));
 }
 
 void __KQ::readUserAndProcess() {
@@ -216,13 +219,13 @@ bool __KQ::loadGlobalConfig() {
     if (!globalConfig) return false;
     const QString path = globalConfigPath();
     if (!kqFileExistsQString(path)) {
-        log(2, kqlfNoMessageBox, path + QLatin1String(" not found!"));
+        log(kqLogWarning, kqlfNoMessageBox, path + QLatin1String(" not found!"));
         if (logMain) logMain->flush();
         return false;
     }
     const bool loaded = globalConfig->loadFromFile(path);
     kqSleep(50);
-    if (!kqFileExistsQString(path)) log(1, kqlfNoMessageBox, path + QLatin1String(" gone after load!"));
+    if (!kqFileExistsQString(path)) log(kqLogError, kqlfNoMessageBox, path + QLatin1String(" gone after load!"));
     parseCommandLine(false);
     return loaded;
 }

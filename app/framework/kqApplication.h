@@ -4,10 +4,7 @@
 // and the record of the running program, and offers the one log call all code uses:
 // log(level, flags, text).
 //
-// Levels: 0 critical failure, 1 error, 2 warning, 3 main steps, 4 details, 10 start-up
-// steps and timings (-debugMain), 12 network (-debugNetwork), 13 and 22 jobs
-// (-debugJobs), 15 threads (-debugThreads), 19 Qt debug messages, 25 scripts
-// (-debugPython); 0 to 25 in all. Flags: kqLogFlag (kqLogLine.h).
+// Levels and flags: kqLogLevel and kqLogFlag (kqLogLevels.h).
 //
 // The classes: __KQSDK holds the data and writes the log files; __KQlog adds the Qt
 // side (the UI signal and its slots); __KQ adds the window side and the start-up.
@@ -56,6 +53,9 @@ public:
     void writeErrorLog(int level, const QString& line);
     // The line before each error-log entry: "[host]   8.3.03".
     QString errorEntryHeader() const;
+    // Writes what the logs hold in memory (lines wait there until the start-up names the
+    // files, and the main and details logs write in blocks).
+    void flushLogs();
     // The last lines, the main log's fallback name, then the logs and the configuration go.
     void closeLogs();
 

@@ -14,9 +14,9 @@ bool looksTagged(const QString& message) {
 
 QString levelTag(int level) {
     switch (level) {
-    case 0: return QLatin1String(kqCriticalTag);
-    case 1: return QStringLiteral("ERR ");
-    case 2: return QStringLiteral("WRN ");
+    case kqLogCritical: return QLatin1String(kqCriticalTag);
+    case kqLogError: return QStringLiteral("ERR ");
+    case kqLogWarning: return QStringLiteral("WRN ");
     default: return QString();
     }
 }
@@ -40,7 +40,7 @@ QString kqFormatLogLine(int level, int flags, const QString& text, QChar separat
         if (message.startsWith(u' ')) message.remove(0, 1);
     }
 
-    if (level >= 0 && level <= 2)
+    if (level >= kqLogCritical && level <= kqLogWarning)
         message.prepend(levelTag(level));
     else if (!looksTagged(message) && !raw)
         message.prepend(QLatin1String("    "));
@@ -57,7 +57,7 @@ QString kqTidyForMessageBox(QString line) {
 }
 
 bool kqIsCrashMessage(int level, const QString& text) {
-    if (level == 0) return true;
+    if (level == kqLogCritical) return true;
     for (const char* crashText : {"Access violation", "PAGE_FAULT", "std::bad_alloc:bad allocation"})
         if (text.contains(QLatin1String(crashText))) return true;
     return false;

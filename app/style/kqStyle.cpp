@@ -25,6 +25,32 @@ void switchTableColors(kqStyle::TableColorsSwitch colorSwitch) {
     if (colorSwitch) colorSwitch();
 }
 
+// The contents this style draws itself, most of them the way of the "Windows" style, and
+// therefore measures that way. The base style draws and lays out everything else (menus and
+// their items, group boxes, tool buttons, rounded tabs, ...) and measures it too: measured
+// the Windows way, a menu item is narrower than the base draws it, and its text is elided.
+bool drawnByThisStyle(QStyle::ContentsType type, const QStyleOption* option) {
+    switch (type) {
+    case QStyle::CT_PushButton:
+    case QStyle::CT_CheckBox:
+    case QStyle::CT_RadioButton:
+    case QStyle::CT_LineEdit:
+    case QStyle::CT_SpinBox:
+    case QStyle::CT_ComboBox:
+    case QStyle::CT_HeaderSection:
+    case QStyle::CT_ScrollBar:
+    case QStyle::CT_SizeGrip:
+    case QStyle::CT_Splitter:
+        return true;
+    case QStyle::CT_TabBarTab: {
+        const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+        return tab && !isRoundedTab(tab->shape);
+    }
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 kqStyle::kqStyle(bool dark, bool easter, bool viola)
@@ -63,6 +89,18 @@ void kqStyle::applyWidgetFont(QWidget* widget) {
     font.setUnderline(false);
     font.setStrikeOut(false);
     widget->setFont(font);
+}
+
+QColor kqStyle::errorColor() const {
+    if (styleDark) return QColor::fromRgb(kqStylePalettes::darkErrorColor);
+    if (styleEaster) return QColor::fromRgb(kqStylePalettes::easterErrorColor);
+    if (styleViola) return QColor::fromRgb(kqStylePalettes::violaErrorColor);
+    return QColor::fromRgb(kqStylePalettes::defaultErrorColor);
+}
+
+QColor kqStyle::errorColorFor(const QWidget* widget) {
+    const auto* style = qobject_cast<const kqStyle*>(widget ? widget->style() : QApplication::style());
+    return style ? style->errorColor() : QColor(Qt::red);
 }
 
 const QStyle& kqStyle::windowsStyle() const { return windowsBridge->windows(); }
@@ -121,8 +159,10 @@ QSize kqStyle::sizeFromContents(ContentsType type, const QStyleOption* option, c
     if (type == CT_PushButton) {
         if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
             const int margin = pixelMetric(PM_ButtonMargin, option, widget);
-            QSize size(contentsSize.width() + margin + 2 * pixelMetric(PM_DefaultFrameWidth, option, widget) + 6,
-                       contentsSize.height() + margin);
+            const int frame = 2 * pixelMetric(PM_DefaultFrameWidth, option, widget);
+            // The frame in height too: the label is drawn inside it, and a text as high as
+            // the button would lose its top and bottom rows.
+            QSize size(contentsSize.width() + margin + frame + 6, contentsSize.height() + margin + frame);
             if (button->features & QStyleOptionButton::AutoDefaultButton) {
                 const int indicator = 2 * pixelMetric(PM_ButtonDefaultIndicator, option, widget);
                 size += QSize(indicator, indicator);
@@ -143,9 +183,10 @@ QSize kqStyle::sizeFromContents(ContentsType type, const QStyleOption* option, c
         if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option))
             return contentsSize + QSize(frame->lineWidth, frame->lineWidth);
     }
-    // Not the base style's sizes: every other widget measures as under the "Windows" style,
-    // the style the farm's own look grew from, so the dialogs keep their layout.
-    return windowsStyle().sizeFromContents(type, option, contentsSize, widget);
+    // What this style draws measures as under the "Windows" style, the style the farm's own
+    // look grew from, so the dialogs keep their layout.
+    if (drawnByThisStyle(type, option)) return windowsStyle().sizeFromContents(type, option, contentsSize, widget);
+    return QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
 }
 
 QRect kqStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,

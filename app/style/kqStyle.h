@@ -41,6 +41,11 @@ public:
     // Gives the widget a plain font of the default size; nothing for a null widget.
     static void applyWidgetFont(QWidget* widget);
 
+    // The colour of error marks (a failed step, a failed count) in this style's mode.
+    QColor errorColor() const;
+    // The error colour of the widget's style; red under another style.
+    static QColor errorColorFor(const QWidget* widget);
+
     QPalette standardPalette() const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;

@@ -13,4 +13,11 @@ QPalette darkPalette(QPalette start);
 QPalette violaPalette(QPalette start);
 QPalette easterPalette(QPalette start);
 
+// The colour of error marks (a failed step and its count) in each mode: readable on the
+// mode's Window colour and set apart from its WindowText.
+inline constexpr QRgb defaultErrorColor = qRgb(0x80, 0x00, 0x00);
+inline constexpr QRgb darkErrorColor = qRgb(0xFF, 0x99, 0x66);
+inline constexpr QRgb violaErrorColor = qRgb(0xFF, 0xF0, 0x00);
+inline constexpr QRgb easterErrorColor = qRgb(0x80, 0x00, 0x00);
+
 }  // namespace kqStylePalettes

@@ -7,7 +7,8 @@ ends the process after the Nth upload has been received (a server that goes away
 the middle of a run), --stall-after-stores N answers nothing more once the Nth upload
 has been received, neither commands nor new connections (a server that stops answering
 but keeps its connections open), --login-delay SECONDS holds every login back (a slow
-server).
+server), --refuse-uploads refuses every upload but the clock probe "ftptimer" and every
+new folder (a server that takes no writes, a full disk).
 """
 import argparse
 import ctypes
@@ -30,6 +31,7 @@ parser.add_argument("--skew", type=int, default=0)
 parser.add_argument("--stop-after-stores", type=int, default=0)
 parser.add_argument("--stall-after-stores", type=int, default=0)
 parser.add_argument("--login-delay", type=float, default=0)
+parser.add_argument("--refuse-uploads", action="store_true")
 options = parser.parse_args()
 
 # End with the test that started the server, also when it crashes.
@@ -83,6 +85,18 @@ class Handler(FTPHandler):
     def on_login(self, username):
         if options.login_delay:
             time.sleep(options.login_delay)
+
+    def ftp_STOR(self, file, mode="w"):
+        if options.refuse_uploads and os.path.basename(file) != "ftptimer":
+            self.respond("552 Uploads refused.")
+            return
+        return super().ftp_STOR(file, mode)
+
+    def ftp_MKD(self, path):
+        if options.refuse_uploads:
+            self.respond("550 Folders refused.")
+            return
+        return super().ftp_MKD(path)
 
     def on_file_received(self, file):
         Handler.stores += 1

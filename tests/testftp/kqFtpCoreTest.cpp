@@ -6,6 +6,7 @@
 #include "kqFtpLocalFilter.h"
 #include "kqFtpNames.h"
 #include "kqFtpSession.h"
+#include "kqFtpSettings.h"
 #include "kqFtpText.h"
 #include "kqStringQt.h"
 
@@ -97,6 +98,34 @@ TEST(FtpText, WipesWhatNoOtherCopyShares) {
     wipe(sharing);
     EXPECT_TRUE(alone.isNull() && sharing.isNull());
     EXPECT_EQ(held, QStringLiteral("shared"));  // the other copy is left as it was
+}
+
+// A secret text is wiped (through wipe, above) when it is given a new value, moved from or
+// gone; a copy held elsewhere keeps its value until its own holder lets it go.
+TEST(FtpText, ASecretTextLetsGoOfWhatItHeldAndLeavesOtherCopies) {
+    _kqSecretText secret(QStringLiteral("First Secret").toLower());
+    const QString held = secret;
+    secret = QStringLiteral("Second").toLower();
+    EXPECT_EQ(held, QStringLiteral("first secret"));
+    EXPECT_EQ(secret.text(), QStringLiteral("second"));
+    secret = secret.text();  // given itself
+    EXPECT_EQ(secret.text(), QStringLiteral("second"));
+
+    _kqSecretText moved(std::move(secret));
+    EXPECT_TRUE(secret.isEmpty());
+    EXPECT_EQ(moved.text(), QStringLiteral("second"));
+    _kqSecretText assigned;
+    assigned = std::move(moved);
+    EXPECT_TRUE(moved.isEmpty());
+    EXPECT_EQ(assigned.text(), QStringLiteral("second"));
+    assigned.wipe();
+    EXPECT_TRUE(assigned.text().isNull());
+
+    // Settings copied and dropped leave the original's secrets as they were.
+    _kqFtpSettings settings;
+    settings.fPass = QStringLiteral("Pass Word").toLower();
+    { const _kqFtpSettings copy = settings; }
+    EXPECT_EQ(settings.fPass.text(), QStringLiteral("pass word"));
 }
 
 TEST(FtpNames, RefusesNamesThatAreNotOneThingInTheirFolder) {

@@ -315,7 +315,7 @@ TEST_F(FtpMirror, NormalisesServerAndFoldersAtTheStart) {
         run.mirror.step = 0;
         run.run(settings, true);
         EXPECT_EQ(run.steps, (QList<int>{0}));
-        EXPECT_EQ(run.mirror.runSettings().fServer.toStdString(), c.runServer);
+        EXPECT_EQ(run.mirror.runSettings().fServer.text().toStdString(), c.runServer);
         EXPECT_EQ(run.mirror.runSettings().fPath.toStdString(), c.runPath);
         EXPECT_EQ(run.mirror.runSettings().localFolder.toStdString(), c.runLocal);
     }
@@ -329,6 +329,10 @@ TEST_F(FtpMirror, EndsARunWithoutServer) {
     EXPECT_EQ(run.steps, (QList<int>{0}));
     EXPECT_EQ(run.doneCount, 1);
     EXPECT_EQ(run.mirror.currentStep(), -1);
+    ASSERT_EQ(run.results.size(), 1);
+    EXPECT_EQ(run.results[0].endedAtStep, 0);  // failed at step 0, with nothing planned
+    EXPECT_FALSE(run.results[0].aborted);
+    EXPECT_EQ(run.results[0].failed, 0);
     EXPECT_TRUE(run.logged(QStringLiteral("No FTP Server set with kqConfig!")));
     EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).startsWith(QStringLiteral("   ftp took 0.01m.s.  0 files deleted")));
 }
@@ -344,6 +348,10 @@ TEST_F(FtpMirror, CountsTheUploadsOfAServerThatWentAway) {
     EXPECT_EQ(run.doneCount, 1);
     EXPECT_EQ(run.mirror.currentStep(), 8);
     EXPECT_GE(run.mirror.failedCount(), 6) << run.allText().toStdString();
+    // Completed, with failures: the window marks "Done" with them.
+    ASSERT_EQ(run.results.size(), 1);
+    EXPECT_EQ(run.results[0].endedAtStep, -1);
+    EXPECT_EQ(run.results[0].failed, run.mirror.failedCount());
     EXPECT_TRUE(run.logged(QStringLiteral("Unable to upload file to ftp; /site/job1/page7.htm;")));
     const QString summary = run.lineStarting(QStringLiteral("ftp took"));
     EXPECT_TRUE(summary.contains(QStringLiteral("9 files copied (0 kB ); %1 failed").arg(run.mirror.failedCount())))

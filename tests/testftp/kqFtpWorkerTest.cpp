@@ -1,6 +1,6 @@
-// The worker thread driven as the window drives it: run requests, the signals it
-// passes on with the step of each log line, abort, a second request during a run,
-// the configuration switch and stopping during a run.
+// The worker thread driven as the window drives it: run requests with their settings, the
+// signals it passes on with the step of each log line and how each run ended, abort, a
+// second request during a run, the configuration switch and stopping during a run.
 
 #include "ftpTestServer.h"
 #include "kqFtpSync.h"
@@ -64,8 +64,8 @@ namespace {
 
 // A started worker whose mirror exists, with spies on its run signals.
 struct StartedWorker {
-    StartedWorker(LogReceiver& receiver, _kqServerFtpThread::SettingsSource settings)
-        : thread(&receiver, std::move(settings)),
+    explicit StartedWorker(LogReceiver& receiver)
+        : thread(&receiver),
           steps(&thread, &_kqServerFtpThread::executionStepStarting),
           done(&thread, &_kqServerFtpThread::executionDone) {
         thread.start();
@@ -101,7 +101,7 @@ protected:
     }
 
     std::unique_ptr<StartedWorker> startWorker() {
-        return std::make_unique<StartedWorker>(receiver, [this] { return settings; });
+        return std::make_unique<StartedWorker>(receiver);
     }
 
     QTemporaryDir temporary;
@@ -114,7 +114,7 @@ TEST_F(FtpWorker, RunsARequestAndPassesTheStepsOn) {
     auto worker = startWithServer();
     ASSERT_TRUE(server->isListening() && worker->thread.ftpSync());
 
-    worker->thread.executeFtp(true, false, true, true, true);
+    worker->thread.executeFtp(settings, true, false, true, true, true);
     ASSERT_TRUE(worker->done.wait(10000)) << receiver.allText().toStdString();
     QList<int> started;
     for (const QList<QVariant>& arguments : worker->steps) started << arguments.at(0).toInt();
@@ -155,14 +155,14 @@ TEST_F(FtpWorker, RefusesASecondRequestAndAbortsDuringARun) {
 
     // An abort before the run begins has no effect on it.
     mirror.requestAbort();
-    worker->thread.executeFtp(true, false, true, true, true);
+    worker->thread.executeFtp(settings, true, false, true, true, true);
     ASSERT_TRUE(worker->waitForSteps(3));
     ASSERT_EQ(worker->steps.at(2).at(0).toInt(), 2);  // connecting: the server holds the login back
     // The abort must land while the connect waits for the login: one requested before the
     // step begins ends the run inside the step instead.
     ASSERT_TRUE(receiver.waitForLineStarting(QStringLiteral("FTP 2.:------------- Connecting to FTP")));
 
-    worker->thread.executeFtp(true, false, true, true, true);
+    worker->thread.executeFtp(settings, true, false, true, true, true);
     EXPECT_EQ(receiver.count(QStringLiteral("FTP 2.: FTP is already executing!")), 1) << receiver.allText().toStdString();
     mirror.requestAbort();
     ASSERT_TRUE(worker->done.wait(10000));
@@ -173,7 +173,7 @@ TEST_F(FtpWorker, RefusesASecondRequestAndAbortsDuringARun) {
         << receiver.allText().toStdString();
 
     // The next run starts without the old abort request.
-    worker->thread.executeFtp(true, false, true, true, true);
+    worker->thread.executeFtp(settings, true, false, true, true, true);
     ASSERT_TRUE(worker->done.wait(10000));
     EXPECT_EQ(mirror.currentStep(), 8) << receiver.allText().toStdString();
 }
@@ -182,13 +182,13 @@ TEST_F(FtpWorker, FollowsTheUploadSwitchUnlessOverridden) {
     auto worker = startWorker();
     ASSERT_TRUE(worker->thread.ftpSync());
     settings.fFtpUpload = false;
-    worker->thread.executeFtp(true, false, true, true, false);
+    worker->thread.executeFtp(settings, true, false, true, true, false);
     EXPECT_FALSE(worker->steps.wait(1500));
     EXPECT_EQ(receiver.count(QStringLiteral("FTP -1.:-------------  - execute FTP - -------------")), 1);
 
     settings.fFtpUpload = true;  // with no server the run ends at step 0
-    settings.fServer.clear();
-    worker->thread.executeFtp(true, false, true, true, false);
+    settings.fServer = QString();
+    worker->thread.executeFtp(settings, true, false, true, true, false);
     ASSERT_TRUE(worker->done.wait(5000));
     EXPECT_EQ(worker->thread.ftpSync()->currentStep(), -1);
     // Passed on queued: the run may still be at its step 0 when the line is.
@@ -199,10 +199,33 @@ TEST_F(FtpWorker, FollowsTheUploadSwitchUnlessOverridden) {
         << receiver.allText().toStdString();
 }
 
+TEST_F(FtpWorker, RunsWithTheSettingsOfItsRequestAndSaysHowTheRunEnded) {
+    auto worker = startWithServer();
+    ASSERT_TRUE(server->isListening() && worker->thread.ftpSync());
+    QSignalSpy results(&worker->thread, &_kqServerFtpThread::executionResult);
+
+    // The request carries the settings: what the caller changes afterwards is not the run's.
+    worker->thread.executeFtp(settings, true, false, true, true, true);
+    settings.fServer = QString();
+    ASSERT_TRUE(worker->done.wait(10000)) << receiver.allText().toStdString();
+    EXPECT_EQ(worker->thread.ftpSync()->currentStep(), 8) << receiver.allText().toStdString();
+    ASSERT_EQ(results.size(), 1);
+    const auto completed = results.at(0).at(0).value<_kqFtpRunResult>();
+    EXPECT_EQ(completed.endedAtStep, -1);
+    EXPECT_FALSE(completed.aborted);
+    EXPECT_EQ(completed.failed, 0);
+
+    // Now without a server: the run fails at step 0.
+    worker->thread.executeFtp(settings, true, false, true, true, true);
+    ASSERT_TRUE(worker->done.wait(10000));
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_EQ(results.at(1).at(0).value<_kqFtpRunResult>().endedAtStep, 0);
+}
+
 TEST_F(FtpWorker, StopsDuringARunAndSaysSoOnce) {
     auto worker = startWithServer({QStringLiteral("--login-delay"), QStringLiteral("1")});
     ASSERT_TRUE(server->isListening() && worker->thread.ftpSync());
-    worker->thread.executeFtp(true, false, true, true, true);
+    worker->thread.executeFtp(settings, true, false, true, true, true);
     ASSERT_TRUE(worker->waitForSteps(3));
 
     // As the window closes: stop, wait, then the destructor (which asks again).

@@ -6,10 +6,12 @@
 //
 // Modes:
 //   emulate       one run with both emulation boxes checked, then Close
+//   emulate-stay  the same run, then "run ended", and the window stays (until a signal ends it)
 //   copy          one run with both boxes cleared (copies and deletes), then Close
 //   hold:<file>   shows nothing but "window shown"; presses Close once <file> exists
 //   screenshot:<file>  an emulation run that saves a picture of the window to <file> (PNG)
 //                 as the label of step 6 turns bold, in the middle of the run
+//   ended:<file>  a run that copies and deletes, and a picture of the window at its end
 // Every mode prints "window shown" when the window is up. A run prints each status
 // label as it turns bold, the copy and delete panes at the end, and every line of the
 // normal log pane that carries the summary ("ftp took"). A message box is answered with
@@ -84,7 +86,8 @@ private:
             if (!window) return;
             print(QStringLiteral("window shown"));
             if (mode == u"screenshot") grabAtStepSix();
-            if (mode == u"emulate" || mode == u"copy" || mode == u"screenshot") startRun(mode != u"copy");
+            if (mode == u"emulate" || mode == u"emulate-stay" || mode == u"screenshot") startRun(true);
+            if (mode == u"copy" || mode == u"ended") startRun(false);
             return;
         }
         if (mode == u"hold") {
@@ -120,9 +123,13 @@ private:
         const auto* label = qobject_cast<QLabel*>(watched);
         if (event->type() != QEvent::FontChange || !label || !label->font().bold()) return false;
         watched->removeEventFilter(this);
+        savePicture();
+        return false;
+    }
+
+    void savePicture() {
         const bool saved = window->grab().save(modeFile, "PNG");
         print((saved ? QStringLiteral("screenshot saved: ") : QStringLiteral("screenshot NOT saved: ")) + modeFile);
-        return false;
     }
 
     void watchRun() {
@@ -140,6 +147,12 @@ private:
         if (const auto* log = part<QPlainTextEdit>("editLog"))
             for (const QString& line : log->toPlainText().split(u'\n'))
                 if (line.contains(u"ftp took")) print(QStringLiteral("summary: ") + line);
+        if (mode == u"ended") savePicture();
+        if (mode == u"emulate-stay") {
+            poll.stop();
+            print(QStringLiteral("run ended"));
+            return;
+        }
         pressClose();
     }
 

@@ -1,7 +1,7 @@
 // The program kqtestFtp as it is started, under the offscreen platform, worked by the
 // test driver (kqtestFtpDriver, a Qt input plug-in) in a farm installation: an
-// emulation and a real run against the local FTP server, a second instance, and a
-// start outside any installation.
+// emulation and a real run against the local FTP server, the signals that end it, a
+// second instance, and a start outside any installation.
 
 #include "ftpInstallation.h"
 #include "ftpTestServer.h"
@@ -16,6 +16,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -115,6 +117,38 @@ TEST_F(TestFtpProgram, EmulatesThenMirrorsTheWebsite) {
     EXPECT_EQ(log.count(QStringLiteral("ftp took")), 2) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("PASS ********")));
     EXPECT_FALSE(log.contains(QStringLiteral("s3cret")));
+}
+
+// What a logout, a service manager, Ctrl+C or a closed terminal sends ends the program as
+// Close does: exit code 0, the run's lines in the log. They are there before the signal
+// comes: the logs are written at the end of every step and run.
+TEST_F(TestFtpProgram, ASignalEndsItAsCloseDoesAndTheRunIsInTheLog) {
+    int runs = 0;
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        const QString name = QString::fromLatin1(sigabbrev_np(signalNumber));
+        SCOPED_TRACE(name.toStdString());
+        QProcess program;
+        start(program, QStringLiteral("emulate-stay"), inRoot());
+        QByteArray printed;
+        while (!printed.contains("run ended\n") && program.waitForReadyRead(30000)) printed += program.readAllStandardOutput();
+        ASSERT_TRUE(printed.contains("run ended\n")) << printed.toStdString();
+        ++runs;
+
+        const QString whileRunning = mainLog();
+        EXPECT_EQ(whileRunning.count(QStringLiteral("ftp took")), runs) << whileRunning.toStdString();
+        EXPECT_TRUE(whileRunning.contains(QStringLiteral(":------------- Search local files... -------------")));
+
+        ASSERT_EQ(::kill(pid_t(program.processId()), signalNumber), 0);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        const QString log = mainLog();
+        EXPECT_EQ(log.count(QStringLiteral("ftp took")), runs);
+        EXPECT_TRUE(log.contains(QStringLiteral("SIG") + name + QStringLiteral(" received: closing"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Telling thread FtpThread to end execution.")));
+        EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("SHUTDOWN#########################################################")))
+            << log.right(500).toStdString();
+    }
 }
 
 TEST_F(TestFtpProgram, ASecondInstanceExitsAtOnceWithZero) {

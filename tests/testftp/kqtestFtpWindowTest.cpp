@@ -1,8 +1,9 @@
 // The main window under the offscreen platform, worked with QTest against the local FTP
 // server: emulation and a real run with their step labels, copy and delete panes and log
-// panes; abort, close during a run, a configuration that cannot be read again, the log
-// levels of the panes, step labels that fit their box, the place on a low screen and the
-// about window.
+// panes; runs that fail or have failures, marked in every colour mode; abort, close
+// during a run, a configuration that cannot be read again, the log levels of the panes,
+// texts that fit at every font size and mode, the place on a low screen and the about
+// window.
 //
 // The program's start-up runs once, in a farm installation with a sample website.
 
@@ -24,9 +25,14 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyleOption>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -94,6 +100,29 @@ private:
 [[maybe_unused]] ::testing::Environment* const farmProgram = ::testing::AddGlobalTestEnvironment(new FarmProgram);
 
 constexpr int runTimeoutMs = 20000;
+
+struct StyleModeCase {
+    const char* name;
+    bool dark, easter, viola;
+};
+constexpr StyleModeCase styleModes[] = {{"default", false, false, false}, {"dark", true, false, false},
+                                        {"easter", false, true, false}, {"viola", false, false, true}};
+
+// The window's style and font for a test; the program's own when it goes.
+class StyleAndFont {
+public:
+    StyleAndFont(const StyleModeCase& mode, int fontSize) : savedFontSize(kqStyle::fontSizeDefault()) {
+        kqStyle::install(mode.dark, mode.easter, mode.viola);
+        kqStyle::setFontSizeDefault(fontSize);
+    }
+    ~StyleAndFont() {
+        kqStyle::setFontSizeDefault(savedFontSize);
+        kqStyle::install(false, false, false);
+    }
+
+private:
+    int savedFontSize;
+};
 
 class TestFtpWindow : public ::testing::Test {
 protected:
@@ -170,6 +199,13 @@ protected:
     }
     bool waitForBoldLabels(int count) {
         return QTest::qWaitFor([this, count] { return boldLabels() >= count; }, runTimeoutMs);
+    }
+
+    // The main log file as it is once every line waiting in memory is written.
+    QString mainLog() {
+        kq().flushLogs();
+        QFile file(kq().logMain->logFileName());
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
     }
 
     QTemporaryDir temporary;
@@ -295,6 +331,8 @@ TEST_F(TestFtpWindow, ClosingDuringARunStopsTheWorker) {
     openWindow();
     click("buttonStartTest");
     ASSERT_TRUE(waitForBoldLabels(3));
+    const QString aborted = QStringLiteral("------------- - Aborted -------------");
+    const qsizetype abortedBefore = mainLog().count(aborted);
 
     click("buttonClose");
     EXPECT_FALSE(window->isVisible());
@@ -303,6 +341,8 @@ TEST_F(TestFtpWindow, ClosingDuringARunStopsTheWorker) {
     closeWindow();  // the destructor waits for the run and the thread
     EXPECT_LT(closing.elapsed(), 10000);
     EXPECT_TRUE(holdsAtMostTheProbe());
+    // The aborted run's last lines, on their way to the window as it closed, reach the log.
+    EXPECT_EQ(mainLog().count(aborted), abortedBefore + 1);
 }
 
 TEST_F(TestFtpWindow, AConfigurationThatCannotBeReadStartsNoRun) {
@@ -349,33 +389,170 @@ TEST_F(TestFtpWindow, PanesShowTheLevelsSwitchedOnForTheFiles) {
     }
 }
 
-TEST_F(TestFtpWindow, EveryStepLabelFitsItsBoxInBoldInEveryStyleModeAndFontSize) {
-    struct Mode {
-        const char* name;
-        bool dark, easter, viola;
+// The labels drawn in the style's error colour, as "<label text>: <colour>".
+QStringList errorMarkedLabels(QWidget* window) {
+    QStringList marked;
+    const QColor error = kqStyle::errorColorFor(window);
+    for (int i = 1; i <= 9; ++i) {
+        const auto* label = window->findChild<QLabel*>(QStringLiteral("labelStatus_%1").arg(i));
+        if (label->palette().color(label->foregroundRole()) == error) {
+            marked << label->text();
+            if (!label->font().bold()) ADD_FAILURE() << label->text().toStdString() << " is not bold";
+        }
+    }
+    return marked;
+}
+
+// The first line of the pane holding the text is shown whole: the pane wraps (it cannot
+// scroll sideways) and both ends of the line lie in its view.
+bool showsLineWhole(QPlainTextEdit* pane, const QString& text) {
+    if (pane->horizontalScrollBar()->maximum() != 0) return false;
+    const QTextBlock block = pane->document()->find(text).block();
+    if (!block.isValid()) return false;
+    QTextCursor end(block);
+    end.movePosition(QTextCursor::EndOfBlock);
+    const QRect view = pane->viewport()->rect();
+    return view.contains(pane->cursorRect(QTextCursor(block))) && view.contains(pane->cursorRect(end));
+}
+
+TEST_F(TestFtpWindow, AFailedRunSaysSoWhereTheEyeLandsInEveryMode) {
+    startServer({QStringLiteral("--refuse-uploads")});
+    for (const StyleModeCase& mode : styleModes) {
+        SCOPED_TRACE(mode.name);
+        const StyleAndFont styled(mode, kqStyle::fontSizeDefault());
+        openWindow();
+        // An emulation copies nothing, so nothing fails: the labels look as always.
+        click("buttonStartTest");
+        ASSERT_TRUE(waitForRunEnd());
+        EXPECT_EQ(boldLabels(), 9);
+        EXPECT_EQ(errorMarkedLabels(window.get()), QStringList());
+        EXPECT_EQ(part<QLabel>(QStringLiteral("labelStatus_9"))->text(), QStringLiteral("8. Done"));
+
+        // Every upload and folder refused: "Done" says how many failed, and so does the
+        // summary, whole in its pane.
+        click("checkDontCopy");
+        click("checkDontDelete");
+        click("buttonStartTest");
+        ASSERT_TRUE(waitForRunEnd());
+        EXPECT_EQ(boldLabels(), 9);
+        EXPECT_EQ(errorMarkedLabels(window.get()), QStringList{"8. Done (26 failed)"});
+        EXPECT_NE(kqStyle::errorColorFor(window.get()), window->palette().color(QPalette::WindowText));
+        EXPECT_TRUE(showsLineWhole(part<QPlainTextEdit>(QStringLiteral("editLog")), QStringLiteral("; 26 failed")))
+            << pane("editLog").toStdString();
+        closeWindow();
+    }
+}
+
+TEST_F(TestFtpWindow, ARefusedLoginMarksItsStepAndTheNextRunClearsTheMark) {
+    startServer();
+    openWindow();
+    click("checkDontCopy");
+    const _kqString<200> password = config().getString("fPass");
+    config().setString("fPass", _kqString<200>("not the password"));
+    click("buttonStartTest");
+    const bool ended = waitForRunEnd();
+    config().setString("fPass", password);
+    ASSERT_TRUE(ended);
+    // Step 2 failed: labels 0 and 1 bold, label 2 marked with what was not done.
+    EXPECT_EQ(boldLabels(), 3);
+    EXPECT_EQ(errorMarkedLabels(window.get()), QStringList{"2. Connecting to Ftp server... (26 failed)"});
+    // Why, whole in the pane: the server's answer ends the line.
+    QPlainTextEdit* log = part<QPlainTextEdit>(QStringLiteral("editLog"));
+    EXPECT_TRUE(showsLineWhole(log, QStringLiteral("Unable to connect to FTP"))) << pane("editLog").toStdString();
+    EXPECT_TRUE(log->document()->find(QStringLiteral("Unable to connect to FTP")).block().text().contains(u"530"))
+        << pane("editLog").toStdString();
+
+    click("buttonStartTest");
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(boldLabels(), 9);
+    EXPECT_EQ(errorMarkedLabels(window.get()), QStringList());
+    EXPECT_EQ(part<QLabel>(QStringLiteral("labelStatus_3"))->text(), QStringLiteral("2. Connecting to Ftp server..."));
+}
+
+// Every text of the window has the room it needs at the window's font, measured against
+// the text's own width: a label's contents, a button's label area, a check box's text
+// area, a group box's title, the menu bar's item; all inside the window.
+std::string cutTexts(QWidget* window) {
+    QStringList cut;
+    const QRect windowRect = window->rect();
+    // A group box's title is laid out by its ink (Qt's own group boxes do so), the rest by
+    // the text's advance.
+    const auto check = [&](const QWidget* widget, const QString& text, const QRect& room, bool byInk = false) {
+        const QFontMetrics metrics = widget->fontMetrics();
+        const QSize needed(byInk ? metrics.boundingRect(text).width() : metrics.horizontalAdvance(text),
+                           metrics.height());
+        if (room.width() < needed.width() || room.height() < needed.height() ||
+            !windowRect.contains(QRect(widget->mapTo(window, room.topLeft()), room.size())))
+            cut << QStringLiteral("%1 \"%2\": %3x%4 for %5x%6")
+                       .arg(widget->objectName(), text)
+                       .arg(room.width())
+                       .arg(room.height())
+                       .arg(needed.width())
+                       .arg(needed.height());
     };
-    const int savedFontSize = kqStyle::fontSizeDefault();
-    for (const Mode& mode : {Mode{"default", false, false, false}, Mode{"dark", true, false, false},
-                             Mode{"easter", false, true, false}, Mode{"viola", false, false, true}}) {
-        for (const int fontSize : {8, 12}) {
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisible()) check(label, label->text(), label->contentsRect());
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        if (button->autoDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
+        check(button, button->text(), button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button));
+    }
+    for (QCheckBox* box : window->findChildren<QCheckBox*>()) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        check(box, box->text(), box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box));
+    }
+    for (QGroupBox* box : window->findChildren<QGroupBox*>()) {
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.textAlignment = box->alignment();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        option.lineWidth = 1;
+        check(box, box->title(), box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box),
+              true);
+    }
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>())
+        for (QAction* action : bar->actions()) check(bar, action->text().remove(u'&'), bar->actionGeometry(action));
+    return cut.join(u'\n').toStdString();
+}
+
+// Whether a menu draws its items' texts whole: drawn at its own width, the area left of
+// its right edge looks as when the menu has 200 pixels more (an elided text ends in "...").
+bool menuTextsAreWhole(QMenu* menu) {
+    menu->popup(QPoint(0, 0));
+    const QImage natural = menu->grab().toImage();
+    menu->setMinimumWidth(menu->width() + 200);
+    menu->adjustSize();
+    const QImage wide = menu->grab().toImage();
+    menu->setMinimumWidth(0);
+    menu->close();
+    const QRect compared(0, 0, natural.width() - 4, natural.height());
+    return natural.height() == wide.height() && natural.copy(compared) == wide.copy(compared);
+}
+
+TEST_F(TestFtpWindow, NoTextIsCutAtAnyFontSizeInAnyMode) {
+    // 8 points is the default; the command line allows any size, 4 the least.
+    for (const StyleModeCase& mode : styleModes) {
+        for (const int fontSize : {4, 8, 12, 24}) {
             SCOPED_TRACE(std::string(mode.name) + " at " + std::to_string(fontSize) + " points");
-            kqStyle::install(mode.dark, mode.easter, mode.viola);
-            kqStyle::setFontSizeDefault(fontSize);
+            const StyleAndFont styled(mode, fontSize);
             openWindow();
-            window->setStatusLabels(false, 8);  // every step reached: every label bold
+            EXPECT_EQ(cutTexts(window.get()), "");
+            EXPECT_TRUE(menuTextsAreWhole(part<QMenu>(QStringLiteral("menuHelp"))));
+            // At the end of a run every step label is bold, and one may carry a mark.
+            window->setStatusLabels(false, 8);
+            window->ftpExecutionResult({2, true, 199999});
+            window->ftpExecutionDone();
             QApplication::processEvents();
-            const auto* box = part<QGroupBox>(QStringLiteral("groupBox_2"));
-            for (int i = 1; i <= 9; ++i) {
-                const auto* label = part<QLabel>(QStringLiteral("labelStatus_%1").arg(i));
-                ASSERT_TRUE(label->font().bold());
-                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
-                EXPECT_TRUE(box->contentsRect().contains(label->geometry())) << label->text().toStdString();
-            }
+            EXPECT_TRUE(part<QLabel>(QStringLiteral("labelStatus_3"))->text().endsWith(u"(aborted, 199999 failed)"));
+            EXPECT_EQ(cutTexts(window.get()), "");
             closeWindow();
         }
     }
-    kqStyle::setFontSizeDefault(savedFontSize);
-    kqStyle::install(false, false, false);
 }
 
 TEST_F(TestFtpWindow, ShrinksToTheScreenAndSitsInItsMiddle) {

@@ -39,16 +39,17 @@ public:
                          [this](int level, int flags, const QString& text) { lines.append({level, flags, text}); });
         QObject::connect(&mirror, &_kqFTPSync::executionStepStarting, [this](int step) { steps.append(step); });
         QObject::connect(&mirror, &_kqFTPSync::executionDone, [this] { ++doneCount; });
+        QObject::connect(&mirror, &_kqFTPSync::executionResult, [this](_kqFtpRunResult result) { results.append(result); });
     }
 
     void run(const _kqFtpSettings& settings, bool emulate) {
         lines.clear();
         steps.clear();
+        results.clear();
         doneCount = 0;
-        mirror.settings = settings;
         mirror.dontDelete = emulate;
         mirror.dontCopy = emulate;
-        mirror.runSyncSteps();
+        mirror.runSyncSteps(settings);
     }
 
     // The first line that starts with the text (after leading blanks), empty when none.
@@ -70,6 +71,7 @@ public:
 
     QList<LogLine> lines;
     QList<int> steps;
+    QList<_kqFtpRunResult> results;
     int doneCount = 0;
     _kqFTPSync mirror;  // last: its destructor still logs
 };

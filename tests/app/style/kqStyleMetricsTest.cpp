@@ -59,11 +59,12 @@ TEST_F(StyleMetricsTest, PushButtonSize) {
         bool autoDefault;
         QSize size;
     };
-    // Width: contents + margin 0 + 2 × frame width 1 + 6; height: contents + margin, at least 17.
+    // Width: contents + margin 0 + 2 × frame width 1 + 6; height: contents + margin + 2 ×
+    // frame width, at least 17.
     const Case cases[] = {
         {{10, 5}, false, {18, 17}},
-        {{40, 30}, false, {48, 30}},
-        {{40, 30}, true, {48 + 2 * indicator, 30 + 2 * indicator}},
+        {{40, 30}, false, {48, 32}},
+        {{40, 30}, true, {48 + 2 * indicator, 32 + 2 * indicator}},
     };
     for (const Case& c : cases) {
         QStyleOptionButton button;

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QStyleFactory>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -72,6 +74,36 @@ TEST_F(StyleModeTest, DarkWinsOverEasterAndEasterOverViola) {
         EXPECT_EQ(colourName(style.standardPalette().color(QPalette::Active, QPalette::Window)), c.window)
             << c.dark << c.easter << c.viola;
     }
+}
+
+// WCAG's relative luminance and contrast ratio.
+double luminance(const QColor& colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double lighter = std::max(luminance(a), luminance(b)), darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// A failed step is marked in the error colour: it must read on the window (the contrast
+// asked of normal text) and stand apart from the other labels' colour.
+TEST_F(StyleModeTest, TheErrorColourReadsOnTheWindowAndStandsApartInEveryMode) {
+    for (const StyleMode mode : {StyleMode::Default, StyleMode::Dark, StyleMode::Viola, StyleMode::Easter}) {
+        const std::unique_ptr<kqStyle> style = makeStyle(mode);
+        const QPalette palette = modePalette(mode);
+        const QColor error = style->errorColor();
+        const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+        EXPECT_GE(contrast(error, palette.color(QPalette::Active, QPalette::Window)), 4.5) << int(mode);
+        const double distance = std::hypot(error.red() - text.red(), error.green() - text.green(), error.blue() - text.blue());
+        EXPECT_GE(distance, 100) << int(mode) << ' ' << colourName(error) << " near " << colourName(text);
+    }
+    // Under another style, plain red.
+    QLabel label;
+    label.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    EXPECT_EQ(kqStyle::errorColorFor(&label), QColor(Qt::red));
 }
 
 TEST_F(StyleModeTest, ConstructionMakesTheModesPaletteTheApplicationPalette) {
