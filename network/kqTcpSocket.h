@@ -159,6 +159,8 @@ public:
     bool answerCodeText(QString* errorText);
 
     QString lastError();
+    // A dotted address as it is; a name as the dotted address of its look-up, else itself;
+    // empty for a name holding a control character.
     QString resolveHost(const QString& name);
 
     // The answer header (after GetFromSocket_Header), or the header last written.

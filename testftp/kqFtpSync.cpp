@@ -1,6 +1,7 @@
 #include "kqFtpSync.h"
 
 #include "kqFtpText.h"
+#include "kqText.h"
 
 #include <QMetaMethod>
 #include <curl/curl.h>
@@ -176,6 +177,14 @@ bool _kqFTPSync::ftpStart() {
     }
     if (!server.contains(QLatin1StringView("://"))) server.prepend(QLatin1StringView("ftp://"));
     if (server.endsWith(u'/')) server.chop(1);
+    // No host name holds a control character, and a NUL would end it early in libcurl.
+    const auto refuse = [this](const char* kind, const QString& name) {
+        logLine(2, 0, QStringLiteral("Unable to resolve FTP %1 name '%2'!").arg(QLatin1String(kind), kqShownControls(name)));
+        return false;
+    };
+    if (kqHasControlCharacter(server)) return refuse("server", server);
+    if (current.fProxyType != 0 && kqHasControlCharacter(current.fProxyServer))
+        return refuse("proxy", current.fProxyServer);
 
     QString& path = current.fPath;
     if (path.isEmpty()) {
