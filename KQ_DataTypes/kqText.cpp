@@ -1,5 +1,7 @@
 #include "kqText.h"
 
+#include <algorithm>
+
 QString bool2str(bool value, bool asWord) {
     if (asWord) return value ? QStringLiteral("true") : QStringLiteral("false");
     return value ? QStringLiteral("1") : QStringLiteral("0");
@@ -25,4 +27,20 @@ QString tagUtf8Words(QString text, bool) {
         p = start + tag.size();
     }
     return text;
+}
+
+static bool isControl(QChar c) { return c.category() == QChar::Other_Control; }
+
+bool kqHasControlCharacter(QStringView text) { return std::any_of(text.begin(), text.end(), isControl); }
+
+QString kqShownControls(QStringView text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (isControl(c))
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
 }

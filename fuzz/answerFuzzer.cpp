@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!socket.writeData("request", 7, dtGlobalInfoRequest)) std::abort();
     server.answer(data + 1, size - 1);
 
-    const int sizeRaw = socket.GetFromSocket_Header();
+    const int64_t sizeRaw = socket.GetFromSocket_Header();
     if (sizeRaw < 0) return 0;
     switch (mode % 4) {
     case 0: {

@@ -1,14 +1,14 @@
-// globalconfig.ini from outside: the input is the file's content. Loading must keep
-// every number in its range and every text in its capacity. For one input in eight the
-// table is then written and loaded into a second table, which must read the same
-// parameters, log levels and path conversions back.
+// globalconfig.ini from outside: the input is the file's content, taken as the file reader
+// takes a file's. Loading must keep every number in its range and every text in its
+// capacity, and the table written again must read back as the same parameters, log levels
+// and path conversions. The file around the text (its lock, working copy and backups) reads
+// nothing of the input and has its own tests: the inputs stay in memory, so that thousands
+// run a second.
 #include "kqGlobalConfig.h"
+#include "kqIniSettings.h"
 #include "kqStringQt.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdlib>
@@ -20,22 +20,19 @@ struct QuietSink : _kqLogSink {
     void log(int, int, const QString&) override {}
 };
 
-// In memory where the system has room for it (saves flush to disk), and the store's
-// working copies beside the files.
-const QTemporaryDir& folder() {
-    static const QTemporaryDir dir = [] {
-        const QString memory = QStringLiteral("/dev/shm");
-        QTemporaryDir made(QDir(memory).exists() ? memory + QStringLiteral("/kqGlobalConfigFuzz-XXXXXX")
-                                                 : QDir::tempPath() + QStringLiteral("/kqGlobalConfigFuzz-XXXXXX"));
-        qputenv("TEMP", made.path().toLocal8Bit());
-        return made;
-    }();
-    return dir;
-}
+// A store of no file: what it reads and writes is the text alone.
+struct TextStore : _iniSettings {
+    TextStore() : _iniSettings(QString(), QString(), QString(), QString()) {}
+};
 
-std::unique_ptr<_globalConfig> definedConfig(QuietSink& sink) {
+// The defined table with the settings of the text, as loadFromFile leaves it.
+std::unique_ptr<_globalConfig> loadedFrom(const QByteArray& text, QuietSink& sink) {
+    TextStore store;
+    store.takeContent(text);
     auto config = std::make_unique<_globalConfig>();
     config->defineGlobalConfigKeys(&sink);
+    config->readSettings(store, true);
+    config->convertOldSettings();
     return config;
 }
 
@@ -67,17 +64,26 @@ bool sameValue(const _globalConfigParam& a, const _globalConfigParam& b) {
     }
 }
 
-void checkWrittenFileReadsBack(_globalConfig& config, const QString& path) {
-    QuietSink sink;
-    if (!config.saveToFile(path, QStringLiteral("fuzz"), QStringLiteral("fuzz"), QStringLiteral("fuzz"))) std::abort();
-    const auto again = definedConfig(sink);
-    if (!again->loadFromFile(path)) std::abort();
+// The parameter of the key in the other table: mostly in the same slot, as both tables
+// were defined alike.
+const _globalConfigParam* counterpart(const _globalConfig& other, int slot, const _globalConfigParam& param) {
+    if (slot < other.count() && param.key.isEqualSameCase(other.param(slot).key)) return &other.param(slot);
+    for (int i = 0; i < other.count(); ++i)
+        if (param.key.isEqualSameCase(other.param(i).key)) return &other.param(i);
+    return nullptr;
+}
+
+void checkWrittenTableReadsBack(_globalConfig& config, QuietSink& sink) {
+    config.setCurrentVersion();
+    TextStore written;
+    config.writeSettings(written);
+    const auto again = loadedFrom(written.writeIniText(), sink);
     for (int slot = 0; slot < config.count(); ++slot) {
         const _globalConfigParam& param = config.param(slot);
-        int other = 0;
-        while (other < again->count() && !param.key.isEqualSameCase(again->param(other).key)) ++other;
-        if (other == again->count() || !sameValue(param, again->param(other))) std::abort();
+        const _globalConfigParam* read = counterpart(*again, slot, param);
+        if (!read || !sameValue(param, *read)) std::abort();
     }
+    // Levels 10 and above of the file and window tables are not written.
     for (int level = 0; level < 10; ++level)
         if (config.logLevelFile[level] != again->logLevelFile[level] || config.logLevelUI[level] != again->logLevelUI[level])
             std::abort();
@@ -89,17 +95,13 @@ void checkWrittenFileReadsBack(_globalConfig& config, const QString& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString path = folder().filePath(QStringLiteral("globalconfig.ini"));
-    QFile::remove(folder().filePath(QStringLiteral("OSConversion.ini")));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
-    file.write(reinterpret_cast<const char*>(data), qint64(size));
-    file.close();
-
     QuietSink sink;
-    const auto config = definedConfig(sink);
-    if (!config->loadFromFile(path)) return 0;
+    const auto config =
+        loadedFrom(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)), sink);
     checkRanges(*config);
-    if (size > 0 && data[0] % 8 == 0) checkWrittenFileReadsBack(*config, path);
+    // The round trip handles the whole table and costs several loads: one input in eight,
+    // chosen by its size, which every mutation can change (the first byte of a seed is
+    // mostly the same letter).
+    if (size % 8 == 0) checkWrittenTableReadsBack(*config, sink);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "kqInstallLayout.h"
 #include "kqIniSettings.h"
 #include "kqPath.h"
+#include "kqText.h"
 
 #include <QVariant>
 
@@ -66,5 +67,11 @@ QString _KQN_TcpClient::getKQServer() {
         return QString();
     }
     const bool useIP = QVariant(*values[2]).toBool();
-    return useIP ? *values[0] : *values[1];
+    const QString& server = useIP ? *values[0] : *values[1];
+    // Refused as setServer would refuse it.
+    if (kqHasControlCharacter(server)) {
+        lastError = unresolvedNameText(server);
+        return QString();
+    }
+    return server;
 }

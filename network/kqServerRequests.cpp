@@ -11,6 +11,7 @@
 #include "kqRequestRecords.h"
 #include "kqStringQt.h"
 #include "kqTcpSocket.h"
+#include "kqText.h"
 
 #include <cstdlib>
 #include <memory>
@@ -41,15 +42,20 @@ bool _KQN_TcpClient::setServer(const QString& name, int port) {
         lastError = QStringLiteral("kqServer name is empty.");
         return false;
     }
-    if (!kqIsDottedAddress(name)) {
+    // A name with a control character is looked up nowhere: its NUL would end it early.
+    if (!kqIsDottedAddress(name) && !kqHasControlCharacter(name)) {
         uint32_t resolved = 0;
         bool found = false;
         if (kqPlatform::resolveIPv4(name.toLatin1().constData(), resolved, found, true) == 0 && found)
             address = kqDottedAddress(resolved);
     }
     if (kqIsDottedAddress(address)) return true;
-    lastError = QStringLiteral("Unable to resolve kqServer name '") + name + QStringLiteral("' into IP.");
+    lastError = unresolvedNameText(name);
     return false;
+}
+
+QString _KQN_TcpClient::unresolvedNameText(const QString& name) {
+    return QStringLiteral("Unable to resolve kqServer name '") + kqShownControls(name) + QStringLiteral("' into IP.");
 }
 
 bool _KQN_TcpClient::infoGetGlobalInfo() {

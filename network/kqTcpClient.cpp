@@ -100,7 +100,7 @@ bool _KQN_TcpClient::sendAndReceive(uint8_t typeSent, const void* data, int data
             lastError = QStringLiteral("Unable to send data to kqServer: ") + socket.lastError();
             return false;
         }
-        const int headerResult = socket.GetFromSocket_Header();
+        const int64_t headerResult = socket.GetFromSocket_Header();
         peerVersionText = socket.headerSummary().versionText();
         record.headerMs = lap.step();
         if (headerResult <= 0) {

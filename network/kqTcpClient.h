@@ -55,10 +55,11 @@ public:
     // Stores user, password and the password's digest.
     void setLogin(const _kqString8_allSize<100>& user, const _kqString8_allSize<50>& password);
     // Stores name and port and resolves the name into a dotted IPv4 address; a port outside
-    // 1 to 65535 is refused and changes nothing.
+    // 1 to 65535 is refused and changes nothing. A name holding a control character
+    // resolves to nothing (the requests then fail to connect).
     bool setServer(const QString& name, int port);
     // The server's name or address from the installation's globalconfig.ini (KQ_ROOT);
-    // empty on failure. Talks to nobody.
+    // empty on failure, also for one holding a control character. Talks to nobody.
     QString getKQServer();
 
     // ---- Requests
@@ -146,6 +147,9 @@ private:
     };
     // After the answer header: its data read as the target says.
     bool readAnswer(_KQN_TcpSocket& socket, const AnswerTarget& target, _KQN_ConnectionRecord& record);
+
+    // "Unable to resolve kqServer name '...' into IP." with the name's control characters shown.
+    static QString unresolvedNameText(const QString& name);
 
     bool exchangeUser(_UserSettings& user, uint8_t* answerByte, bool isNew);
     bool requestJobList(const quint64& jobID, uint8_t dataClass);

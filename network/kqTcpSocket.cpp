@@ -4,6 +4,7 @@
 
 #include "kqOSError.h"
 #include "kqStringQt.h"
+#include "kqText.h"
 
 #include <QMutexLocker>
 #include <algorithm>
@@ -137,6 +138,8 @@ bool _KQN_TcpSocket::isValid() {
 QString _KQN_TcpSocket::resolveHost(const QString& name) {
     if (name.isEmpty()) return name;
     if (kqIsDottedAddress(name)) return name;
+    // No host name holds a control character, and a NUL would end this one early.
+    if (kqHasControlCharacter(name)) return QString();
     uint32_t address = 0;
     bool found = false;
     const int result = kqPlatform::resolveIPv4(name.toLatin1().constData(), address, found);
@@ -152,14 +155,15 @@ QString _KQN_TcpSocket::resolveHost(const QString& name) {
 }
 
 void _KQN_TcpSocket::connectToHost(const QString& serverName, uint16_t port) {
-    log(12, 0, QStringLiteral("connectToHost  %1:%2").arg(serverName).arg(port));
+    log(12, 0, QStringLiteral("connectToHost  %1:%2").arg(kqShownControls(serverName)).arg(port));
     server = serverName;
     this->port = port;
     if (server.isEmpty()) storeError(QStringLiteral("Server name is empty!"));
 
     server = resolveHost(serverName);
     if (server.isEmpty()) {
-        storeError(QStringLiteral("Unable to resolve server name '") + serverName + QStringLiteral("' into IP!"));
+        storeError(QStringLiteral("Unable to resolve server name '") + kqShownControls(serverName) +
+                   QStringLiteral("' into IP!"));
         closeSocket();
         return;
     }

@@ -144,8 +144,8 @@ public:
     // scrambled when asked and a password is set). The caller's data is not changed.
     bool writeData(const char* data, int n, uint8_t dataType);
 
-    // Reads and checks the answer header: its sizeRaw (may be 0), or -1.
-    int GetFromSocket_Header();
+    // Reads and checks the answer header: its sizeRaw (0 to 2^32-1), or -1.
+    int64_t GetFromSocket_Header();
 
     // Reads the answer's data after an accepted header. Into the target (room for
     // targetSize bytes) inflated when it came compressed; with intoWorkBuffer, the bytes
@@ -159,6 +159,8 @@ public:
     bool answerCodeText(QString* errorText);
 
     QString lastError();
+    // A dotted address as it is; a name as the dotted address of its look-up, else itself;
+    // empty for a name holding a control character.
     QString resolveHost(const QString& name);
 
     // The answer header (after GetFromSocket_Header), or the header last written.
@@ -198,6 +200,6 @@ private:
     void refreshSummary();
     void logProgress(const QString& text) { log(12, 4, QStringLiteral("TCP \t") + logPrefix + text); }
 
-    int acceptHeader(const char* buffer);
+    int64_t acceptHeader(const char* buffer);
     void headerCutShort(const char* buffer, int received, bool secondRead);
 };

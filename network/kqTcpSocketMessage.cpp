@@ -161,7 +161,7 @@ bool _KQN_TcpSocket::writeData(const char* data, int n, uint8_t dataType) {
 
 // ---- Reading the answer header
 
-int _KQN_TcpSocket::GetFromSocket_Header() {
+int64_t _KQN_TcpSocket::GetFromSocket_Header() {
     storeError({});
     logProgress(QStringLiteral("Begin head"));
     headerRead = false;
@@ -188,22 +188,22 @@ int _KQN_TcpSocket::GetFromSocket_Header() {
     return -1;
 }
 
-int _KQN_TcpSocket::acceptHeader(const char* buffer) {
+int64_t _KQN_TcpSocket::acceptHeader(const char* buffer) {
     if (!toCurrent(buffer, sizeof(_KQN_TCP_HeaderData), header)) {
         setError(QStringLiteral("Unknown header"));
         return -1;
     }
     lastReceivedWireSize = header.sizeWire;
     refreshSummary();
-    if (header.sizeWire > kqWire::sizeWireLimit) {
-        storeError(QStringLiteral("Data size wrong ") + QString::number(header.sizeWire));
+    // Refused before anything is allocated: a block larger than a reader takes (plain data
+    // travels as its sizeRaw bytes), and an answer larger than the request can take.
+    const auto refuse = [this](uint32_t size) {
+        storeError(QStringLiteral("Data size wrong ") + QString::number(size));
         return -1;
-    }
-    // An answer larger than the request can take is refused before anything is allocated.
-    if (header.sizeRaw > answerSizeRawLimit) {
-        storeError(QStringLiteral("Data size wrong ") + QString::number(header.sizeRaw));
-        return -1;
-    }
+    };
+    if (header.sizeWire > kqWire::sizeWireLimit) return refuse(header.sizeWire);
+    if (!header.compressed && header.sizeRaw > kqWire::sizeWireLimit) return refuse(header.sizeRaw);
+    if (header.sizeRaw > answerSizeRawLimit) return refuse(header.sizeRaw);
     headerRead = true;
     if (header.sizeRaw == 0)
         storeError(QStringLiteral("No TCP data received  type:%1 number:%2 Size:%3 SizeSend:%4")
@@ -211,7 +211,7 @@ int _KQN_TcpSocket::acceptHeader(const char* buffer) {
                        .arg(header.count)
                        .arg(header.sizeRaw)
                        .arg(header.sizeWire));
-    return int(header.sizeRaw);
+    return int64_t(header.sizeRaw);
 }
 
 void _KQN_TcpSocket::headerCutShort(const char* buffer, int received, bool secondRead) {
@@ -256,9 +256,11 @@ bool _KQN_TcpSocket::GetFromSocket_data(char* target, unsigned targetSize, bool 
         storeError(QStringLiteral("GetFromSocket_Header() not called"));
         return false;
     }
+    // Both within kqWire::sizeWireLimit where they count bytes on the wire (acceptHeader);
+    // a compressed block's sizeRaw is only compared.
     const int sizeWire = int(header.sizeWire);
-    const int sizeRaw = int(header.sizeRaw);
-    const bool noRoom = intoWorkBuffer ? !workBuffer : (!target || targetSize < unsigned(sizeRaw));
+    const uint32_t sizeRaw = header.sizeRaw;
+    const bool noRoom = intoWorkBuffer ? !workBuffer : (!target || targetSize < sizeRaw);
     if (noRoom) {
         // Read away what has no room, so that nothing is left half read.
         readAway(sizeWire);
@@ -272,7 +274,7 @@ bool _KQN_TcpSocket::GetFromSocket_data(char* target, unsigned targetSize, bool 
     const bool crcChecked = header.version >= kqWire::version0D04;
 
     if (!header.compressed || intoWorkBuffer) {
-        const int needed = intoWorkBuffer ? sizeWire : sizeRaw;
+        const int needed = intoWorkBuffer ? sizeWire : int(sizeRaw);
         bool noMemory = false;
         const int got = intoWorkBuffer ? receiveIntoWorkBuffer(needed, noMemory) : receiveRaw(target, needed);
         headerRead = false;

@@ -734,11 +734,11 @@ declare namespace nodeJsKQ {
     getGlobalInfo(): GlobalInfo;
     /** memory the connection holds, bytes */
     getMemUsage(): number;
-    /** the server's name or address and port; false (and `errorMessage`) for a name that does not resolve or a port outside 1 to 65535 */
+    /** the server's name or address and port; false (and `errorMessage`) for a name that does not resolve (one holding a control character never does) or a port outside 1 to 65535 */
     setServer(name: string, port: number): boolean;
     /** the login for the requests that follow */
     setLogin(user: string, password: string): void;
-    /** the server named in the installation's globalconfig.ini (needs `KQ_ROOT`); "" and `errorMessage` when there is none */
+    /** the server named in the installation's globalconfig.ini (needs `KQ_ROOT`); "" and `errorMessage` when there is none or it holds a control character */
     getKQServer(): string;
     /** the filter of the job list: user, project and render application ("" for any), a text the scene name contains, `_filterIDs` bits (all by default); a request asks for the records of matching jobs */
     jobSetFilter(user: string, project?: string, renderApp?: string, contains?: string, filter?: number): void;

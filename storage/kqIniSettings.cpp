@@ -28,7 +28,7 @@ _iniSettings::KeyPath _iniSettings::resolve(QByteArray key) {
     key.replace('/', '\\');
     kqIniGroup* group = current;
     for (qsizetype separator = key.indexOf('\\'); separator >= 1; separator = key.indexOf('\\')) {
-        group = &group->child(QString::fromLatin1(key.left(separator)));
+        group = &group->child(QString::fromLatin1(key.constData(), separator));
         key.remove(0, separator + 1);
     }
     return {group, key};

@@ -101,6 +101,10 @@ public:
     // The tree as text, and a text read into the (cleared) tree.
     QByteArray writeIniText() const;
     kqIniSkippedLines parseIniText(const QByteArray& content);
+    // A settings file's content taken into the empty tree as openForRead takes the file's:
+    // the tree, the save history, the version and the CommonData list. The lines it could
+    // not take come back.
+    const kqIniSkippedLines& takeContent(const QByteArray& content);
     const kqIniGroup& root() const { return tree; }
 
 private:

@@ -99,12 +99,17 @@ bool _iniSettings::read(int timeoutMs, bool localCopyWanted, bool writeMode) {
     // A writer keeps its lock until its save; a reader holds none.
     if (!writeMode) releaseLock();
 
-    skippedRead = parseIniText(content);
+    takeContent(content);
     if (const QString warning = skippedLinesWarning(skippedRead, filePath); !warning.isEmpty()) addInfo(warning);
+    return true;
+}
+
+const kqIniSkippedLines& _iniSettings::takeContent(const QByteArray& content) {
+    skippedRead = parseIniText(content);
     readHistoryAndVersion();
     current = &tree;
     readCommonData();
-    return true;
+    return skippedRead;
 }
 
 // Why the settings file is not to be read (and copied) at all; empty when it may be.

@@ -2,21 +2,35 @@
 
 #include "kqString.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
 namespace {
 
 // Only ASCII letters change, as C's toupper does in the "C" locale.
-QByteArray folded(QByteArray key) {
-    for (char& c : key) c = char(kqFixedText::upper(kqFixedText::value(c)));
-    return key;
-}
+char foldedUnit(char c) { return char(kqFixedText::upper(kqFixedText::value(c))); }
+QChar foldedUnit(QChar c) { return QChar(char16_t(kqFixedText::upper(c.unicode()))); }
 
-QString folded(QString name) {
-    for (QChar& c : name) c = QChar(char16_t(kqFixedText::upper(c.unicode())));
+template <class Text>
+Text folded(Text name) {
+    for (auto& c : name) c = foldedUnit(c);
     return name;
 }
+
+// The folded name for a look-up in an index. A name that fits the buffer is folded into
+// it and the text points there, so that a look-up allocates nothing: such a text is never
+// stored. A longer name gets a copy of its own.
+template <class Text, class Unit, size_t room>
+Text foldedView(const Text& name, std::array<Unit, room>& buffer) {
+    if (size_t(name.size()) > room) return folded(name);
+    std::transform(name.begin(), name.end(), buffer.begin(), [](auto c) { return foldedUnit(c); });
+    return Text::fromRawData(buffer.data(), name.size());
+}
+
+using KeyBuffer = std::array<char, kqIniGroup::keyCapacity>;
+using NameBuffer = std::array<QChar, kqIniGroup::nameCapacity>;
 
 }  // namespace
 
@@ -33,24 +47,27 @@ bool kqIniChildOrder::operator()(const QString& a, const QString& b) const {
 }
 
 const QString* kqIniGroup::findValue(const QByteArray& key) const {
-    const auto spelling = keySpellings.constFind(folded(key));
+    KeyBuffer buffer;
+    const auto spelling = keySpellings.constFind(foldedView(key, buffer));
     if (spelling == keySpellings.cend()) return nullptr;
     return &keyMap.at(*spelling);
 }
 
 void kqIniGroup::setValue(const QByteArray& key, const QString& value) {
-    const QByteArray foldedKey = folded(key);
-    auto spelling = keySpellings.find(foldedKey);
-    if (spelling == keySpellings.end()) spelling = keySpellings.insert(foldedKey, key);
+    KeyBuffer buffer;
+    auto spelling = keySpellings.find(foldedView(key, buffer));
+    if (spelling == keySpellings.end()) spelling = keySpellings.insert(folded(key), key);
     keyMap[*spelling] = value;
 }
 
 void kqIniGroup::removeKey(const QByteArray& key) {
-    if (keyMap.erase(key)) keySpellings.remove(folded(key));
+    KeyBuffer buffer;
+    if (keyMap.erase(key)) keySpellings.remove(foldedView(key, buffer));
 }
 
 kqIniGroup* kqIniGroup::findChild(const QString& childName) const {
-    const auto spelling = childSpellings.constFind(folded(childName));
+    NameBuffer buffer;
+    const auto spelling = childSpellings.constFind(foldedView(childName, buffer));
     if (spelling == childSpellings.cend()) return nullptr;
     return childMap.at(*spelling).get();
 }

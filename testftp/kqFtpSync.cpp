@@ -2,6 +2,7 @@
 
 #include "kqFtpNames.h"
 #include "kqFtpText.h"
+#include "kqText.h"
 
 #include <QMetaMethod>
 #include <curl/curl.h>
@@ -178,6 +179,16 @@ bool _kqFTPSync::ftpStart() {
     if (!server.contains(QLatin1StringView("://"))) server.prepend(QLatin1StringView("ftp://"));
     if (server.endsWith(u'/')) server.chop(1);
     current.fServer = std::move(server);
+
+    // No host name holds a control character, and a NUL would end it early in libcurl.
+    const auto refuseHost = [this](const char* kind, const QString& name) {
+        logLine(kqLogWarning, kqlfNone,
+                QStringLiteral("Unable to resolve FTP %1 name '%2'!").arg(QLatin1String(kind), kqShownControls(name)));
+        return false;
+    };
+    if (kqHasControlCharacter(current.fServer.text())) return refuseHost("server", current.fServer);
+    if (current.fProxyType != 0 && kqHasControlCharacter(current.fProxyServer.text()))
+        return refuseHost("proxy", current.fProxyServer);
 
     // The mirror deletes everything below fPath that the job data folder lacks: a
     // folder that is no plain path could be the account's parent, or another's.

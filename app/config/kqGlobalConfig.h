@@ -87,6 +87,14 @@ public:
     // save history.
     bool saveToFile(const QString& path, const QString& text, const QString& user, const QString& program);
 
+    // The settings of a globalconfig.ini text in the store, as loadFromFile takes them
+    // (before convertOldSettings): the parameters, the drive maps, the path conversions
+    // when withConversions (OSConversion.ini did not give them) and the log levels.
+    void readSettings(_iniSettings& store, bool withConversions);
+    // Every setting into the store as saveToFile writes it (with the path conversions);
+    // the version is the caller's.
+    void writeSettings(_iniSettings& store);
+
     // Brings values of older file versions into the current key set.
     void convertOldSettings();
     // The version written into the file: 8.0.

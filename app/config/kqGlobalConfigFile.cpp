@@ -84,11 +84,7 @@ bool _globalConfig::loadFromFile(const QString& path) {
         return false;
     }
     logStoreTexts(store);
-
-    readParameters(store);
-    readDriveMaps(store);
-    if (!loadOSConversion(path)) readOSConversion(store);
-    readLogLevels(store);
+    readSettings(store, !loadOSConversion(path));
     if (!store.close()) log(kqLogError, kqlfNone, store.errorText());
 
     fileStamp = fileTime;
@@ -96,6 +92,13 @@ bool _globalConfig::loadFromFile(const QString& path) {
     log(kqLogStartup, kqlfNone, path + QLatin1String("   loaded"));
     convertOldSettings();
     return true;
+}
+
+void _globalConfig::readSettings(_iniSettings& store, bool withConversions) {
+    readParameters(store);
+    readDriveMaps(store);
+    if (withConversions) readOSConversion(store);
+    readLogLevels(store);
 }
 
 void _globalConfig::readParameters(_iniSettings& store) {
@@ -159,17 +162,21 @@ bool _globalConfig::saveToFile(const QString& path, const QString& text, const Q
     log(kqLogStartup, kqlfNone, path + QLatin1String("   writing..."));
     _iniSettings store(path, text, user, program);
     if (!beginWriting(store)) return false;
-    writeParameters(store);
-    writeDriveMaps(store);
-    writeOSConversion(store);
+    writeSettings(store);
     saveOSConversion(path, text, user, program);
-    writeLogLevels(store);
     if (!finishWriting(store)) return false;
 
     log(kqLogStartup, kqlfNone, path + QLatin1String("   written"));
     if (!kqFileExists(path, nullptr, nullptr))
         log(kqLogError, kqlfNone, path + QLatin1String("   does not exist although file was just written!!"));
     return true;
+}
+
+void _globalConfig::writeSettings(_iniSettings& store) {
+    writeParameters(store);
+    writeDriveMaps(store);
+    writeOSConversion(store);
+    writeLogLevels(store);
 }
 
 void _globalConfig::writeParameters(_iniSettings& store) const {

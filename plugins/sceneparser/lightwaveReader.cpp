@@ -17,6 +17,20 @@ namespace {
 // Output-format numbers above 15 name no format; they would wrap the padding.
 constexpr int largestOutputFormat = 15;
 
+// No real scene has a longer line (its longest values are paths of a few thousand
+// characters).
+constexpr qint64 longestLine = 64 * 1024;
+
+// The next line, trimmed. A line longer than longestLine is read away piece by piece,
+// never held whole, and comes back empty.
+QString nextLine(QTextStream& in) {
+    const QString line = in.readLine(longestLine + 1);
+    if (line.size() <= longestLine) return line.trimmed();
+    while (in.readLine(longestLine).size() == longestLine) {
+    }
+    return {};
+}
+
 bool has(const QString& line, const char* keyword) { return line.contains(QLatin1String(keyword), Qt::CaseInsensitive); }
 
 // The text after the first blank; the whole line when it has none.
@@ -57,7 +71,7 @@ struct SceneState {
 // The six lines after "{ List": name, -, extension, -, prefix, pattern.
 void readBufferEntry(QTextStream& in, SceneState& state) {
     QString lines[6];
-    for (QString& line : lines) line = in.readLine().trimmed();
+    for (QString& line : lines) line = nextLine(in);
     const QString name = withoutQuotes(lines[0]);
     const QString extension = extensionInBrackets(lines[2]);
     const QString prefix = withoutQuotes(lines[4]);
@@ -101,8 +115,8 @@ void readLine(const QString& line, QTextStream& in, SceneState& state, kqJ::_Job
     } else if (has(line, "RGBImageSaver")) {
         applyImageSaver(line, job);
     } else if (has(line, "LW_ExtendedRLAExport")) {
-        in.readLine();
-        job.imageFileName = in.readLine().trimmed();
+        nextLine(in);
+        job.imageFileName = nextLine(in);
         job.imageExtension = ".rla";
         state.outputFormat = 3;
     }
@@ -158,7 +172,7 @@ int loadLightwaveScene(const QString& scenePath, kqJ::_JobBasicsArray& jobs) {
     SceneState state;
     QTextStream in(&file);
     while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
+        const QString line = nextLine(in);
         if (line.isEmpty() || line.startsWith(QLatin1String("//"))) continue;
         readLine(line, in, state, *job);
     }

@@ -380,4 +380,48 @@ TEST_F(JobListPeer, everyFailureOfTheAnswerIsDescribed) {
     EXPECT_EQ(scene(jobB), QStringLiteral("b")) << "the node keeps its record";
 }
 
+// Some 28,000 full records pass 2^31 bytes: every size up to the largest list the request
+// takes (the min-info block and 32,767 full records) is received, a larger one refused
+// unread. The peer announces the sizes in front of a small list of its own.
+TEST_F(JobListPeer, answerSizesUpToTheLargestListAreReceived) {
+    addJob(jobA, {{"sceneName", "a"}});
+    constexpr qint64 largest = 15392020 + 32767ll * 77468;
+    constexpr qint64 aboveInt32 = qint64(INT32_MAX) + 1;
+    for (const qint64 sizeRaw : {aboveInt32, largest}) {
+        SCOPED_TRACE(sizeRaw);
+        queue(fault(25, "hugeSizeRaw", {{"sizeRaw", sizeRaw}}));
+        ASSERT_TRUE(client->jobGetInfoSend(0)) << error().toStdString();
+        ASSERT_EQ(jobs().getMaxJobs(), 1);
+        EXPECT_EQ(scene(jobA), QStringLiteral("a"));
+    }
+    // Plain data travels as its sizeRaw bytes: it has the limit of a block on the wire.
+    const QJsonObject plainAboveTheWireLimit{{"forType", 25},
+                                             {"dataType", 26},
+                                             {"dataHex", "00"},
+                                             {"header", QJsonObject{{"sizeRaw", 262144001}}}};
+    const struct {
+        QJsonObject answer;
+        qint64 sizeRaw;
+    } refused[] = {
+        {fault(25, "hugeSizeRaw", {{"sizeRaw", largest + 1}}), largest + 1},
+        {fault(25, "hugeSizeRaw", {{"sizeRaw", qint64(UINT32_MAX)}}), UINT32_MAX},
+        {plainAboveTheWireLimit, 262144001},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.sizeRaw);
+        queue(c.answer);
+        EXPECT_FALSE(client->jobGetInfoSend(0));
+        EXPECT_EQ(error(), QStringLiteral("No answer received. Data size wrong %1").arg(c.sizeRaw));
+    }
+    // An answer above 2^31 bytes cut short fails as cut short.
+    queue({{"forType", 25},
+           {"dataType", 26},
+           {"dataHex", QString(600, u'a')},
+           {"header", QJsonObject{{"sizeRaw", aboveInt32}}},
+           {"fault", "dataCut"},
+           {"params", QJsonObject{{"bytes", 5}}}});
+    EXPECT_FALSE(client->jobGetInfoSend(0));
+    EXPECT_EQ(error(), QStringLiteral("Unable to read header data from buffer"));
+}
+
 }  // namespace

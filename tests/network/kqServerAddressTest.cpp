@@ -75,6 +75,27 @@ TEST_F(ServerAddress, nameOrAddressFromTheGlobalConfig) {
     }
 }
 
+// The name a script passes on to setServer: one holding a control character is refused
+// as setServer refuses it (the file writes a NUL as "\0").
+TEST_F(ServerAddress, aNameWithAControlCharacterIsRefused) {
+    const struct {
+        QByteArray config;
+        QString shown;
+    } cases[] = {
+        {"[NetWork]\nnServerIP1=10.1.2.3\nnServerName=localhost\\0.farm.example\nnUseServerIP=false\n",
+         QStringLiteral("localhost\\x00.farm.example")},
+        {"[NetWork]\nnServerIP1=\"10.1.2.3\\t\"\nnServerName=farm\nnUseServerIP=true\n", QStringLiteral("10.1.2.3\\x09")},
+        {"[NetWork]\nnServerIP1=10.1.2.3\nnServerName=far\x1bm\nnUseServerIP=false\n", QStringLiteral("far\\x1bm")},
+    };
+    setRoot(QStringLiteral("farm"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config.toStdString());
+        addConfig(QStringLiteral("farm"), c.config);
+        EXPECT_EQ(client->getKQServer(), QString());
+        EXPECT_EQ(client->errorMessage(), QStringLiteral("Unable to resolve kqServer name '%1' into IP.").arg(c.shown));
+    }
+}
+
 TEST_F(ServerAddress, everyFailureIsDescribed) {
     unsetenv("KQ_ROOT");
     EXPECT_EQ(client->getKQServer(), QString());

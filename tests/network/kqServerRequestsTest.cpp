@@ -234,6 +234,33 @@ TEST_F(PeerConnection, serverNameIsResolvedOrRefused) {
     EXPECT_EQ(error(), QStringLiteral("Unable to resolve kqServer name 'no-such-host.invalid' into IP."));
 }
 
+// A NUL would end the name early in the look-up ("localhost"), and no host name holds a
+// control character: such a name is refused, and the requests after it reach nobody. The
+// texts show each control character as "\x" and its code.
+TEST_F(PeerConnection, aNameWithAControlCharacterReachesNoServer) {
+    const struct {
+        QString name;
+        const char* shown;
+    } cases[] = {
+        {QStringLiteral("localhost") + QChar(0) + QStringLiteral(".farm.example"), "localhost\\x00.farm.example"},
+        {QStringLiteral("localhost\t"), "localhost\\x09"},
+        {QStringLiteral("local\nhost"), "local\\x0ahost"},
+        {QStringLiteral("\x1b[2Jlocalhost"), "\\x1b[2Jlocalhost"},
+        {QStringLiteral("localhost\x7f"), "localhost\\x7f"},
+        {QStringLiteral("localhost") + QChar(0x85), "localhost\\x85"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const int before = requestCount();
+        EXPECT_FALSE(client->setServer(c.name, peer.port()));
+        EXPECT_EQ(error(), QStringLiteral("Unable to resolve kqServer name '%1' into IP.").arg(QLatin1String(c.shown)));
+        EXPECT_FALSE(client->clientGetList());
+        EXPECT_EQ(error(), QStringLiteral("Unable to connect to kqServer!\nUnable to resolve server name '%1' into IP!")
+                               .arg(QLatin1String(c.shown)));
+        EXPECT_EQ(requestCount(), before);
+    }
+}
+
 // Every failure of these requests, with the text it leaves.
 TEST_F(PeerConnection, everyFailureIsDescribed) {
     using Request = std::function<bool(_KQN_TcpClient&)>;

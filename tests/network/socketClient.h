@@ -43,7 +43,7 @@ struct SocketClient {
 
     // After send: reads an answer's data into a block of `room` bytes.
     QString dataFailure(QByteArray& answer, unsigned room = 4096) {
-        const int size = socket->GetFromSocket_Header();
+        const int64_t size = socket->GetFromSocket_Header();
         if (size < 0) return socket->lastError();
         answer = QByteArray(int(room), '\0');
         if (!socket->GetFromSocket_data(answer.data(), room, false)) return socket->lastError();

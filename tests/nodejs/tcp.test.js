@@ -90,6 +90,15 @@ describe('TCP objects', () => {
     assert.equal(tcp.errorMessage(), undefined);
   });
 
+  it('setServer refuses a name holding a control character, and the requests after it reach nobody', async () => {
+    const tcp = farm.connect();
+    assert.equal(tcp.setServer('localhost\0.farm.example', farm.port), false);
+    assert.equal(tcp.errorMessage(), "Unable to resolve kqServer name 'localhost\\x00.farm.example' into IP.");
+    const before = await farm.requestCount();
+    assert.equal(tcp.clientGetList(), false);
+    assert.equal(await farm.requestCount(), before);
+  });
+
   it('setServer refuses a port outside 1 to 65535 and keeps the server set before', async () => {
     const tcp = farm.connect();
     for (const port of [0, -1, 65536, 70000, 2 ** 31 - 1]) {
@@ -293,7 +302,7 @@ describe('TCP requests', () => {
       [[0, 'infoGetGlobalInfo ', false], [1, 'userGet 2', false], [2, 'userGet 1', false], [3, 'userGet 2', false]]);
   });
 
-  it('getKQServer reads the server of the installation named by KQ_ROOT, whole', (t) => {
+  it('getKQServer reads the server of the installation named by KQ_ROOT, whole; a name holding a control character is refused', (t) => {
     const root = fs.mkdtempSync(path.join(os.tmpdir(), 'kqroot-'));
     const saved = process.env.KQ_ROOT;
     t.after(() => {
@@ -310,6 +319,10 @@ describe('TCP requests', () => {
     assert.equal(tcp.getKQServer(), 'Fármserver');
     write(true);
     assert.equal(tcp.getKQServer(), '10.1.2.3');
+    fs.writeFileSync(path.join(config, 'globalconfig.ini'),
+      '[NetWork]\nnServerIP1=10.1.2.3\nnServerName=localhost\\0.farm.example\nnUseServerIP=false\n');
+    assert.equal(tcp.getKQServer(), '');
+    assert.equal(tcp.errorMessage(), "Unable to resolve kqServer name 'localhost\\x00.farm.example' into IP.");
     delete process.env.KQ_ROOT;
     assert.equal(tcp.getKQServer(), '');
     assert.equal(tcp.errorMessage(), 'No environment variable KQ_ROOT found.');

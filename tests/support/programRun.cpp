@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +11,7 @@ ProgramRun runProgram(std::vector<std::string> command) {
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    ProgramRun run{-1, {}};
+    ProgramRun run;
     int output[2];
     if (command.empty() || pipe2(output, O_CLOEXEC) != 0) return run;
     posix_spawn_file_actions_t actions;
@@ -25,6 +26,10 @@ ProgramRun runProgram(std::vector<std::string> command) {
     for (ssize_t got; started && (got = read(output[0], chunk, sizeof chunk)) > 0;) run.output.append(chunk, size_t(got));
     close(output[0]);
     int status = 0;
-    if (started && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    rusage usage{};
+    if (started && wait4(pid, &status, 0, &usage) == pid) {
+        run.peakResidentKiB = usage.ru_maxrss;
+        if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    }
     return run;
 }

@@ -6,8 +6,9 @@
 #include <vector>
 
 struct ProgramRun {
-    int exitCode;        // -1 when it could not start or did not exit by itself
-    std::string output;  // standard output and standard error, interleaved as written
+    int exitCode = -1;          // -1 when it could not start or did not exit by itself
+    std::string output;         // standard output and standard error, interleaved as written
+    long peakResidentKiB = 0;   // the most memory the process held at once
 };
 
 // command[0] is the program's path; the rest are its arguments.

@@ -337,6 +337,43 @@ TEST_F(FtpMirror, EndsARunWithoutServer) {
     EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).startsWith(QStringLiteral("   ftp took 0.01m.s.  0 files deleted")));
 }
 
+// A NUL would end the server's or the proxy's name early in libcurl ("localhost"), and no
+// host name holds a control character: the run ends at its start and the server sees nobody. The line
+// shows each control character as "\\x" and its code, and hides the URL's password.
+TEST_F(FtpMirror, EndsARunWhoseServerNameHoldsAControlCharacter) {
+    writeTreeFile(local, QStringLiteral("index.htm"), "top page");
+    FtpTestServer server(remote);
+    ASSERT_TRUE(server.isListening()) << server.errors().toStdString();
+    const QMap<QString, QByteArray> before = serverTree();
+    const QString nul(QChar(0));
+    const struct {
+        QString server;
+        QString proxy;
+        const char* refusal;
+    } cases[] = {
+        {QStringLiteral("localhost") + nul + QStringLiteral(".farm.example"), {},
+         "Unable to resolve FTP server name 'ftp://localhost\\x00.farm.example'!"},
+        {QStringLiteral("ftp://farm:s3cret pass@localhost") + nul, {},
+         "Unable to resolve FTP server name 'ftp://farm:********@localhost\\x00'!"},
+        {QStringLiteral("local\nhost"), {}, "Unable to resolve FTP server name 'ftp://local\\x0ahost'!"},
+        {QStringLiteral("127.0.0.1"), QStringLiteral("http://localhost") + nul + QStringLiteral(".proxy:3128"),
+         "Unable to resolve FTP proxy name 'http://localhost\\x00.proxy:3128'!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        MirrorRun run;
+        _kqFtpSettings settings = settingsFor(server);
+        settings.fServer = c.server;
+        settings.fProxyServer = c.proxy;
+        settings.fProxyType = c.proxy.isEmpty() ? 0 : 1;
+        run.run(settings, false);
+        EXPECT_EQ(run.steps, (QList<int>{0}));
+        EXPECT_TRUE(run.logged(QLatin1String(c.refusal))) << run.allText().toStdString();
+        EXPECT_FALSE(run.logged(QStringLiteral("s3cret")));
+        EXPECT_EQ(serverTree(), before);
+    }
+}
+
 TEST_F(FtpMirror, CountsTheUploadsOfAServerThatWentAway) {
     for (int i = 0; i < 8; ++i) writeTreeFile(local, QStringLiteral("job1/page%1.htm").arg(i), "page");
     // The probe is the first upload; the server ends after the third.

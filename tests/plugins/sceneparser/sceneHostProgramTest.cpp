@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -14,6 +18,15 @@ std::string fixture(const std::string& name) { return KQ_SOURCE_DIR "/tests/fixt
 ProgramRun runSceneHost(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), KQ_SCENE_HOST);
     return runProgram(std::move(arguments));
+}
+
+// What the host printed, without the lines that name the scene's path and folder.
+std::string withoutScenePaths(const std::string& output) {
+    std::istringstream lines(output);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("  scene", 0) != 0) kept += line + '\n';
+    return kept;
 }
 
 TEST(SceneHostProgram, PrintsTheJobsOfAScene) {
@@ -31,6 +44,38 @@ TEST(SceneHostProgram, PrintsTheJobsOfAScene) {
     for (const std::string& line : lines)
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\nin:\n" << run.output;
     EXPECT_EQ(run.output.find("channel 2:"), std::string::npos) << "only channels in use are printed";
+}
+
+// A scene with a line of 200 MB: the line is skipped without being held, the job is the one
+// of the scene without it, and the host holds far less memory than the line's size.
+TEST(SceneHostProgram, ALineOfHundredsOfMegabytesIsSkippedUnheld) {
+    std::ifstream source(fixture("frames.lws"), std::ios::binary);
+    const std::string scene{std::istreambuf_iterator<char>(source), {}};
+    const std::string after = "LastFrame 48\n";
+    const size_t found = scene.find(after);
+    ASSERT_NE(found, std::string::npos);
+    const size_t at = found + after.size();
+
+    std::string folder = (std::filesystem::temp_directory_path() / "kqSceneLongLine-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/long.lws";
+    {
+        // Read whole, the line would make the range end at 0: its number does not fit.
+        std::ofstream file(path, std::ios::binary);
+        file << scene.substr(0, at) << "LastFrame ";
+        const std::string digits(1 << 20, '7');
+        for (int mebibyte = 0; mebibyte < 200; ++mebibyte) file << digits;
+        file << '\n' << scene.substr(at);
+        ASSERT_TRUE(file.good());
+    }
+    const ProgramRun withLine = runSceneHost({KQ_SCENE_PARSER_PLUGIN, path});
+    const ProgramRun without = runSceneHost({KQ_SCENE_PARSER_PLUGIN, fixture("frames.lws")});
+    std::filesystem::remove_all(folder);
+
+    EXPECT_EQ(withLine.exitCode, 0) << withLine.output;
+    EXPECT_EQ(withoutScenePaths(withLine.output), withoutScenePaths(without.output));
+    EXPECT_LT(withLine.peakResidentKiB, without.peakResidentKiB + 32 * 1024)
+        << "peak KiB: " << withLine.peakResidentKiB << " against " << without.peakResidentKiB;
 }
 
 TEST(SceneHostProgram, ExitsWithThePluginsAnswer) {

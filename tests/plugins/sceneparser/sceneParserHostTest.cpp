@@ -203,6 +203,56 @@ TEST_F(SceneParserHost, OnlyARegularFileIsOpened) {
     EXPECT_EQ(jobs.count, 0);
 }
 
+// A line longer than any real scene has (64 Ki characters) is skipped, and is an empty line
+// where the reader expects a value; a line of exactly that length is still read.
+TEST_F(SceneParserHost, LinesLongerThanAnySceneHasAreSkipped) {
+    constexpr int longest = 64 * 1024;
+    // The line "<start><blanks><end>" of the given length, without its line feed.
+    const auto line = [](const char* start, int length, const char* end) {
+        QByteArray text(start);
+        text += QByteArray(length - int(text.size() + qstrlen(end)), ' ');
+        return text + end;
+    };
+    const struct {
+        const char* what;
+        const char* fixture;
+        QByteArray after;     // the long line goes in after this text of the fixture
+        QByteArray inserted;  // with a line feed after it, unless it ends the file
+        int result;
+        const char* imageFileName;
+        double seqEnd;
+    } cases[] = {
+        {"a value line of the longest length", "frames.lws", "LastFrame 48\n",
+         line("LastFrame", longest, "77") + '\n', 1, "/out/my render/img_", 77},
+        {"a value line one longer", "frames.lws", "LastFrame 48\n", line("LastFrame", longest + 1, "77") + '\n', 1,
+         "/out/my render/img_", 48},
+        {"a much longer last line without a line feed", "frames.lws", "OutputFilenameFormat 9\n",
+         line("LastFrame", 5 * longest, "77"), 1, "/out/my render/img_", 48},
+        {"the file name after LW_ExtendedRLAExport", "rla.lws", "LW_ExtendedRLAExport\n  0\n",
+         line("/r/rla/long", longest + 1, "name") + '\n', 25, "", 4},
+        {"the prefix of a buffer", "buffers.lws", "\"OpenEXR (.exr)\"\n  0\n",
+         line("\"/r/long", longest + 1, "\"") + '\n', 1, "/r/buffers/shot_#Diffuse.png", 10},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile source(fixture(c.fixture));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QByteArray scene = source.readAll();
+        const qsizetype at = scene.indexOf(c.after);
+        ASSERT_GE(at, 0);
+        scene.insert(at + c.after.size(), c.inserted);
+        const QString path = dir.filePath(QStringLiteral("long.lws"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(scene);
+        file.close();
+        EXPECT_EQ(loadScene(path), c.result);
+        EXPECT_EQ(text(lastJob().imageFileName), c.imageFileName);
+        EXPECT_EQ(lastJob().scene.seqEnd, c.seqEnd);
+    }
+}
+
 TEST_F(SceneParserHost, DatabaseFolderRule) {
     QTemporaryDir dir;
     const QString scenes = dir.filePath(QStringLiteral("prj/SCENES"));
