@@ -235,6 +235,9 @@ TEST_F(HostileFiles, aSecretFileNeverHasAMoreOpenCopy) {
 }
 
 TEST_F(HostileFiles, compressedBombsStayWithinTheirCap) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+#endif
     constexpr rlim_t cap = rlim_t(1) << 30;  // the process, its libraries and what a loader holds
     // Daily statistics: 600 MB of records held once, not twice.
     const QString daily = path(QStringLiteral("140315"));

@@ -270,6 +270,9 @@ TEST_F(FtpHostile, AListingThatNeverEndsFailsAloneWithinItsBounds) {
         EXPECT_TRUE(run.logged(QStringLiteral("   2 ftp files found"))) << run.allText().toStdString();
         EXPECT_EQ(run.mirror.failedCount(), 1);
     }
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the memory bound: the address sanitizer keeps freed memory aside and pads every block";
+#endif
     // Two entry lists of 39 MB and what a listing holds at once, far from the listing's size.
     EXPECT_LT(peakMemoryKiB(), 512 * 1024);
 }

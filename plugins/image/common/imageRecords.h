@@ -67,6 +67,25 @@ inline void interleaveRgba(PixelStores& out, const uint8_t* red, const uint8_t* 
         });
 }
 
+// Pixel words interleaved a block at a time in a block the caches hold, each block then
+// copied into the pixel buffer: memcpy copies blocks of this size with the processor's
+// string copy where that is fast, which writes whole lines without reading them first.
+// Streaming stores do that too, but into a new buffer's pages, which the system has just
+// cleared into the caches, they first push those lines out to memory: a decode into a
+// fresh buffer paid more for that than for the decode itself.
+inline constexpr int64_t stagedPixels = 4096;
+
+inline void interleaveRgbaStaged(uint32_t* words, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                                 const uint8_t* alpha, int64_t count) {
+    alignas(64) uint32_t block[stagedPixels];
+    for (int64_t done = 0; done < count; done += stagedPixels) {
+        const int64_t n = std::min(stagedPixels, count - done);
+        PixelStores out(reinterpret_cast<uint8_t*>(block), false);
+        interleaveRgba(out, red + done, green + done, blue + done, alpha + done, n);
+        std::memcpy(words + done, block, size_t(n) * sizeof *words);
+    }
+}
+
 #pragma pack(push, 4)
 
 // The file's bytes in memory. Reads never pass dataSize. The typed reads reverse a
@@ -186,8 +205,7 @@ struct _ImageBuffer {
         uint32_t* words = static_cast<uint32_t*>(pixels) + span.index;
         const int64_t from = span.skipped;
         if (alpha) {
-            PixelStores out(reinterpret_cast<uint8_t*>(words), streams(4));
-            interleaveRgba(out, red + from, green + from, blue + from, alpha + from, span.count);
+            interleaveRgbaStaged(words, red + from, green + from, blue + from, alpha + from, span.count);
             return;
         }
         for (int64_t i = 0; i < span.count; ++i)

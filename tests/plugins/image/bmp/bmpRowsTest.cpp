@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <ostream>
 #include <random>
 #include <stdexcept>
@@ -95,8 +94,8 @@ TEST_P(BmpRows, GiveRedGreenBlueAndAlphaOfEveryStoredPixel) {
                     PixelStores out(reinterpret_cast<uint8_t*>(words.data() + first), stream);
                     conversion.convert(row.bytes(), out, width);
                 }
-                std::vector<uint8_t> got(size_t(4 * width));
-                std::memcpy(got.data(), words.data() + first, got.size());
+                const auto* row = reinterpret_cast<const uint8_t*>(words.data() + first);
+                const std::vector<uint8_t> got(row, row + 4 * width);
                 EXPECT_EQ(got, expected);
                 EXPECT_EQ(std::count(words.begin(), words.end(), 0xA5A5A5A5u), ptrdiff_t(words.size()) - width);
             }

@@ -157,11 +157,11 @@ TEST(PixelSetters, RowSettersStoreWhatThePixelSettersStore) {
     EXPECT_EQ(image.stored(), 0);
 }
 
-// Wide rows of four channels: the sixteen-at-a-time interleave, before and after the
-// stores are aligned and, in an image too large for the caches, with streaming stores,
+// Wide rows of four channels: the sixteen-at-a-time interleave, block after block, into
+// buffers at every word from 16-byte alignment, small and too large for the caches,
 // stores what the one-channel setter stores pixel by pixel, and nothing outside the row.
 TEST(PixelSetters, WideRgbaRowsStoreWhatTheChannelSetterStores) {
-    constexpr int32_t width = 1031;
+    constexpr int32_t width = int32_t(stagedPixels) + 1031;
     std::vector<uint8_t> channels(4 * (width + 16));
     for (size_t i = 0; i < channels.size(); ++i) channels[i] = uint8_t(i * 37 + i / 7);
     const uint8_t* const planes[4] = {&channels[0], &channels[width + 16], &channels[2 * (width + 16)],
