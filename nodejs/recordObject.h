@@ -31,7 +31,7 @@ struct ListStamp {
 
 struct RecordObject : Wrapped {
     // What a construct call gives a new object besides its wrapper: nothing, for most classes.
-    static void onConstruct(Napi::Env, RecordObject&) {}
+    static void onConstruct(Napi::Env, Napi::Object, RecordObject&) {}
 
     // The record, or an Error naming the class: none held (an object made by calling the
     // class's constructor) or one whose list was replaced since. A live view (the client
@@ -44,13 +44,14 @@ struct RecordObject : Wrapped {
         return record;
     }
 
-    // Takes the record into the object's keeping.
+    // Takes the record into the keeping of `self`, this wrapper's script object: freed as soon
+    // as the collector finds the object unreachable (keepUntilCollected).
     template <class Record>
-    Record& own(Napi::Env env, std::unique_ptr<Record> owned) {
-        record = reinterpret_cast<std::byte*>(owned.get());
-        ownRecord = {owned.release(), [](void* r) { delete static_cast<Record*>(r); }};
-        reportHeld<Record>(env);
-        return *reinterpret_cast<Record*>(record);
+    Record& own(Napi::Env env, Napi::Object self, std::unique_ptr<Record> owned) {
+        auto [kept, entry] = keepUntilCollected(env, self, std::move(owned));
+        record = reinterpret_cast<std::byte*>(kept);
+        keptRecord = entry;
+        return *kept;
     }
 
     // Shows memory of another script object's record, held alive by this object.
@@ -62,23 +63,14 @@ struct RecordObject : Wrapped {
 
     std::byte* record = nullptr;
     ListStamp stamp;
-
-protected:
-    // A record of a kilobyte and more that the object holds is made known to the engine, so
-    // that scripts making many of them get them collected in time.
-    template <class Record>
-    void reportHeld(Napi::Env env) {
-        if constexpr (sizeof(Record) >= 1024) memory.report(env, int64_t(sizeof(Record)));
-    }
+    KeptMemory* keptRecord = nullptr;  // an owned record's entry, for reportKeptBytes
 
 private:
-    ReportedMemory memory;
-    std::unique_ptr<void, void (*)(void*)> ownRecord{nullptr, [](void*) {}};
     Napi::ObjectReference owner;
 };
 
 // The script constructor of a record class: a construct call wraps its receiver with a new
-// T (no record, unless T::onConstruct gives it one); a plain call makes a new object through
+// T (no record, unless T::onConstruct then gives it one); a plain call makes a new object through
 // the kept constructor.
 template <class T>
 napi_value constructRecordObject(napi_env env, napi_callback_info cbinfo) {
@@ -89,9 +81,9 @@ napi_value constructRecordObject(napi_env env, napi_callback_info cbinfo) {
             napi_get_new_target(env, cbinfo, &newTarget) != napi_ok)
             throw Napi::Error::New(env);
         if (!newTarget) return newInstance<T>(env).first;
-        auto native = std::make_unique<T>();
-        T::onConstruct(env, *native);
-        wrapInstance(env, T::classId, Napi::Object(env, self), native.release());
+        T* native = new T;
+        wrapInstance(env, T::classId, Napi::Object(env, self), native);
+        T::onConstruct(env, Napi::Object(env, self), *native);
         return self;
     });
 }

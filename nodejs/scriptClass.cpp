@@ -1,6 +1,16 @@
 #include "scriptClass.h"
 
+#include <algorithm>
+
 namespace kqjs {
+
+struct KeptMemory {
+    napi_ref object;  // weak: empty once the collector has cleared the object
+    void* memory;
+    void (*release)(void*);
+    int64_t bytes;  // reported to the engine
+};
+
 namespace {
 
 struct ClassSlot {
@@ -10,11 +20,86 @@ struct ClassSlot {
     const napi_type_tag* tag = nullptr;
 };
 
+// Memory kept until its script object is collected (keepUntilCollected), with the weak
+// reference that tells. A sweep frees what the collector has cleared. Sweeps are spaced by
+// growth, in entries or in bytes, of at least what the previous sweep left (and a floor),
+// so that each one costs a constant share of the calls that kept memory since; what waits
+// for the next sweep is at most about what is alive, plus the floor.
+class KeptMemoryList {
+public:
+    KeptMemoryList() = default;
+    KeptMemoryList(const KeptMemoryList&) = delete;
+    KeptMemoryList& operator=(const KeptMemoryList&) = delete;
+    ~KeptMemoryList() {
+        // The environment is going away: every object with it.
+        for (const std::unique_ptr<KeptMemory>& entry : entries) {
+            entry->release(entry->memory);
+            napi_delete_reference(env, entry->object);
+        }
+    }
+
+    KeptMemory* add(napi_env addTo, napi_value object, void* memory, void (*release)(void*), int64_t bytes) {
+        env = addTo;
+        if (entries.size() >= entriesAtSweep || bytesSinceSweep >= bytesAtSweep) sweep();
+        napi_ref weak;
+        if (napi_create_reference(env, object, 0, &weak) != napi_ok) {
+            release(memory);
+            throw Napi::Error::New(env);
+        }
+        entries.push_back(std::make_unique<KeptMemory>(KeptMemory{weak, memory, release, 0}));
+        report(*entries.back(), bytes);
+        return entries.back().get();
+    }
+
+    void report(KeptMemory& entry, int64_t bytes) {
+        int64_t total = 0;
+        if (napi_adjust_external_memory(env, bytes - entry.bytes, &total) != napi_ok) return;
+        bytesSinceSweep += std::max<int64_t>(0, bytes - entry.bytes);
+        liveBytes += bytes - entry.bytes;
+        entry.bytes = bytes;
+    }
+
+private:
+    static constexpr size_t entriesFloor = 256;
+    static constexpr int64_t bytesFloor = int64_t(32) << 20;
+
+    void sweep() {
+        napi_handle_scope scope;
+        if (napi_open_handle_scope(env, &scope) != napi_ok) return;
+        for (size_t i = 0; i < entries.size();) {
+            napi_value object = nullptr;
+            if (napi_get_reference_value(env, entries[i]->object, &object) != napi_ok || object) {
+                ++i;
+                continue;
+            }
+            KeptMemory& entry = *entries[i];
+            report(entry, 0);
+            entry.release(entry.memory);
+            napi_delete_reference(env, entry.object);
+            entries[i] = std::move(entries.back());
+            entries.pop_back();
+        }
+        napi_close_handle_scope(env, scope);
+        entriesAtSweep = 2 * entries.size() + entriesFloor;
+        bytesAtSweep = std::max(liveBytes, bytesFloor);
+        bytesSinceSweep = 0;
+    }
+
+    napi_env env = nullptr;
+    std::vector<std::unique_ptr<KeptMemory>> entries;
+    size_t entriesAtSweep = entriesFloor;
+    int64_t bytesAtSweep = bytesFloor;
+    int64_t bytesSinceSweep = 0;
+    int64_t liveBytes = 0;
+};
+
 struct AddonData {
     std::array<ClassSlot, size_t(ClassId::count)> classes;
     Napi::FunctionReference makeInstaller;
+    Napi::FunctionReference holdNewBytes, heldBytesOf;
     // The wrapper that the newest construction gave its object (see takeConstructed).
     Wrapped* constructed = nullptr;
+    KeptMemoryList kept;
 };
 
 // Gives an object accessors one Object.defineProperty at a time, with the descriptors made
@@ -30,12 +115,34 @@ constexpr char installerMakerSource[] = R"((function (names, descriptors) {
     };
 }))";
 
+// Where script objects hold their ArrayBuffers (newHeldBytes): a WeakMap, whose methods
+// are taken at load. A buffer made by script code throws RangeError when its memory cannot
+// be had, where one made through Node-API would end the process.
+constexpr char heldBytesSource[] = R"((function () {
+    'use strict';
+    const apply = Reflect.apply;
+    const Bytes = ArrayBuffer;
+    const { get, set } = WeakMap.prototype;
+    const held = new WeakMap();
+    return {
+        holdNew(object, size) {
+            const bytes = new Bytes(size);
+            apply(set, held, [object, bytes]);
+            return bytes;
+        },
+        heldBy(object) { return apply(get, held, [object]); },
+    };
+}))";
+
 AddonData& addonData(Napi::Env env) {
     AddonData* data = env.GetInstanceData<AddonData>();
     if (data) return *data;
     data = new AddonData;
     env.SetInstanceData(data);
     data->makeInstaller = Napi::Persistent(runScript(env, installerMakerSource).As<Napi::Function>());
+    const Napi::Object held = runScript(env, heldBytesSource).As<Napi::Function>().Call({}).As<Napi::Object>();
+    data->holdNewBytes = Napi::Persistent(held.Get("holdNew").As<Napi::Function>());
+    data->heldBytesOf = Napi::Persistent(held.Get("heldBy").As<Napi::Function>());
     return *data;
 }
 
@@ -120,6 +227,27 @@ void wrapInstance(Napi::Env env, ClassId id, Napi::Object receiver, Wrapped* nat
     check(env, napi_type_tag_object(env, receiver, slot.tag));
     if (!slot.installAccessors.IsEmpty()) slot.installAccessors.Call({receiver});
     data.constructed = native;
+}
+
+KeptMemory* keepUntilCollected(napi_env env, napi_value object, void* memory, void (*release)(void*), int64_t bytes) {
+    return addonData(Napi::Env(env)).kept.add(env, object, memory, release, bytes);
+}
+
+void reportKeptBytes(napi_env env, KeptMemory* kept, int64_t bytes) {
+    addonData(Napi::Env(env)).kept.report(*kept, bytes);
+}
+
+Napi::ArrayBuffer newHeldBytes(Napi::Env env, Napi::Object holder, size_t size, const char* failureText) {
+    Napi::Function holdNew = addonData(env).holdNewBytes.Value();
+    try {
+        return holdNew.Call({holder, Napi::Number::New(env, double(size))}).As<Napi::ArrayBuffer>();
+    } catch (const Napi::Error&) {
+        throw Napi::Error::New(env, failureText);
+    }
+}
+
+Napi::ArrayBuffer heldBytes(Napi::Env env, Napi::Object holder) {
+    return addonData(env).heldBytesOf.Call({holder}).As<Napi::ArrayBuffer>();
 }
 
 ReportedMemory::~ReportedMemory() {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -122,6 +123,40 @@ private:
     napi_env reportedTo = nullptr;
     int64_t reportedBytes = 0;
 };
+
+// Native memory that one script object alone owns, given back as soon as the garbage
+// collector has found the object unreachable: Node.js runs a wrapper's finalizer only when
+// the event loop turns, which a script of blocking add-on calls reaches only at its end.
+// The memory is listed with a weak reference to its object; the next add-on call that
+// keeps memory this way frees what the collector has cleared since (sweeps are spaced so
+// that each costs a constant share of the calls). Its size is reported to the engine
+// meanwhile, so that the engine collects in time. Nothing may point into the memory from
+// outside the object but views that hold the object (holdOwner), and the object's wrapper
+// must not touch it in its destructor: the wrapper outlives it.
+struct KeptMemory;
+KeptMemory* keepUntilCollected(napi_env env, napi_value object, void* memory, void (*release)(void*), int64_t bytes);
+
+template <class T>
+std::pair<T*, KeptMemory*> keepUntilCollected(napi_env env, napi_value object, std::unique_ptr<T> owned) {
+    T* kept = owned.release();  // freed by the list from here on, also when keeping fails
+    KeptMemory* entry = keepUntilCollected(
+        env, object, kept, [](void* memory) { delete static_cast<T*>(memory); }, int64_t(sizeof(T)));
+    return {kept, entry};
+}
+
+// Tells the engine that kept memory (above) holds `bytes` now: memory that grows after it
+// was kept (a statistics model that loaded a file). Only while its object is reachable.
+void reportKeptBytes(napi_env env, KeptMemory* kept, int64_t bytes);
+
+// Memory for a wrapper's data that the engine allocates and frees: a new ArrayBuffer of
+// `size` zeroed bytes, which `holder` holds from now on in place of what it held before
+// (invisibly to scripts) and which the engine frees with the last script object that holds
+// it, as soon as it collects them; script objects may share it. Gives the buffer; its bytes
+// never move. An Error with `failureText` when the memory cannot be had.
+Napi::ArrayBuffer newHeldBytes(Napi::Env env, Napi::Object holder, size_t size, const char* failureText);
+
+// The ArrayBuffer that `holder` holds (newHeldBytes).
+Napi::ArrayBuffer heldBytes(Napi::Env env, Napi::Object holder);
 
 // A view's hold on the script object that owns the native data the view points into: the
 // owner cannot be collected while the view lives. Views never point the other way, so
