@@ -147,8 +147,13 @@ static_assert(std::is_trivially_copyable_v<_kqClientStats_data> && std::is_trivi
               "an image lives in the bytes of an ArrayBuffer, which the engine frees without a destructor");
 
 void ClientStatsData::newImage(Napi::Env env, Napi::Object self, bool copyCurrent) {
-    Napi::ArrayBuffer bytes = newHeldBytes(env, self, sizeof(_kqClientStats_data),
-                                           "not enough memory for a client statistics image of 39607712 bytes");
+    Napi::ArrayBuffer bytes = [&] {
+        try {
+            return newHeldBytes(env, self, sizeof(_kqClientStats_data));
+        } catch (const std::bad_alloc&) {
+            throw Napi::Error::New(env, "not enough memory for a client statistics image of 39607712 bytes");
+        }
+    }();
     if (copyCurrent) std::memcpy(bytes.Data(), record, sizeof(_kqClientStats_data));
     record = static_cast<std::byte*>(bytes.Data());
     daysShown = false;

@@ -1,6 +1,6 @@
 #include "scriptClass.h"
 
-#include <algorithm>
+#include <new>
 
 namespace kqjs {
 
@@ -21,10 +21,10 @@ struct ClassSlot {
 };
 
 // Memory kept until its script object is collected (keepUntilCollected), with the weak
-// reference that tells. A sweep frees what the collector has cleared. Sweeps are spaced by
-// growth, in entries or in bytes, of at least what the previous sweep left (and a floor),
-// so that each one costs a constant share of the calls that kept memory since; what waits
-// for the next sweep is at most about what is alive, plus the floor.
+// reference that tells. Each call that keeps memory looks at entries in turn; when an
+// entry's object is gone, a collection has run since, and a sweep frees all that the
+// collector has cleared. A script that drops its objects gets them freed soon after each collection, and
+// one that holds them pays one look per call.
 class KeptMemoryList {
 public:
     KeptMemoryList() = default;
@@ -40,7 +40,7 @@ public:
 
     KeptMemory* add(napi_env addTo, napi_value object, void* memory, void (*release)(void*), int64_t bytes) {
         env = addTo;
-        if (entries.size() >= entriesAtSweep || bytesSinceSweep >= bytesAtSweep) sweep();
+        if (oneOfTheNextCollected()) sweep();
         napi_ref weak;
         if (napi_create_reference(env, object, 0, &weak) != napi_ok) {
             release(memory);
@@ -53,22 +53,30 @@ public:
 
     void report(KeptMemory& entry, int64_t bytes) {
         int64_t total = 0;
-        if (napi_adjust_external_memory(env, bytes - entry.bytes, &total) != napi_ok) return;
-        bytesSinceSweep += std::max<int64_t>(0, bytes - entry.bytes);
-        liveBytes += bytes - entry.bytes;
-        entry.bytes = bytes;
+        if (napi_adjust_external_memory(env, bytes - entry.bytes, &total) == napi_ok) entry.bytes = bytes;
     }
 
 private:
-    static constexpr size_t entriesFloor = 256;
-    static constexpr int64_t bytesFloor = int64_t(32) << 20;
+    // Looks at the next two entries: faster than one a call, so the look comes round to
+    // every entry while the list grows by one a call.
+    bool oneOfTheNextCollected() {
+        for (int look = 0; look < 2 && !entries.empty(); ++look) {
+            next = next < entries.size() ? next : 0;
+            if (collected(*entries[next++])) return true;
+        }
+        return false;
+    }
+
+    bool collected(const KeptMemory& entry) const {
+        napi_value object = nullptr;
+        return napi_get_reference_value(env, entry.object, &object) == napi_ok && !object;
+    }
 
     void sweep() {
         napi_handle_scope scope;
         if (napi_open_handle_scope(env, &scope) != napi_ok) return;
         for (size_t i = 0; i < entries.size();) {
-            napi_value object = nullptr;
-            if (napi_get_reference_value(env, entries[i]->object, &object) != napi_ok || object) {
+            if (!collected(*entries[i])) {
                 ++i;
                 continue;
             }
@@ -80,17 +88,11 @@ private:
             entries.pop_back();
         }
         napi_close_handle_scope(env, scope);
-        entriesAtSweep = 2 * entries.size() + entriesFloor;
-        bytesAtSweep = std::max(liveBytes, bytesFloor);
-        bytesSinceSweep = 0;
     }
 
     napi_env env = nullptr;
     std::vector<std::unique_ptr<KeptMemory>> entries;
-    size_t entriesAtSweep = entriesFloor;
-    int64_t bytesAtSweep = bytesFloor;
-    int64_t bytesSinceSweep = 0;
-    int64_t liveBytes = 0;
+    size_t next = 0;  // the entry the next call looks at
 };
 
 struct AddonData {
@@ -237,12 +239,12 @@ void reportKeptBytes(napi_env env, KeptMemory* kept, int64_t bytes) {
     addonData(Napi::Env(env)).kept.report(*kept, bytes);
 }
 
-Napi::ArrayBuffer newHeldBytes(Napi::Env env, Napi::Object holder, size_t size, const char* failureText) {
+Napi::ArrayBuffer newHeldBytes(Napi::Env env, Napi::Object holder, size_t size) {
     Napi::Function holdNew = addonData(env).holdNewBytes.Value();
     try {
         return holdNew.Call({holder, Napi::Number::New(env, double(size))}).As<Napi::ArrayBuffer>();
     } catch (const Napi::Error&) {
-        throw Napi::Error::New(env, failureText);
+        throw std::bad_alloc();
     }
 }
 

@@ -152,8 +152,8 @@ void reportKeptBytes(napi_env env, KeptMemory* kept, int64_t bytes);
 // `size` zeroed bytes, which `holder` holds from now on in place of what it held before
 // (invisibly to scripts) and which the engine frees with the last script object that holds
 // it, as soon as it collects them; script objects may share it. Gives the buffer; its bytes
-// never move. An Error with `failureText` when the memory cannot be had.
-Napi::ArrayBuffer newHeldBytes(Napi::Env env, Napi::Object holder, size_t size, const char* failureText);
+// never move. std::bad_alloc when the memory cannot be had.
+Napi::ArrayBuffer newHeldBytes(Napi::Env env, Napi::Object holder, size_t size);
 
 // The ArrayBuffer that `holder` holds (newHeldBytes).
 Napi::ArrayBuffer heldBytes(Napi::Env env, Napi::Object holder);
