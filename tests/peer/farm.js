@@ -198,7 +198,8 @@ class Farm {
     return {
       clock: this.clock,
       markedSlots: this.markedSlots,
-      jobs: this.jobs.map(({ id, changed, priority, statusFlags }) => ({ id, changed, priority, statusFlags })),
+      jobs: this.jobs.map(({ id, changed, priority, statusFlags, framesDone }) =>
+        ({ id, changed, priority, statusFlags, framesDone })),
       users: this.users,
     };
   }
