@@ -149,12 +149,17 @@ static_assert(std::is_trivially_copyable_v<_kqClientStats_data> && std::is_trivi
 void ClientStatsData::newImage(Napi::Env env, Napi::Object self, bool copyCurrent) {
     Napi::ArrayBuffer bytes = [&] {
         try {
-            return newHeldBytes(env, self, sizeof(_kqClientStats_data));
+            return newBytes(env, sizeof(_kqClientStats_data));
         } catch (const std::bad_alloc&) {
             throw Napi::Error::New(env, "not enough memory for a client statistics image of 39607712 bytes");
         }
     }();
-    if (copyCurrent) std::memcpy(bytes.Data(), record, sizeof(_kqClientStats_data));
+    if (record) {
+        if (copyCurrent) std::memcpy(bytes.Data(), record, sizeof(_kqClientStats_data));
+        replaceHeld(env, self, bytes);
+    } else {
+        holdInScript(env, self, bytes);
+    }
     record = static_cast<std::byte*>(bytes.Data());
     daysShown = false;
 }
@@ -206,7 +211,7 @@ Napi::Value ClientStatsDay::NewInstance(Napi::Env env, Napi::Object stats, int i
     ClientStatsData& data = unwrapped<ClientStatsData>(env, stats);
     const auto* image = reinterpret_cast<const std::byte*>(&data.image());
     const auto* day = reinterpret_cast<const std::byte*>(&data.image().day(index));
-    return makerOf(env, classId).Call({heldBytes(env, stats), Napi::Number::New(env, double(day - image))});
+    return makerOf(env, classId).Call({heldBy(env, stats), Napi::Number::New(env, double(day - image))});
 }
 
 }  // namespace kqjs

@@ -18,7 +18,7 @@
 
 namespace kqjs {
 
-// The image lies in an ArrayBuffer that the ClientStatsData object holds (newHeldBytes), and
+// The image lies in an ArrayBuffer that the ClientStatsData object holds (holdInScript), and
 // each day taken from it holds the same buffer: the engine frees it with the last of them,
 // as soon as it collects them.
 struct ClientStatsData : RecordObject {

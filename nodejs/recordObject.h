@@ -54,19 +54,17 @@ struct RecordObject : Wrapped {
         return *kept;
     }
 
-    // Shows memory of another script object's record, held alive by this object.
-    void view(std::byte* shown, Napi::Object holder, const ListStamp& listStamp = {}) {
+    // Shows memory of another script object's record: `self`, this wrapper's script object,
+    // holds that object alive.
+    void view(Napi::Env env, Napi::Object self, std::byte* shown, Napi::Object holder, const ListStamp& listStamp = {}) {
+        holdOwner(env, self, holder);
         record = shown;
-        owner = holdOwner(holder);
         stamp = listStamp;
     }
 
     std::byte* record = nullptr;
     ListStamp stamp;
     KeptMemory* keptRecord = nullptr;  // an owned record's entry, for reportKeptBytes
-
-private:
-    Napi::ObjectReference owner;
 };
 
 // The script constructor of a record class: a construct call wraps its receiver with a new
@@ -94,7 +92,7 @@ napi_value constructRecordObject(napi_env env, napi_callback_info cbinfo) {
 template <class T>
 Napi::Object newView(Napi::Env env, typename T::Record& record, Napi::Object holder, const ListStamp& stamp = {}) {
     auto [object, native] = newInstance<T>(env);
-    native->view(reinterpret_cast<std::byte*>(&record), holder, stamp);
+    native->view(env, object, reinterpret_cast<std::byte*>(&record), holder, stamp);
     return object;
 }
 

@@ -98,7 +98,7 @@ private:
 struct AddonData {
     std::array<ClassSlot, size_t(ClassId::count)> classes;
     Napi::FunctionReference makeInstaller;
-    Napi::FunctionReference holdNewBytes, heldBytesOf;
+    Napi::FunctionReference hold, heldBy, replaceHeld, newBytes;  // holderSource
     // The wrapper that the newest construction gave its object (see takeConstructed).
     Wrapped* constructed = nullptr;
     KeptMemoryList kept;
@@ -117,22 +117,30 @@ constexpr char installerMakerSource[] = R"((function (names, descriptors) {
     };
 }))";
 
-// Where script objects hold their ArrayBuffers (newHeldBytes): a WeakMap, whose methods
-// are taken at load. A buffer made by script code throws RangeError when its memory cannot
-// be had, where one made through Node-API would end the process.
-constexpr char heldBytesSource[] = R"((function () {
+// What script objects hold for the add-on, invisibly to scripts: a private field, given to any
+// object through a class whose base constructor returns the object it is given. Buffers are
+// made here, by script code, which throws RangeError when their memory cannot be had (one
+// made through Node-API would end the process).
+constexpr char holderSource[] = R"((function () {
     'use strict';
-    const apply = Reflect.apply;
     const Bytes = ArrayBuffer;
-    const { get, set } = WeakMap.prototype;
-    const held = new WeakMap();
+    class Given {
+        constructor(object) { return object; }
+    }
+    class Holder extends Given {
+        #held;
+        constructor(object, held) {
+            super(object);
+            this.#held = held;
+        }
+        static heldBy(object) { return object.#held; }
+        static replace(object, held) { object.#held = held; }
+    }
     return {
-        holdNew(object, size) {
-            const bytes = new Bytes(size);
-            apply(set, held, [object, bytes]);
-            return bytes;
-        },
-        heldBy(object) { return apply(get, held, [object]); },
+        hold(object, held) { new Holder(object, held); },
+        heldBy: Holder.heldBy,
+        replace: Holder.replace,
+        newBytes(size) { return new Bytes(size); },
     };
 }))";
 
@@ -142,9 +150,10 @@ AddonData& addonData(Napi::Env env) {
     data = new AddonData;
     env.SetInstanceData(data);
     data->makeInstaller = Napi::Persistent(runScript(env, installerMakerSource).As<Napi::Function>());
-    const Napi::Object held = runScript(env, heldBytesSource).As<Napi::Function>().Call({}).As<Napi::Object>();
-    data->holdNewBytes = Napi::Persistent(held.Get("holdNew").As<Napi::Function>());
-    data->heldBytesOf = Napi::Persistent(held.Get("heldBy").As<Napi::Function>());
+    const Napi::Object holder = runScript(env, holderSource).As<Napi::Function>().Call({}).As<Napi::Object>();
+    for (auto [name, function] : {std::pair{"hold", &data->hold}, {"heldBy", &data->heldBy},
+                                   {"replace", &data->replaceHeld}, {"newBytes", &data->newBytes}})
+        *function = Napi::Persistent(holder.Get(name).As<Napi::Function>());
     return *data;
 }
 
@@ -239,29 +248,20 @@ void reportKeptBytes(napi_env env, KeptMemory* kept, int64_t bytes) {
     addonData(Napi::Env(env)).kept.report(*kept, bytes);
 }
 
-Napi::ArrayBuffer newHeldBytes(Napi::Env env, Napi::Object holder, size_t size) {
-    Napi::Function holdNew = addonData(env).holdNewBytes.Value();
+void holdInScript(Napi::Env env, Napi::Object holder, Napi::Value held) { addonData(env).hold.Call({holder, held}); }
+
+void replaceHeld(Napi::Env env, Napi::Object holder, Napi::Value held) {
+    addonData(env).replaceHeld.Call({holder, held});
+}
+
+Napi::Value heldBy(Napi::Env env, Napi::Object holder) { return addonData(env).heldBy.Call({holder}); }
+
+Napi::ArrayBuffer newBytes(Napi::Env env, size_t size) {
     try {
-        return holdNew.Call({holder, Napi::Number::New(env, double(size))}).As<Napi::ArrayBuffer>();
+        return addonData(env).newBytes.Call({Napi::Number::New(env, double(size))}).As<Napi::ArrayBuffer>();
     } catch (const Napi::Error&) {
         throw std::bad_alloc();
     }
-}
-
-Napi::ArrayBuffer heldBytes(Napi::Env env, Napi::Object holder) {
-    return addonData(env).heldBytesOf.Call({holder}).As<Napi::ArrayBuffer>();
-}
-
-ReportedMemory::~ReportedMemory() {
-    int64_t total = 0;
-    if (reportedTo) napi_adjust_external_memory(reportedTo, -reportedBytes, &total);
-}
-
-void ReportedMemory::report(napi_env env, int64_t bytes) {
-    int64_t total = 0;
-    if (napi_adjust_external_memory(env, bytes - reportedBytes, &total) != napi_ok) return;
-    reportedTo = env;
-    reportedBytes = bytes;
 }
 
 void throwInScript(napi_env env) noexcept {

@@ -39,6 +39,7 @@ const LOOPS = [
   ['settings', 60000, 250],  // 11 KB each: 600 MB
   ['renderTime', 3000, 250],  // 200 layers each: 530 MB
   ['dailyStats', 300, 250],  // 150 records, and their copies, each: 640 MB
+  ['connections', 150, 250],  // a TCP object that fetched the job list each: 660 MB
 ];
 
 for (const [loop, turns, boundMB] of LOOPS) {

@@ -1,6 +1,7 @@
 'use strict';
 // Run by memory.test.js as `node memoryScenario.js <loop> <turns> <folder>`: one loop as a
-// report script writes it, synchronous from start to end, a fresh object each turn and
+// report script writes it, synchronous from start to end (the test peer, where a loop needs
+// it, is started before), a fresh object each turn and
 // nothing kept but every 500th object, whose values are read again at the end. The event
 // loop never turns. Prints one JSON line: the resident set before the loop and at its
 // peak (MB), and every turn whose value was wrong.
@@ -8,6 +9,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { dailyFile, renderTimeFile } = require('../../scripts/demoFarm.js');
+const { startPeer } = require('../peer/peerProcess.js');
 const kq = require('./addon.js');
 
 const [loopName, turnsText, folder] = process.argv.slice(2);
@@ -28,9 +30,23 @@ function writeFiles() {
   fs.writeFileSync(file('240301.kqz'), dailyFile(Array.from({ length: 150 }, (_, r) => [`user${r}`, 0, () => r % 7])));
 }
 
+// The farm-server test peer, for the loop over connections: started before the loop, in a
+// process of its own.
+let farmPort = 0;
+
 // Each loop: make(i), a turn's object; read(object, i), what the script reads of it; and
 // expected(i), what that must be.
 const LOOPS = {
+  // A connection that fetched the job list: some 9 MB of lists each.
+  connections: {
+    make() {
+      const tcp = kq.createTCP('MemoryScript');
+      if (!tcp.setServer('127.0.0.1', farmPort) || !tcp.jobGetInfoBasic()) throw new Error(tcp.errorMessage());
+      return tcp;
+    },
+    read: (tcp) => tcp.jobs.getJobBasic(kq.kqUint64(5)).camera,
+    expected: () => 'cam_A',
+  },
   // The 39.6 MB image of a client statistics file (the test writes it), and one of its days.
   clientStats: {
     make() {
@@ -44,14 +60,16 @@ const LOOPS = {
     },
     expected: () => '19675 true',
   },
+  // Read through a view (renderApp), which holds its record's object as long as it lives.
   jobBasics: {
     make(i) {
       const basics = job.getClass_JobBasics();
       basics.camera = `cam${i}`;
+      basics.renderApp.name = `app${i % 7}`;
       return basics;
     },
-    read: (basics) => basics.camera,
-    expected: (i) => `cam${i}`,
+    read: (basics) => `${basics.camera} ${basics.renderApp.name}`,
+    expected: (i) => `cam${i} app${i % 7}`,
   },
   settings: {
     make(i) {
@@ -85,8 +103,13 @@ const LOOPS = {
   },
 };
 
-function main() {
+async function main() {
   writeFiles();
+  const peer = loopName === 'connections' ? await startPeer() : null;
+  if (peer) {
+    await peer.control({ cmd: 'addJob', job: { id: '5', camera: 'cam_A' } });
+    farmPort = peer.port;
+  }
   const { make, read, expected } = LOOPS[loopName];
   const rss = () => process.memoryUsage().rss / 2 ** 20;
   const beforeMB = rss();
@@ -104,6 +127,10 @@ function main() {
   // What was kept still reads what it did: its memory was not given back under it.
   const keptWrong = kept.filter(([i, object]) => read(object, i) !== expected(i)).map(([i]) => i);
   console.log(JSON.stringify({ beforeMB: Math.round(beforeMB), peakMB: Math.round(peakMB), wrong, keptWrong }));
+  await peer?.stop();
 }
 
-main();
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
