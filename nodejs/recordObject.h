@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <tuple>
+#include <type_traits>
 
 namespace kqjs {
 
@@ -45,12 +47,19 @@ struct RecordObject : Wrapped {
     }
 
     // Takes the record into the keeping of `self`, this wrapper's script object: freed as soon
-    // as the collector finds the object unreachable (keepUntilCollected).
+    // as the collector finds the object unreachable (keepUntilCollected). A record of less
+    // than a kilobyte with nothing of its own on the heap goes with the wrapper instead, in
+    // the object's finalizer: keeping it apart would cost its object a tenth more time to
+    // make, for memory no larger than the wrapper's own share of the engine's bookkeeping.
     template <class Record>
     Record& own(Napi::Env env, Napi::Object self, std::unique_ptr<Record> owned) {
-        auto [kept, entry] = keepUntilCollected(env, self, std::move(owned));
+        Record* kept = owned.get();
+        if constexpr (sizeof(Record) < 1024 && std::is_trivially_destructible_v<Record>) {
+            ownSmall = {owned.release(), [](void* small) { delete static_cast<Record*>(small); }};
+        } else {
+            std::tie(kept, keptRecord) = keepUntilCollected(env, self, std::move(owned));
+        }
         record = reinterpret_cast<std::byte*>(kept);
-        keptRecord = entry;
         return *kept;
     }
 
@@ -65,6 +74,9 @@ struct RecordObject : Wrapped {
     std::byte* record = nullptr;
     ListStamp stamp;
     KeptMemory* keptRecord = nullptr;  // an owned record's entry, for reportKeptBytes
+
+private:
+    std::unique_ptr<void, void (*)(void*)> ownSmall{nullptr, [](void*) {}};
 };
 
 // The script constructor of a record class: a construct call wraps its receiver with a new

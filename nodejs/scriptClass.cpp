@@ -1,14 +1,15 @@
 #include "scriptClass.h"
 
+#include <deque>
 #include <new>
 
 namespace kqjs {
 
 struct KeptMemory {
-    napi_ref object;  // weak: empty once the collector has cleared the object
-    void* memory;
-    void (*release)(void*);
-    int64_t bytes;  // reported to the engine
+    napi_ref object = nullptr;  // weak: empty once the collector has cleared the object; null in a free entry
+    void* memory = nullptr;
+    void (*release)(void*) = nullptr;
+    int64_t bytes = 0;  // reported to the engine
 };
 
 namespace {
@@ -21,10 +22,10 @@ struct ClassSlot {
 };
 
 // Memory kept until its script object is collected (keepUntilCollected), with the weak
-// reference that tells. Each call that keeps memory looks at entries in turn; when an
-// entry's object is gone, a collection has run since, and a sweep frees all that the
-// collector has cleared. A script that drops its objects gets them freed soon after each collection, and
-// one that holds them pays one look per call.
+// reference that tells. Each call that keeps memory looks at one entry, every second one in
+// turn (faster than the list grows, so the look comes round to every entry); when its
+// object is gone, a collection has run since, and a sweep frees every entry the collector
+// has cleared. Entries stay in place (a deque), free ones reused.
 class KeptMemoryList {
 public:
     KeptMemoryList() = default;
@@ -32,39 +33,47 @@ public:
     KeptMemoryList& operator=(const KeptMemoryList&) = delete;
     ~KeptMemoryList() {
         // The environment is going away: every object with it.
-        for (const std::unique_ptr<KeptMemory>& entry : entries) {
-            entry->release(entry->memory);
-            napi_delete_reference(env, entry->object);
+        for (KeptMemory& entry : entries) {
+            if (!entry.object) continue;
+            entry.release(entry.memory);
+            napi_delete_reference(env, entry.object);
         }
     }
 
     KeptMemory* add(napi_env addTo, napi_value object, void* memory, void (*release)(void*), int64_t bytes) {
         env = addTo;
-        if (oneOfTheNextCollected()) sweep();
+        if (nextCollected()) sweep();
         napi_ref weak;
         if (napi_create_reference(env, object, 0, &weak) != napi_ok) {
             release(memory);
             throw Napi::Error::New(env);
         }
-        entries.push_back(std::make_unique<KeptMemory>(KeptMemory{weak, memory, release, 0}));
-        report(*entries.back(), bytes);
-        return entries.back().get();
+        KeptMemory* entry = nullptr;
+        if (freeSlots.empty()) {
+            entry = &entries.emplace_back();
+        } else {
+            entry = &entries[freeSlots.back()];
+            freeSlots.pop_back();
+        }
+        *entry = {weak, memory, release, 0};
+        report(*entry, bytes);
+        return entry;
     }
 
+    // Reports the memory an entry holds now; memory of less than a kilobyte is not worth it.
     void report(KeptMemory& entry, int64_t bytes) {
+        if (bytes < 1024 && entry.bytes == 0) return;
         int64_t total = 0;
         if (napi_adjust_external_memory(env, bytes - entry.bytes, &total) == napi_ok) entry.bytes = bytes;
     }
 
 private:
-    // Looks at the next two entries: faster than one a call, so the look comes round to
-    // every entry while the list grows by one a call.
-    bool oneOfTheNextCollected() {
-        for (int look = 0; look < 2 && !entries.empty(); ++look) {
-            next = next < entries.size() ? next : 0;
-            if (collected(*entries[next++])) return true;
-        }
-        return false;
+    bool nextCollected() {
+        if (entries.empty()) return false;
+        next += 2;
+        if (next >= entries.size()) next = next % 2 == 0 ? 1 : 0;  // then the other half
+        if (next >= entries.size()) next = 0;
+        return entries[next].object && collected(entries[next]);
     }
 
     bool collected(const KeptMemory& entry) const {
@@ -75,24 +84,22 @@ private:
     void sweep() {
         napi_handle_scope scope;
         if (napi_open_handle_scope(env, &scope) != napi_ok) return;
-        for (size_t i = 0; i < entries.size();) {
-            if (!collected(*entries[i])) {
-                ++i;
-                continue;
-            }
-            KeptMemory& entry = *entries[i];
+        for (size_t slot = 0; slot < entries.size(); ++slot) {
+            KeptMemory& entry = entries[slot];
+            if (!entry.object || !collected(entry)) continue;
             report(entry, 0);
             entry.release(entry.memory);
             napi_delete_reference(env, entry.object);
-            entries[i] = std::move(entries.back());
-            entries.pop_back();
+            entry = {};
+            freeSlots.push_back(slot);
         }
         napi_close_handle_scope(env, scope);
     }
 
     napi_env env = nullptr;
-    std::vector<std::unique_ptr<KeptMemory>> entries;
-    size_t next = 0;  // the entry the next call looks at
+    std::deque<KeptMemory> entries;
+    std::vector<size_t> freeSlots;
+    size_t next = 0;  // the entry looked at last
 };
 
 struct AddonData {
