@@ -1,9 +1,9 @@
 #pragma once
 // The data-file classes hold copies: a statistics or client-group object keeps its own
 // model or record inside its wrapper, so that nothing it shows can change under it or go
-// away before it. `RecordCopy<Payload>` is that wrapper: the payload is kept with the script
-// object (freed once the collector finds it unreachable) and the property engine reads it as
-// the object's record.
+// away before it. `RecordCopy<Payload>` is that wrapper: the payload is the object's own
+// record (RecordObject::own, which frees it once the collector finds the object unreachable)
+// and the property engine reads it as such.
 
 #include "recordObject.h"
 #include "recordProperties.h"
@@ -23,7 +23,7 @@ struct RecordCopy : RecordObject {
         copy.payload = &copy.own(env, self, std::make_unique<Payload>());
     }
 
-    Payload* payload = nullptr;  // kept with the script object (RecordObject::own)
+    Payload* payload = nullptr;  // the object's own record (RecordObject::own)
 };
 
 // A property that shows a field of the payload and takes no value.

@@ -110,10 +110,10 @@ napi_value constructWrapper(const Napi::CallbackInfo& info) {
 // Native memory that one script object alone owns, given back as soon as the garbage
 // collector has found the object unreachable: Node.js runs a wrapper's finalizer only when
 // the event loop turns, which a script of blocking add-on calls reaches only at its end.
-// The memory is listed with a weak reference to its object; the next add-on call that
-// keeps memory this way frees what the collector has cleared since (sweeps are spaced so
-// that each costs a constant share of the calls). Its size is reported to the engine
-// meanwhile, so that the engine collects in time. Nothing may point into the memory from
+// The memory is listed with a weak reference to its object; an add-on call that keeps memory
+// this way after a collection frees what the collector has cleared (about one sweep per
+// collection). Its size (from a kilobyte on) is reported to the engine meanwhile, so that
+// the engine collects in time. Nothing may point into the memory from
 // outside the object but views that hold the object (holdOwner), and the object's wrapper
 // must not touch it in its destructor: the wrapper outlives it.
 struct KeptMemory;
