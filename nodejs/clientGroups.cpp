@@ -73,7 +73,7 @@ napi_value clientGroupSet(const Napi::CallbackInfo& info) {
     require(info, isInt32(info[0]) && info[1].IsObject(), "clientGroupSet expects Int32, Object (idx, ClientGroup)");
     Wrapped* group = findWrapped(env, info[1], ClientGroup::tag);
     if (!group) throw Napi::TypeError::New(env, "second argument is not a ClientGroup!");
-    list.clientGroupSet(int32Of(info[0]), static_cast<ClientGroup*>(group)->payload);
+    list.clientGroupSet(int32Of(info[0]), *static_cast<ClientGroup*>(group)->payload);
     return nullptr;
 }
 

@@ -80,7 +80,8 @@ napi_value jobThread(const Napi::CallbackInfo& info) {
     const int slot = int32Of(info[0]);
     if (!entry || !entry->jobThread(slot)) return env.Undefined();
     auto [object, native] = newInstance<ClientStatusThread>(env);
-    native->place = {status.place.list, status.place.position, holdOwner(status.place.tcp.Value())};
+    holdOwner(env, object, ownerOf(env, info.This().As<Napi::Object>()));
+    native->place = status.place;
     native->slot = slot;
     return object;
 }
@@ -106,7 +107,8 @@ napi_value at(const Napi::CallbackInfo& info) {
     const int position = int32Of(info[0]);
     if (!self.shown->at(position)) return env.Undefined();
     auto [object, native] = newInstance<ClientStatus>(env);
-    native->place = {self.shown, position, holdOwner(self.owner.Value())};
+    holdOwner(env, object, ownerOf(env, info.This().As<Napi::Object>()));
+    native->place = {self.shown, position};
     return object;
 }
 

@@ -16,12 +16,11 @@
 
 namespace kqjs {
 
-// Where an entry or slot view looks: a position in a connection's client list, and the TCP
-// object that owns the list.
+// Where an entry or slot view looks: a position in a connection's client list. The view's
+// script object holds the TCP object that owns the list (holdOwner).
 struct ClientListPlace {
     const _ClientList* list = nullptr;  // null in an object made by calling its constructor
     int position = 0;
-    Napi::ObjectReference tcp;
 
     // The entry at the position as the list stands now; null outside it.
     const _ClientListEntry* entry() const { return list->at(position); }

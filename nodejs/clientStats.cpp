@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 namespace kqjs {
 
@@ -106,10 +107,6 @@ napi_value shortIdText(const Napi::CallbackInfo& info) {
     return scriptText(info.Env(), thread.jobIDShortStr());
 }
 
-// A day's image held by the day record's bytes that script code reads, until the engine
-// collects them.
-void releaseImage(napi_env, void*, void* hint) { delete static_cast<std::shared_ptr<const ClientStatsImage>*>(hint); }
-
 // ---- The file
 
 constexpr std::array<PropertyRow, 1> dataProperties = {{
@@ -121,7 +118,8 @@ ClientStatsData& statsOf(const Napi::CallbackInfo& info) { return receiver<Clien
 napi_value days(const Napi::CallbackInfo& info) {
     ClientStatsData& stats = statsOf(info);
     require(info, isInt32(info[0]), "days expects Int32 (idx)");
-    return ClientStatsDay::NewInstance(info.Env(), stats.image, int32Of(info[0]));
+    stats.daysShown = true;
+    return ClientStatsDay::NewInstance(info.Env(), info.This().As<Napi::Object>(), int32Of(info[0]));
 }
 
 napi_value daysMax(const Napi::CallbackInfo& info) {
@@ -133,49 +131,46 @@ napi_value loadFromFile(const Napi::CallbackInfo& info) {
     ClientStatsData& stats = statsOf(info);
     require(info, info[0].IsString(), "loadFromFile expects String (filename, [failifnofile])");
     const QString path = decodedTextOf(info[0]);
-    return Napi::Boolean::New(info.Env(), stats.writableImage(info.Env()).loadFromFile(path));
+    _kqClientStats_data& image = stats.writableImage(info.Env(), info.This().As<Napi::Object>());
+    return Napi::Boolean::New(info.Env(), image.loadFromFile(path));
 }
 
 napi_value getError(const Napi::CallbackInfo& info) {
-    return scriptText(info.Env(), statsOf(info).image->data().errorText.toQString());
+    return scriptText(info.Env(), statsOf(info).image().errorText.toQString());
 }
 
 }  // namespace
 
-// ---- ClientStatsImage
-
-ClientStatsImage::ClientStatsImage(napi_env env, std::unique_ptr<_kqClientStats_data> data) : image(std::move(data)) {
-    memory.report(env, int64_t(sizeof(_kqClientStats_data)));
-}
-
-std::shared_ptr<ClientStatsImage> ClientStatsImage::create(Napi::Env env) {
-    try {
-        return std::make_shared<ClientStatsImage>(env, _kqClientStats_data::create());
-    } catch (const std::bad_alloc&) {
-        throw Napi::Error::New(env, "not enough memory for a client statistics image of 39607712 bytes");
-    }
-}
-
-std::shared_ptr<ClientStatsImage> ClientStatsImage::copy(Napi::Env env) const {
-    std::shared_ptr<ClientStatsImage> copied = create(env);
-    std::memcpy(static_cast<void*>(&copied->data()), image.get(), sizeof(_kqClientStats_data));
-    return copied;
-}
-
 // ---- ClientStatsData
 
-void ClientStatsData::onConstruct(Napi::Env env, RecordObject& object) {
-    auto& stats = static_cast<ClientStatsData&>(object);
-    stats.image = ClientStatsImage::create(env);
-    stats.record = reinterpret_cast<std::byte*>(&stats.image->data());
+static_assert(std::is_trivially_copyable_v<_kqClientStats_data> && std::is_trivially_destructible_v<_kqClientStats_data>,
+              "an image lives in the bytes of an ArrayBuffer, which the engine frees without a destructor");
+
+void ClientStatsData::newImage(Napi::Env env, Napi::Object self, bool copyCurrent) {
+    Napi::ArrayBuffer bytes = [&] {
+        try {
+            return newBytes(env, sizeof(_kqClientStats_data));
+        } catch (const std::bad_alloc&) {
+            throw Napi::Error::New(env, "not enough memory for a client statistics image of 39607712 bytes");
+        }
+    }();
+    if (record) {
+        if (copyCurrent) std::memcpy(bytes.Data(), record, sizeof(_kqClientStats_data));
+        replaceHeld(env, self, bytes);
+    } else {
+        holdInScript(env, self, bytes);
+    }
+    record = static_cast<std::byte*>(bytes.Data());
+    daysShown = false;
 }
 
-_kqClientStats_data& ClientStatsData::writableImage(Napi::Env env) {
-    if (image.use_count() > 1) {
-        image = image->copy(env);
-        record = reinterpret_cast<std::byte*>(&image->data());
-    }
-    return image->data();
+void ClientStatsData::onConstruct(Napi::Env env, Napi::Object self, RecordObject& object) {
+    static_cast<ClientStatsData&>(object).newImage(env, self, false);
+}
+
+_kqClientStats_data& ClientStatsData::writableImage(Napi::Env env, Napi::Object self) {
+    if (daysShown) newImage(env, self, true);
+    return image();
 }
 
 void ClientStatsData::Init(Napi::Env env) {
@@ -212,16 +207,11 @@ void ClientStatsDay::Init(Napi::Env env) {
     keep(ClassId::clientStatsDayDataHourlyJobThread, "ClientStatsDayDataHourlyJobThread");
 }
 
-Napi::Value ClientStatsDay::NewInstance(Napi::Env env, std::shared_ptr<const ClientStatsImage> image, int index) {
-    // Script code only reads the bytes.
-    void* day = const_cast<_ClientStatsDay*>(&image->data().day(index));
-    auto* held = new std::shared_ptr<const ClientStatsImage>(std::move(image));
-    napi_value bytes;
-    if (napi_create_external_arraybuffer(env, day, sizeof(_ClientStatsDay), releaseImage, held, &bytes) != napi_ok) {
-        delete held;
-        throw Napi::Error::New(env);
-    }
-    return makerOf(env, classId).Call({bytes});
+Napi::Value ClientStatsDay::NewInstance(Napi::Env env, Napi::Object stats, int index) {
+    ClientStatsData& data = unwrapped<ClientStatsData>(env, stats);
+    const auto* image = reinterpret_cast<const std::byte*>(&data.image());
+    const auto* day = reinterpret_cast<const std::byte*>(&data.image().day(index));
+    return makerOf(env, classId).Call({heldBy(env, stats), Napi::Number::New(env, double(day - image))});
 }
 
 }  // namespace kqjs

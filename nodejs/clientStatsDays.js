@@ -19,7 +19,8 @@
 //   layout: the record sizes, counts and offsets (offsetof and sizeof, from clientStats.cpp);
 //   rows: the property rows of each class, { name, kind, offset } in order;
 //   shortIdText: native, the text form of a short job ID;
-// which gives the five constructors and dayOf(arrayBuffer), the day over a day record.
+// which gives the five constructors and dayOf(arrayBuffer, at), the day over the day record
+// at that byte offset of an image.
 (function clientStatsDays(layout, rows, shortIdText) {
   // Taken now: what a script changes later changes nothing here.
   const define = Object.defineProperty;
@@ -163,6 +164,6 @@
     ClientStatsDayDataHourly: hour.Class,
     ClientStatsDayDataJobthread: sampleThread.Class,
     ClientStatsDayDataHourlyJobThread: hourThread.Class,
-    dayOf: (arrayBuffer) => day.make(new Bytes(arrayBuffer), 0),
+    dayOf: (arrayBuffer, at) => day.make(new Bytes(arrayBuffer), at),
   };
 })

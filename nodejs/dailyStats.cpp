@@ -88,7 +88,11 @@ napi_value loadFromFile(const Napi::CallbackInfo& info) {
                 "loadFromFile expects String, Boolean (filename, [failifnofile])");
         failIfNoFile = info[1].As<Napi::Boolean>().Value();
     }
-    return Napi::Boolean::New(info.Env(), model.loadFromFile(decodedTextOf(info[0]), failIfNoFile));
+    const bool loaded = model.loadFromFile(decodedTextOf(info[0]), failIfNoFile);
+    size_t records = 0;
+    for (int list = 0; list < _dailyStats_data::listCount; ++list) records += size_t(model.singleStats(list).size());
+    reportPayloadBytes<DailyStatsData>(info, records * sizeof(_SingleStatDay));
+    return Napi::Boolean::New(info.Env(), loaded);
 }
 
 napi_value getError(const Napi::CallbackInfo& info) {

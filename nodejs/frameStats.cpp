@@ -54,7 +54,9 @@ napi_value partMax(const Napi::CallbackInfo& info) {
 napi_value loadFromFile(const Napi::CallbackInfo& info) {
     _frameStatJob& job = payloadOf<FrameStatJob>(info);
     require(info, info[0].IsString(), "loadFromFile expects String (FileName)");
-    return Napi::Boolean::New(info.Env(), job.loadFromFile(decodedTextOf(info[0])));
+    const bool loaded = job.loadFromFile(decodedTextOf(info[0]));
+    reportPayloadBytes<FrameStatJob>(info, size_t(job.count) * sizeof(_frameStat));
+    return Napi::Boolean::New(info.Env(), loaded);
 }
 
 napi_value getError(const Napi::CallbackInfo& info) {

@@ -31,7 +31,7 @@ void JobBasics::Init(Napi::Env env) {
 Napi::Value JobBasics::Factory(const Napi::CallbackInfo& info) {
     auto [object, native] = newInstance<JobBasics>(info.Env(), {info[0]});
     try {
-        native->own(info.Env(), kqJ::_JobBasics::create());
+        native->own(info.Env(), object, kqJ::_JobBasics::create());
     } catch (const std::bad_alloc&) {
         // The object stays without a record and says so on every access.
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The data-file classes hold copies: a statistics or client-group object keeps its own
 // model or record inside its wrapper, so that nothing it shows can change under it or go
-// away before it. `RecordCopy<Payload>` is that wrapper: the payload lives inline and the
-// property engine reads it as the object's record.
+// away before it. `RecordCopy<Payload>` is that wrapper: the payload is the object's own
+// record (RecordObject::own, which frees it once the collector finds the object unreachable)
+// and the property engine reads it as such.
 
 #include "recordObject.h"
 #include "recordProperties.h"
@@ -17,15 +18,12 @@ struct RecordCopy : RecordObject {
     static constexpr const char* noRecordText = "this object holds no record";
     static constexpr const char* staleText = noRecordText;
 
-    RecordCopy() { record = reinterpret_cast<std::byte*>(&payload); }
-
-    static void onConstruct(Napi::Env env, RecordObject& object) {
-        static_cast<RecordCopy&>(object).template reportHeld<Payload>(env);
+    static void onConstruct(Napi::Env env, Napi::Object self, RecordObject& object) {
+        auto& copy = static_cast<RecordCopy&>(object);
+        copy.payload = &copy.own(env, self, std::make_unique<Payload>());
     }
-    RecordCopy(const RecordCopy&) = delete;
-    RecordCopy& operator=(const RecordCopy&) = delete;
 
-    Payload payload{};
+    Payload* payload = nullptr;  // the object's own record (RecordObject::own)
 };
 
 // A property that shows a field of the payload and takes no value.
@@ -36,14 +34,22 @@ constexpr PropertyRow readOnlyField(const char* name, FieldKind kind, size_t off
 // The payload of a method's receiver of class T.
 template <class T>
 auto& payloadOf(const Napi::CallbackInfo& info) {
-    return receiver<T>(info).payload;
+    return *receiver<T>(info).payload;
+}
+
+// After a load: tells the engine how many bytes the receiver's payload holds now, with what
+// its lists hold beside it.
+template <class T>
+void reportPayloadBytes(const Napi::CallbackInfo& info, size_t listBytes) {
+    T& self = receiver<T>(info);
+    reportKeptBytes(info.Env(), self.keptRecord, int64_t(sizeof(*self.payload) + listBytes));
 }
 
 // Copy form: a new object of class T holding a copy of the payload.
 template <class T, class Payload>
 Napi::Object newCopy(Napi::Env env, const Payload& payload) {
     auto [object, native] = newInstance<T>(env);
-    native->payload = payload;
+    *native->payload = payload;
     return object;
 }
 

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <tuple>
+#include <type_traits>
 
 namespace kqjs {
 
@@ -31,7 +33,7 @@ struct ListStamp {
 
 struct RecordObject : Wrapped {
     // What a construct call gives a new object besides its wrapper: nothing, for most classes.
-    static void onConstruct(Napi::Env, RecordObject&) {}
+    static void onConstruct(Napi::Env, Napi::Object, RecordObject&) {}
 
     // The record, or an Error naming the class: none held (an object made by calling the
     // class's constructor) or one whose list was replaced since. A live view (the client
@@ -44,41 +46,41 @@ struct RecordObject : Wrapped {
         return record;
     }
 
-    // Takes the record into the object's keeping.
+    // Takes the record into the keeping of `self`, this wrapper's script object: freed as soon
+    // as the collector finds the object unreachable (keepUntilCollected). A record of less
+    // than a kilobyte with nothing of its own on the heap goes with the wrapper instead, in
+    // the object's finalizer: keeping it apart would cost its object a tenth more time to
+    // make, for memory no larger than the wrapper's own share of the engine's bookkeeping.
     template <class Record>
-    Record& own(Napi::Env env, std::unique_ptr<Record> owned) {
-        record = reinterpret_cast<std::byte*>(owned.get());
-        ownRecord = {owned.release(), [](void* r) { delete static_cast<Record*>(r); }};
-        reportHeld<Record>(env);
-        return *reinterpret_cast<Record*>(record);
+    Record& own(Napi::Env env, Napi::Object self, std::unique_ptr<Record> owned) {
+        Record* kept = owned.get();
+        if constexpr (sizeof(Record) < 1024 && std::is_trivially_destructible_v<Record>) {
+            ownSmall = {owned.release(), [](void* small) { delete static_cast<Record*>(small); }};
+        } else {
+            std::tie(kept, keptRecord) = keepUntilCollected(env, self, std::move(owned));
+        }
+        record = reinterpret_cast<std::byte*>(kept);
+        return *kept;
     }
 
-    // Shows memory of another script object's record, held alive by this object.
-    void view(std::byte* shown, Napi::Object holder, const ListStamp& listStamp = {}) {
+    // Shows memory of another script object's record: `self`, this wrapper's script object,
+    // holds that object alive.
+    void view(Napi::Env env, Napi::Object self, std::byte* shown, Napi::Object holder, const ListStamp& listStamp = {}) {
+        holdOwner(env, self, holder);
         record = shown;
-        owner = holdOwner(holder);
         stamp = listStamp;
     }
 
     std::byte* record = nullptr;
     ListStamp stamp;
-
-protected:
-    // A record of a kilobyte and more that the object holds is made known to the engine, so
-    // that scripts making many of them get them collected in time.
-    template <class Record>
-    void reportHeld(Napi::Env env) {
-        if constexpr (sizeof(Record) >= 1024) memory.report(env, int64_t(sizeof(Record)));
-    }
+    KeptMemory* keptRecord = nullptr;  // an owned record's entry, for reportKeptBytes
 
 private:
-    ReportedMemory memory;
-    std::unique_ptr<void, void (*)(void*)> ownRecord{nullptr, [](void*) {}};
-    Napi::ObjectReference owner;
+    std::unique_ptr<void, void (*)(void*)> ownSmall{nullptr, [](void*) {}};
 };
 
 // The script constructor of a record class: a construct call wraps its receiver with a new
-// T (no record, unless T::onConstruct gives it one); a plain call makes a new object through
+// T (no record, unless T::onConstruct then gives it one); a plain call makes a new object through
 // the kept constructor.
 template <class T>
 napi_value constructRecordObject(napi_env env, napi_callback_info cbinfo) {
@@ -89,9 +91,9 @@ napi_value constructRecordObject(napi_env env, napi_callback_info cbinfo) {
             napi_get_new_target(env, cbinfo, &newTarget) != napi_ok)
             throw Napi::Error::New(env);
         if (!newTarget) return newInstance<T>(env).first;
-        auto native = std::make_unique<T>();
-        T::onConstruct(env, *native);
-        wrapInstance(env, T::classId, Napi::Object(env, self), native.release());
+        T* native = new T;
+        wrapInstance(env, T::classId, Napi::Object(env, self), native);
+        T::onConstruct(env, Napi::Object(env, self), *native);
         return self;
     });
 }
@@ -102,7 +104,7 @@ napi_value constructRecordObject(napi_env env, napi_callback_info cbinfo) {
 template <class T>
 Napi::Object newView(Napi::Env env, typename T::Record& record, Napi::Object holder, const ListStamp& stamp = {}) {
     auto [object, native] = newInstance<T>(env);
-    native->view(reinterpret_cast<std::byte*>(&record), holder, stamp);
+    native->view(env, object, reinterpret_cast<std::byte*>(&record), holder, stamp);
     return object;
 }
 

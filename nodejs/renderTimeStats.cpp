@@ -60,7 +60,11 @@ napi_value getProject(const Napi::CallbackInfo& info) {
 napi_value loadFile(const Napi::CallbackInfo& info) {
     _StatsRenderTime& model = payloadOf<StatsRenderTime>(info);
     require(info, info[0].IsString(), "loadFile expects String (filename, [failifnofile])");
-    return Napi::Boolean::New(info.Env(), model.loadFile(decodedTextOf(info[0])));
+    const bool loaded = model.loadFile(decodedTextOf(info[0]));
+    size_t layers = 0;
+    for (const _StatsRenderTimeProject& project : model.projects) layers += size_t(project.layerCount());
+    reportPayloadBytes<StatsRenderTime>(info, layers * sizeof(_StatsRenderTimeLayer));
+    return Napi::Boolean::New(info.Env(), loaded);
 }
 
 // The model refuses a project count outside 0..250 with its error text.

@@ -1,6 +1,17 @@
 #include "scriptClass.h"
 
+#include <deque>
+#include <new>
+
 namespace kqjs {
+
+struct KeptMemory {
+    napi_ref object = nullptr;  // weak: empty once the collector has cleared the object; null in a free entry
+    void* memory = nullptr;
+    void (*release)(void*) = nullptr;
+    int64_t bytes = 0;  // reported to the engine
+};
+
 namespace {
 
 struct ClassSlot {
@@ -10,11 +21,94 @@ struct ClassSlot {
     const napi_type_tag* tag = nullptr;
 };
 
+// Memory kept until its script object is collected (keepUntilCollected), with the weak
+// reference that tells. Each call that keeps memory looks at one entry, every second one in
+// turn (faster than the list grows, so the look comes round to every entry); when its
+// object is gone, a collection has run since, and a sweep frees every entry the collector
+// has cleared. Entries stay in place (a deque), free ones reused.
+class KeptMemoryList {
+public:
+    KeptMemoryList() = default;
+    KeptMemoryList(const KeptMemoryList&) = delete;
+    KeptMemoryList& operator=(const KeptMemoryList&) = delete;
+    ~KeptMemoryList() {
+        // The environment is going away: every object with it.
+        for (KeptMemory& entry : entries) {
+            if (!entry.object) continue;
+            entry.release(entry.memory);
+            napi_delete_reference(env, entry.object);
+        }
+    }
+
+    KeptMemory* add(napi_env addTo, napi_value object, void* memory, void (*release)(void*), int64_t bytes) {
+        env = addTo;
+        if (nextCollected()) sweep();
+        napi_ref weak;
+        if (napi_create_reference(env, object, 0, &weak) != napi_ok) {
+            release(memory);
+            throw Napi::Error::New(env);
+        }
+        KeptMemory* entry = nullptr;
+        if (freeSlots.empty()) {
+            entry = &entries.emplace_back();
+        } else {
+            entry = &entries[freeSlots.back()];
+            freeSlots.pop_back();
+        }
+        *entry = {weak, memory, release, 0};
+        report(*entry, bytes);
+        return entry;
+    }
+
+    // Reports the memory an entry holds now; memory of less than a kilobyte is not worth it.
+    void report(KeptMemory& entry, int64_t bytes) {
+        if (bytes < 1024 && entry.bytes == 0) return;
+        int64_t total = 0;
+        if (napi_adjust_external_memory(env, bytes - entry.bytes, &total) == napi_ok) entry.bytes = bytes;
+    }
+
+private:
+    bool nextCollected() {
+        if (entries.empty()) return false;
+        next += 2;
+        if (next >= entries.size()) next = next % 2 == 0 ? 1 : 0;  // then the other half
+        if (next >= entries.size()) next = 0;
+        return entries[next].object && collected(entries[next]);
+    }
+
+    bool collected(const KeptMemory& entry) const {
+        napi_value object = nullptr;
+        return napi_get_reference_value(env, entry.object, &object) == napi_ok && !object;
+    }
+
+    void sweep() {
+        napi_handle_scope scope;
+        if (napi_open_handle_scope(env, &scope) != napi_ok) return;
+        for (size_t slot = 0; slot < entries.size(); ++slot) {
+            KeptMemory& entry = entries[slot];
+            if (!entry.object || !collected(entry)) continue;
+            report(entry, 0);
+            entry.release(entry.memory);
+            napi_delete_reference(env, entry.object);
+            entry = {};
+            freeSlots.push_back(slot);
+        }
+        napi_close_handle_scope(env, scope);
+    }
+
+    napi_env env = nullptr;
+    std::deque<KeptMemory> entries;
+    std::vector<size_t> freeSlots;
+    size_t next = 0;  // the entry looked at last
+};
+
 struct AddonData {
     std::array<ClassSlot, size_t(ClassId::count)> classes;
     Napi::FunctionReference makeInstaller;
+    Napi::FunctionReference hold, heldBy, replaceHeld, newBytes;  // holderSource
     // The wrapper that the newest construction gave its object (see takeConstructed).
     Wrapped* constructed = nullptr;
+    KeptMemoryList kept;
 };
 
 // Gives an object accessors one Object.defineProperty at a time, with the descriptors made
@@ -30,12 +124,43 @@ constexpr char installerMakerSource[] = R"((function (names, descriptors) {
     };
 }))";
 
+// What script objects hold for the add-on, invisibly to scripts: a private field, given to any
+// object through a class whose base constructor returns the object it is given. Buffers are
+// made here, by script code, which throws RangeError when their memory cannot be had (one
+// made through Node-API would end the process).
+constexpr char holderSource[] = R"((function () {
+    'use strict';
+    const Bytes = ArrayBuffer;
+    class Given {
+        constructor(object) { return object; }
+    }
+    class Holder extends Given {
+        #held;
+        constructor(object, held) {
+            super(object);
+            this.#held = held;
+        }
+        static heldBy(object) { return object.#held; }
+        static replace(object, held) { object.#held = held; }
+    }
+    return {
+        hold(object, held) { new Holder(object, held); },
+        heldBy: Holder.heldBy,
+        replace: Holder.replace,
+        newBytes(size) { return new Bytes(size); },
+    };
+}))";
+
 AddonData& addonData(Napi::Env env) {
     AddonData* data = env.GetInstanceData<AddonData>();
     if (data) return *data;
     data = new AddonData;
     env.SetInstanceData(data);
     data->makeInstaller = Napi::Persistent(runScript(env, installerMakerSource).As<Napi::Function>());
+    const Napi::Object holder = runScript(env, holderSource).As<Napi::Function>().Call({}).As<Napi::Object>();
+    for (auto [name, function] : {std::pair{"hold", &data->hold}, {"heldBy", &data->heldBy},
+                                   {"replace", &data->replaceHeld}, {"newBytes", &data->newBytes}})
+        *function = Napi::Persistent(holder.Get(name).As<Napi::Function>());
     return *data;
 }
 
@@ -122,16 +247,28 @@ void wrapInstance(Napi::Env env, ClassId id, Napi::Object receiver, Wrapped* nat
     data.constructed = native;
 }
 
-ReportedMemory::~ReportedMemory() {
-    int64_t total = 0;
-    if (reportedTo) napi_adjust_external_memory(reportedTo, -reportedBytes, &total);
+KeptMemory* keepUntilCollected(napi_env env, napi_value object, void* memory, void (*release)(void*), int64_t bytes) {
+    return addonData(Napi::Env(env)).kept.add(env, object, memory, release, bytes);
 }
 
-void ReportedMemory::report(napi_env env, int64_t bytes) {
-    int64_t total = 0;
-    if (napi_adjust_external_memory(env, bytes - reportedBytes, &total) != napi_ok) return;
-    reportedTo = env;
-    reportedBytes = bytes;
+void reportKeptBytes(napi_env env, KeptMemory* kept, int64_t bytes) {
+    addonData(Napi::Env(env)).kept.report(*kept, bytes);
+}
+
+void holdInScript(Napi::Env env, Napi::Object holder, Napi::Value held) { addonData(env).hold.Call({holder, held}); }
+
+void replaceHeld(Napi::Env env, Napi::Object holder, Napi::Value held) {
+    addonData(env).replaceHeld.Call({holder, held});
+}
+
+Napi::Value heldBy(Napi::Env env, Napi::Object holder) { return addonData(env).heldBy.Call({holder}); }
+
+Napi::ArrayBuffer newBytes(Napi::Env env, size_t size) {
+    try {
+        return addonData(env).newBytes.Call({Napi::Number::New(env, double(size))}).As<Napi::ArrayBuffer>();
+    } catch (const Napi::Error&) {
+        throw std::bad_alloc();
+    }
 }
 
 void throwInScript(napi_env env) noexcept {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -106,27 +107,50 @@ napi_value constructWrapper(const Napi::CallbackInfo& info) {
     return info.This();
 }
 
-// Native memory that a wrapper holds, made known to the engine until the wrapper dies, so
-// that scripts dropping many such objects get them collected in time.
-class ReportedMemory {
-public:
-    ReportedMemory() = default;
-    ReportedMemory(const ReportedMemory&) = delete;
-    ReportedMemory& operator=(const ReportedMemory&) = delete;
-    ~ReportedMemory();
+// Native memory that one script object alone owns, given back as soon as the garbage
+// collector has found the object unreachable: Node.js runs a wrapper's finalizer only when
+// the event loop turns, which a script of blocking add-on calls reaches only at its end.
+// The memory is listed with a weak reference to its object; an add-on call that keeps memory
+// this way after a collection frees what the collector has cleared (about one sweep per
+// collection). Its size (from a kilobyte on) is reported to the engine meanwhile, so that
+// the engine collects in time. Nothing may point into the memory from
+// outside the object but views that hold the object (holdOwner), and the object's wrapper
+// must not touch it in its destructor: the wrapper outlives it.
+struct KeptMemory;
+KeptMemory* keepUntilCollected(napi_env env, napi_value object, void* memory, void (*release)(void*), int64_t bytes);
 
-    // Tells the engine that the wrapper holds `bytes` now.
-    void report(napi_env env, int64_t bytes);
+template <class T>
+std::pair<T*, KeptMemory*> keepUntilCollected(napi_env env, napi_value object, std::unique_ptr<T> owned) {
+    T* kept = owned.release();  // freed by the list from here on, also when keeping fails
+    KeptMemory* entry = keepUntilCollected(
+        env, object, kept, [](void* memory) { delete static_cast<T*>(memory); }, int64_t(sizeof(T)));
+    return {kept, entry};
+}
 
-private:
-    napi_env reportedTo = nullptr;
-    int64_t reportedBytes = 0;
-};
+// Tells the engine that kept memory (above) holds `bytes` now: memory that grows after it
+// was kept (a statistics model that loaded a file). Only while its object is reachable.
+void reportKeptBytes(napi_env env, KeptMemory* kept, int64_t bytes);
+
+// What a script object holds for the add-on, invisibly to scripts (a private field): the
+// held value lives at least as long as its holder, and the engine collects both together
+// once nothing else reaches them, in the middle of a script. Given once to each holder;
+// replaceHeld changes it.
+void holdInScript(Napi::Env env, Napi::Object holder, Napi::Value held);
+void replaceHeld(Napi::Env env, Napi::Object holder, Napi::Value held);
+Napi::Value heldBy(Napi::Env env, Napi::Object holder);
+
+// A new ArrayBuffer of `size` zeroed bytes, which the engine allocates and frees by itself
+// (its bytes never move); std::bad_alloc when the memory cannot be had.
+Napi::ArrayBuffer newBytes(Napi::Env env, size_t size);
 
 // A view's hold on the script object that owns the native data the view points into: the
-// owner cannot be collected while the view lives. Views never point the other way, so
-// no cycle keeps either alive.
-inline Napi::ObjectReference holdOwner(Napi::Object owner) { return Napi::Persistent(owner); }
+// owner cannot be collected while the view lives, and goes with it. Views never point the
+// other way, so no cycle keeps either alive. (A reference from native code would keep the
+// owner until the view's finalizer, which waits for the event loop to turn.)
+inline void holdOwner(Napi::Env env, Napi::Object view, Napi::Object owner) { holdInScript(env, view, owner); }
+
+// The owner a view holds.
+inline Napi::Object ownerOf(Napi::Env env, Napi::Object view) { return heldBy(env, view).As<Napi::Object>(); }
 
 // The wrapper of an object of class T; any other value throws the engine's TypeError text.
 template <class T>
@@ -144,11 +168,10 @@ T& receiver(const Napi::CallbackInfo& info) {
 
 // The native side of a class whose objects show what another script object owns (a
 // connection's job, user or client list): what is shown, null in an object made by calling
-// the class's constructor, and its owner, which the object keeps alive.
+// the class's constructor. The script object holds the owner (holdOwner).
 template <class Shown>
 struct ViewOf : Wrapped {
     Shown* shown = nullptr;
-    Napi::ObjectReference owner;
 };
 
 // A new object of class T (a ViewOf) showing `shown`, which `owner` owns.
@@ -156,7 +179,7 @@ template <class T, class Shown>
 Napi::Object newViewOf(Napi::Env env, Shown& shown, Napi::Object owner) {
     auto [object, native] = newInstance<T>(env);
     native->shown = &shown;
-    native->owner = holdOwner(owner);
+    holdOwner(env, object, owner);
     return object;
 }
 

@@ -20,9 +20,9 @@ std::vector<MethodSpec> methods() {
 
 }  // namespace
 
-void SettingsOnly::onConstruct(Napi::Env env, RecordObject& object) {
+void SettingsOnly::onConstruct(Napi::Env env, Napi::Object self, RecordObject& object) {
     try {
-        object.own(env, std::make_unique<kqJ::_JobSettings>());
+        object.own(env, self, std::make_unique<kqJ::_JobSettings>());
     } catch (const std::bad_alloc&) {
         // The object stays without a record and says so on every access.
     }

@@ -17,7 +17,7 @@ struct SettingsOnly : RecordObject {
 
     // Every object, however made, gets a new record (every byte zero); without memory for
     // it, the object has none.
-    static void onConstruct(Napi::Env env, RecordObject& object);
+    static void onConstruct(Napi::Env env, Napi::Object self, RecordObject& object);
 
     static void Init(Napi::Env env);
     static bool IsInstance(Napi::Env env, napi_value value);

@@ -264,17 +264,20 @@ napi_value construct(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
     if (!info.IsConstructCall()) return newInstance<Tcp>(env, {info[0]}).first;
     const auto senderName = info[0].IsString() ? byteTextOf<50>(info[0]) : _kqString8_allSize<50>();
-    wrapInstance(env, Tcp::classId, info.This().As<Napi::Object>(), new Tcp(env, senderName));
+    const Napi::Object self = info.This().As<Napi::Object>();
+    wrapInstance(env, Tcp::classId, self, new Tcp(env, self, senderName));
     return info.This();
 }
 
 }  // namespace
 
-Tcp::Tcp(Napi::Env env, const _kqString8_allSize<50>& senderName) : connection(senderName), env(env) {
+Tcp::Tcp(Napi::Env env, Napi::Object self, const _kqString8_allSize<50>& senderName)
+    : env(env), kept(keepUntilCollected(env, self, std::make_unique<_KQN_TcpClient>(senderName))),
+      connection(*kept.first) {
     reportMemory();
 }
 
-void Tcp::reportMemory() { memory.report(env, connection.getMemUsage()); }
+void Tcp::reportMemory() { reportKeptBytes(env, kept.second, int64_t(connection.getMemUsage())); }
 
 void Tcp::Init(Napi::Env env) {
     defineClass(env, {

@@ -7,13 +7,17 @@
 
 #include "kqTcpClient.h"
 
+#include <utility>
+
 namespace kqjs {
 
 struct Tcp : Wrapped {
     static constexpr ClassId classId = ClassId::tcp;
     static constexpr napi_type_tag tag = {0x5f5f'7463'705f'5f6bULL, 0x7154'4350'5f63'6f6eULL};
 
-    Tcp(Napi::Env env, const _kqString8_allSize<50>& senderName);
+    // A new connection, kept with `self`, this wrapper's script object: freed as soon as the
+    // collector finds the object unreachable (keepUntilCollected).
+    Tcp(Napi::Env env, Napi::Object self, const _kqString8_allSize<50>& senderName);
 
     // Tells the engine how much native memory the connection holds now: several megabytes
     // that the engine would not see otherwise, so that dropped connections get collected.
@@ -21,11 +25,12 @@ struct Tcp : Wrapped {
 
     static void Init(Napi::Env env);
 
-    _KQN_TcpClient connection;
-
 private:
     napi_env env;
-    ReportedMemory memory;
+    std::pair<_KQN_TcpClient*, KeptMemory*> kept;
+
+public:
+    _KQN_TcpClient& connection;
 };
 
 }  // namespace kqjs

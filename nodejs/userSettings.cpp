@@ -44,7 +44,7 @@ void UserSettings::Init(Napi::Env env) {
 
 Napi::Object UserSettings::NewInstance(Napi::Env env, const _UserSettings& record) {
     auto [object, native] = newInstance<UserSettings>(env);
-    native->own(env, std::make_unique<_UserSettings>(record));
+    native->own(env, object, std::make_unique<_UserSettings>(record));
     return object;
 }
 
@@ -56,7 +56,7 @@ Napi::Value UserSettings::NewView(Napi::Env env, _UserList& list, int index, Nap
 
 Napi::Value UserSettings::Factory(const Napi::CallbackInfo& info) {
     auto [object, native] = newInstance<UserSettings>(info.Env(), {info[0]});
-    native->own(info.Env(), std::make_unique<_UserSettings>());
+    native->own(info.Env(), object, std::make_unique<_UserSettings>());
     return object;
 }
 

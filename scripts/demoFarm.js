@@ -214,4 +214,6 @@ function writeInstallation(root, { port = FARM_PORT } = {}) {
   return root;
 }
 
-module.exports = { FARM_PORT, LOGIN, JOBS, startDemoFarm, writeInstallation, dailyFileName };
+module.exports = {
+  FARM_PORT, LOGIN, JOBS, startDemoFarm, writeInstallation, dailyFileName, renderTimeFile, dailyFile,
+};

@@ -2,8 +2,10 @@
 // A farm to try scripts against: the farm-server test peer serving the demo's small farm
 // (users, clients, jobs) on the farm's port, and an installation folder for KQ_ROOT whose
 // globalconfig.ini names the peer and whose statistics folder holds a few statistics files.
-// Runs until Ctrl-C.
-//   node scripts/tryFarm.js [--port N (default 7773)] [--root folder (default build/try-farm)]
+// The farm carries out what scripts send (job commands and changes, client commands, user
+// changes) and refuses what a user without the rights sends. Runs until Ctrl-C.
+//   node scripts/tryFarm.js [--port N (default 7773; 0 for any free port)]
+//                           [--root folder (default build/try-farm)]
 
 const path = require('node:path');
 const { FARM_PORT, LOGIN, startDemoFarm, writeInstallation } = require('./demoFarm.js');
@@ -15,9 +17,10 @@ function option(name, fallback) {
 
 async function main() {
   const port = Number(option('--port', FARM_PORT));
+  if (!Number.isInteger(port) || port < 0 || port > 65535) throw new Error(`--port takes 0 to 65535, not ${port}`);
   const root = path.resolve(option('--root', path.join(__dirname, '..', 'build', 'try-farm')));
-  writeInstallation(root, { port });
   const peer = await startDemoFarm({ port });
+  writeInstallation(root, { port: peer.port });
   console.log(`farm-server test peer on 127.0.0.1:${peer.port}, login ${LOGIN.user} / ${LOGIN.password}`);
   console.log(`installation (KQ_ROOT): ${root}`);
   console.log('Ctrl-C ends it.');

@@ -29,8 +29,12 @@ function timesText(seconds) {
 }
 
 // Ours, then the reference, `runs` times; each run does its work `repeats` times and counts
-// the time of one. One untimed call of each first, so that both are compiled.
-function alternate(runs, ours, reference, repeats = 1) {
+// the time of one. One untimed call of each first, so that both are compiled. The event loop
+// turns between runs, as it does for a script that awaits: what the engine defers to it
+// (the add-on's finalizers) is done there, not charged to the next run.
+const turn = () => new Promise(setImmediate);
+
+async function alternate(runs, ours, reference, repeats = 1) {
   const timeOf = (work) => secondsOf(() => {
     for (let i = 0; i < repeats; i++) work();
   }) / repeats;
@@ -38,7 +42,9 @@ function alternate(runs, ours, reference, repeats = 1) {
   reference();
   const times = { ours: [], reference: [] };
   for (let run = 0; run < runs; run++) {
+    await turn();
     times.ours.push(timeOf(ours));
+    await turn();
     times.reference.push(timeOf(reference));
   }
   return times;

@@ -114,7 +114,7 @@ function plainData(image) {
   return { days: (d) => days[d] };
 }
 
-function main() {
+async function main() {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kq-bench-clientstats-'));
   try {
     const file = path.join(folder, 'render01.kqz');
@@ -129,13 +129,16 @@ function main() {
     if (new Set(sums).size !== 1) throw new Error(`the walks differ: ${sums.join(', ')}`);
 
     const work = 'client statistics: walk 518,400 samples of a loaded file';
-    printBench(`${work} (goal <= 2)`, alternate(RUNS, () => walk(stats), () => walk(accessors)),
+    printBench(`${work} (goal <= 2)`, await alternate(RUNS, () => walk(stats), () => walk(accessors)),
       'plain objects with the same 3 own accessors');
-    printBench(`${work} (for scale)`, alternate(RUNS, () => walk(stats), () => walk(data)),
+    printBench(`${work} (for scale)`, await alternate(RUNS, () => walk(stats), () => walk(data)),
       'plain data objects');
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
   }
 }
 
-main();
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

@@ -82,7 +82,7 @@ async function main() {
     const what = `${JOB_COUNT.toLocaleString('en')} jobs`;
     let made = [];
     printBench(`make the JobSend views of ${what} (${names.length} accessors, goal <= 1.2)`,
-      alternate(RUNS, () => { made = ids.map((id) => jobs.getJobSend(id)); }, () => { made = ids.map(makePlain); }),
+      await alternate(RUNS, () => { made = ids.map((id) => jobs.getJobSend(id)); }, () => { made = ids.map(makePlain); }),
       `plain JS, ${names.length} own accessors`);
 
     const floors = kq._probe.floorGetters();
@@ -92,7 +92,7 @@ async function main() {
       return view;
     });
     printBench(`read ten numbers of ${what} (goal <= 1.5)`,
-      alternate(RUNS, () => tenNumbers(views), () => tenFloors(views)), 'native getter finding the record, ten times');
+      await alternate(RUNS, () => tenNumbers(views), () => tenFloors(views)), 'native getter finding the record, ten times');
     // The floor never touches the record: the same reads from views of one record show what
     // the getters cost apart from fetching 30,000 records' memory.
     const missing = kq.kqUint64(1);
@@ -102,7 +102,7 @@ async function main() {
       return view;
     });
     printBench(`read ten numbers of ${JOB_COUNT.toLocaleString('en')} views of one record`,
-      alternate(RUNS, () => tenNumbers(ofOneRecord), () => tenFloors(ofOneRecord)),
+      await alternate(RUNS, () => tenNumbers(ofOneRecord), () => tenFloors(ofOneRecord)),
       'native getter finding the record, ten times');
 
     const walk = () => {
@@ -115,7 +115,7 @@ async function main() {
       for (let i = 0; i < JOB_COUNT; i++) sum += tenNumbers([makePlain()]);
       return sum;
     };
-    printBench(`walk ${what}: position, ID, JobSend, ten numbers`, alternate(RUNS, walk, plainWalk),
+    printBench(`walk ${what}: position, ID, JobSend, ten numbers`, await alternate(RUNS, walk, plainWalk),
       `plain JS objects with ${names.length} accessors, made and read`);
     if (made.length !== JOB_COUNT) throw new Error('nothing was made');
   } finally {

@@ -27,10 +27,11 @@ const RUNS = 15;
 const OBJECTS = 10000;
 const READ_OBJECTS = 1000;
 const READ_PASSES = 100;
+const LOOP_RECORDS = 30000;
 
 // Alternates runs of both; prints one result line.
-function compare(what, ours, reference, referenceName, goal) {
-  printBench(goal ? `${what} (goal <= ${goal})` : what, alternate(RUNS, ours, reference), referenceName);
+async function compare(what, ours, reference, referenceName, goal) {
+  printBench(goal ? `${what} (goal <= ${goal})` : what, await alternate(RUNS, ours, reference), referenceName);
 }
 
 // A maker of plain objects with `count` own enumerable accessors.
@@ -41,6 +42,15 @@ function plainWithAccessors(count) {
   for (let i = 0; i < count; i++) descriptors[`p${i}`] = { get, set, enumerable: true, configurable: true };
   return () => Object.defineProperties({}, descriptors);
 }
+
+// A synchronous loop, as a report script is: `count` fresh objects from `make`, each read
+// once (`property`) and dropped. Memory that waited for the event loop to turn would pile
+// up here.
+const loopOfFresh = (count, make, property) => () => {
+  let fold = 0;
+  for (let i = 0; i < count; i++) fold += make()[property] === undefined ? 1 : 0;
+  sink += fold;
+};
 
 // `count` objects from `make`, held until the run ends, as a script holding a list's views.
 const making = (count, make) => () => {
@@ -77,13 +87,17 @@ async function main() {
     const userSettingsCount = Object.keys(kq.createUserSettings()).length;
 
     console.log(`Node.js ${process.version}; ${RUNS} runs each, alternated`);
-    compare(`making ${OBJECTS} JobBasics views of a job list (${basicsCount} accessors)`,
+    await compare(`making ${OBJECTS} JobBasics views of a job list (${basicsCount} accessors)`,
       making(OBJECTS, () => jobs.getJobBasic(id)),
       making(OBJECTS, plainWithAccessors(basicsCount)), `plain objects with ${basicsCount} accessors`, 1.2);
-    compare(`making ${OBJECTS} JobBasics with new records (getClass_JobBasics)`,
+    await compare(`making ${OBJECTS} JobBasics with new records (getClass_JobBasics)`,
       making(OBJECTS, () => kqJob.getClass_JobBasics()),
       making(OBJECTS, plainWithAccessors(basicsCount)), `plain objects with ${basicsCount} accessors`);
-    compare(`making ${OBJECTS} UserSettings (${userSettingsCount} accessors)`,
+    // Each reads its first property.
+    await compare(`a synchronous loop of ${LOOP_RECORDS} fresh JobBasics records, each read once and dropped`,
+      loopOfFresh(LOOP_RECORDS, () => kqJob.getClass_JobBasics(), Object.keys(kqJob.getClass_JobBasics())[0]),
+      loopOfFresh(LOOP_RECORDS, plainWithAccessors(basicsCount), 'p0'), `plain objects with ${basicsCount} accessors`);
+    await compare(`making ${OBJECTS} UserSettings (${userSettingsCount} accessors)`,
       making(OBJECTS, () => kq.createUserSettings()),
       making(OBJECTS, plainWithAccessors(userSettingsCount)), `plain objects with ${userSettingsCount} accessors`);
 
@@ -97,10 +111,10 @@ async function main() {
     const plain = views.map((view) => ({ imageWidth: view.imageWidth, camera: view.camera, seqStart: view.seqStart }));
     const reads = READ_OBJECTS * READ_PASSES;
     for (const [property, goal] of [['imageWidth', 1.5], ['seqStart', 1.5], ['camera', 3]]) {
-      compare(`${reads} reads of ${property}`, reading(views, property), reading(views, 'frameFloor'),
+      await compare(`${reads} reads of ${property}`, reading(views, property), reading(views, 'frameFloor'),
         'the frame floor', goal);
-      compare(`${reads} reads of ${property}`, reading(views, property), reading(views, 'bareFloor'), 'the bare floor');
-      compare(`${reads} reads of ${property}`, reading(views, property), reading(plain, property),
+      await compare(`${reads} reads of ${property}`, reading(views, property), reading(views, 'bareFloor'), 'the bare floor');
+      await compare(`${reads} reads of ${property}`, reading(views, property), reading(plain, property),
         'plain data objects');
     }
     if (Number.isNaN(sink)) console.log('');

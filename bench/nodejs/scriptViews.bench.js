@@ -83,10 +83,10 @@ async function main() {
     });
     const what = `${OBJECT_COUNT.toLocaleString('en')} users`;
     printBench(`make ${what} (UserSettings views, 12 accessors)`,
-      alternate(RUNS, makeLoop((i) => view.at(i % count)), makeLoop((i) => new PlainAccessors(records[i % count]))),
+      await alternate(RUNS, makeLoop((i) => view.at(i % count)), makeLoop((i) => new PlainAccessors(records[i % count]))),
       'plain JS, same own accessors');
     printBench(`make ${what}, for scale`,
-      alternate(RUNS, makeLoop((i) => view.at(i % count)), makeLoop((i) => ({ ...records[i % count] }))),
+      await alternate(RUNS, makeLoop((i) => view.at(i % count)), makeLoop((i) => ({ ...records[i % count] }))),
       'plain data objects');
 
     const views = Array.from({ length: OBJECT_COUNT }, (_, i) => view.at(i % count));
@@ -105,10 +105,10 @@ async function main() {
       const [ofViews, ofPlain] = [sumLoop(expression), sumLoop(expression)];
       if (ofViews(views) !== ofPlain(plain)) throw new Error(`the views and the plain objects differ in ${property}`);
       const floor = sumLoop('o.fixed');
-      printBench(`read ${property} of ${what}`, alternate(RUNS, () => ofViews(views), () => floor(floors), 10),
+      printBench(`read ${property} of ${what}`, await alternate(RUNS, () => ofViews(views), () => floor(floors), 10),
         'native getter of a fixed number');
       printBench(`read ${property} of ${what}, for scale`,
-        alternate(RUNS, () => ofViews(views), () => ofPlain(plain), 10), 'plain data objects');
+        await alternate(RUNS, () => ofViews(views), () => ofPlain(plain), 10), 'plain data objects');
     }
   } finally {
     await peer.stop();

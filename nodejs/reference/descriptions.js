@@ -234,6 +234,7 @@ module.exports = {
     },
     JobSend: {
       summary: 'a job\'s full record: its basics, its settings and what the server knows of its run',
+      extends: ['JobBasics', 'SettingsOnly'],
       obtain: '`JobList.getJobSend` after `TCP.jobGetInfoSend`: a view into the job list, stale after the next job-list answer',
       methods: {
         clientAssigned: { sig: '(clientNumber: number): boolean', text: 'whether client `clientNumber` (0 to 1499) is assigned to the job' },

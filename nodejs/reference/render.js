@@ -46,6 +46,24 @@ function problems(model, descriptions) {
     for (const property of klass.properties.filter((p) => !known.has(p.type) && p.type !== 'constants')) {
       found.push(`property ${klass.name}.${property.name}: its type ${property.type} is no described class`);
     }
+    found.push(...inheritanceProblems(model, descriptions, klass));
+  }
+  return found;
+}
+
+// A class that extends others must have every member of theirs, declared and described alike.
+function inheritanceProblems(model, descriptions, klass) {
+  const found = [];
+  const own = memberDeclarations(klass, descriptions.classes[klass.name]);
+  for (const baseName of descriptions.classes[klass.name].extends ?? []) {
+    const base = model.classes.find((c) => c.name === baseName);
+    if (!base || !descriptions.classes[baseName]) {
+      found.push(`class ${klass.name} extends ${baseName}: no described class`);
+      continue;
+    }
+    for (const [name, declaration] of memberDeclarations(base, descriptions.classes[baseName])) {
+      if (own.get(name) !== declaration) found.push(`class ${klass.name} extends ${baseName}: ${name} is not the same`);
+    }
   }
   return found;
 }
@@ -163,6 +181,22 @@ function propertyType(property, indent) {
   return property.type;
 }
 
+// Each member of a class (methods, then properties, in order) with its declaration in the
+// interface, description included. A member whose description is missing is left out.
+function memberDeclarations(klass, described) {
+  const members = new Map();
+  for (const method of klass.methods.filter((m) => described.methods[m])) {
+    members.set(method, [comment('    ', described.methods[method].text), `    ${method}${described.methods[method].sig};`]
+      .join('\n'));
+  }
+  for (const property of klass.properties.filter((p) => described.properties[p.name] !== undefined)) {
+    const readonly = property.writable ? '' : 'readonly ';
+    members.set(property.name, [comment('    ', described.properties[property.name]),
+      `    ${readonly}${property.name}: ${propertyType(property, '    ')};`].join('\n'));
+  }
+  return members;
+}
+
 function declarations(model, descriptions) {
   const classNames = model.classes.map((c) => c.name);
   const typeNames = [...classNames, ...Object.keys(descriptions.types), 'ConstantTable'];
@@ -189,14 +223,15 @@ function declarations(model, descriptions) {
   for (const [name, type] of Object.entries(descriptions.types)) lines.push('', `  type ${name} = ${type};`);
   for (const klass of model.classes) {
     const described = descriptions.classes[klass.name];
-    lines.push('', comment('  ', `${sentence(described.summary)} From ${described.obtain}.`), `  interface ${klass.name} {`);
-    for (const method of klass.methods) {
-      lines.push(comment('    ', described.methods[method].text), `    ${method}${described.methods[method].sig};`);
-    }
-    for (const property of klass.properties) {
-      const readonly = property.writable ? '' : 'readonly ';
-      lines.push(comment('    ', described.properties[property.name]),
-        `    ${readonly}${property.name}: ${propertyType(property, '    ')};`);
+    const bases = described.extends ?? [];
+    // What the classes it extends declare is not declared again.
+    const inherited = new Set(bases.flatMap((base) => [...memberDeclarations(
+      model.classes.find((c) => c.name === base), descriptions.classes[base]).keys()]));
+    const extension = bases.length ? ` extends ${bases.join(', ')}` : '';
+    lines.push('', comment('  ', `${sentence(described.summary)} From ${described.obtain}.`),
+      `  interface ${klass.name}${extension} {`);
+    for (const [name, declaration] of memberDeclarations(klass, described)) {
+      if (!inherited.has(name)) lines.push(declaration);
     }
     lines.push('  }');
   }

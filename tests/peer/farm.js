@@ -10,6 +10,44 @@ const {
 const START_TIME = 1700000000;
 const lower = (text) => String(text ?? '').toLowerCase();
 
+// Status bits of a job (the job list's filter bits) and states of a client's slot.
+const JOB = { idle: 1, rendering: 2, disabled: 4, finished: 16 };
+const SLOT = { free: 1, disabled: 2 };
+
+// Job commands, by the job-log entry that names them; the farm takes every other command and
+// changes nothing. Each gives the job's changes, or null to delete it.
+const finishedOrIdle = (job) => (job.framesTotal && job.framesDone >= job.framesTotal ? JOB.finished : JOB.idle);
+const JOB_COMMANDS = new Map([
+  [2, (job) => ({ statusFlags: (job.statusFlags ?? JOB.idle) === JOB.disabled ? finishedOrIdle(job) : job.statusFlags })],
+  [3, () => ({ statusFlags: JOB.disabled })],
+  [4, () => ({ statusFlags: JOB.disabled })],
+  [7, () => null],
+  [8, (job) => ({ statusFlags: job.statusFlags === JOB.rendering ? JOB.idle : job.statusFlags })],
+  [10, (job) => ({ framesDone: 0, statusFlags: job.statusFlags === JOB.disabled ? JOB.disabled : JOB.idle })],
+  [11, () => null],
+]);
+
+// Client commands, by their KQGlobal.ClientCommand value: the state they give a slot, from
+// the state it has. The farm takes every other command and changes nothing.
+const CLIENT_COMMANDS = new Map([
+  [2, (status) => (status === SLOT.disabled ? SLOT.free : status)],
+  [3, () => SLOT.disabled],
+  [15, () => SLOT.disabled],
+  [34, () => SLOT.disabled],
+]);
+
+// Settings a change (JobSettingSend) gives fields of the job itself; the others are kept
+// in the job's `settings` and written into its records.
+const SETTINGS_OF_THE_JOB = {
+  priority: 'priority', userName: 'user', companyProjectName: 'project', seqStart: 'seqStart', seqEnd: 'seqEnd',
+  seqStep: 'seqStep',
+};
+
+// The answer to a command on items: code 1 when the farm carried it out on all of them, else
+// 14 with the counts ("does not have the rights to execute the command on all items").
+const itemsAnswer = (done, refused) => ({ status: refused ? { code: 14, itemsDone: done, itemsRefused: refused } : { code: 1 } });
+const NO_RIGHTS = { status: { code: 13 } };
+
 class Farm {
   constructor() {
     this.clock = START_TIME;
@@ -58,6 +96,97 @@ class Farm {
     Object.assign(job, changes, { id: job.id, changed: this.tick() });
   }
 
+  // --- rights ---------------------------------------------------------------------------------
+
+  // The farm user that a request's login user is (by name or login name, any letter case);
+  // null for a login the farm does not list, for which nothing is checked (tests send
+  // requests without one).
+  userOf(login) {
+    if (!login) return null;
+    return this.users.find((user) => lower(user.name) === lower(login) || lower(user.loginUser) === lower(login)) ?? null;
+  }
+
+  // Administrators may change anything; other users their own jobs and their own record.
+  static mayChangeJob(user, job) { return !user || user.isAdmin || lower(job.user) === lower(user.name); }
+
+  // --- requests that change the farm -----------------------------------------------------------
+
+  // A job command on the listed jobs the farm holds: each that the user may change is changed
+  // (or deleted) and stamped changed.
+  jobCommand({ ids, command }, login) {
+    const user = this.userOf(login);
+    const change = JOB_COMMANDS.get(command);
+    let done = 0;
+    let refused = 0;
+    for (const id of new Set(ids)) {
+      const job = this.job(id);
+      if (!job) continue;
+      if (!Farm.mayChangeJob(user, job)) {
+        refused++;
+        continue;
+      }
+      done++;
+      if (!change) continue;
+      const changes = change(job);
+      if (changes) this.changeJob(id, changes);
+      else this.removeJob(id);
+    }
+    return itemsAnswer(done, refused);
+  }
+
+  // A settings change on the listed jobs the farm holds: the flagged fields, options and
+  // parameters, on each job that the user may change.
+  jobSettings({ ids, changed, newValues, changedOptions, changedParams }, login) {
+    const user = this.userOf(login);
+    let done = 0;
+    let refused = 0;
+    for (const id of new Set(ids)) {
+      const job = this.job(id);
+      if (!job) continue;
+      if (!Farm.mayChangeJob(user, job)) {
+        refused++;
+        continue;
+      }
+      done++;
+      const changes = {};
+      const settings = { fields: { ...job.settings?.fields }, options: { ...job.settings?.options },
+        params: { ...job.settings?.params } };
+      for (const name of changed) {
+        if (SETTINGS_OF_THE_JOB[name]) changes[SETTINGS_OF_THE_JOB[name]] = newValues[name];
+        else settings.fields[name] = newValues[name];
+      }
+      for (const i of changedOptions) settings.options[i] = newValues.options[i];
+      for (const i of changedParams) settings.params[i] = newValues.params[i];
+      this.changeJob(id, { ...changes, settings });
+    }
+    return itemsAnswer(done, refused);
+  }
+
+  // A client command on the marked positions of the client list: administrators only.
+  clientCommand({ marked, command }, login) {
+    this.markedSlots = marked;
+    const user = this.userOf(login);
+    const entries = marked.map((position) => this.clientAt(position)).filter(Boolean);
+    if (user && !user.isAdmin) return itemsAnswer(0, entries.length);
+    const next = CLIENT_COMMANDS.get(command);
+    for (const entry of next ? entries : []) {
+      if (!entry.slots) entry.status = next(entry.status ?? SLOT.free);
+      for (const slot of entry.slots ?? []) slot.status = next(slot.status ?? SLOT.free);
+    }
+    return itemsAnswer(entries.length, 0);
+  }
+
+  // The client or connector at a position of the client list.
+  clientAt(position) {
+    const code = this.clientOrder()[position];
+    if (code === undefined) return undefined;
+    return code >= 10000 ? this.connectors[code - 10000] : this.clients[code];
+  }
+
+  clientOrder() {
+    return this.order ?? [...this.clients.map((_, k) => k), ...this.connectors.map((_, k) => 10000 + k)];
+  }
+
   removeJob(id) {
     const at = this.jobs.findIndex((job) => job.id === String(id));
     if (at < 0) throw new Error(`no job ${id}`);
@@ -69,7 +198,8 @@ class Farm {
     return {
       clock: this.clock,
       markedSlots: this.markedSlots,
-      jobs: this.jobs.map(({ id, changed, priority }) => ({ id, changed, priority })),
+      jobs: this.jobs.map(({ id, changed, priority, statusFlags, framesDone }) =>
+        ({ id, changed, priority, statusFlags, framesDone })),
       users: this.users,
     };
   }
@@ -91,8 +221,12 @@ class Farm {
 
   // userNew stores a user under a new unique ID (answer byte 1; 0 when the name is taken);
   // userModify replaces the user of the same unique ID (answer byte 1; 0 when there is none).
-  userModifyAnswer(block, isNew) {
+  // A user who is not an administrator may change only their own record, and not whether
+  // they are one (answer code 13).
+  userModifyAnswer(block, isNew, login) {
     const user = readUser(block.subarray(4));
+    const asker = this.userOf(login);
+    if (asker && !asker.isAdmin && (isNew || user.uniqueID !== asker.uniqueID || user.isAdmin)) return NO_RIGHTS;
     let stored = null;
     if (isNew && !this.users.some((known) => lower(known.name) === lower(user.name))) {
       const uniqueID = Math.max(0, ...this.users.map((known) => known.uniqueID)) + 1;
@@ -108,8 +242,7 @@ class Farm {
   }
 
   clientListAnswer() {
-    const order = this.order
-      ?? [...this.clients.map((_, k) => k), ...this.connectors.map((_, k) => 10000 + k)];
+    const order = this.clientOrder();
     return {
       dataType: 2,
       bytes: clientMultiAnswer({ serverTime: this.clock, clients: this.clients, connectors: this.connectors, order }),

@@ -262,6 +262,30 @@ function readSettingsField(record, at, kind) {
   }
 }
 
+function writeSettingsField(record, at, kind, value) {
+  const [name, capacity] = kind.split(':');
+  switch (name) {
+    case 'f64': return record.writeDoubleLE(value, at);
+    case 'u8': return record.writeUInt8(value, at);
+    case 'i8': return record.writeInt8(value, at);
+    case 'u16': return record.writeUInt16LE(value, at);
+    case 'bool': return record.writeUInt8(value ? 1 : 0, at);
+    case 'time': return record.writeBigInt64LE(BigInt(value), at);
+    case 'wide': return writeWide(record, at, Number(capacity), value);
+    case 'str8': return writeStr8(record, at, Number(capacity), value);
+    default: throw new Error(`no settings kind ${kind}`);
+  }
+}
+
+// The bytes a settings field of that kind takes.
+function settingsFieldSize(kind) {
+  const [name, capacity] = kind.split(':');
+  const sizes = { f64: 8, u8: 1, i8: 1, u16: 2, bool: 1, time: 8 };
+  if (name === 'wide') return 4 + 2 * (Number(capacity) + 1);
+  if (name === 'str8') return 2 + Number(capacity) + 1;
+  return sizes[name];
+}
+
 // Every known field of a job-settings record, the option bytes and the parameters by
 // index, and the number of custom-data entries.
 function readSettings(record) {
@@ -324,6 +348,23 @@ function writeMinInfo(target, at, job) {
   writeWide(target, at + 184, 25, job.renderApp ?? '');
 }
 
+// A job's settings as changed by settings changes (JobSettingSend), where no field of the job
+// stands for them: `fields` by name, `options` and `params` by index. Each is written where
+// it lies in the record; the basics hold only the first 4,204 bytes of the settings.
+function writeChangedSettings(record, settingsAt, changed = {}) {
+  const fits = (at, size) => settingsAt + at + size <= record.length;
+  for (const [name, at, kind] of SETTINGS_FIELDS) {
+    const value = changed.fields?.[name];
+    if (value !== undefined && fits(at, settingsFieldSize(kind))) writeSettingsField(record, settingsAt + at, kind, value);
+  }
+  for (const [i, value] of Object.entries(changed.options ?? {})) {
+    if (fits(OPTIONS_AT + Number(i), 1)) record[settingsAt + OPTIONS_AT + Number(i)] = value;
+  }
+  for (const [i, value] of Object.entries(changed.params ?? {})) {
+    if (fits(PARAMS_AT + 4 * Number(i), 4)) record.writeInt32LE(value, settingsAt + PARAMS_AT + 4 * Number(i));
+  }
+}
+
 // The basics (29,184 bytes) or the full record (77,468 bytes) of a job, written at `at`.
 function writeJobRecord(target, at, job, size) {
   const record = target.subarray(at, at + size);
@@ -337,6 +378,7 @@ function writeJobRecord(target, at, job, size) {
   record.writeDoubleLE(job.seqStart ?? 1, settings + 4);
   record.writeDoubleLE(job.seqEnd ?? 1, settings + 12);
   record.writeUInt16LE(job.seqStep ?? 1, settings + 182);
+  writeChangedSettings(record, settings, job.settings);
   if (size === SIZES.jobSend) {
     writeWide(record, settings + SETTINGS.userName, 25, job.user ?? '');
     writeWide(record, settings + SETTINGS.companyProjectName, 50, job.project ?? '');

@@ -17,28 +17,21 @@ const REQUEST_TYPES = new Map([
     name: 'JobSettingSend', scrambled: true, command: true, size: SIZES.jobSetting,
     answer(request, { farm }) {
       request.decoded = readJobSetting(request.data);
-      const { changed, newValues } = request.decoded;
-      const changes = {};
-      const fields = { priority: 'priority', userName: 'user', companyProjectName: 'project' };
-      for (const [setting, field] of Object.entries(fields)) {
-        if (changed.includes(setting)) changes[field] = newValues[setting];
-      }
-      for (const id of request.decoded.ids) {
-        if (farm.job(id)) farm.changeJob(id, changes);
-      }
-      return done;
+      return farm.jobSettings(request.decoded, request.header.user);
     },
   }],
   [6, {
     name: 'JobCommandSend', scrambled: true, command: true, size: SIZES.jobCommand,
-    answer(request) { request.decoded = readJobCommand(request.data); return done; },
+    answer(request, { farm }) {
+      request.decoded = readJobCommand(request.data);
+      return farm.jobCommand(request.decoded, request.header.user);
+    },
   }],
   [13, {
     name: 'ClientCommandSend', scrambled: true, command: true, size: SIZES.clientCommand,
     answer(request, { farm }) {
       request.decoded = readClientCommand(request.data);
-      farm.markedSlots = request.decoded.marked;
-      return done;
+      return farm.clientCommand(request.decoded, request.header.user);
     },
   }],
   [19, {
@@ -57,7 +50,7 @@ const REQUEST_TYPES = new Map([
     answer(request, { farm }) {
       const block = request.data;
       request.decoded = { version: block.readUInt16LE(0), isNewUser: block[2], answerByte: block[3] };
-      return farm.userModifyAnswer(block, block[2] === 1);
+      return farm.userModifyAnswer(block, block[2] === 1, request.header.user);
     },
   }],
   [23, {

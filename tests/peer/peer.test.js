@@ -444,6 +444,56 @@ describe('test peer', () => {
   });
 });
 
+describe('the farm carries out commands', () => {
+  let peer;
+  before(async () => { peer = await startPeer(); });
+  after(() => peer.stop());
+
+  // A JobCommandSend (80,044 bytes): the IDs, the command byte and its parameter.
+  function jobCommand(ids, command) {
+    const data = Buffer.alloc(80044);
+    data.writeUInt16LE(0xCA01, 0);
+    data.writeUInt16LE(ids.length, 2);
+    ids.forEach((id, i) => data.writeBigUInt64LE(BigInt(id), 8 + 8 * i));
+    data[80008] = command;
+    return data;
+  }
+
+  const JOBS = [
+    { id: '1', user: 'Ben', statusFlags: 1, framesTotal: 10, framesDone: 4 },
+    { id: '2', user: 'Ben', statusFlags: 2, framesTotal: 10, framesDone: 4 },
+    { id: '3', user: 'Ben', statusFlags: 4, framesTotal: 10, framesDone: 10 },
+    { id: '4', user: 'Ada', statusFlags: 4, framesTotal: 10, framesDone: 4 },
+  ];
+
+  it('changes the jobs as each command does, and refuses the jobs of others to a user who is no administrator', async () => {
+    const cases = [
+      // [login, command, IDs, answer status, the jobs after as "id flags framesDone"]
+      ['ada', 3, ['1', '2'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 4 4', '2 4 4', '3 4 10', '4 4 4']],
+      ['ada', 2, ['3', '4', '1'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 1 4', '2 2 4', '3 16 10', '4 1 4']],
+      ['ada', 8, ['1', '2'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 1 4', '2 1 4', '3 4 10', '4 4 4']],
+      ['ada', 10, ['2', '4'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 1 4', '2 1 0', '3 4 10', '4 4 0']],
+      ['ada', 7, ['2', '9'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 1 4', '3 4 10', '4 4 4']],
+      ['ada', 5, ['1'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 1 4', '2 2 4', '3 4 10', '4 4 4']],
+      ['ben', 2, ['3', '4'], { code: 14, itemsDone: 1, itemsRefused: 1 }, ['1 1 4', '2 2 4', '3 16 10', '4 4 4']],
+      ['ben', 11, ['4'], { code: 14, itemsDone: 0, itemsRefused: 1 }, ['1 1 4', '2 2 4', '3 4 10', '4 4 4']],
+      ['nobody', 7, ['4'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 1 4', '2 2 4', '3 4 10']],
+    ];
+    for (const [login, command, ids, status, after] of cases) {
+      const what = `${login}: command ${command} on ${ids}`;
+      await peer.reset();
+      await peer.send({ cmd: 'users', users: [{ name: 'Ada', loginUser: 'ada', isAdmin: true, uniqueID: 1 },
+        { name: 'Ben', loginUser: 'ben', uniqueID: 2 }] });
+      await peer.send({ cmd: 'addJobs', jobs: JOBS });
+      const request = buildRequest({ dataType: 6, data: jobCommand(ids, command), user: login });
+      const { bytes } = await exchange(peer.port, Buffer.concat([request.header, request.body]));
+      assert.deepEqual(statusOf(readAnswer(bytes).plain), status, what);
+      const { jobs } = (await peer.send({ cmd: 'farm' })).farm;
+      assert.deepEqual(jobs.map((job) => `${job.id} ${job.statusFlags} ${job.framesDone}`), after, what);
+    }
+  });
+});
+
 describe('test peer with a TCP control channel', () => {
   it('takes the same commands on a control socket and quits on request', async () => {
     const child = spawn(process.execPath, [path.join(__dirname, 'peer.js'), '--control', 'tcp'], { stdio: ['ignore', 'pipe', 'inherit'] });

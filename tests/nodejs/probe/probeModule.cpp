@@ -36,7 +36,7 @@ Napi::Value withRecord(Napi::Env env, Napi::Value bytes, std::unique_ptr<Record>
         record->clampLengths();
     }
     auto [object, native] = newInstance<T>(env);
-    native->own(env, std::move(record));
+    native->own(env, object, std::move(record));
     return object;
 }
 
