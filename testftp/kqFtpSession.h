@@ -59,8 +59,6 @@ public:
     int command(const QString& line);
     int createFolder(const QString& path) { return command(QStringLiteral("MKD ") + path); }
 
-    // libcurl's result of the last operation (CURLE_OK 0 for success).
-    int lastResult() const { return result; }
     // The error text of the last operation: why a listing was stopped, or libcurl's.
     QString errorText() const;
     // Whether the last operation failed because the network is unreachable.
