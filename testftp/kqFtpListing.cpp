@@ -170,6 +170,13 @@ QString decodeLine(QByteArrayView bytes) {
 
 }  // namespace
 
+_kqFtpListingClock listingClockAt(int64_t now) {
+    std::tm local{};
+    const std::time_t time = std::time_t(now);
+    localtime_r(&time, &local);
+    return {local.tm_year, now};
+}
+
 _kqFtpListingReader::_kqFtpListingReader(const _kqFtpListingClock& clock, _kqFtpEntryList& list)
     : clock(clock), list(list), first(list.count()) {}
 

@@ -16,11 +16,18 @@
 #include <QString>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 typedef void CURL;
 typedef void CURLM;
 
 class _kqFtpListingReader;
+
+// A C file to upload from, closed when it goes.
+struct _kqFtpFileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using _kqFtpUploadFile = std::unique_ptr<FILE, _kqFtpFileCloser>;
 
 class _kqFtpSession {
 public:
