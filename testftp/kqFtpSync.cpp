@@ -138,11 +138,11 @@ bool _kqFTPSync::runStep(int number) {
         return unread.has_value();
     }
     case 2: {
-        const std::optional<int64_t> offset = connectToServer(current, verbose, clock, session, context, ftpList);
+        const std::optional<int64_t> offset = connectToServer(current, verbose, listingClock, session, context, ftpList);
         if (offset) clockOffsetSeconds = *offset;
         return offset.has_value();
     }
-    case 3: return scanServerFolder(current, clock, clockOffsetSeconds, session, context, ftpList);
+    case 3: return scanServerFolder(current, listingClock, clockOffsetSeconds, session, context, ftpList);
     case 4: return compareLists(unreadLocalFolders, startTime, context, localList, ftpList);
     case 5:
         deletions = deleteOnServer(current, dontDelete, ftpList, session, context);
@@ -171,7 +171,7 @@ bool _kqFTPSync::startRun() {
     std::optional<_kqFtpSettings> settings = settingsForRun(current, context);
     if (!settings) return false;
     current = std::move(*settings);
-    clock = listingClockAt(startTime);
+    listingClock = listingClockAt(startTime);
     return true;
 }
 

@@ -121,7 +121,7 @@ private:
     std::atomic<bool> stepRan{false};
     bool paused = false;  // a single-step request stopped the run between steps
     int64_t startTime = 0;
-    _kqFtpListingClock clock;
+    _kqFtpListingClock listingClock;  // the local year of the run, for the listings
 
     // What the steps gave: the connection (worker thread only), both lists, the local
     // folders step 1 could not read whole, the clock offset of step 2, and how far steps
