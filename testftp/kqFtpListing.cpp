@@ -1,6 +1,7 @@
 #include "kqFtpListing.h"
 
 #include "kqFtpNames.h"
+#include "kqPlatformClock.h"
 #include "kqStringQt.h"
 
 #include <QHash>
@@ -172,8 +173,7 @@ QString decodeLine(QByteArrayView bytes) {
 
 _kqFtpListingClock listingClockAt(int64_t now) {
     std::tm local{};
-    const std::time_t time = std::time_t(now);
-    localtime_r(&time, &local);
+    kqPlatform::localCalendar(now, local);
     return {local.tm_year, now};
 }
 
