@@ -28,12 +28,10 @@ bool listFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& clock,
     if (result != CURLE_OK) {
         // A listing taken in part adds nothing: the folder's entries stay missing.
         remote.truncate(first);
-        context.log(kqLogError, kqlfNoLineBreak,
-                    QStringLiteral("Unable to search ftp directory; %1; %2! Error #%3")
-                        .arg(*path, session.errorText())
-                        .arg(result));
-        context.countFailures();
-        context.afterFailedTransfer(session);
+        context.transferFailed(session, kqLogError, kqlfNoLineBreak,
+                               QStringLiteral("Unable to search ftp directory; %1; %2! Error #%3")
+                                   .arg(*path, session.errorText())
+                                   .arg(result));
         return false;
     }
     for (const _kqFtpRefusedName& refused : reader.refusedNames())

@@ -23,7 +23,9 @@ std::optional<QString> _kqFtpStepContext::checkedRemotePath(const QString& fPath
     return path;
 }
 
-void _kqFtpStepContext::afterFailedTransfer(const _kqFtpSession& session) {
+void _kqFtpStepContext::transferFailed(const _kqFtpSession& session, int level, int flags, const QString& line) {
+    log(level, flags, line);
+    countFailures();
     if (session.networkUnreachable()) requestAbort();
     if (session.timeoutsInARow() == maxTimeoutsInARow)
         log(kqLogError, kqlfNoLineBreak,

@@ -42,9 +42,10 @@ public:
     // The server path of an entry or folder below the target folder `fPath`; a path that
     // would leave it is refused and gives nothing.
     std::optional<QString> checkedRemotePath(const QString& fPath, const QString& folder, const QString& name = {});
-    // After a failed transfer: an unreachable network raises the abort request, and the
-    // time-out that makes maxTimeoutsInARow is logged.
-    void afterFailedTransfer(const _kqFtpSession& session);
+    // A failed transfer of the session: its line logged and counted as failed; then an
+    // unreachable network raises the abort request, and the time-out that makes
+    // maxTimeoutsInARow is logged.
+    void transferFailed(const _kqFtpSession& session, int level, int flags, const QString& line);
     // Whether the steps stop their transfers: an abort is requested, or the server has
     // stopped answering.
     bool transfersStopped(const _kqFtpSession& session) const;

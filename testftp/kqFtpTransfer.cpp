@@ -33,12 +33,10 @@ void createFolder(const _kqFtpSettings& settings, const _FtpFileEntry& entry, _k
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("create folder; %1!").arg(*path));
     const int result = session.createFolder(*path);
     if (result == CURLE_OK) return;
-    context.log(kqLogWarning, kqlfNone,
-                QStringLiteral("Unable to create directory on ftp; MKD %1; %2! Error #%3")
-                    .arg(*path, session.errorText())
-                    .arg(result));
-    context.countFailures();
-    context.afterFailedTransfer(session);
+    context.transferFailed(session, kqLogWarning, kqlfNone,
+                           QStringLiteral("Unable to create directory on ftp; MKD %1; %2! Error #%3")
+                               .arg(*path, session.errorText())
+                               .arg(result));
 }
 
 void uploadFile(const _kqFtpSettings& settings, const _kqFtpLocalRoot& root, const _FtpFileEntry& entry,
@@ -73,12 +71,10 @@ void uploadFile(const _kqFtpSettings& settings, const _kqFtpLocalRoot& root, con
     }
     const int result = session.upload(*remote, file.get());
     if (result == CURLE_OK) return;
-    context.log(kqLogWarning, kqlfNone,
-                QStringLiteral("Unable to upload file to ftp; %1; %2! Error #%3")
-                    .arg(*remote, session.errorText())
-                    .arg(result));
-    context.countFailures();
-    context.afterFailedTransfer(session);
+    context.transferFailed(session, kqLogWarning, kqlfNone,
+                           QStringLiteral("Unable to upload file to ftp; %1; %2! Error #%3")
+                               .arg(*remote, session.errorText())
+                               .arg(result));
 }
 
 }  // namespace
@@ -98,12 +94,9 @@ _kqFtpTransfers deleteOnServer(const _kqFtpSettings& settings, bool emulated, co
                 context.checkedRemotePath(settings.fPath, entry.folder.toQString(), entry.name.toQString())) {
             const QString command = (entry.isDir ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + *path;
             context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Deleting file on ftp; %1!").arg(command));
-            if (session.command(command) != CURLE_OK) {
-                context.log(kqLogWarning, kqlfNone,
-                            QStringLiteral("Unable to delete file on ftp; %1; %2!").arg(command, session.errorText()));
-                context.countFailures();
-                context.afterFailedTransfer(session);
-            }
+            if (session.command(command) != CURLE_OK)
+                context.transferFailed(session, kqLogWarning, kqlfNone,
+                                       QStringLiteral("Unable to delete file on ftp; %1; %2!").arg(command, session.errorText()));
         }
         if (context.transfersStopped(session)) {
             done.finished = false;
