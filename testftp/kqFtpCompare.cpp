@@ -1,7 +1,10 @@
 // Step 4: compare.
 
 #include "kqFtpCompare.h"
-#include "kqFtpSync.h"
+#include "kqFtpStepContext.h"
+#include "kqFtpSteps.h"
+#include "kqFtpText.h"
+#include "kqLogLevels.h"
 #include "kqStringQt.h"
 
 #include <QSet>
@@ -62,22 +65,24 @@ int keepUnreadFolders(_FtpFileEntry* remote, int& remoteCount, const std::vector
     return before - kept;
 }
 
-bool _kqFTPSync::compareFiles() {
-    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("Comparing Files..."));
-    int localCount = localList.count(), remoteCount = ftpList.count();
-    planTransfers(localList.entries(), localCount, ftpList.entries(), remoteCount);
-    if (const int kept = keepUnreadFolders(ftpList.entries(), remoteCount, unreadLocalFolders))
-        logLine(kqLogFtpStep, kqlfNone, QStringLiteral("   %1 files on FTP kept: the local folders that hold them could not be read whole")
-                           .arg(kept));
-    localList.truncate(localCount);
-    ftpList.truncate(remoteCount);
+bool compareLists(const std::vector<QString>& unreadLocalFolders, int64_t startTime, _kqFtpStepContext& context,
+                  _kqFtpEntryList& local, _kqFtpEntryList& remote) {
+    context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Comparing Files..."));
+    int localCount = local.count(), remoteCount = remote.count();
+    planTransfers(local.entries(), localCount, remote.entries(), remoteCount);
+    if (const int kept = keepUnreadFolders(remote.entries(), remoteCount, unreadLocalFolders))
+        context.log(kqLogFtpStep, kqlfNone,
+                    QStringLiteral("   %1 files on FTP kept: the local folders that hold them could not be read whole")
+                        .arg(kept));
+    local.truncate(localCount);
+    remote.truncate(remoteCount);
 
-    logLine(kqLogFtpStep, kqlfNone,
-            QStringLiteral("   %1 files to delete (%2 kB ); %3 files to copy (%4 kB ) %5m.s")
-                .arg(ftpList.count())
-                .arg(ftpList.totalSize() / 1024)
-                .arg(localList.count())
-                .arg(localList.totalSize() / 1024)
-                .arg(elapsedText()));
-    return !abortRequested;
+    context.log(kqLogFtpStep, kqlfNone,
+                QStringLiteral("   %1 files to delete (%2 kB ); %3 files to copy (%4 kB ) %5m.s")
+                    .arg(remote.count())
+                    .arg(remote.totalSize() / 1024)
+                    .arg(local.count())
+                    .arg(local.totalSize() / 1024)
+                    .arg(elapsedText(startTime)));
+    return !context.abortRequested();
 }

@@ -1,9 +1,12 @@
-// Step 2 (connection and clock offset) and the transfers on the open connection.
+// Step 2 (the connection and the clock offset) and the end of the connection.
 
-#include "kqFtpListing.h"
-#include "kqFtpSync.h"
-#include "kqFtpText.h"
 #include "kqFileHelpers.h"
+#include "kqFtpListing.h"
+#include "kqFtpSession.h"
+#include "kqFtpStepContext.h"
+#include "kqFtpSteps.h"
+#include "kqFtpText.h"
+#include "kqLogLevels.h"
 #include "kqOSError.h"
 #include "kqRegularFile.h"
 #include "kqStringQt.h"
@@ -13,60 +16,23 @@
 
 #include <cstring>
 
-void _kqFTPSync::afterFailedTransfer() {
-    if (session.networkUnreachable()) requestAbort();
-    if (session.timeoutsInARow() == maxTimeoutsInARow)
-        logLine(kqLogError, kqlfNoLineBreak,
-                QStringLiteral("The FTP server stopped answering: %1 time-outs in a row; the run stops its transfers!")
-                    .arg(maxTimeoutsInARow));
-}
+namespace {
 
-bool _kqFTPSync::transfersStopped() const {
-    return abortRequested || session.timeoutsInARow() >= maxTimeoutsInARow;
-}
-
-QString _kqFTPSync::serverForLog() const {
-    return serverWithPort(current.fServer, current.fServerPort);
-}
-
-void _kqFTPSync::closeLocalFile() {
-    if (!localFile) return;
-    std::fclose(localFile);
-    localFile = nullptr;
-}
-
-bool _kqFTPSync::connectFtp() {
-    if (abortRequested) return false;
-    closeConnection(true);
-    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("Connecting to FTP %1 ...").arg(serverForLog()));
-    if (!session.open(current)) {
-        logLine(kqLogError, kqlfNoLineBreak, QStringLiteral("Unable to initialise FTP!"));
-        return false;
-    }
-    session.trace = verbose;
-    session.logReceived = true;
-
-    // Login, "SYST" and the listing of the target folder.
-    if (session.list(current.fPath, nullptr, nullptr, "SYST") != CURLE_OK) {
-        logLine(kqLogError, kqlfNoLineBreak,
-                QStringLiteral("Unable to connect to FTP or ftp directory not right %1;   %2!")
-                    .arg(serverForLog(), session.errorText()));
-        return false;
-    }
-    return measureClockOffset();
-}
+QString serverForLog(const _kqFtpSettings& settings) { return serverWithPort(settings.fServer, settings.fServerPort); }
 
 // Uploads the probe file and reads its time back from the listing: the difference of
 // the two clocks, plus 90 seconds, is taken off every remote time.
-bool _kqFTPSync::measureClockOffset() {
-    const QString probePath = current.localFolder + QLatin1StringView(kqFtpProbeName);
+std::optional<int64_t> measureClockOffset(const _kqFtpSettings& settings, const _kqFtpListingClock& clock,
+                                          _kqFtpSession& session, _kqFtpStepContext& context,
+                                          _kqFtpEntryList& scratch) {
+    const QString probePath = settings.localFolder + QLatin1StringView(kqFtpProbeName);
     {
         QFile probe;
         if (!kqOpenRegularFileForWrite(QFile::encodeName(probePath), probe)) {
-            logLine(kqLogError, kqlfNoLineBreak,
-                    QStringLiteral("Unable to create ftpTimer file '%1': %2!")
-                        .arg(probePath, QString::fromLatin1(kqLastOSError8().c_str())));
-            return false;
+            context.log(kqLogError, kqlfNoLineBreak,
+                        QStringLiteral("Unable to create ftpTimer file '%1': %2!")
+                            .arg(probePath, QString::fromLatin1(kqLastOSError8().c_str())));
+            return std::nullopt;
         }
         _kqTime written(true);
         probe.write(written.asString().left(25).toLatin1() + '\n');
@@ -74,50 +40,83 @@ bool _kqFTPSync::measureClockOffset() {
     _kqTime localTime;
     kqFileExists(probePath, &localTime, nullptr);
 
-    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("Uploading  ftptimer ..."));
-    closeLocalFile();
-    localFile = kqOpenRegularFileStream(QFile::encodeName(probePath));
-    if (!localFile) {
-        logLine(kqLogWarning, kqlfNone, QStringLiteral("Unable to read local ftpTimer file!"));
-        return false;
+    context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Uploading  ftptimer ..."));
+    const _kqFtpUploadFile probe(kqOpenRegularFileStream(QFile::encodeName(probePath)));
+    if (!probe) {
+        context.log(kqLogWarning, kqlfNone, QStringLiteral("Unable to read local ftpTimer file!"));
+        return std::nullopt;
     }
-    int result = session.upload(current.fPath + QLatin1StringView(kqFtpProbeName), localFile);
-    closeLocalFile();
+    int result = session.upload(settings.fPath + QLatin1StringView(kqFtpProbeName), probe.get());
     if (result != CURLE_OK) {
-        logLine(kqLogError, kqlfNoLineBreak,
-                QStringLiteral("Unable to upload ftpTimer file to ftp; %1! Error #%2").arg(session.errorText()).arg(result));
-        return false;
+        context.log(kqLogError, kqlfNoLineBreak,
+                    QStringLiteral("Unable to upload ftpTimer file to ftp; %1! Error #%2")
+                        .arg(session.errorText())
+                        .arg(result));
+        return std::nullopt;
     }
 
-    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("Changedir..."));
-    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("Downloading ftptimer ..."));
+    context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Changedir..."));
+    context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Downloading ftptimer ..."));
     // Only the probe's time is read here: names refused in this listing are reported
     // by step 3, which lists the folder again.
-    ftpList.clear();
-    _kqFtpListingReader reader({currentYear, startTime}, ftpList);
-    result = session.list(current.fPath, "LIST", &reader);
+    scratch.clear();
+    _kqFtpListingReader reader(clock, scratch);
+    result = session.list(settings.fPath, "LIST", &reader);
     if (result != CURLE_OK) {
-        logLine(kqLogError, kqlfNoLineBreak,
-                QStringLiteral("Unable to check ftpTimer file on ftp; %1! Error #%2").arg(session.errorText()).arg(result));
-        ftpList.clear();
-        return false;
+        context.log(kqLogError, kqlfNoLineBreak,
+                    QStringLiteral("Unable to check ftpTimer file on ftp; %1! Error #%2")
+                        .arg(session.errorText())
+                        .arg(result));
+        scratch.clear();
+        return std::nullopt;
     }
 
     int64_t serverTime = 0;
-    for (int i = 0; i < ftpList.count(); ++i)
-        if (std::strcmp(ftpList[i].name.c_str(), kqFtpProbeName) == 0) serverTime = ftpList[i].time;
-    ftpList.clear();
+    for (int i = 0; i < scratch.count(); ++i)
+        if (std::strcmp(scratch[i].name.c_str(), kqFtpProbeName) == 0) serverTime = scratch[i].time;
+    scratch.clear();
     if (serverTime == 0) {
-        logLine(kqLogError, kqlfNoLineBreak, QStringLiteral("Unable to get ftpTimer time from ftp!"));
-        return false;
+        context.log(kqLogError, kqlfNoLineBreak, QStringLiteral("Unable to get ftpTimer time from ftp!"));
+        return std::nullopt;
     }
 
-    clockOffsetSeconds = serverTime - localTime.seconds;
+    const int64_t offset = serverTime - localTime.seconds;
     _kqTime server;
     server.seconds = serverTime;
-    logLine(kqLogFtpStep, kqlfNone,
-            QStringLiteral("Connected; Time Diff %1 h:m,s ; Local Time %2 ; FTP Server Time %3")
-                .arg(clockOffsetText(clockOffsetSeconds), localTime.asString(), server.asString()));
-    clockOffsetSeconds += 90;
-    return true;
+    context.log(kqLogFtpStep, kqlfNone,
+                QStringLiteral("Connected; Time Diff %1 h:m,s ; Local Time %2 ; FTP Server Time %3")
+                    .arg(clockOffsetText(offset), localTime.asString(), server.asString()));
+    return offset + 90;
+}
+
+}  // namespace
+
+std::optional<int64_t> connectToServer(const _kqFtpSettings& settings, bool trace, const _kqFtpListingClock& clock,
+                                       _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& scratch) {
+    if (context.abortRequested()) return std::nullopt;
+    disconnectFromServer(session, context);
+    context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Connecting to FTP %1 ...").arg(serverForLog(settings)));
+    if (!session.open(settings)) {
+        context.log(kqLogError, kqlfNoLineBreak, QStringLiteral("Unable to initialise FTP!"));
+        return std::nullopt;
+    }
+    session.trace = trace;
+    session.logReceived = true;
+
+    // Login, "SYST" and the listing of the target folder.
+    if (session.list(settings.fPath, nullptr, nullptr, "SYST") != CURLE_OK) {
+        context.log(kqLogError, kqlfNoLineBreak,
+                    QStringLiteral("Unable to connect to FTP or ftp directory not right %1;   %2!")
+                        .arg(serverForLog(settings), session.errorText()));
+        return std::nullopt;
+    }
+    return measureClockOffset(settings, clock, session, context, scratch);
+}
+
+void disconnectFromServer(_kqFtpSession& session, _kqFtpStepContext& context) {
+    if (!session.isOpen()) return;
+    session.logReceived = true;
+    session.trace = true;
+    context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Disconnecting from FTP..."));
+    session.close();
 }

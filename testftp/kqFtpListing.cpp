@@ -1,6 +1,7 @@
 #include "kqFtpListing.h"
 
 #include "kqFtpNames.h"
+#include "kqPlatformClock.h"
 #include "kqStringQt.h"
 
 #include <QHash>
@@ -169,6 +170,12 @@ QString decodeLine(QByteArrayView bytes) {
 }
 
 }  // namespace
+
+_kqFtpListingClock listingClockAt(int64_t now) {
+    std::tm local{};
+    kqPlatform::localCalendar(now, local);
+    return {local.tm_year, now};
+}
 
 _kqFtpListingReader::_kqFtpListingReader(const _kqFtpListingClock& clock, _kqFtpEntryList& list)
     : clock(clock), list(list), first(list.count()) {}

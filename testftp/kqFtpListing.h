@@ -16,6 +16,9 @@ struct _kqFtpListingClock {
     int64_t now = 0;      // the local clock at the start of the run, seconds since 1970
 };
 
+// The clock of a run that starts at `now` (seconds since 1970).
+_kqFtpListingClock listingClockAt(int64_t now);
+
 // A listed name that was not made an entry, and why (see nameRefusal).
 struct _kqFtpRefusedName {
     QString name;

@@ -10,7 +10,9 @@
 #include "kqFtpLocalFilter.h"
 #include "kqFtpLocalPath.h"
 #include "kqFtpNames.h"
-#include "kqFtpSync.h"
+#include "kqFtpStepContext.h"
+#include "kqFtpSteps.h"
+#include "kqLogLevels.h"
 #include "kqStringQt.h"
 
 #include <QFile>
@@ -45,35 +47,24 @@ bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-}  // namespace
-
-bool _kqFTPSync::searchLocalFiles() {
-    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("Search local files..."));
-    localList.clear();
-    unreadLocalFolders = searchLocalTree();
-    if (abortRequested) return false;
-    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("QSort local files..."));
-    sortEntries(localList.entries(), 0, localList.count() - 1);
-    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("   %1 local files found").arg(localList.count()));
-    return true;
-}
-
-std::vector<QString> _kqFTPSync::searchLocalTree() {
+// Lists the taken entries of the job data folder's tree into `local`; gives the folders
+// it could not read whole.
+std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext& context, _kqFtpEntryList& local) {
     std::vector<QString> unread;   // the folders not read whole
     std::vector<OpenFolder> open;  // the folders being read, the deepest last
     // A folder that cannot be read whole is a failure, never an empty folder: logged
     // once, counted, and kept from the deletions.
     const auto notReadWhole = [&](const QString& folder, const QString& what, const QString& path, const QString& why) {
-        refuse(what, path, why);
+        context.refuse(what, path, why);
         unread.push_back(folder);
     };
     const auto enter = [&](int parent, const char* name, const QString& folder) {
-        if (abortRequested) return;
-        logLine(kqLogFtpDetail, kqlfNone, QStringLiteral("Search directory %1").arg(folder));
+        if (context.abortRequested()) return;
+        context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Search directory %1").arg(folder));
         DIR* stream = openFolder(parent, name);
         if (!stream) {
             const QString why = qt_error_string(errno);
-            notReadWhole(folder, QStringLiteral("Local folder not readable"), folderPath(current.localFolder, folder), why);
+            notReadWhole(folder, QStringLiteral("Local folder not readable"), folderPath(settings.localFolder, folder), why);
             return;
         }
         open.push_back({stream, folder, _kqString8_allSize<75>(folder)});
@@ -85,23 +76,23 @@ std::vector<QString> _kqFTPSync::searchLocalTree() {
 
     // The job data folder itself may be a link; nothing below it is followed unless it
     // leads to a file inside.
-    const _kqFtpLocalRoot root(current.localFolder);
+    const _kqFtpLocalRoot root(settings.localFolder);
     if (!root.isOpen()) {
-        notReadWhole(QString(), QStringLiteral("Local folder not readable"), current.localFolder,
+        notReadWhole(QString(), QStringLiteral("Local folder not readable"), settings.localFolder,
                      qt_error_string(root.openError()));
         return unread;
     }
     enter(root.descriptor(), ".", QString());
 
     std::vector<int> descriptors;  // of the open folders, for the lookup of a link
-    while (!open.empty() && !abortRequested) {
+    while (!open.empty() && !context.abortRequested()) {
         OpenFolder& reading = open.back();
         errno = 0;
         const dirent* found = readdir(reading.stream);
         if (!found) {
             if (const int error = errno)
                 failInFolder(reading, QStringLiteral("Local folder not readable"),
-                             folderPath(current.localFolder, reading.folder), error);
+                             folderPath(settings.localFolder, reading.folder), error);
             closedir(reading.stream);
             open.pop_back();
             continue;
@@ -110,7 +101,7 @@ std::vector<QString> _kqFTPSync::searchLocalTree() {
         const int folderDescriptor = dirfd(reading.stream);
         const QString& folder = reading.folder;
         const QString name = QFile::decodeName(found->d_name);
-        const auto entryPath = [&] { return folderPath(current.localFolder, folder) + shownName(name); };
+        const auto entryPath = [&] { return folderPath(settings.localFolder, folder) + shownName(name); };
 
         struct stat info;
         if (fstatat(folderDescriptor, found->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -121,13 +112,13 @@ std::vector<QString> _kqFTPSync::searchLocalTree() {
         }
         if (S_ISLNK(info.st_mode)) {
             // A link is looked at only when what it leads to could be taken.
-            if (!isTakenLocally(current, folder, name, false, 0) && !isTakenLocally(current, folder, name, true, 0))
+            if (!isTakenLocally(settings, folder, name, false, 0) && !isTakenLocally(settings, folder, name, true, 0))
                 continue;
             descriptors.clear();
             for (const OpenFolder& above : open) descriptors.push_back(dirfd(above.stream));
             const _kqFtpLocalItem target = root.lookUp(descriptors, QByteArray(found->d_name));
             if (const QString refusal = target.linkRefusal(); !refusal.isEmpty()) {
-                refuse(QStringLiteral("Local link refused"), entryPath(), refusal);
+                context.refuse(QStringLiteral("Local link refused"), entryPath(), refusal);
                 continue;
             }
             if (target.outcome != _kqFtpLocalItem::Outcome::found) {
@@ -142,17 +133,17 @@ std::vector<QString> _kqFTPSync::searchLocalTree() {
         // Pipes, sockets and devices are not listed: an upload never opens them.
         if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) continue;
         const bool isDir = S_ISDIR(info.st_mode);
-        if (!isTakenLocally(current, folder, name, isDir, info.st_size)) continue;
+        if (!isTakenLocally(settings, folder, name, isDir, info.st_size)) continue;
         // The server would hold it under another name, or in another folder.
         if (const char* reason = nameRefusal(name)) {
-            refuse(QStringLiteral("Local name refused"), entryPath(), QLatin1StringView(reason));
+            context.refuse(QStringLiteral("Local name refused"), entryPath(), QLatin1StringView(reason));
             continue;
         }
 
-        _FtpFileEntry* entry = localList.append();
+        _FtpFileEntry* entry = local.append();
         if (!entry) {
             // What the rest of the tree holds is unknown.
-            notReadWhole(QString(), QStringLiteral("Local scan stopped"), current.localFolder,
+            notReadWhole(QString(), QStringLiteral("Local scan stopped"), settings.localFolder,
                          QStringLiteral("the list holds %1 entries").arg(_kqFtpEntryList::maxEntries));
             break;
         }
@@ -167,9 +158,23 @@ std::vector<QString> _kqFTPSync::searchLocalTree() {
         if (folderFits(subfolder))
             enter(folderDescriptor, found->d_name, subfolder);  // `reading` moves
         else
-            refuse(QStringLiteral("Local folder not scanned"), folderPath(current.localFolder, folder) + name,
+            context.refuse(QStringLiteral("Local folder not scanned"), folderPath(settings.localFolder, folder) + name,
                    QStringLiteral("its path is longer than %1 characters").arg(kqFtpFolderCapacity));
     }
     for (const OpenFolder& folder : open) closedir(folder.stream);
+    return unread;
+}
+
+}  // namespace
+
+std::optional<std::vector<QString>> scanLocalFolder(const _kqFtpSettings& settings, _kqFtpStepContext& context,
+                                                    _kqFtpEntryList& local) {
+    context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Search local files..."));
+    local.clear();
+    std::vector<QString> unread = scanTree(settings, context, local);
+    if (context.abortRequested()) return std::nullopt;
+    context.log(kqLogFtpStep, kqlfNone, QStringLiteral("QSort local files..."));
+    sortEntries(local.entries(), 0, local.count() - 1);
+    context.log(kqLogFtpStep, kqlfNone, QStringLiteral("   %1 local files found").arg(local.count()));
     return unread;
 }

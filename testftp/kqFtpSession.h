@@ -16,11 +16,18 @@
 #include <QString>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 typedef void CURL;
 typedef void CURLM;
 
 class _kqFtpListingReader;
+
+// A C file to upload from, closed when it goes.
+struct _kqFtpFileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using _kqFtpUploadFile = std::unique_ptr<FILE, _kqFtpFileCloser>;
 
 class _kqFtpSession {
 public:
@@ -59,8 +66,6 @@ public:
     int command(const QString& line);
     int createFolder(const QString& path) { return command(QStringLiteral("MKD ") + path); }
 
-    // libcurl's result of the last operation (CURLE_OK 0 for success).
-    int lastResult() const { return result; }
     // The error text of the last operation: why a listing was stopped, or libcurl's.
     QString errorText() const;
     // Whether the last operation failed because the network is unreachable.

@@ -1,8 +1,6 @@
 #include "kqFtpSync.h"
 
-#include "kqFtpNames.h"
 #include "kqFtpText.h"
-#include "kqText.h"
 
 #include <QMetaMethod>
 #include <curl/curl.h>
@@ -11,20 +9,15 @@
 #include <ctime>
 #include <thread>
 
-namespace {
-
-int64_t now() { return int64_t(std::time(nullptr)); }
-
-}  // namespace
-
 _kqFTPSync::_kqFTPSync()
-    : QObject(nullptr), session([this](int level, int flags, const QString& text) { logLine(level, flags, text); }) {
+    : QObject(nullptr),
+      context([this](int level, int flags, const QString& text) { logLine(level, flags, text); }),
+      session([this](int level, int flags, const QString& text) { logLine(level, flags, text); }) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
 _kqFTPSync::~_kqFTPSync() {
     abortAndClose();
-    closeLocalFile();
     session.close();
     wipeSecrets();
     curl_global_cleanup();
@@ -62,25 +55,22 @@ void _kqFTPSync::wipeSecrets() {
 
 int _kqFTPSync::failedCount() const {
     int notTried = 0;
-    if (!dontDelete) notTried += ftpList.count() - deletionsTried;
-    if (!dontCopy) notTried += localList.count() - copiesTried;
-    return failures + notTried;
+    if (!dontDelete) notTried += ftpList.count() - deletions.tried;
+    if (!dontCopy) notTried += localList.count() - copies.tried;
+    return context.failureCount() + notTried;
 }
 
 int _kqFTPSync::currentStep() const {
     const int current = step;
-    if (running || abortRequested || current == 8) return current;
+    if (running || context.abortRequested() || current == 8) return current;
     return current - 1;
 }
 
-void _kqFTPSync::requestAbort() {
-    logLine(kqLogFtpStep, kqlfNone, QStringLiteral("- Received abort command"));
-    abortRequested = true;
-}
+void _kqFTPSync::requestAbort() { context.requestAbort(); }
 
 void _kqFTPSync::abortAndClose() {
-    // The upload file stays open here: the mirror's own thread closes it when the
-    // transfer in progress returns.
+    // The connection stays open here: the mirror's own thread ends it when the transfer
+    // in progress returns.
     requestAbort();
 }
 
@@ -97,7 +87,7 @@ void _kqFTPSync::runSyncSteps(_kqFtpSettings settings) {
     if (!paused) step = 0;
     paused = false;
     if (step == 0) takeSettings(std::move(settings));
-    abortRequested = false;
+    context.clearAbortRequest();
     stepRan = false;
 
     for (;;) {
@@ -112,7 +102,7 @@ void _kqFTPSync::runSyncSteps(_kqFtpSettings settings) {
             emit executionDone();
             return;
         }
-        if (abortRequested) {
+        if (context.abortRequested()) {
             endExecution(step);
             logLine(kqLogFtpStep, kqlfNone, QStringLiteral("- Aborted"));
             return;
@@ -141,98 +131,68 @@ void _kqFTPSync::runSyncSteps(_kqFtpSettings settings) {
 
 bool _kqFTPSync::runStep(int number) {
     switch (number) {
-    case 0: return ftpStart();
-    case 1: return searchLocalFiles();
-    case 2: return connectFtp();
-    case 3: return searchFtpFiles();
-    case 4: return compareFiles();
-    case 5: return deleteOldFiles();
-    case 6: return copyNewFiles();
-    default: return closeConnection(false);
+    case 0: return startRun();
+    case 1: {
+        std::optional<std::vector<QString>> unread = scanLocalFolder(current, context, localList);
+        if (unread) unreadLocalFolders = std::move(*unread);
+        return unread.has_value();
+    }
+    case 2: {
+        const std::optional<int64_t> offset = connectToServer(current, verbose, listingClock, session, context, ftpList);
+        if (offset) clockOffsetSeconds = *offset;
+        return offset.has_value();
+    }
+    case 3: return scanServerFolder(current, listingClock, clockOffsetSeconds, session, context, ftpList);
+    case 4: return compareLists(unreadLocalFolders, startTime, context, localList, ftpList);
+    case 5:
+        deletions = deleteOnServer(current, dontDelete, ftpList, session, context);
+        return deletions.finished;
+    case 6:
+        copies = uploadToServer(current, dontCopy, localList, session, context);
+        return copies.finished;
+    default: return closeConnection();
     }
 }
 
-bool _kqFTPSync::ftpStart() {
+bool _kqFTPSync::startRun() {
     running = true;
-    abortRequested = false;
-    closeConnection(true);
+    context.clearAbortRequest();
+    disconnectFromServer(session, context);
     logLine(kqLogFtpStep, kqlfNone, QStringLiteral("   ftp start"));
-    startTime = now();
+    startTime = int64_t(std::time(nullptr));
     localList.clear();
     ftpList.clear();
     unreadLocalFolders.clear();
-    failures = 0;
-    deletionsTried = 0;
-    copiesTried = 0;
-
-    QString& local = current.localFolder;
-    local.replace(u'\\', u'/');
-    if (!local.endsWith(u'/')) local += u'/';
+    context.clearFailures();
+    deletions = {};
+    copies = {};
     session.logReceived = true;
 
-    // Changed in a copy and given back whole: the URL may carry a login (_kqSecretText).
-    QString server = current.fServer;
-    if (server.isEmpty()) {
-        logLine(kqLogWarning, kqlfNone, QStringLiteral("No FTP Server set with kqConfig!"));
-        return false;
-    }
-    if (!server.contains(QLatin1StringView("://"))) server.prepend(QLatin1StringView("ftp://"));
-    if (server.endsWith(u'/')) server.chop(1);
-    current.fServer = std::move(server);
-
-    // No host name holds a control character, and a NUL would end it early in libcurl.
-    const auto refuseHost = [this](const char* kind, const QString& name) {
-        logLine(kqLogWarning, kqlfNone,
-                QStringLiteral("Unable to resolve FTP %1 name '%2'!").arg(QLatin1String(kind), kqShownControls(name)));
-        return false;
-    };
-    if (kqHasControlCharacter(current.fServer.text())) return refuseHost("server", current.fServer);
-    if (current.fProxyType != 0 && kqHasControlCharacter(current.fProxyServer.text()))
-        return refuseHost("proxy", current.fProxyServer);
-
-    // The mirror deletes everything below fPath that the job data folder lacks: a
-    // folder that is no plain path could be the account's parent, or another's.
-    if (const char* reason = targetFolderRefusal(current.fPath)) {
-        refuse(QStringLiteral("fPath refused"), shownName(current.fPath), QLatin1StringView(reason));
-        return false;
-    }
-    current.fPath = targetFolder(current.fPath);
-
-    std::tm local_tm{};
-    const std::time_t started = std::time_t(startTime);
-    localtime_r(&started, &local_tm);
-    currentYear = local_tm.tm_year;
+    std::optional<_kqFtpSettings> settings = settingsForRun(current, context);
+    if (!settings) return false;
+    current = std::move(*settings);
+    listingClock = listingClockAt(startTime);
     return true;
 }
 
 void _kqFTPSync::endExecution(int atStep) {
-    closeConnection(false);
+    closeConnection();
     running = false;
     wipeSecrets();
-    emit executionResult({atStep, abortRequested, failedCount()});
+    emit executionResult({atStep, context.abortRequested(), failedCount()});
     emit executionDone();
 }
 
-bool _kqFTPSync::closeConnection(bool quiet) {
-    if (session.isOpen()) {
-        session.logReceived = true;
-        session.trace = true;
-        logLine(kqLogFtpStep, kqlfNone, QStringLiteral("Disconnecting from FTP..."));
-        session.close();
-    }
-    if (!quiet) logSummary();
+bool _kqFTPSync::closeConnection() {
+    disconnectFromServer(session, context);
+    logSummary();
     return true;
-}
-
-QString _kqFTPSync::elapsedText() const {
-    const int64_t took = now() - startTime;
-    return durationText(took == 0 ? 1 : took);
 }
 
 void _kqFTPSync::logSummary() {
     logLine(kqLogInfo, kqlfNone,
             QStringLiteral("   ftp took %1m.s.  %2 files deleted (%3 kB ); %4 files copied (%5 kB ); %6 failed")
-                .arg(elapsedText())
+                .arg(elapsedText(startTime))
                 .arg(ftpList.count())
                 .arg(ftpList.totalSize() / 1024)
                 .arg(localList.count())

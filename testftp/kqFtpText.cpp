@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <cstdlib>
+#include <ctime>
 #include <string.h>
 
 QByteArray ftpUrlPath(const QString& path) {
@@ -141,6 +142,11 @@ QString durationText(int64_t seconds) {
         .arg(seconds < 0 ? QStringLiteral("-") : QString())
         .arg(magnitude / 60)
         .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString elapsedText(int64_t start) {
+    const int64_t took = int64_t(std::time(nullptr)) - start;
+    return durationText(took == 0 ? 1 : took);
 }
 
 QString clockOffsetText(int64_t offsetSeconds) {

@@ -39,6 +39,9 @@ void wipe(QByteArray& bytes);
 
 // A duration in seconds as minutes and two-digit seconds: "0.07", "2.05", "61.40".
 QString durationText(int64_t seconds);
+// The time from `start` (seconds since 1970) to now, as durationText gives it; less than
+// a second counts one.
+QString elapsedText(int64_t start);
 
 // The clock offset as "hours:minutes,seconds": hours signed and not padded, minutes and
 // seconds without sign and two digits ("0:03,05" for -185).

@@ -3,7 +3,6 @@
 // server's order: the ClientMulti answer, the list that takes it over, and its sort.
 
 #include "kqClientStatus.h"
-#include "kqClientStatusText.h"
 #include "kqTime.h"
 
 #include <QString>

@@ -1,7 +1,8 @@
 #pragma once
 // Status records of the render clients and cloud connectors as the farm server sends
 // them: a 160-byte head and the job-thread slots (8 for a client, 1000 for a
-// connector, one per virtual machine). The records travel as their byte image.
+// connector, one per virtual machine). The records travel as their byte image. Their
+// texts are made of the texts of the codes they hold (kqClientStatusText.h).
 
 #include "kqString.h"
 
@@ -47,9 +48,6 @@ struct _ClientStatusBasic {
 
 // One job thread of a client, or one virtual machine of a connector.
 struct _ClientStatusThread {
-    // Job values up to this one are not job IDs but a small code (a disable reason).
-    static constexpr quint64 lastReasonCode = 1000;
-
     quint64 jobID;
     double jobSeqStart;
     double jobSeqEnd;
@@ -94,6 +92,10 @@ struct kqStatusRecord {
 };
 
 #pragma pack(pop)
+
+// The text of a client entry ("[n] " and its slots) or of a connector ("n Cloud VMs").
+// Only the record's own slots are read, whatever maxJobThreads claims.
+QString clientStatusAsString(const _ClientStatusBasic& basic, const _ClientStatusThread* threads, int threadCount);
 
 using _ClientStatus = kqStatusRecord<8>;
 using _CloudConnectorStatus = kqStatusRecord<1000>;

@@ -1,6 +1,5 @@
 #include "kqClientStatusText.h"
 
-#include "kqClientStatus.h"
 #include "kqJobID.h"
 
 #include <algorithm>
@@ -85,7 +84,7 @@ constexpr PrefixedText prefixedTexts[] = {
     {32, " 32bit kqClient not supported any more"},
 };
 
-bool isJobID(quint64 value) { return value > _ClientStatusThread::lastReasonCode; }
+bool isJobID(quint64 value) { return value > kqLastReasonCode; }
 
 // "|value|" for a reason code, else the short job-ID text.
 QString jobPrefix(quint64 value) {
@@ -145,19 +144,4 @@ QString clientStatusText(quint8 status, quint64 value, int counter) {
                                     [status](const PrefixedText& entry) { return entry.status == status; });
     if (found != std::end(prefixedTexts)) return jobPrefix(value) + QLatin1String(found->tail);
     return QStringLiteral("Unknown status %1").arg(int(qint8(status)));
-}
-
-QString clientStatusAsString(const _ClientStatusBasic& basic, const _ClientStatusThread* threads, int threadCount) {
-    const int inUse = basic.maxJobThreads;
-    if (!basic.isRenderClient()) return QStringLiteral("%1 Cloud VMs").arg(inUse);
-    if (inUse == 1) return threads[0].clientStatusAsStringSingle();
-
-    const int shown = std::min(inUse, threadCount);
-    QString text = QStringLiteral("[%1] ").arg(inUse);
-    if (std::all_of(threads, threads + shown, [](const _ClientStatusThread& slot) { return slot.isRendering(); })) {
-        for (int i = 0; i < shown; ++i) text += kqJ::ID2str(threads[i].jobID);
-        return text + QStringLiteral(" Rendering");
-    }
-    for (int i = 0; i < shown; ++i) text += threads[i].clientStatusAsStringSingle() + QStringLiteral("| ");
-    return text;
 }

@@ -1,12 +1,10 @@
 #pragma once
-// The texts that describe a render client's state: one status code of a job-thread
-// slot, a disable reason, and a whole client or connector entry.
+// The codes a render client's status records hold and their texts: the status of a
+// job-thread slot and the reasons a client takes no job. The records build their own
+// texts from these (kqClientStatus.h).
 
 #include <QString>
 #include <QtGlobal>
-
-struct _ClientStatusBasic;
-struct _ClientStatusThread;
 
 // Status of a job-thread slot (the slot's clientStatus byte).
 enum ClientStatusList {
@@ -42,6 +40,9 @@ enum ClientStatusList {
     sCrashedKSOLogError = 29
 };
 
+// A slot's job value up to this one is no job ID but a reason code (ClientStatusJob).
+constexpr quint64 kqLastReasonCode = 1000;
+
 // Why a client takes no job: the slot's job value when it is a small code.
 enum ClientStatusJob {
     sjNone = 0,
@@ -74,7 +75,3 @@ QString clientStatusText(quint8 status, quint64 value, int counter);
 
 // The text of a disable reason.
 QString disableReasonText(quint32 reason, int counter);
-
-// The text of a client entry ("[n] " and its slots) or of a connector ("n Cloud VMs").
-// Only the record's own slots are read, whatever maxJobThreads claims.
-QString clientStatusAsString(const _ClientStatusBasic& basic, const _ClientStatusThread* threads, int threadCount);

@@ -154,7 +154,6 @@ public:
     void showSplashMessage(const QString& text);
     void closeSplashScreen();
     void deleteSplashScreen();
-    QSplashScreen* splashScreen() const { return splash; }
 
     // A widget that shows the log (the Qt messages and, once, the main log's buffered text).
     void setLogWidget(QPlainTextEdit* widget) { logWidget = widget; }

@@ -176,10 +176,9 @@ void benchLocalScan() {
     // Step 0 (not timed) starts a run and takes the settings (wiping the request's server
     // and passwords), step 1 is the scan.
     const auto scan = [&] {
-        mirror.settings = siteSettings(local);
         mirror.step = 0;
-        mirror.runSyncSteps();
-        const double seconds = cpuSecondsOf([&] { mirror.runSyncSteps(); });
+        mirror.runSyncSteps(siteSettings(local));
+        const double seconds = cpuSecondsOf([&] { mirror.runSyncSteps({}); });
         if (mirror.localEntries().count() != 80800) fail("the scan did not list the tree");
         return seconds;
     };
@@ -246,10 +245,7 @@ void benchMirror() {
         QDir(root).mkpath(QStringLiteral("ours"));
         QDir(root + QStringLiteral("/lftp")).removeRecursively();
 
-        const double ours = secondsOf([&] {
-            mirror.settings = settings;
-            mirror.runSyncSteps();
-        });
+        const double ours = secondsOf([&] { mirror.runSyncSteps(settings); });
         times.ours.add(ours);
         if (mirror.failedCount() != 0 || mirror.localEntries().count() != 2020) {
             std::fprintf(stderr, "%d failed, %d copied\n", mirror.failedCount(), mirror.localEntries().count());

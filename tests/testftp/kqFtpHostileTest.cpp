@@ -3,6 +3,7 @@
 // hold cut, logins in the server URL and servers where nothing works. The server's
 // command log shows what the mirror asked of it.
 
+#include "fileModes.h"
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
 #include "kqFileHelpers.h"
@@ -15,65 +16,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fcntl.h>
-#include <linux/capability.h>
 #include <memory>
-#include <sys/stat.h>
-#include <sys/syscall.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
-
-// While it lives, file modes hold for this thread even when it runs as root: it lowers
-// CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH in the thread's effective set (they stay
-// permitted) and raises them again when it goes. The mirror runs on the test's thread.
-class FileModesHold {
-public:
-    FileModesHold() {
-        if (syscall(SYS_capget, &header, saved) != 0) return;
-        __user_cap_data_struct lowered[2];
-        std::memcpy(lowered, saved, sizeof(saved));
-        lowered[0].effective &= ~(CAP_TO_MASK(CAP_DAC_OVERRIDE) | CAP_TO_MASK(CAP_DAC_READ_SEARCH));
-        lowered_ = syscall(SYS_capset, &header, lowered) == 0;
-    }
-    ~FileModesHold() {
-        if (lowered_) syscall(SYS_capset, &header, saved);
-    }
-    FileModesHold(const FileModesHold&) = delete;
-    FileModesHold& operator=(const FileModesHold&) = delete;
-
-private:
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved[2]{};
-    bool lowered_ = false;
-};
-
-// A file's or folder's mode, set for a test and restored when it goes (so that the
-// temporary folder can be removed by any account).
-class ModeChange {
-public:
-    ModeChange(const QString& path, mode_t mode) : path(QFile::encodeName(path)) {
-        struct stat info;
-        if (::stat(this->path.constData(), &info) == 0) before = info.st_mode & 07777;
-        ::chmod(this->path.constData(), mode);
-    }
-    ~ModeChange() { ::chmod(path.constData(), before); }
-    ModeChange(const ModeChange&) = delete;
-    ModeChange& operator=(const ModeChange&) = delete;
-
-private:
-    QByteArray path;
-    mode_t before = 0755;
-};
-
-// Whether this thread is kept out of a file or folder by its mode.
-bool keptOut(const QString& path) {
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return errno == EACCES;
-    ::close(descriptor);
-    return false;
-}
 
 struct ServerCommand {
     QString command, argument, path;  // path: the server path the command names, "-" for none

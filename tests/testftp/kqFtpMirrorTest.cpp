@@ -414,7 +414,7 @@ TEST_F(FtpMirror, EndsTheRunWhenTheServerStopsAnswering) {
     EXPECT_EQ(run.mirror.currentStep(), 5) << run.allText().toStdString();
     EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
                             [](const LogLine& line) { return line.text.startsWith(u"Unable to upload file to ftp; "); }),
-              _kqFTPSync::maxTimeoutsInARow)
+              _kqFtpStepContext::maxTimeoutsInARow)
         << run.allText().toStdString();
     EXPECT_TRUE(run.logged(QStringLiteral("The FTP server stopped answering: 3 time-outs in a row; the run stops its transfers!")));
     EXPECT_FALSE(run.logged(QStringLiteral("- Aborted")));

@@ -1,0 +1,38 @@
+#include "kqFtpStepContext.h"
+
+#include "kqFtpNames.h"
+#include "kqFtpSession.h"
+#include "kqLogLevels.h"
+
+void _kqFtpStepContext::refuse(const QString& what, const QString& path, const QString& reason) {
+    log(kqLogWarning, kqlfNone, QStringLiteral("%1; %2; %3!").arg(what, path, reason));
+    countFailures();
+}
+
+void _kqFtpStepContext::requestAbort() {
+    log(kqLogFtpStep, kqlfNone, QStringLiteral("- Received abort command"));
+    abort = true;
+}
+
+std::optional<QString> _kqFtpStepContext::checkedRemotePath(const QString& fPath, const QString& folder,
+                                                            const QString& name) {
+    std::optional<QString> path = remotePath(fPath, folder, name);
+    if (!path)
+        refuse(QStringLiteral("Remote path refused"), shownName(folderPath(fPath, folder) + name),
+               QStringLiteral("it leaves the target folder"));
+    return path;
+}
+
+void _kqFtpStepContext::transferFailed(const _kqFtpSession& session, int level, int flags, const QString& line) {
+    log(level, flags, line);
+    countFailures();
+    if (session.networkUnreachable()) requestAbort();
+    if (session.timeoutsInARow() == maxTimeoutsInARow)
+        log(kqLogError, kqlfNoLineBreak,
+            QStringLiteral("The FTP server stopped answering: %1 time-outs in a row; the run stops its transfers!")
+                .arg(maxTimeoutsInARow));
+}
+
+bool _kqFtpStepContext::transfersStopped(const _kqFtpSession& session) const {
+    return abort || session.timeoutsInARow() >= maxTimeoutsInARow;
+}

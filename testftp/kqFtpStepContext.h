@@ -1,0 +1,57 @@
+#pragma once
+// _kqFtpStepContext: what every step of a mirror run is handed besides its own inputs:
+// the run's log, the count of what failed, and the abort request, which other threads
+// may raise while a step runs. With them, the rules the steps on the server share: the
+// checked server path of an entry, and when the transfers stop.
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <optional>
+
+class _kqFtpSession;
+
+class _kqFtpStepContext {
+public:
+    using LogFunction = std::function<void(int level, int flags, const QString& text)>;
+
+    // After this many transfers in a row have timed out, the run stops its transfers: the
+    // server has stopped answering, and each further one would wait out its time-out.
+    static constexpr int maxTimeoutsInARow = 3;
+
+    // Every line goes to `log`, from the thread of the step or of an abort request.
+    explicit _kqFtpStepContext(LogFunction log) : logFunction(std::move(log)) {}
+    _kqFtpStepContext(const _kqFtpStepContext&) = delete;
+    _kqFtpStepContext& operator=(const _kqFtpStepContext&) = delete;
+
+    void log(int level, int flags, const QString& text) const { logFunction(level, flags, text); }
+
+    // What the run's summary counts as failed.
+    void countFailures(int count = 1) { failures += count; }
+    int failureCount() const { return failures; }
+    void clearFailures() { failures = 0; }
+    // A refused name, link or folder, or a local folder not read: logged at level 2 and
+    // counted as failed.
+    void refuse(const QString& what, const QString& path, const QString& reason);
+
+    // From any thread; logged.
+    void requestAbort();
+    bool abortRequested() const { return abort; }
+    void clearAbortRequest() { abort = false; }
+
+    // The server path of an entry or folder below the target folder `fPath`; a path that
+    // would leave it is refused and gives nothing.
+    std::optional<QString> checkedRemotePath(const QString& fPath, const QString& folder, const QString& name = {});
+    // A failed transfer of the session: its line logged and counted as failed; then an
+    // unreachable network raises the abort request, and the time-out that makes
+    // maxTimeoutsInARow is logged.
+    void transferFailed(const _kqFtpSession& session, int level, int flags, const QString& line);
+    // Whether the steps stop their transfers: an abort is requested, or the server has
+    // stopped answering.
+    bool transfersStopped(const _kqFtpSession& session) const;
+
+private:
+    LogFunction logFunction;
+    std::atomic<int> failures{0};
+    std::atomic<bool> abort{false};
+};

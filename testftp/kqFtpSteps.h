@@ -1,0 +1,83 @@
+#pragma once
+// The steps of a mirror run, each a function from what it is handed to what it gives
+// back: the run's settings (as step 0 gives them), the connection, and the lists and
+// values of the steps before. _kqFTPSync calls them in order and keeps what they give;
+// each can be called alone. Every step logs through, counts its failures in and
+// watches the abort request of the context it is handed; a step that gives false or
+// nothing ends the run.
+//
+//   0  settingsForRun     the request's settings -> the run's           kqFtpStart.cpp
+//   1  scanLocalFolder    the job data folder -> the local list          kqFtpLocalScan.cpp
+//   2  connectToServer    -> an open connection, the clock offset        kqFtpConnection.cpp
+//   3  scanServerFolder   the target folder -> the remote list           kqFtpRemoteScan.cpp
+//   4  compareLists       both lists -> what to delete and to upload     kqFtpCompare.cpp
+//   5  deleteOnServer     the remote list -> deletions tried             kqFtpTransfer.cpp
+//   6  uploadToServer     the local list -> uploads tried                kqFtpTransfer.cpp
+//   7  disconnectFromServer, then the run's summary                      kqFtpConnection.cpp
+
+#include "kqFtpEntry.h"
+#include "kqFtpListing.h"
+#include "kqFtpSettings.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class _kqFtpSession;
+class _kqFtpStepContext;
+
+// Step 0: the settings as the run uses them: the local folder "/"-separated and ending
+// with "/"; the server with a scheme ("ftp://" added) and no trailing "/"; fPath as
+// targetFolder makes it. Nothing when the run cannot start: no server, or an fPath that
+// is no plain path (refused).
+std::optional<_kqFtpSettings> settingsForRun(_kqFtpSettings requested, _kqFtpStepContext& context);
+
+// Step 1: lists into `local` the entries of the job data folder that the upload
+// switches take, sorted. Gives the folders it could not read whole (folder texts,
+// empty for the job data folder itself), or nothing when the run was aborted.
+std::optional<std::vector<QString>> scanLocalFolder(const _kqFtpSettings& settings, _kqFtpStepContext& context,
+                                                    _kqFtpEntryList& local);
+
+// Step 2: opens the connection (login, SYST and the listing of fPath, with libcurl's
+// protocol trace when `trace`), uploads the clock probe and lists it again. Gives the
+// clock offset to take off every remote time (the server's clock minus the local one,
+// plus 90 seconds), or nothing when it failed. The probe's listing passes through
+// `scratch`, which is left empty.
+std::optional<int64_t> connectToServer(const _kqFtpSettings& settings, bool trace, const _kqFtpListingClock& clock,
+                                       _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& scratch);
+
+// Step 3: lists into `remote` the server's tree below fPath ("LIST -a"), each folder
+// once, without the probe and (with fNoHtDelete) names starting ".ht"; times on the
+// local clock (`clockOffset` taken off), sorted. A folder that cannot be listed adds
+// nothing and is counted. False when the transfers stopped.
+bool scanServerFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& clock, int64_t clockOffset,
+                      _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& remote);
+
+// Step 4: planTransfers, then keepUnreadFolders with the folders step 1 could not read
+// whole: what stays in `remote` is to be deleted, what stays in `local` to be uploaded.
+// Logs the plan with the time since `startTime`. False when the run was aborted.
+bool compareLists(const std::vector<QString>& unreadLocalFolders, int64_t startTime, _kqFtpStepContext& context,
+                  _kqFtpEntryList& local, _kqFtpEntryList& remote);
+
+// What step 5 or 6 did: how many entries of its list it tried, and whether it went
+// through the list (false: the transfers stopped, which ends the run).
+struct _kqFtpTransfers {
+    int tried = 0;
+    bool finished = true;
+};
+
+// Step 5: deletes every entry of `remote` on the server (DELE, RMD), the last first, so
+// that a folder's content goes before the folder. An emulated step tries nothing.
+_kqFtpTransfers deleteOnServer(const _kqFtpSettings& settings, bool emulated, const _kqFtpEntryList& remote,
+                               _kqFtpSession& session, _kqFtpStepContext& context);
+
+// Step 6: creates the folders (MKD) and uploads the files of `local`, the first first, so
+// that a folder is created before its content; each file is looked up again below the
+// job data folder and read whole before its transfer starts. An emulated step tries
+// nothing.
+_kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, bool emulated, const _kqFtpEntryList& local,
+                               _kqFtpSession& session, _kqFtpStepContext& context);
+
+// Ends an open connection, logged: step 7, and step 2 before it connects again.
+void disconnectFromServer(_kqFtpSession& session, _kqFtpStepContext& context);
