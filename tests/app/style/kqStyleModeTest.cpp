@@ -8,6 +8,7 @@
 #include <QStyleFactory>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -101,8 +102,9 @@ TEST_F(StyleModeTest, TheErrorColourReadsOnTheWindowAndStandsApartInEveryMode) {
         EXPECT_GE(distance, 100) << int(mode) << ' ' << colourName(error) << " near " << colourName(text);
     }
     // Under another style, plain red.
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));  // a widget does not own its style
     QLabel label;
-    label.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    label.setStyle(fusion.get());
     EXPECT_EQ(kqStyle::errorColorFor(&label), QColor(Qt::red));
 }
 

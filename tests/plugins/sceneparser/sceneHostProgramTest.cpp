@@ -74,6 +74,9 @@ TEST(SceneHostProgram, ALineOfHundredsOfMegabytesIsSkippedUnheld) {
 
     EXPECT_EQ(withLine.exitCode, 0) << withLine.output;
     EXPECT_EQ(withoutScenePaths(withLine.output), withoutScenePaths(without.output));
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the memory bound: the address sanitizer keeps freed memory aside and pads every block";
+#endif
     EXPECT_LT(withLine.peakResidentKiB, without.peakResidentKiB + 32 * 1024)
         << "peak KiB: " << withLine.peakResidentKiB << " against " << without.peakResidentKiB;
 }
