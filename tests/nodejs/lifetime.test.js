@@ -46,13 +46,14 @@ it('a day of client statistics keeps the image it shows when its statistics obje
 });
 
 // Each TCP object holds several megabytes: 400 of them kept would need well over a gigabyte.
-// The bounds leave room for the sanitizer build, which keeps up to 256 MB of freed memory
-// in quarantine.
+// The sanitizer build keeps up to 256 MB of freed memory in quarantine and pads every block,
+// so there only the peak is bounded (with that room); its end is the quarantine's.
+const underSanitizer = /asan/.test(process.env.LD_PRELOAD ?? '');
 for (const which of ['forced', 'pressure']) {
   it(`dropped TCP objects are collected and memory stays bounded (${which} collection)`, () => {
     const { made, collected, peakGrowthMB, finalGrowthMB } = run(which);
     assert.ok(collected >= made - 20, `${collected} of ${made} collected`);
     assert.ok(peakGrowthMB < 600, `memory grew by ${peakGrowthMB} MB at most`);
-    assert.ok(finalGrowthMB < 400, `memory grew by ${finalGrowthMB} MB in the end`);
+    if (!underSanitizer) assert.ok(finalGrowthMB < 200, `memory grew by ${finalGrowthMB} MB in the end`);
   });
 }
