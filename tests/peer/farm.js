@@ -114,40 +114,19 @@ class Farm {
   // A job command on the listed jobs the farm holds: each that the user may change is changed
   // (or deleted) and stamped changed.
   jobCommand({ ids, command }, login) {
-    const user = this.userOf(login);
     const change = JOB_COMMANDS.get(command);
-    let done = 0;
-    let refused = 0;
-    for (const id of new Set(ids)) {
-      const job = this.job(id);
-      if (!job) continue;
-      if (!Farm.mayChangeJob(user, job)) {
-        refused++;
-        continue;
-      }
-      done++;
-      if (!change) continue;
+    return this.changeEachJob(ids, login, (id, job) => {
+      if (!change) return;
       const changes = change(job);
       if (changes) this.changeJob(id, changes);
       else this.removeJob(id);
-    }
-    return itemsAnswer(done, refused);
+    });
   }
 
   // A settings change on the listed jobs the farm holds: the flagged fields, options and
   // parameters, on each job that the user may change.
   jobSettings({ ids, changed, newValues, changedOptions, changedParams }, login) {
-    const user = this.userOf(login);
-    let done = 0;
-    let refused = 0;
-    for (const id of new Set(ids)) {
-      const job = this.job(id);
-      if (!job) continue;
-      if (!Farm.mayChangeJob(user, job)) {
-        refused++;
-        continue;
-      }
-      done++;
+    return this.changeEachJob(ids, login, (id, job) => {
       const changes = {};
       const settings = { fields: { ...job.settings?.fields }, options: { ...job.settings?.options },
         params: { ...job.settings?.params } };
@@ -158,6 +137,24 @@ class Farm {
       for (const i of changedOptions) settings.options[i] = newValues.options[i];
       for (const i of changedParams) settings.params[i] = newValues.params[i];
       this.changeJob(id, { ...changes, settings });
+    });
+  }
+
+  // Calls change(id, job) for each listed job the farm holds that the user may change; the
+  // answer counts those and the refused ones.
+  changeEachJob(ids, login, change) {
+    const user = this.userOf(login);
+    let done = 0;
+    let refused = 0;
+    for (const id of new Set(ids)) {
+      const job = this.job(id);
+      if (!job) continue;
+      if (!Farm.mayChangeJob(user, job)) {
+        refused++;
+        continue;
+      }
+      done++;
+      change(id, job);
     }
     return itemsAnswer(done, refused);
   }
