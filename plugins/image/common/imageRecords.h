@@ -1,11 +1,13 @@
 #pragma once
-// The records a host program and an image plug-in exchange. The host is compiled
-// separately and allocates every one of them, so their layout is fixed to the byte.
+// The records a host program and an image plug-in exchange (with _PluginInfo, which every
+// kind of plug-in fills). The host is compiled separately and allocates every one of them,
+// so their layout is fixed to the byte.
 // The plug-in side reads the file only through the reader operations and writes
 // pixels only through the setters below.
 
 #include "kqString.h"
 #include "pixelStores.h"
+#include "pluginInfoRecord.h"
 
 #include <algorithm>
 #include <array>
@@ -252,25 +254,6 @@ struct _ImageCall {
     void* state;   // the plug-in's private state, stateSize bytes provided by the host
 };
 
-// What imgInfo reports (the scene-parser plug-in fills the same record).
-struct _PluginInfo {
-    static constexpr uint16_t imageVersion = 0xA004;
-
-    uint16_t structId;
-    uint16_t kind;
-    uint8_t reserved4[14];
-    _kqString<50> name;
-    _kqString<100> author;
-    _kqString<25> pluginVersion;
-    _kqString<25> productVersion;
-    _kqString<25> qtVersion;
-    uint8_t infoFlag;
-    uint8_t reserved499[13];
-    uint32_t stateSize;
-    _kqString<50> fileFilter;
-    uint16_t capabilities;
-};
-
 #pragma pack(pop)
 
 static_assert(sizeof(_ImageCall) == 24);
@@ -295,13 +278,3 @@ static_assert(offsetof(_ImageBuffer, hasAlpha) == 0 && offsetof(_ImageBuffer, he
 static_assert(offsetof(_ImageBuffer, header) + offsetof(_ImageHeader, hasAlpha) == 16 &&
               offsetof(_ImageBuffer, header) + offsetof(_ImageHeader, dataOffset) == 528);
 static_assert(sizeof(_ImageBuffer) == 564);
-
-static_assert(offsetof(_PluginInfo, structId) == 0 && offsetof(_PluginInfo, kind) == 2 &&
-              offsetof(_PluginInfo, name) == 18 && offsetof(_PluginInfo, author) == 124 &&
-              offsetof(_PluginInfo, pluginVersion) == 330 && offsetof(_PluginInfo, productVersion) == 386 &&
-              offsetof(_PluginInfo, qtVersion) == 442 && offsetof(_PluginInfo, infoFlag) == 498 &&
-              offsetof(_PluginInfo, stateSize) == 512 && offsetof(_PluginInfo, fileFilter) == 516 &&
-              offsetof(_PluginInfo, capabilities) == 622);
-static_assert(sizeof(_PluginInfo::name) == 106 && sizeof(_PluginInfo::author) == 206 &&
-              sizeof(_PluginInfo::qtVersion) == 56 && sizeof(_PluginInfo::fileFilter) == 106);
-static_assert(sizeof(_PluginInfo) == 624);
