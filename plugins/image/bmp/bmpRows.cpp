@@ -77,7 +77,7 @@ KQ_TARGET_SSSE3 void bmpWordsOf24Ssse3(const uint8_t* stored, PixelStores& out, 
 
 }  // namespace
 
-const VectorPath<BmpRowConversion> bmpWordsOf24Paths[2] = {
+constinit const VectorPath<BmpRowConversion> bmpWordsOf24Paths[2] = {
     {"Ssse3Of24", bmpWordsOf24Ssse3, InstructionSet::ssse3},
     {"Sse2Of24", bmpWordsOf24Sse2, std::nullopt},
 };

@@ -42,7 +42,8 @@ inline bool processorHas(InstructionSet set) {
 
 // One way of running a conversion, and the set it is compiled for (none: any x86-64). A
 // conversion's ways form a table, the widest first and one for any x86-64 last: decoders
-// run the widest the processor has, tests call each it has.
+// run the widest the processor has, tests call each it has. A table is `constinit`: tests
+// list its ways before any code runs.
 template <class Function>
 struct VectorPath {
     const char* name;

@@ -122,7 +122,7 @@ KQ_TARGET_AVX512F void hdrGammaOneRowAvx512(const uint8_t* red, const uint8_t* g
 
 }  // namespace
 
-const VectorPath<HdrGammaOneRow> hdrGammaOneRowPaths[2] = {
+constinit const VectorPath<HdrGammaOneRow> hdrGammaOneRowPaths[2] = {
     {"AVX-512", hdrGammaOneRowAvx512, InstructionSet::avx512f},
     {"SSE2", hdrGammaOneRowSse2, std::nullopt},
 };
