@@ -81,7 +81,6 @@ public:
 protected:
     int timeoutMs = 0;
     _KQ_DataBuffer* workBuffer = nullptr;  // owned by the creator
-    uint32_t lastReceivedWireSize = 0;
     int bytesSent = 0;
     bool scrambledFlag = false;
     QString peerLabel = QStringLiteral("kqServer");
@@ -167,7 +166,6 @@ public:
     const _KQN_TCP_HeaderData& currentHeader() const { return header; }
     const _KQN_TCP_Summary& headerSummary() const { return summary; }
     int sentWireSize() const { return bytesSent; }
-    uint32_t receivedWireSize() const { return lastReceivedWireSize; }
     bool timedOut() const { return timeoutFlag; }
 
     void setError(const QString& text, int osError = 0, bool logOnly = false) override;

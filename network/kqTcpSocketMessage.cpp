@@ -193,7 +193,6 @@ int64_t _KQN_TcpSocket::acceptHeader(const char* buffer) {
         setError(QStringLiteral("Unknown header"));
         return -1;
     }
-    lastReceivedWireSize = header.sizeWire;
     refreshSummary();
     // Refused before anything is allocated: a block larger than a reader takes (plain data
     // travels as its sizeRaw bytes), and an answer larger than the request can take.

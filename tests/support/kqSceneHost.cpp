@@ -7,9 +7,9 @@
 // (3 the scene cannot be read, 25 a scene without an image output); 2 for a usage or host
 // error.
 
-#include "imageRecords.h"
 #include "jobRecord0409.h"
 #include "kqStringQt.h"
+#include "pluginInfoRecord.h"
 #include "pluginReturn.h"
 #include "sceneCall.h"
 

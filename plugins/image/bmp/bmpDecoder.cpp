@@ -15,7 +15,7 @@ int decodeBmp8(_ImageMemReader& reader, _ImageBuffer& image, const void* state) 
 
     // The layout holds every stored row in the data.
     const uint8_t* stored = reader.bytesFrom(layout.pixelOffset).data();
-    const BmpRowConversion wordsOf = layout.bytesPerPixel == 4 ? bmpWordsOf32 : bmpWordsOf24();
+    const BmpRowConversion wordsOf = layout.bytesPerPixel == 4 ? bmpWordsOf32 : widestPath(bmpWordsOf24Paths);
     for (int64_t i = 0; i < layout.rows; ++i, stored += layout.rowStride)
         image.fillRow(0, layout.topDown ? i : layout.rows - 1 - i, layout.width,
                       [&](PixelStores& out, int64_t, int64_t count) { wordsOf(stored, out, count); });

@@ -6,8 +6,7 @@
 
 #include "imageRecords.h"
 
-#include <emmintrin.h>
-#include <tmmintrin.h>
+#include <immintrin.h>
 
 namespace {
 
@@ -35,7 +34,7 @@ void convertRow(const uint8_t* stored, PixelStores& out, int64_t width, Sixteen&
 }
 
 __m128i load(const uint8_t* bytes) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    return __m128i(loadPixelVector(bytes));
 }
 
 // Four words of blue, green, red and a fourth byte as red, green, blue and that byte: the
@@ -54,8 +53,6 @@ __m128i spread24(__m128i pixels) {
                         _mm_and_si128(_mm_slli_epi64(pairs, 8), _mm_set1_epi64x(0xFFFFFF00000000)));
 }
 
-}  // namespace
-
 void bmpWordsOf24Sse2(const uint8_t* stored, PixelStores& out, int64_t width) {
     convertRow<3>(stored, out, width, [&](const uint8_t* in, int64_t at) {
         const __m128i a = load(in), b = load(in + 16), c = load(in + 32);
@@ -66,10 +63,10 @@ void bmpWordsOf24Sse2(const uint8_t* stored, PixelStores& out, int64_t width) {
     });
 }
 
-__attribute__((target("ssse3"))) void bmpWordsOf24Ssse3(const uint8_t* stored, PixelStores& out, int64_t width) {
+KQ_TARGET_SSSE3 void bmpWordsOf24Ssse3(const uint8_t* stored, PixelStores& out, int64_t width) {
     // Four pixels from the low 12 bytes of a vector, red first, the fourth byte 0 (index -1).
     const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
-    convertRow<3>(stored, out, width, [&](const uint8_t* in, int64_t at) __attribute__((target("ssse3"))) {
+    convertRow<3>(stored, out, width, [&](const uint8_t* in, int64_t at) KQ_TARGET_SSSE3 {
         const __m128i a = load(in), b = load(in + 16), c = load(in + 32);
         out.storeVector(at, PixelVector(_mm_shuffle_epi8(a, order)));
         out.storeVector(at + 16, PixelVector(_mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), order)));
@@ -78,9 +75,12 @@ __attribute__((target("ssse3"))) void bmpWordsOf24Ssse3(const uint8_t* stored, P
     });
 }
 
-BmpRowConversion bmpWordsOf24() {
-    return __builtin_cpu_supports("ssse3") ? bmpWordsOf24Ssse3 : bmpWordsOf24Sse2;
-}
+}  // namespace
+
+constinit const VectorPath<BmpRowConversion> bmpWordsOf24Paths[2] = {
+    {"Ssse3Of24", bmpWordsOf24Ssse3, InstructionSet::ssse3},
+    {"Sse2Of24", bmpWordsOf24Sse2, std::nullopt},
+};
 
 void bmpWordsOf32(const uint8_t* stored, PixelStores& out, int64_t width) {
     convertRow<4>(stored, out, width, [&](const uint8_t* in, int64_t at) {

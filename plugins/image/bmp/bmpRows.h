@@ -4,18 +4,15 @@
 // byte 0 on. Each conversion reads exactly `width` pixels' bytes and none past them: a
 // row's last pixel may end the data.
 
-#include "pixelStores.h"
+#include "pixelVectors.h"
 
 #include <cstdint>
 
 using BmpRowConversion = void (*)(const uint8_t* stored, PixelStores& out, int64_t width);
 
-// 24 bits, sixteen pixels a step with SSE2 shifts and masks: any x86-64 processor.
-void bmpWordsOf24Sse2(const uint8_t* stored, PixelStores& out, int64_t width);
-// 24 bits, sixteen pixels a step with SSSE3 byte shuffles: only where the processor has them.
-void bmpWordsOf24Ssse3(const uint8_t* stored, PixelStores& out, int64_t width);
-// The 24-bit conversion this processor runs: SSSE3 where it has it, else SSE2.
-BmpRowConversion bmpWordsOf24();
+// 24 bits, sixteen pixels a step. Two ways, widest first: with SSSE3 byte shuffles, and
+// with SSE2 shifts and masks on any x86-64.
+extern const VectorPath<BmpRowConversion> bmpWordsOf24Paths[2];
 
 // 32 bits, the fourth byte as alpha, sixteen pixels a step with SSE2.
 void bmpWordsOf32(const uint8_t* stored, PixelStores& out, int64_t width);

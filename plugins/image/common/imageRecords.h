@@ -1,14 +1,15 @@
 #pragma once
-// The records a host program and an image plug-in exchange. The host is compiled
-// separately and allocates every one of them, so their layout is fixed to the byte.
+// The records a host program and an image plug-in exchange (with _PluginInfo, which every
+// kind of plug-in fills). The host is compiled separately and allocates every one of them,
+// so their layout is fixed to the byte.
 // The plug-in side reads the file only through the reader operations and writes
 // pixels only through the setters below.
 
 #include "kqString.h"
-#include "pixelStores.h"
+#include "pixelVectors.h"
+#include "pluginInfoRecord.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -20,70 +21,6 @@ static_assert(std::endian::native == std::endian::little, "records and pixel wor
 // An 8-bit pixel word: red, green, blue and alpha in memory order.
 constexpr uint32_t rgbaWord(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
     return uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16 | uint32_t(alpha) << 24;
-}
-
-inline PixelVector loadPixelVector(const uint8_t* bytes) {
-    PixelVector v;
-    std::memcpy(&v, bytes, sizeof v);
-    return v;
-}
-
-// Sixteen pixel words from sixteen bytes of each channel, by byte and word shuffles (two
-// unpacks each).
-inline std::array<PixelVector, 4> interleaveSixteen(PixelVector r, PixelVector g, PixelVector b, PixelVector a) {
-    using Pairs = uint16_t __attribute__((vector_size(16)));
-    const auto rg0 = Pairs(__builtin_shufflevector(r, g, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
-    const auto rg1 = Pairs(__builtin_shufflevector(r, g, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
-    const auto ba0 = Pairs(__builtin_shufflevector(b, a, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
-    const auto ba1 = Pairs(__builtin_shufflevector(b, a, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
-    return {PixelVector(__builtin_shufflevector(rg0, ba0, 0, 8, 1, 9, 2, 10, 3, 11)),
-            PixelVector(__builtin_shufflevector(rg0, ba0, 4, 12, 5, 13, 6, 14, 7, 15)),
-            PixelVector(__builtin_shufflevector(rg1, ba1, 0, 8, 1, 9, 2, 10, 3, 11)),
-            PixelVector(__builtin_shufflevector(rg1, ba1, 4, 12, 5, 13, 6, 14, 7, 15))};
-}
-
-inline std::array<PixelVector, 4> interleaveSixteen(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                                                    const uint8_t* alpha) {
-    return interleaveSixteen(loadPixelVector(red), loadPixelVector(green), loadPixelVector(blue),
-                             loadPixelVector(alpha));
-}
-
-// Pixel words from four rows of channel bytes, sixteen at a time; fewer (before the
-// stores are aligned, at the end) through a padded copy.
-inline void interleaveRgba(PixelStores& out, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                           const uint8_t* alpha, int64_t count) {
-    const uint8_t* const rows[4] = {red, green, blue, alpha};
-    out.storeWordsBySixteen(
-        count,
-        [&](int64_t x) {
-            const auto words = interleaveSixteen(red + x, green + x, blue + x, alpha + x);
-            for (int k = 0; k < 4; ++k) out.storeVector(4 * x + 16 * k, words[size_t(k)]);
-        },
-        [&](int64_t from, int64_t end) {
-            uint8_t channels[4][16] = {};
-            for (int c = 0; c < 4; ++c) std::memcpy(channels[c], rows[c] + from, size_t(end - from));
-            const auto words = interleaveSixteen(channels[0], channels[1], channels[2], channels[3]);
-            out.storeBytes(4 * from, words.data(), 4 * (end - from));
-        });
-}
-
-// Pixel words interleaved a block at a time in a block the caches hold, each block then
-// copied into the pixel buffer: memcpy copies blocks of this size with the processor's
-// string copy where that is fast, which writes whole lines without reading them first.
-// Streaming stores do that too, but into a new buffer's pages, which the system has just
-// cleared into the caches, they first push those lines out to memory: a decode into a
-// fresh buffer paid more for that than for the decode itself.
-inline constexpr int64_t stagedPixels = 4096;
-
-inline void interleaveRgbaStaged(uint32_t* words, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                                 const uint8_t* alpha, int64_t count) {
-    alignas(64) uint32_t block[stagedPixels];
-    for (int64_t done = 0; done < count; done += stagedPixels) {
-        const int64_t n = std::min(stagedPixels, count - done);
-        PixelStores out(reinterpret_cast<uint8_t*>(block), false);
-        interleaveRgba(out, red + done, green + done, blue + done, alpha + done, n);
-        std::memcpy(words + done, block, size_t(n) * sizeof *words);
-    }
 }
 
 #pragma pack(push, 4)
@@ -252,25 +189,6 @@ struct _ImageCall {
     void* state;   // the plug-in's private state, stateSize bytes provided by the host
 };
 
-// What imgInfo reports (the scene-parser plug-in fills the same record).
-struct _PluginInfo {
-    static constexpr uint16_t imageVersion = 0xA004;
-
-    uint16_t structId;
-    uint16_t kind;
-    uint8_t reserved4[14];
-    _kqString<50> name;
-    _kqString<100> author;
-    _kqString<25> pluginVersion;
-    _kqString<25> productVersion;
-    _kqString<25> qtVersion;
-    uint8_t infoFlag;
-    uint8_t reserved499[13];
-    uint32_t stateSize;
-    _kqString<50> fileFilter;
-    uint16_t capabilities;
-};
-
 #pragma pack(pop)
 
 static_assert(sizeof(_ImageCall) == 24);
@@ -295,13 +213,3 @@ static_assert(offsetof(_ImageBuffer, hasAlpha) == 0 && offsetof(_ImageBuffer, he
 static_assert(offsetof(_ImageBuffer, header) + offsetof(_ImageHeader, hasAlpha) == 16 &&
               offsetof(_ImageBuffer, header) + offsetof(_ImageHeader, dataOffset) == 528);
 static_assert(sizeof(_ImageBuffer) == 564);
-
-static_assert(offsetof(_PluginInfo, structId) == 0 && offsetof(_PluginInfo, kind) == 2 &&
-              offsetof(_PluginInfo, name) == 18 && offsetof(_PluginInfo, author) == 124 &&
-              offsetof(_PluginInfo, pluginVersion) == 330 && offsetof(_PluginInfo, productVersion) == 386 &&
-              offsetof(_PluginInfo, qtVersion) == 442 && offsetof(_PluginInfo, infoFlag) == 498 &&
-              offsetof(_PluginInfo, stateSize) == 512 && offsetof(_PluginInfo, fileFilter) == 516 &&
-              offsetof(_PluginInfo, capabilities) == 622);
-static_assert(sizeof(_PluginInfo::name) == 106 && sizeof(_PluginInfo::author) == 206 &&
-              sizeof(_PluginInfo::qtVersion) == 56 && sizeof(_PluginInfo::fileFilter) == 106);
-static_assert(sizeof(_PluginInfo) == 624);

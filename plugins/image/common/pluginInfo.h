@@ -1,7 +1,7 @@
 #pragma once
 // What a plug-in tells the host about itself, and how imgInfo writes it.
 
-#include "imageRecords.h"
+#include "pluginInfoRecord.h"
 
 #include <cstdint>
 

@@ -7,20 +7,20 @@
 // Rendered pictures carry grain, so their groups are short and runs and literal groups
 // alternate at random. Where a stream has room for the largest group, each group is
 // therefore written 32 values at a time, runs and literal groups alike, steered by a mask
-// rather than by a branch the processor would mispredict; what a count byte means is looked
+// rather than by a branch the processor would mispredict (the chunk writers are in
+// pixelVectors.h, one for any x86-64 and one for AVX2); what a count byte means is looked
 // up in a table made from the Coding. Each group's place depends on the count byte before
 // it, so a stream is a chain of dependent reads: the rows of several channels are expanded
 // side by side, so that their chains run at the same time. Near the end of a row or of its
 // coded bytes the format's own careful expansion takes over, with its checks.
 
+#include "pixelVectors.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <span>
-
-#include <immintrin.h>
 
 // One group as its count byte announces it.
 struct RunGroup {
@@ -88,63 +88,16 @@ inline int64_t codedBytesOf(const uint8_t* coded, const GroupStep& step) {
     else return step.codedBytes;
 }
 
-inline constexpr int64_t chunkValues = 32;
-
-// How a group's chunks of 32 values are written, for runs and literal groups alike.
-//
-// On any x86-64: each chunk is copied in two 16-byte halves, from the coded values or from
-// a table of each value repeated, the source's address picked by the mask.
-struct CopiedChunks {
-    struct RepeatedValues {
-        alignas(64) uint8_t chunks[256][chunkValues];
-    };
-    static constexpr RepeatedValues repeatedValues = [] {
-        RepeatedValues table{};
-        for (int value = 0; value < 256; ++value)
-            for (uint8_t& byte : table.chunks[value]) byte = uint8_t(value);
-        return table;
-    }();
-    using Bytes16 = uint8_t __attribute__((vector_size(16)));
-
-    // The chunks from `from` up to `to` values of the group whose values start at `literal`.
-    static void write(const uint8_t* literal, const GroupStep& step, uint8_t* row, int64_t from, int64_t to) {
-        const uintptr_t toRepeated = uintptr_t(repeatedValues.chunks[literal[0]]) - uintptr_t(literal);
-        const uintptr_t runMask = uintptr_t(int64_t(int8_t(step.runMask)));
-        for (int64_t done = from; done < to; done += chunkValues) {
-            const auto* in = reinterpret_cast<const uint8_t*>(uintptr_t(literal) + ((toRepeated & runMask) | (uintptr_t(done) & ~runMask)));
-            Bytes16 low, high;
-            std::memcpy(&low, in, sizeof low);
-            std::memcpy(&high, in + sizeof low, sizeof high);
-            std::memcpy(row + done, &low, sizeof low);
-            std::memcpy(row + done + sizeof low, &high, sizeof high);
-        }
-    }
-};
-
-// With AVX2: the coded values are read as they are and blended by the mask with the first
-// one repeated, a chunk a step (fewer instructions a group than picking the address).
-struct BlendedChunks {
-    __attribute__((target("avx2"))) static void write(const uint8_t* literal, const GroupStep& step, uint8_t* row,
-                                                      int64_t from, int64_t to) {
-        const __m256i runMask = _mm256_set1_epi8(char(step.runMask));
-        const __m256i repeated = _mm256_broadcastb_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(literal)));
-        for (int64_t done = from; done < to; done += chunkValues) {
-            const __m256i values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(literal + done));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + done), _mm256_blendv_epi8(values, repeated, runMask));
-        }
-    }
-};
-
 // Writes the group at `coded` into `row`: the first `first` values, then chunks of 32, so
 // values past its end may get scratch; moves both pointers on.
 template <class Coding, class Chunks>
 inline void writeGroup(const uint8_t*& coded, uint8_t*& row) {
     constexpr int64_t first = Coding::firstValues;
-    static_assert(first % chunkValues == 0 && first > 0 && first <= runMaxValues);
+    static_assert(first % runChunkValues == 0 && first > 0 && first <= runMaxValues);
     const GroupStep& step = groupSteps<Coding>[*coded];
-    Chunks::write(coded + 1, step, row, 0, first);
+    Chunks::write(coded + 1, step.runMask, row, 0, first);
     if (step.values > first) [[unlikely]]
-        Chunks::write(coded + 1, step, row, first, step.values);
+        Chunks::write(coded + 1, step.runMask, row, first, step.values);
     row += step.values;
     coded += codedBytesOf<Coding>(coded, step);
 }
@@ -176,9 +129,10 @@ void expandTogether(RunStream* const* streams) {
 // coded bytes and the chunks it writes in the row.
 template <class Coding, class Chunks>
 void expandAlone(RunStream& stream) {
-    while (stream.codedEnd - stream.coded > chunkValues) {
+    while (stream.codedEnd - stream.coded > runChunkValues) {
         const RunGroup group = Coding::group(*stream.coded);
-        const int64_t chunked = std::max(Coding::firstValues, (group.values + chunkValues - 1) / chunkValues * chunkValues);
+        const int64_t chunked =
+            std::max(Coding::firstValues, (group.values + runChunkValues - 1) / runChunkValues * runChunkValues);
         if (group.values < 0 || stream.codedEnd - stream.coded <= chunked || stream.rowEnd - stream.row < chunked)
             return;
         writeGroup<Coding, Chunks>(stream.coded, stream.row);
@@ -205,33 +159,25 @@ void expandWith(std::span<RunStream> streams) {
 
 // The same compiled for AVX2, everything it calls inlined into it.
 template <class Coding>
-__attribute__((target("avx2"), flatten)) void expandWithAvx2(std::span<RunStream> streams) {
-    expandWith<Coding, BlendedChunks>(streams);
+KQ_TARGET_AVX2 __attribute__((flatten)) void expandWithAvx2(std::span<RunStream> streams) {
+    expandWith<Coding, BlendedRunChunks>(streams);
 }
 
 }  // namespace runStreamDetail
 
-// The two ways of expanding: `baseline` runs on every x86-64 processor, `avx2` (a chunk in
-// one copy) where the processor has AVX2.
-enum class RunExpansion { baseline, avx2 };
+// The ways of expanding, widest first: with AVX2 (a chunk in one blend), and on any x86-64.
+using RunExpansion = void (*)(std::span<RunStream> streams);
 
-inline bool runExpansionAvailable(RunExpansion path) {
-    return path == RunExpansion::baseline || __builtin_cpu_supports("avx2");
-}
-
-inline RunExpansion fastestRunExpansion() {
-    static const RunExpansion fastest =
-        runExpansionAvailable(RunExpansion::avx2) ? RunExpansion::avx2 : RunExpansion::baseline;
-    return fastest;
-}
+template <class Coding>
+inline constexpr VectorPath<RunExpansion> runExpansions[] = {
+    {"avx2", runStreamDetail::expandWithAvx2<Coding>, InstructionSet::avx2},
+    {"baseline", runStreamDetail::expandWith<Coding, CopiedRunChunks>, std::nullopt},
+};
 
 // Expands the streams as far as the fast way goes. What remains (the end of each row, a
 // count to judge) is left to the format's careful expansion, from each stream's `coded` and
-// `row` on; values from `row` on may have been written with scratch. `path` must be
-// available.
+// `row` on; values from `row` on may have been written with scratch.
 template <class Coding>
-void expandSideBySide(std::span<RunStream> streams, RunExpansion path = fastestRunExpansion()) {
-    using namespace runStreamDetail;
-    if (path == RunExpansion::avx2) expandWithAvx2<Coding>(streams);
-    else expandWith<Coding, CopiedChunks>(streams);
+void expandSideBySide(std::span<RunStream> streams) {
+    widestPath(runExpansions<Coding>)(streams);
 }

@@ -8,28 +8,12 @@
 #include "runStreams.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <span>
 #include <vector>
 
 namespace {
 
 constexpr uint8_t runFlag = 128;
-
-// The first byte of the vector that is 0, or 16.
-int firstZeroByte(PixelVector bytes) {
-    uint64_t halves[2];
-    std::memcpy(halves, &bytes, sizeof halves);
-    if (halves[0] != ~uint64_t(0)) return std::countr_one(halves[0]) / 8;
-    if (halves[1] != ~uint64_t(0)) return 8 + std::countr_one(halves[1]) / 8;
-    return 16;
-}
-
-// Whether any of the sixteen bytes is below `bound`.
-bool hasByteBelow(PixelVector bytes, uint8_t bound) {
-    return firstZeroByte(~PixelVector(bytes < bound)) < 16;
-}
 
 // 8-bit words: red, green, blue and 255, or 0 for a black pixel (exponent 0), converted
 // straight into the image's buffer.
@@ -47,10 +31,9 @@ struct BytePixels {
     // there are whole sixteens; how many were written (none at another gamma).
     static size_t convertMany(bool gammaOne, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
                               const uint8_t* exponent, PixelStores& out, size_t first, size_t count) {
-        static const HdrGammaOneRow convertRow = hdrGammaOneRow();
         if (!gammaOne) return 0;
         const size_t many = count / 16 * 16;
-        convertRow(red, green, blue, exponent, out, first, many);
+        widestPath(hdrGammaOneRowPaths)(red, green, blue, exponent, out, first, many);
         return many;
     }
 
@@ -77,33 +60,18 @@ struct FloatPixels {
     }
 
     // Sixteen pixels from `first` on at gamma 1 whose exponents are all from 10 on, four at
-    // a time: there 2^(e − 136) is a normal number (its bits (e − 9) << 23), and its product
-    // with the mantissa exact, the value hdrChannelValue gives. Nothing written otherwise
-    // (another gamma, black pixels, tiny values). Returns how many it wrote: 16 or 0.
+    // a time: there 2^(e − 136) is a normal number, and its product with the mantissa exact,
+    // the value hdrChannelValue gives. Nothing written otherwise (another gamma, black
+    // pixels, tiny values). Returns how many it wrote: 16 or 0.
     static size_t convertMany(bool gammaOne, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
                               const uint8_t* exponent, PixelStores& out, size_t first, size_t count) {
         if (!gammaOne || count < 16 || hasByteBelow(loadPixelVector(exponent + first), 10)) return 0;
-        using Quad = uint8_t __attribute__((vector_size(4)));
-        using Ints = int32_t __attribute__((vector_size(16)));
-        using Floats = float __attribute__((vector_size(16)));
-        const auto floatsOf = [](const uint8_t* bytes) {
-            Quad quad;
-            std::memcpy(&quad, bytes, sizeof quad);
-            return __builtin_convertvector(quad, Floats);
-        };
-        const Floats ones{1, 1, 1, 1};
+        const FloatVector ones{1, 1, 1, 1};
         for (size_t q = first; q < first + 16; q += 4) {
-            Quad exponents;
-            std::memcpy(&exponents, exponent + q, sizeof exponents);
-            const Floats scale = Floats((__builtin_convertvector(exponents, Ints) - 9) << 23);
-            const Floats r = floatsOf(red + q) * scale, g = floatsOf(green + q) * scale, b = floatsOf(blue + q) * scale;
-            const Floats rgLow = __builtin_shufflevector(r, g, 0, 4, 1, 5), rgHigh = __builtin_shufflevector(r, g, 2, 6, 3, 7);
-            const Floats baLow = __builtin_shufflevector(b, ones, 0, 4, 1, 5), baHigh = __builtin_shufflevector(b, ones, 2, 6, 3, 7);
-            const Floats pixels[4] = {__builtin_shufflevector(rgLow, baLow, 0, 1, 4, 5),
-                                      __builtin_shufflevector(rgLow, baLow, 2, 3, 6, 7),
-                                      __builtin_shufflevector(rgHigh, baHigh, 0, 1, 4, 5),
-                                      __builtin_shufflevector(rgHigh, baHigh, 2, 3, 6, 7)};
-            out.storeBytes(int64_t(q * sizeof(Pixel)), pixels, sizeof pixels);
+            const FloatVector scale = powersOfTwo(intsOf(exponent + q) - 136);
+            const auto pixels = interleaveFour(floatsOf(red + q) * scale, floatsOf(green + q) * scale,
+                                               floatsOf(blue + q) * scale, ones);
+            out.storeBytes(int64_t(q * sizeof(Pixel)), pixels.data(), sizeof pixels);
         }
         return 16;
     }

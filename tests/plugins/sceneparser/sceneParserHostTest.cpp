@@ -1,9 +1,9 @@
 // A submission program's view: the plug-in loaded with dlopen, identified with pInfo,
 // and LightWave scenes turned into jobs with pLoadSceneFile.
 
-#include "imageRecords.h"
 #include "jobRecord0409.h"
 #include "kqStringQt.h"
+#include "pluginInfoRecord.h"
 #include "sceneCall.h"
 
 #include <QDir>

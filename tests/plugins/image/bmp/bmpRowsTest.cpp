@@ -20,17 +20,17 @@
 namespace {
 
 struct Conversion {
-    const char* name;
-    BmpRowConversion convert;
+    VectorPath<BmpRowConversion> path;
     int bytesPerPixel;
-    bool needsSsse3;
 };
 
-const Conversion conversions[] = {
-    {"Sse2Of24", bmpWordsOf24Sse2, 3, false},
-    {"Ssse3Of24", bmpWordsOf24Ssse3, 3, true},
-    {"Of32", bmpWordsOf32, 4, false},
-};
+// Every way of every conversion.
+std::vector<Conversion> conversions() {
+    std::vector<Conversion> all;
+    for (const VectorPath<BmpRowConversion>& path : bmpWordsOf24Paths) all.push_back({path, 3});
+    all.push_back({{"Of32", bmpWordsOf32, std::nullopt}, 4});
+    return all;
+}
 
 // Stored bytes placed so that the last one is the last readable byte before a page that
 // cannot be read.
@@ -57,14 +57,14 @@ private:
 };
 
 void PrintTo(const Conversion& conversion, std::ostream* out) {
-    *out << conversion.name;
+    *out << conversion.path.name;
 }
 
 class BmpRows : public testing::TestWithParam<Conversion> {};
 
 TEST_P(BmpRows, GiveRedGreenBlueAndAlphaOfEveryStoredPixel) {
     const Conversion& conversion = GetParam();
-    if (conversion.needsSsse3 && !__builtin_cpu_supports("ssse3")) GTEST_SKIP() << "this processor lacks the instructions";
+    if (!conversion.path.available()) GTEST_SKIP() << "this processor lacks the instructions";
     std::mt19937 random(7);
     std::vector<int64_t> widths;
     for (int64_t width = 0; width <= 50; ++width) widths.push_back(width);
@@ -92,7 +92,7 @@ TEST_P(BmpRows, GiveRedGreenBlueAndAlphaOfEveryStoredPixel) {
                 const size_t first = size_t(-reinterpret_cast<uintptr_t>(words.data()) & 15) / 4 + shift;
                 {
                     PixelStores out(reinterpret_cast<uint8_t*>(words.data() + first), stream);
-                    conversion.convert(row.bytes(), out, width);
+                    conversion.path.run(row.bytes(), out, width);
                 }
                 const auto* row = reinterpret_cast<const uint8_t*>(words.data() + first);
                 const std::vector<uint8_t> got(row, row + 4 * width);
@@ -103,7 +103,7 @@ TEST_P(BmpRows, GiveRedGreenBlueAndAlphaOfEveryStoredPixel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bmp, BmpRows, testing::ValuesIn(conversions),
-                         [](const testing::TestParamInfo<Conversion>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bmp, BmpRows, testing::ValuesIn(conversions()),
+                         [](const testing::TestParamInfo<Conversion>& info) { return std::string(info.param.path.name); });
 
 }  // namespace

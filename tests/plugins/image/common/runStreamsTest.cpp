@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -79,10 +81,11 @@ std::vector<uint8_t> codedRow(std::mt19937& random, size_t width, bool judged, b
     return coded;
 }
 
-class RunStreams : public testing::TestWithParam<RunExpansion> {};
+// Each way of expanding, by its place in the table of ways.
+class RunStreams : public testing::TestWithParam<size_t> {};
 
 template <class Coding>
-void expectPlainExpansion(RunExpansion path) {
+void expectPlainExpansion(size_t way) {
     constexpr size_t guard = 64;
     constexpr uint8_t guardByte = 0xA5;
     std::mt19937 random(5);
@@ -96,7 +99,7 @@ void expectPlainExpansion(RunExpansion path) {
                 rows.emplace_back(guard + width + guard, guardByte);
             }
             for (int s = 0; s < streamCount; ++s) streams[s] = {coded[size_t(s)], rows[size_t(s)].data() + guard, int64_t(width)};
-            expandSideBySide<Coding>(std::span(streams, size_t(streamCount)), path);
+            runExpansions<Coding>[way].run(std::span(streams, size_t(streamCount)));
 
             for (int s = 0; s < streamCount; ++s) {
                 SCOPED_TRACE(testing::Message() << "stream " << s);
@@ -122,7 +125,7 @@ void expectPlainExpansion(RunExpansion path) {
 }
 
 TEST_P(RunStreams, StopAtAGroupBoundaryWithTheValuesOfThePlainExpansion) {
-    if (!runExpansionAvailable(GetParam())) GTEST_SKIP() << "this processor cannot run this way";
+    if (!runExpansions<TestCoding>[GetParam()].available()) GTEST_SKIP() << "this processor cannot run this way";
     {
         SCOPED_TRACE("group ends from the table");
         expectPlainExpansion<TestCoding>(GetParam());
@@ -131,9 +134,9 @@ TEST_P(RunStreams, StopAtAGroupBoundaryWithTheValuesOfThePlainExpansion) {
     expectPlainExpansion<TestCodingWithCodedBytes>(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(EachWay, RunStreams, testing::Values(RunExpansion::baseline, RunExpansion::avx2),
-                         [](const testing::TestParamInfo<RunExpansion>& info) {
-                             return info.param == RunExpansion::baseline ? "baseline" : "avx2";
+INSTANTIATE_TEST_SUITE_P(EachWay, RunStreams, testing::Range(size_t(0), std::size(runExpansions<TestCoding>)),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             return std::string(runExpansions<TestCoding>[info.param].name);
                          });
 
 }  // namespace

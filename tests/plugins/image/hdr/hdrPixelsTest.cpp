@@ -11,12 +11,6 @@
 
 namespace {
 
-struct RowPath {
-    const char* name;
-    HdrGammaOneRow convert;
-    bool available;
-};
-
 TEST(HdrPixels, EveryPathGivesEveryMantissaUnderEveryExponentItsByte) {
     // Pixel i holds exponent i / 256 under the mantissas m (red), 255 - m (green) and 7m
     // (blue), m = i % 256: every pair, and neighbours of different exponents.
@@ -29,10 +23,9 @@ TEST(HdrPixels, EveryPathGivesEveryMantissaUnderEveryExponentItsByte) {
         planes[2].push_back(uint8_t(m * 7 % 256));
         planes[3].push_back(uint8_t((i / 256 + i % 3) % 256));
     }
-    const RowPath paths[] = {{"SSE2", hdrGammaOneRowSse2, true}, {"AVX-512", hdrGammaOneRowAvx512, hdrHasAvx512()}};
-    for (const RowPath& path : paths) {
+    for (const VectorPath<HdrGammaOneRow>& path : hdrGammaOneRowPaths) {
         SCOPED_TRACE(path.name);
-        if (!path.available) continue;  // this processor lacks it
+        if (!path.available()) continue;  // this processor lacks it
         for (const bool stream : {false, true}) {
             SCOPED_TRACE(stream ? "streamed" : "stored");
             std::vector<uint32_t> words(count + 4);
@@ -41,8 +34,8 @@ TEST(HdrPixels, EveryPathGivesEveryMantissaUnderEveryExponentItsByte) {
             {
                 PixelStores out(reinterpret_cast<uint8_t*>(words.data() + skip), stream);
                 // In two calls, the second from a later first pixel.
-                path.convert(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), out, 0, 16);
-                path.convert(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), out, 16, count - 16);
+                path.run(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), out, 0, 16);
+                path.run(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), out, 16, count - 16);
             }
             for (size_t i = 0; i < count; ++i) {
                 const int exponent = planes[3][i];
