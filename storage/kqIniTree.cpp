@@ -10,27 +10,39 @@
 namespace {
 
 // Only ASCII letters change, as C's toupper does in the "C" locale.
-char foldedUnit(char c) { return char(kqFixedText::upper(kqFixedText::value(c))); }
-QChar foldedUnit(QChar c) { return QChar(char16_t(kqFixedText::upper(c.unicode()))); }
+unsigned foldedUnit(char c) { return kqFixedText::upper(kqFixedText::value(c)); }
+unsigned foldedUnit(QChar c) { return kqFixedText::upper(c.unicode()); }
 
-template <class Text>
-Text folded(Text name) {
-    for (auto& c : name) c = foldedUnit(c);
-    return name;
+QByteArray folded(QByteArrayView key) {
+    QByteArray out(key.size(), Qt::Uninitialized);
+    std::transform(key.begin(), key.end(), out.begin(), [](char c) { return char(foldedUnit(c)); });
+    return out;
+}
+
+QString folded(QStringView name) {
+    QString out(name.size(), Qt::Uninitialized);
+    std::transform(name.begin(), name.end(), out.begin(), [](QChar c) { return QChar(char16_t(foldedUnit(c))); });
+    return out;
 }
 
 // The folded name for a look-up in an index. A name that fits the buffer is folded into
 // it and the text points there, so that a look-up allocates nothing: such a text is never
-// stored. A longer name gets a copy of its own.
-template <class Text, class Unit, size_t room>
-Text foldedView(const Text& name, std::array<Unit, room>& buffer) {
-    if (size_t(name.size()) > room) return folded(name);
-    std::transform(name.begin(), name.end(), buffer.begin(), [](auto c) { return foldedUnit(c); });
-    return Text::fromRawData(buffer.data(), name.size());
+// stored. A longer name, which no stored name matches, gets a copy of its own.
+using KeyBuffer = std::array<char, kqIniGroup::keyCapacity>;
+using NameBuffer = std::array<char16_t, kqIniGroup::nameCapacity>;
+
+QByteArray foldedView(QByteArrayView key, KeyBuffer& buffer) {
+    if (size_t(key.size()) > buffer.size()) return folded(key);
+    std::transform(key.begin(), key.end(), buffer.begin(), [](char c) { return char(foldedUnit(c)); });
+    return QByteArray::fromRawData(buffer.data(), key.size());
 }
 
-using KeyBuffer = std::array<char, kqIniGroup::keyCapacity>;
-using NameBuffer = std::array<QChar, kqIniGroup::nameCapacity>;
+template <class Name>  // QStringView or QLatin1StringView
+QString foldedView(Name name, NameBuffer& buffer) {
+    if (size_t(name.size()) > buffer.size()) return folded(name.toString());
+    std::transform(name.begin(), name.end(), buffer.begin(), [](auto c) { return char16_t(foldedUnit(c)); });
+    return QString::fromRawData(reinterpret_cast<const QChar*>(buffer.data()), name.size());
+}
 
 }  // namespace
 
@@ -46,30 +58,39 @@ bool kqIniChildOrder::operator()(const QString& a, const QString& b) const {
     return a.size() < b.size();
 }
 
-const QString* kqIniGroup::findValue(const QByteArray& key) const {
+const QString* kqIniGroup::findValue(QByteArrayView key) const {
     KeyBuffer buffer;
-    const auto spelling = keySpellings.constFind(foldedView(key, buffer));
-    if (spelling == keySpellings.cend()) return nullptr;
-    return &keyMap.at(*spelling);
+    const auto entry = keyIndex.constFind(foldedView(key, buffer));
+    return entry == keyIndex.cend() ? nullptr : &entry.value()->second;
 }
 
-void kqIniGroup::setValue(const QByteArray& key, const QString& value) {
+void kqIniGroup::setValue(QByteArrayView key, const QString& value) {
     KeyBuffer buffer;
-    auto spelling = keySpellings.find(foldedView(key, buffer));
-    if (spelling == keySpellings.end()) spelling = keySpellings.insert(folded(key), key);
-    keyMap[*spelling] = value;
+    if (const auto entry = keyIndex.constFind(foldedView(key, buffer)); entry != keyIndex.cend()) {
+        entry.value()->second = value;
+        return;
+    }
+    keyIndex.insert(folded(key), keyMap.emplace(key.toByteArray(), value).first);
 }
 
-void kqIniGroup::removeKey(const QByteArray& key) {
+void kqIniGroup::removeKey(QByteArrayView key) {
+    const auto entry = keyMap.find(QByteArray::fromRawData(key.data(), key.size()));
+    if (entry == keyMap.end()) return;
     KeyBuffer buffer;
-    if (keyMap.erase(key)) keySpellings.remove(foldedView(key, buffer));
+    keyIndex.remove(foldedView(key, buffer));
+    keyMap.erase(entry);
 }
 
-kqIniGroup* kqIniGroup::findChild(const QString& childName) const {
+kqIniGroup* kqIniGroup::findChild(QStringView childName) const {
     NameBuffer buffer;
-    const auto spelling = childSpellings.constFind(foldedView(childName, buffer));
-    if (spelling == childSpellings.cend()) return nullptr;
-    return childMap.at(*spelling).get();
+    const auto entry = childIndex.constFind(foldedView(childName, buffer));
+    return entry == childIndex.cend() ? nullptr : entry.value()->second.get();
+}
+
+kqIniGroup* kqIniGroup::findChild(QLatin1StringView childName) const {
+    NameBuffer buffer;
+    const auto entry = childIndex.constFind(foldedView(childName, buffer));
+    return entry == childIndex.cend() ? nullptr : entry.value()->second.get();
 }
 
 kqIniGroup& kqIniGroup::child(const QString& childName) {
@@ -78,16 +99,22 @@ kqIniGroup& kqIniGroup::child(const QString& childName) {
     auto created = std::make_unique<kqIniGroup>();
     created->groupName = cut;
     created->parentGroup = this;
-    childSpellings.insert(folded(cut), cut);
-    return *childMap.emplace(cut, std::move(created)).first->second;
+    const auto entry = childMap.emplace(cut, std::move(created)).first;
+    childIndex.insert(folded(cut), entry);
+    return *entry->second;
+}
+
+kqIniGroup& kqIniGroup::child(QLatin1StringView childName) {
+    if (kqIniGroup* existing = findChild(childName.left(nameCapacity))) return *existing;
+    return child(QString(childName));
 }
 
 void kqIniGroup::removeChild(const QString& childName) {
-    const QString key = folded(childName.left(nameCapacity));
-    const auto spelling = childSpellings.constFind(key);
-    if (spelling == childSpellings.cend()) return;
-    childMap.erase(*spelling);
-    childSpellings.erase(spelling);
+    NameBuffer buffer;
+    const auto entry = childIndex.constFind(foldedView(QStringView(childName).left(nameCapacity), buffer));
+    if (entry == childIndex.cend()) return;
+    childMap.erase(entry.value());
+    childIndex.erase(entry);
 }
 
 kqIniGroup::~kqIniGroup() { dropChildren(); }
@@ -96,7 +123,7 @@ void kqIniGroup::dropChildren() {
     std::vector<std::unique_ptr<kqIniGroup>> pending;
     for (auto& entry : childMap) pending.push_back(std::move(entry.second));
     childMap.clear();
-    childSpellings.clear();
+    childIndex.clear();
     while (!pending.empty()) {
         std::unique_ptr<kqIniGroup> group = std::move(pending.back());
         pending.pop_back();
@@ -107,7 +134,7 @@ void kqIniGroup::dropChildren() {
 
 void kqIniGroup::clear() {
     keyMap.clear();
-    keySpellings.clear();
+    keyIndex.clear();
     dropChildren();
 }
 

@@ -4,14 +4,19 @@
 // Names are found without regard to the case of ASCII letters ("name matching"): the
 // spelling stored first is kept, so looking up "members" finds "Members". The maps
 // themselves are ordered by the exact spelling, which is the order the file is
-// written in; an index by the folded name makes each lookup a hash look-up.
+// written in; an index from the folded name to the map's entry makes each lookup one
+// hash look-up, and a name that fits its capacity is folded on the stack, so that
+// finding a name allocates nothing.
 //
 // Every walk over the tree (destruction, comparison, the writer) keeps its own list of
 // groups still to visit instead of recursing, so a deep tree cannot exhaust the stack.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
+#include <QLatin1StringView>
 #include <QString>
+#include <QStringView>
 #include <map>
 #include <memory>
 
@@ -25,6 +30,10 @@ class kqIniGroup {
 public:
     static constexpr int nameCapacity = 100;  // UTF-16 units of a group name
     static constexpr int keyCapacity = 100;   // Latin-1 bytes of a key
+
+    // The byte a unit of a key is kept as: a unit above 255 becomes "?", as
+    // QString::toLatin1 makes it.
+    static constexpr char keyByte(char16_t unit) { return unit < 256 ? char(unit) : '?'; }
 
     using KeyMap = std::map<QByteArray, QString>;  // byte order, the shorter key first
     using ChildMap = std::map<QString, std::unique_ptr<kqIniGroup>, kqIniChildOrder>;
@@ -44,19 +53,22 @@ public:
     const ChildMap& children() const { return childMap; }
 
     // The value of the key that matches, null when there is none.
-    const QString* findValue(const QByteArray& key) const;
+    const QString* findValue(QByteArrayView key) const;
 
     // Sets the key that matches, keeping its spelling, or adds the key as spelled.
-    void setValue(const QByteArray& key, const QString& value);
+    void setValue(QByteArrayView key, const QString& value);
 
     // Removes the key of exactly this spelling.
-    void removeKey(const QByteArray& key);
+    void removeKey(QByteArrayView key);
 
     // The child that matches, null when there is none.
-    kqIniGroup* findChild(const QString& childName) const;
+    kqIniGroup* findChild(QStringView childName) const;
+    kqIniGroup* findChild(QLatin1StringView childName) const;
+    kqIniGroup* findChild(const QString& childName) const { return findChild(QStringView(childName)); }
 
     // The child that matches; a new empty child (name cut to its capacity) when none does.
     kqIniGroup& child(const QString& childName);
+    kqIniGroup& child(QLatin1StringView childName);
 
     // Removes the child that matches, with everything below it.
     void removeChild(const QString& childName);
@@ -74,6 +86,6 @@ private:
     kqIniGroup* parentGroup = nullptr;
     KeyMap keyMap;
     ChildMap childMap;
-    QHash<QByteArray, QByteArray> keySpellings;  // folded key -> key as stored
-    QHash<QString, QString> childSpellings;      // folded name -> name as stored
+    QHash<QByteArray, KeyMap::iterator> keyIndex;      // folded key -> its entry
+    QHash<QString, ChildMap::iterator> childIndex;     // folded name -> its entry
 };

@@ -3,6 +3,7 @@
 
 #include "kqGlobalConfig.h"
 
+#include "kqConfigKeyPath.h"
 #include "kqConfigText.h"
 #include "kqFileHelpers.h"
 #include "kqIniSettings.h"
@@ -12,36 +13,28 @@
 
 namespace {
 
-QString numbered(const char* pattern, int number) {
-    return QString::fromLatin1(pattern).arg(number, 2, 10, QLatin1Char('0'));
-}
-
-QString numbered(const char* group, const char* name, int number) {
-    return QLatin1String(group) + u'/' + numbered(name, number);
-}
-
 // False for "", "0" and "false" in any case; true for anything else.
 bool boolOfText(const QString& text) {
     return !(text.isEmpty() || text == u"0" || text.compare(u"false", Qt::CaseInsensitive) == 0);
 }
 
 // The key path of a parameter: section + "/" + key, cut at 100 bytes.
-_kqString8_allSize<100> keyPath(const _globalConfigParam& param) {
-    _kqString8_allSize<100> path = param.section;
+kqConfigKeyPath keyPath(const _globalConfigParam& param) {
+    kqConfigKeyPath path = param.section;
     path.append("/");
     return path.append(param.key);
 }
 
-void readLevels(_iniSettings& store, const char* key, bool* levels, int count) {
+void readLevels(_iniSettings& store, const char* group, const char* name, bool* levels, int count) {
     for (int level = 0; level < count; ++level) {
-        const QVariant value = store.value(numbered(key, level));
+        const QVariant value = store.value(kqNumberedKeyPath(group, name, level));
         if (value.isValid()) levels[level] = boolOfText(value.toString());
     }
 }
 
-void writeLevels(_iniSettings& store, const char* key, const bool* levels, int count) {
+void writeLevels(_iniSettings& store, const char* group, const char* name, const bool* levels, int count) {
     for (int level = 0; level < count; ++level)
-        store.setValue(numbered(key, level), bool2str(levels[level], true));
+        store.setValue(kqNumberedKeyPath(group, name, level), bool2str(levels[level], true));
 }
 
 }  // namespace
@@ -134,27 +127,26 @@ void _globalConfig::readDriveMaps(_iniSettings& store) {
         const char* group = kqDriveMapGroups[map];
         driveMap.reset();
         for (int entry = 0; entry < _driveMap::entryCount; ++entry) {
-            const QVariant line = store.value(numbered(group, "Map%1", entry));
+            const QVariant line = store.value(kqNumberedKeyPath(group, "Map", entry));
             // An entry the file no longer holds must not come back through its second path.
             if (line.isValid())
                 driveMap.entries[entry].fromLine(line.toString());
             else
                 driveMap.entries[entry].clear();
         }
-        const QString groupPath = QLatin1String(group) + u'/';
-        if (const QVariant user = store.value(groupPath + QLatin1String("User")); user.isValid())
+        if (const QVariant user = store.value(kqKeyPath(group, "User")); user.isValid())
             kqSetText(driveMap.user, user.toString());
-        if (const QVariant password = store.value(groupPath + QLatin1String("Pass")); password.isValid())
+        if (const QVariant password = store.value(kqKeyPath(group, "Pass")); password.isValid())
             kqSetText(driveMap.password, password.toString());
-        if (const QVariant connect = store.value(groupPath + QLatin1String("serverConnect")); connect.isValid())
+        if (const QVariant connect = store.value(kqKeyPath(group, "serverConnect")); connect.isValid())
             driveMap.serverConnect = boolOfText(connect.toString());
     }
 }
 
 void _globalConfig::readLogLevels(_iniSettings& store) {
-    readLevels(store, "Interaction/LogLevel%1", logLevelFile, logLevelCount);
-    readLevels(store, "Interaction/LogLevelUI%1", logLevelUI, logLevelCount);
-    readLevels(store, "Email/LogLevel%1", logLevelEmail, emailLogLevelCount);
+    readLevels(store, "Interaction", "LogLevel", logLevelFile, logLevelCount);
+    readLevels(store, "Interaction", "LogLevelUI", logLevelUI, logLevelCount);
+    readLevels(store, "Email", "LogLevel", logLevelEmail, emailLogLevelCount);
 }
 
 bool _globalConfig::saveToFile(const QString& path, const QString& text, const QString& user, const QString& program) {
@@ -189,7 +181,7 @@ void _globalConfig::writeParameters(_iniSettings& store) const {
         case gctInt: value = QString::number(param.intValue); break;
         case gctFloat: value = QString::number(std::llround(double(param.floatValue) * 1000000.0)); break;
         }
-        store.setValue(keyPath(param).toQString(), value);
+        store.setValue(keyPath(param), value);
     }
 }
 
@@ -200,16 +192,15 @@ void _globalConfig::writeDriveMaps(_iniSettings& store) {
         for (_driveMapEntry& entry : driveMaps[map].entries) {
             if (!entry.inUse()) continue;
             entry.dropKeptOutTexts();
-            store.setValue(numbered(group, "Map%1", written++), entry.toLine());
+            store.setValue(kqNumberedKeyPath(group, "Map", written++), entry.toLine());
         }
-        store.setValue(QLatin1String(group) + QLatin1String("/serverConnect"),
-                       bool2str(driveMaps[map].serverConnect, true));
+        store.setValue(kqKeyPath(group, "serverConnect"), bool2str(driveMaps[map].serverConnect, true));
     }
 }
 
 void _globalConfig::writeLogLevels(_iniSettings& store) const {
     // Levels 10 and above of the file and window tables stay out of the file.
-    writeLevels(store, "Interaction/LogLevel%1", logLevelFile, 10);
-    writeLevels(store, "Interaction/LogLevelUI%1", logLevelUI, 10);
-    writeLevels(store, "Email/LogLevel%1", logLevelEmail, emailLogLevelCount);
+    writeLevels(store, "Interaction", "LogLevel", logLevelFile, 10);
+    writeLevels(store, "Interaction", "LogLevelUI", logLevelUI, 10);
+    writeLevels(store, "Email", "LogLevel", logLevelEmail, emailLogLevelCount);
 }

@@ -3,13 +3,14 @@
 
 #include "kqGlobalConfig.h"
 
+#include "kqConfigKeyPath.h"
 #include "kqFileHelpers.h"
 #include "kqIniSettings.h"
 #include "kqInstallLayout.h"
 
 namespace {
 
-QString entryKey(int number) { return QStringLiteral("OSConversion/Path%1").arg(number, 2, 10, QLatin1Char('0')); }
+kqConfigKeyPath entryKey(int number) { return kqNumberedKeyPath("OSConversion", "Path", number); }
 
 // Empty when the path does not name globalconfig.ini.
 QString osConversionPath(const QString& globalConfigPath) {
