@@ -32,6 +32,18 @@ QByteArrayView storedPath(const _kqString8_allSize<100>& key, PathBytes& bytes) 
     return storedPath(QByteArrayView(key.chars, key.length), bytes);
 }
 
+// Each part of the path before a "\" at index 1 or later names a group, which step finds
+// (null: there is none); a key that begins with "\" is not split further. The path is
+// left at the key.
+template <class Group, class Step>
+Group* walkGroups(Group* group, QByteArrayView& path, Step step) {
+    for (qsizetype separator = path.indexOf('\\'); group && separator >= 1; separator = path.indexOf('\\')) {
+        group = step(*group, QLatin1StringView(path.first(separator)));
+        path = path.sliced(separator + 1);
+    }
+    return group;
+}
+
 }  // namespace
 
 _iniSettings::_iniSettings(const QString& filePath, const QString& text, const QString& user, const QString& program)
@@ -42,15 +54,18 @@ _iniSettings::_iniSettings(const QString& filePath, const QString& text, const Q
 
 _iniSettings::~_iniSettings() { close(); }
 
-// Each part before a "\" at index 1 or later names a group; a key that begins with "\"
-// is not split further.
 _iniSettings::KeyPath _iniSettings::resolve(QByteArrayView path) {
-    kqIniGroup* group = current;
-    for (qsizetype separator = path.indexOf('\\'); separator >= 1; separator = path.indexOf('\\')) {
-        group = &group->child(QLatin1StringView(path.first(separator)));
-        path = path.sliced(separator + 1);
-    }
+    kqIniGroup* group =
+        walkGroups(current, path, [](kqIniGroup& parent, QLatin1StringView name) { return &parent.child(name); });
     return {group, path};
+}
+
+const QString* _iniSettings::find(const _kqString8_allSize<100>& key) const {
+    PathBytes bytes;
+    QByteArrayView path = storedPath(key, bytes);
+    const kqIniGroup* group = walkGroups<const kqIniGroup>(
+        current, path, [](const kqIniGroup& parent, QLatin1StringView name) { return parent.findChild(name); });
+    return group ? group->findValue(path) : nullptr;
 }
 
 QVariant _iniSettings::value(const QString& key, const QVariant& defaultValue) {

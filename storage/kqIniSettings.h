@@ -88,6 +88,14 @@ public:
     QVariant value(const _kqString8_allSize<100>& key, const QVariant& defaultValue = QVariant());
     void setValue(const QString& key, const QVariant& value);
     void setValue(const _kqString8_allSize<100>& key, const QVariant& value);
+    // The value at the key path as value() finds it, but creating no group: null when a
+    // group or the key is missing. It stays valid until the tree changes.
+    const QString* find(const _kqString8_allSize<100>& key) const;
+    // The child of the current group that beginGroup(name) would enter, null when there
+    // is none.
+    const kqIniGroup* findGroup(QLatin1StringView name) const {
+        return current->findChild(name.left(kqIniGroup::nameCapacity));
+    }
     // Removes the key of exactly this spelling.
     void remove(const QString& key);
     // Removes the child group of the current group that the name matches, with all below it.

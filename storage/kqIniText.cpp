@@ -221,10 +221,12 @@ private:
 
 // The first "/" or "\" (both separate a key line's groups) at or after `from`, -1 if none.
 qsizetype separatorIndex(QByteArrayView text, qsizetype from) {
-    for (qsizetype i = from; i < text.size(); ++i)
-        if (text[i] == '/' || text[i] == '\\') return i;
-    return -1;
+    const qsizetype slash = text.indexOf('/', from), backslash = text.indexOf('\\', from);
+    return slash < 0 || backslash < 0 ? std::max(slash, backslash) : std::min(slash, backslash);
 }
+
+// A name without "\" or "%" holds no escape: its bytes are its units.
+bool holdsNoEscape(QByteArrayView text) { return !text.contains('\\') && !text.contains('%'); }
 
 // A key line's key text: the groups it names below `group` (created as needed) and the
 // key. Every part is unescaped before it is cut to its capacity, so that a long escaped
@@ -239,19 +241,24 @@ bool readKeyLine(kqIniGroup& group, QByteArrayView keyText, const QString& value
         if (groupCount++ == kqIniGroup::maxKeyPathGroups) return false;
         keyStart = separator + 1;
     }
+    const QByteArrayView keyPart = keyText.sliced(keyStart);
     std::array<char, kqIniGroup::keyCapacity> keyBytes;
-    qsizetype keySize = 0;
-    forEachKeyUnit(keyText.sliced(keyStart), [&](char16_t unit) {
-        if (keySize < qsizetype(keyBytes.size())) keyBytes[keySize++] = kqIniGroup::keyByte(unit);
-    });
-    if (keySize == 0) return true;
+    QByteArrayView key = keyPart.first(std::min(keyPart.size(), qsizetype(keyBytes.size())));
+    if (!holdsNoEscape(keyPart)) {
+        qsizetype keySize = 0;
+        forEachKeyUnit(keyPart, [&](char16_t unit) {
+            if (keySize < qsizetype(keyBytes.size())) keyBytes[keySize++] = kqIniGroup::keyByte(unit);
+        });
+        key = QByteArrayView(keyBytes.data(), keySize);
+    }
+    if (key.isEmpty()) return true;
     kqIniGroup* target = &group;
     for (qsizetype partStart = 0; partStart < keyStart;) {
         const qsizetype separator = separatorIndex(keyText, partStart);
         target = &target->child(unescapeKey(keyText.sliced(partStart, separator - partStart)));
         partStart = separator + 1;
     }
-    target->setValue(QByteArrayView(keyBytes.data(), keySize), value);
+    target->setValue(key, value);
     return true;
 }
 
@@ -263,6 +270,15 @@ bool startsWithAny(QByteArrayView line, const char* bytes) {
 bool opensQuote(QByteArrayView line) { return line.contains("=\"") && !line.endsWith('"'); }
 
 bool continuesQuote(QByteArrayView nextLine) { return !nextLine.contains('=') && !startsWithAny(nextLine, "[#;"); }
+
+// A pair of outer quotes is taken away.
+QString unquoted(QString text) {
+    if (!text.isEmpty() && text.front() == u'"' && text.back() == u'"') {
+        text.chop(1);
+        text.remove(0, 1);
+    }
+    return text;
+}
 
 void writeOwnKeys(QByteArray& out, const kqIniGroup& group, const QByteArray& prefix) {
     for (const auto& [key, value] : group.keys()) {
@@ -320,6 +336,8 @@ QByteArray escapeValue(const QString& value) {
 }
 
 QString unescapeValue(QByteArrayView text, kqIniRawBytes rawBytes) {
+    if (!text.contains('\\'))
+        return unquoted(rawBytes == kqIniRawBytes::latin1 ? QString::fromLatin1(text) : QString::fromUtf8(text));
     // Every unit takes one byte at least, also one decoded from UTF-8.
     QString out(text.size(), Qt::Uninitialized);
     QChar* const begin = out.data();
@@ -353,11 +371,7 @@ QString unescapeValue(QByteArrayView text, kqIniRawBytes rawBytes) {
         *next++ = QChar(char16_t(unit));
     }
     out.truncate(next - begin);
-    if (!out.isEmpty() && out.front() == u'"' && out.back() == u'"') {
-        out.chop(1);
-        out.remove(0, 1);
-    }
-    return out;
+    return unquoted(std::move(out));
 }
 
 kqIniSkippedLines parseIniText(kqIniGroup& root, const QByteArray& content, kqIniRawBytes rawBytes) {

@@ -9,42 +9,62 @@
 
 namespace {
 
-// Only ASCII letters change, as C's toupper does in the "C" locale.
-unsigned foldedUnit(char c) { return kqFixedText::upper(kqFixedText::value(c)); }
-unsigned foldedUnit(QChar c) { return kqFixedText::upper(c.unicode()); }
+// Only ASCII letters change, as C's toupper does in the "C" locale. Every look-up folds
+// each unit of its name: a table does it without a comparison.
+constexpr std::array<char, 256> foldedBytes = [] {
+    std::array<char, 256> table{};
+    for (unsigned byte = 0; byte < table.size(); ++byte) table[byte] = char(kqFixedText::upper(byte));
+    return table;
+}();
 
-QByteArray folded(QByteArrayView key) {
-    QByteArray out(key.size(), Qt::Uninitialized);
-    std::transform(key.begin(), key.end(), out.begin(), [](char c) { return char(foldedUnit(c)); });
-    return out;
+char foldedUnit(char c) { return foldedBytes[static_cast<unsigned char>(c)]; }
+char16_t foldedUnit(QChar c) {
+    const char16_t unit = c.unicode();
+    return unit < foldedBytes.size() ? static_cast<unsigned char>(foldedBytes[unit]) : unit;
 }
 
-QString folded(QStringView name) {
-    QString out(name.size(), Qt::Uninitialized);
-    std::transform(name.begin(), name.end(), out.begin(), [](QChar c) { return QChar(char16_t(foldedUnit(c))); });
-    return out;
+template <class Name>  // QByteArrayView or QStringView
+bool equalFolded(Name a, Name b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](auto x, auto y) { return foldedUnit(x) == foldedUnit(y); });
 }
 
-// The folded name for a look-up in an index. A name that fits the buffer is folded into
-// it and the text points there, so that a look-up allocates nothing: such a text is never
-// stored. A longer name, which no stored name matches, gets a copy of its own.
-using KeyBuffer = std::array<char, kqIniGroup::keyCapacity>;
-using NameBuffer = std::array<char16_t, kqIniGroup::nameCapacity>;
-
-QByteArray foldedView(QByteArrayView key, KeyBuffer& buffer) {
-    if (size_t(key.size()) > buffer.size()) return folded(key);
-    std::transform(key.begin(), key.end(), buffer.begin(), [](char c) { return char(foldedUnit(c)); });
-    return QByteArray::fromRawData(buffer.data(), key.size());
-}
-
-template <class Name>  // QStringView or QLatin1StringView
-QString foldedView(Name name, NameBuffer& buffer) {
-    if (size_t(name.size()) > buffer.size()) return folded(name.toString());
-    std::transform(name.begin(), name.end(), buffer.begin(), [](auto c) { return char16_t(foldedUnit(c)); });
-    return QString::fromRawData(reinterpret_cast<const QChar*>(buffer.data()), name.size());
+// The hash of the folded units, folded piece by piece into a buffer on the stack.
+template <class Name>
+size_t foldedHash(Name name, size_t seed) {
+    using Unit = decltype(foldedUnit(name.front()));
+    constexpr qsizetype piece = 100;
+    std::array<Unit, piece> folded;
+    for (qsizetype at = 0; at < name.size(); at += piece) {
+        const Name part = name.sliced(at, std::min(piece, name.size() - at));
+        std::transform(part.begin(), part.end(), folded.begin(), [](auto c) { return foldedUnit(c); });
+        seed = qHashBits(folded.data(), sizeof(Unit) * size_t(part.size()), seed);
+    }
+    return seed;
 }
 
 }  // namespace
+
+template <class View>
+kqIniIndexName<View>::kqIniIndexName(View name)
+    : name(name), seed(QHashSeed::globalSeed()), hash(foldedHash(name, seed)) {}
+
+template <class View>
+bool operator==(const kqIniIndexName<View>& a, const kqIniIndexName<View>& b) noexcept {
+    return (a.hash == b.hash || a.seed != b.seed) && equalFolded(a.name, b.name);
+}
+
+template <class View>
+size_t qHash(const kqIniIndexName<View>& name, size_t seed) noexcept {
+    return seed == name.seed ? name.hash : foldedHash(name.name, seed);
+}
+
+template struct kqIniIndexName<QByteArrayView>;
+template struct kqIniIndexName<QStringView>;
+template bool operator==(const kqIniKeyName&, const kqIniKeyName&) noexcept;
+template bool operator==(const kqIniGroupName&, const kqIniGroupName&) noexcept;
+template size_t qHash(const kqIniKeyName&, size_t) noexcept;
+template size_t qHash(const kqIniGroupName&, size_t) noexcept;
 
 bool kqIniChildOrder::operator()(const QString& a, const QString& b) const {
     const qsizetype common = qMin(a.size(), b.size());
@@ -59,48 +79,52 @@ bool kqIniChildOrder::operator()(const QString& a, const QString& b) const {
 }
 
 const QString* kqIniGroup::findValue(QByteArrayView key) const {
-    KeyBuffer buffer;
-    const auto entry = keyIndex.constFind(foldedView(key, buffer));
+    const auto entry = keyIndex.constFind(kqIniKeyName(key));
     return entry == keyIndex.cend() ? nullptr : &entry.value()->second;
 }
 
 void kqIniGroup::setValue(QByteArrayView key, const QString& value) {
-    KeyBuffer buffer;
-    if (const auto entry = keyIndex.constFind(foldedView(key, buffer)); entry != keyIndex.cend()) {
+    kqIniKeyName name(key);
+    if (const auto entry = keyIndex.constFind(name); entry != keyIndex.cend()) {
         entry.value()->second = value;
         return;
     }
-    keyIndex.insert(folded(key), keyMap.emplace(key.toByteArray(), value).first);
+    const auto entry = keyMap.emplace(key.toByteArray(), value).first;
+    name.name = entry->first;  // the same bytes, which the index may keep
+    keyIndex.insert(name, entry);
 }
 
 void kqIniGroup::removeKey(QByteArrayView key) {
     const auto entry = keyMap.find(QByteArray::fromRawData(key.data(), key.size()));
     if (entry == keyMap.end()) return;
-    KeyBuffer buffer;
-    keyIndex.remove(foldedView(key, buffer));
+    keyIndex.remove(kqIniKeyName(key));
     keyMap.erase(entry);
 }
 
 kqIniGroup* kqIniGroup::findChild(QStringView childName) const {
-    NameBuffer buffer;
-    const auto entry = childIndex.constFind(foldedView(childName, buffer));
+    const auto entry = childIndex.constFind(kqIniGroupName(childName));
     return entry == childIndex.cend() ? nullptr : entry.value()->second.get();
 }
 
 kqIniGroup* kqIniGroup::findChild(QLatin1StringView childName) const {
-    NameBuffer buffer;
-    const auto entry = childIndex.constFind(foldedView(childName, buffer));
-    return entry == childIndex.cend() ? nullptr : entry.value()->second.get();
+    // Names are cut at their capacity when a child is made: a longer one matches none.
+    if (childName.size() > nameCapacity) return nullptr;
+    std::array<char16_t, nameCapacity> units;
+    std::transform(childName.begin(), childName.end(), units.begin(),
+                   [](char c) { return char16_t(static_cast<unsigned char>(c)); });
+    return findChild(QStringView(units.data(), childName.size()));
 }
 
 kqIniGroup& kqIniGroup::child(const QString& childName) {
     const QString cut = childName.left(nameCapacity);
-    if (kqIniGroup* existing = findChild(cut)) return *existing;
+    kqIniGroupName name(cut);
+    if (const auto entry = childIndex.constFind(name); entry != childIndex.cend()) return *entry.value()->second;
     auto created = std::make_unique<kqIniGroup>();
     created->groupName = cut;
     created->parentGroup = this;
     const auto entry = childMap.emplace(cut, std::move(created)).first;
-    childIndex.insert(folded(cut), entry);
+    name.name = entry->first;  // the same units, which the index may keep
+    childIndex.insert(name, entry);
     return *entry->second;
 }
 
@@ -110,11 +134,11 @@ kqIniGroup& kqIniGroup::child(QLatin1StringView childName) {
 }
 
 void kqIniGroup::removeChild(const QString& childName) {
-    NameBuffer buffer;
-    const auto entry = childIndex.constFind(foldedView(QStringView(childName).left(nameCapacity), buffer));
+    const auto entry = childIndex.constFind(kqIniGroupName(QStringView(childName).left(nameCapacity)));
     if (entry == childIndex.cend()) return;
-    childMap.erase(entry.value());
+    const ChildMap::iterator child = entry.value();
     childIndex.erase(entry);
+    childMap.erase(child);
 }
 
 kqIniGroup::~kqIniGroup() { dropChildren(); }
@@ -122,19 +146,20 @@ kqIniGroup::~kqIniGroup() { dropChildren(); }
 void kqIniGroup::dropChildren() {
     std::vector<std::unique_ptr<kqIniGroup>> pending;
     for (auto& entry : childMap) pending.push_back(std::move(entry.second));
+    childIndex.clear();  // before the names it views
     childMap.clear();
-    childIndex.clear();
     while (!pending.empty()) {
         std::unique_ptr<kqIniGroup> group = std::move(pending.back());
         pending.pop_back();
         for (auto& entry : group->childMap) pending.push_back(std::move(entry.second));
+        group->childIndex.clear();
         group->childMap.clear();
     }  // each group goes with no children left, so its destructor stays shallow
 }
 
 void kqIniGroup::clear() {
+    keyIndex.clear();  // before the names it views
     keyMap.clear();
-    keyIndex.clear();
     dropChildren();
 }
 

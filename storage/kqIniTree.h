@@ -4,9 +4,9 @@
 // Names are found without regard to the case of ASCII letters ("name matching"): the
 // spelling stored first is kept, so looking up "members" finds "Members". The maps
 // themselves are ordered by the exact spelling, which is the order the file is
-// written in; an index from the folded name to the map's entry makes each lookup one
-// hash look-up, and a name that fits its capacity is folded on the stack, so that
-// finding a name allocates nothing.
+// written in; an index from the name to the map's entry makes each lookup one hash
+// look-up. The index holds views of the names in the map and hashes and compares them
+// folded (on the stack): it keeps no folded copies, and finding a name allocates nothing.
 //
 // Every walk over the tree (destruction, comparison, the writer) keeps its own list of
 // groups still to visit instead of recursing, so a deep tree cannot exhaust the stack.
@@ -19,6 +19,24 @@
 #include <QStringView>
 #include <map>
 #include <memory>
+
+// A name as a group's index holds it: a view of a name in the group's map, or of a name
+// looked for. Names are equal when they differ in the case of ASCII letters only. The
+// hash of the folded name is taken once, with the seed of Qt's hashes, so the index
+// neither folds a name again when it grows nor compares names whose hashes differ.
+template <class View>  // QByteArrayView (keys) or QStringView (group names)
+struct kqIniIndexName {
+    explicit kqIniIndexName(View name);
+    View name;
+    size_t seed;
+    size_t hash;
+};
+using kqIniKeyName = kqIniIndexName<QByteArrayView>;
+using kqIniGroupName = kqIniIndexName<QStringView>;
+template <class View>
+bool operator==(const kqIniIndexName<View>& a, const kqIniIndexName<View>& b) noexcept;
+template <class View>
+size_t qHash(const kqIniIndexName<View>& name, size_t seed) noexcept;
 
 // Child order: the names' UTF-16 little-endian bytes compared over the common prefix,
 // then the shorter name first.
@@ -86,6 +104,6 @@ private:
     kqIniGroup* parentGroup = nullptr;
     KeyMap keyMap;
     ChildMap childMap;
-    QHash<QByteArray, KeyMap::iterator> keyIndex;      // folded key -> its entry
-    QHash<QString, ChildMap::iterator> childIndex;     // folded name -> its entry
+    QHash<kqIniKeyName, KeyMap::iterator> keyIndex;
+    QHash<kqIniGroupName, ChildMap::iterator> childIndex;
 };

@@ -5,20 +5,30 @@
 #include "kqString.h"
 
 #include <charconv>
+#include <string_view>
 
 using kqConfigKeyPath = _kqString8_allSize<100>;
 
+inline std::string_view kqView(const kqConfigKeyPath& path) { return {path.chars, size_t(path.length)}; }
+
 // "<group>/<name>", cut at the path's capacity.
-inline kqConfigKeyPath kqKeyPath(const char* group, const char* name) {
-    kqConfigKeyPath path(group);
-    return path.append("/").append(name);
+inline kqConfigKeyPath kqKeyPath(std::string_view group, std::string_view name) {
+    kqConfigKeyPath path;
+    path.append(group.data(), int(group.size()));
+    path.append("/", 1);
+    return path.append(name.data(), int(name.size()));
 }
 
-// "<group>/<name><number>", the number in two digits at least ("Email/LogLevel07").
-inline kqConfigKeyPath kqNumberedKeyPath(const char* group, const char* name, int number) {
-    kqConfigKeyPath path = kqKeyPath(group, name);
-    if (number >= 0 && number < 10) path.append("0");
+// "<name><number>", the number in two digits at least ("LogLevel07").
+inline kqConfigKeyPath kqNumberedName(std::string_view name, int number) {
+    kqConfigKeyPath numbered;
+    numbered.append(name.data(), int(name.size()));
+    if (number >= 0 && number < 10) numbered.append("0", 1);
     char digits[16];
     const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    return path.append(digits, int(end - digits));
+    return numbered.append(digits, int(end - digits));
+}
+
+inline kqConfigKeyPath kqNumberedKeyPath(std::string_view group, std::string_view name, int number) {
+    return kqKeyPath(group, kqView(kqNumberedName(name, number)));
 }

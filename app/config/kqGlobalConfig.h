@@ -90,7 +90,7 @@ public:
     // The settings of a globalconfig.ini text in the store, as loadFromFile takes them
     // (before convertOldSettings): the parameters, the drive maps, the path conversions
     // when withConversions (OSConversion.ini did not give them) and the log levels.
-    void readSettings(_iniSettings& store, bool withConversions);
+    void readSettings(const _iniSettings& store, bool withConversions);
     // Every setting into the store as saveToFile writes it (with the path conversions);
     // the version is the caller's.
     void writeSettings(_iniSettings& store);
@@ -106,7 +106,7 @@ public:
     bool saveOSConversion(const QString& globalConfigPath, const QString& text, const QString& user,
                           const QString& program);
     void writeOSConversion(_iniSettings& store) const;
-    void readOSConversion(_iniSettings& store);
+    void readOSConversion(const _iniSettings& store);
 
     // ---- State
 
@@ -137,9 +137,9 @@ private:
                                 const _kqString8_allSize<100>& key);
     bool addText(const QString& value, const _kqString8_allSize<100>& section, const _kqString8_allSize<100>& key);
 
-    void readParameters(_iniSettings& store);
-    void readDriveMaps(_iniSettings& store);
-    void readLogLevels(_iniSettings& store);
+    void readParameters(const _iniSettings& store);
+    void readDriveMaps(const _iniSettings& store);
+    void readLogLevels(const _iniSettings& store);
     void writeParameters(_iniSettings& store) const;
     void writeDriveMaps(_iniSettings& store);
     void writeLogLevels(_iniSettings& store) const;

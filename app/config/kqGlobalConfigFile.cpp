@@ -3,6 +3,7 @@
 
 #include "kqGlobalConfig.h"
 
+#include "kqConfigGroupReader.h"
 #include "kqConfigKeyPath.h"
 #include "kqConfigText.h"
 #include "kqFileHelpers.h"
@@ -10,6 +11,8 @@
 #include "kqText.h"
 
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -21,15 +24,43 @@ bool boolOfText(const QString& text) {
 // The key path of a parameter: section + "/" + key, cut at 100 bytes.
 kqConfigKeyPath keyPath(const _globalConfigParam& param) {
     kqConfigKeyPath path = param.section;
-    path.append("/");
+    path.append("/", 1);
     return path.append(param.key);
 }
 
-void readLevels(_iniSettings& store, const char* group, const char* name, bool* levels, int count) {
-    for (int level = 0; level < count; ++level) {
-        const QVariant value = store.value(kqNumberedKeyPath(group, name, level));
-        if (value.isValid()) levels[level] = boolOfText(value.toString());
+// A name that the store takes as one group or key name of a path: not empty, no "/" or "\".
+bool isPlainName(const _kqString8_allSize<100>& name) {
+    return name.hasData() && !std::memchr(name.chars, '/', size_t(name.length)) &&
+           !std::memchr(name.chars, '\\', size_t(name.length));
+}
+
+// The parameters' values, looked up section by section: the table keeps the keys of a
+// section together, so each section's group is found once for them. A name the store
+// would split, or a key path beyond its capacity, goes through the whole path.
+class SectionValues {
+public:
+    explicit SectionValues(const _iniSettings& store) : store(store) {}
+
+    const QString* find(const _globalConfigParam& param) {
+        if (!isPlainName(param.section) || !isPlainName(param.key) ||
+            param.section.length + 1 + param.key.length > kqConfigKeyPath::capacity)
+            return store.find(keyPath(param));
+        if (!group || !param.section.isEqualSameCase(section)) {
+            section = param.section;
+            group.emplace(store, kqView(section));
+        }
+        return group->find(kqView(param.key));
     }
+
+private:
+    const _iniSettings& store;
+    kqConfigKeyPath section;  // of the group found last
+    std::optional<kqConfigGroupReader> group;
+};
+
+void readLevels(const kqConfigGroupReader& group, const char* name, bool* levels, int count) {
+    for (int level = 0; level < count; ++level)
+        if (const QString* value = group.find(name, level)) levels[level] = boolOfText(*value);
 }
 
 void writeLevels(_iniSettings& store, const char* group, const char* name, const bool* levels, int count) {
@@ -87,19 +118,20 @@ bool _globalConfig::loadFromFile(const QString& path) {
     return true;
 }
 
-void _globalConfig::readSettings(_iniSettings& store, bool withConversions) {
+void _globalConfig::readSettings(const _iniSettings& store, bool withConversions) {
     readParameters(store);
     readDriveMaps(store);
     if (withConversions) readOSConversion(store);
     readLogLevels(store);
 }
 
-void _globalConfig::readParameters(_iniSettings& store) {
+void _globalConfig::readParameters(const _iniSettings& store) {
+    SectionValues sections(store);
     for (int slot = 0; slot < paramCount; ++slot) {
         _globalConfigParam& param = params[slot];
-        const QVariant value = store.value(keyPath(param));
-        if (!value.isValid()) continue;
-        const QString text = value.toString();
+        const QString* const value = sections.find(param);
+        if (!value) continue;
+        const QString& text = *value;
         bool valid = true;
         switch (param.type) {
         case gctBool: param.boolValue = boolOfText(text); break;
@@ -121,32 +153,29 @@ void _globalConfig::readParameters(_iniSettings& store) {
     }
 }
 
-void _globalConfig::readDriveMaps(_iniSettings& store) {
+void _globalConfig::readDriveMaps(const _iniSettings& store) {
     for (int map = 0; map < kqDriveMapCount; ++map) {
         _driveMap& driveMap = driveMaps[map];
-        const char* group = kqDriveMapGroups[map];
+        const kqConfigGroupReader group(store, kqDriveMapGroups[map]);
         driveMap.reset();
         for (int entry = 0; entry < _driveMap::entryCount; ++entry) {
-            const QVariant line = store.value(kqNumberedKeyPath(group, "Map", entry));
             // An entry the file no longer holds must not come back through its second path.
-            if (line.isValid())
-                driveMap.entries[entry].fromLine(line.toString());
+            if (const QString* line = group.find("Map", entry))
+                driveMap.entries[entry].fromLine(*line);
             else
                 driveMap.entries[entry].clear();
         }
-        if (const QVariant user = store.value(kqKeyPath(group, "User")); user.isValid())
-            kqSetText(driveMap.user, user.toString());
-        if (const QVariant password = store.value(kqKeyPath(group, "Pass")); password.isValid())
-            kqSetText(driveMap.password, password.toString());
-        if (const QVariant connect = store.value(kqKeyPath(group, "serverConnect")); connect.isValid())
-            driveMap.serverConnect = boolOfText(connect.toString());
+        if (const QString* user = group.find("User")) kqSetText(driveMap.user, *user);
+        if (const QString* password = group.find("Pass")) kqSetText(driveMap.password, *password);
+        if (const QString* connect = group.find("serverConnect")) driveMap.serverConnect = boolOfText(*connect);
     }
 }
 
-void _globalConfig::readLogLevels(_iniSettings& store) {
-    readLevels(store, "Interaction", "LogLevel", logLevelFile, logLevelCount);
-    readLevels(store, "Interaction", "LogLevelUI", logLevelUI, logLevelCount);
-    readLevels(store, "Email", "LogLevel", logLevelEmail, emailLogLevelCount);
+void _globalConfig::readLogLevels(const _iniSettings& store) {
+    const kqConfigGroupReader interaction(store, "Interaction");
+    readLevels(interaction, "LogLevel", logLevelFile, logLevelCount);
+    readLevels(interaction, "LogLevelUI", logLevelUI, logLevelCount);
+    readLevels(kqConfigGroupReader(store, "Email"), "LogLevel", logLevelEmail, emailLogLevelCount);
 }
 
 bool _globalConfig::saveToFile(const QString& path, const QString& text, const QString& user, const QString& program) {

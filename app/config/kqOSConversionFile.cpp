@@ -3,6 +3,7 @@
 
 #include "kqGlobalConfig.h"
 
+#include "kqConfigGroupReader.h"
 #include "kqConfigKeyPath.h"
 #include "kqFileHelpers.h"
 #include "kqIniSettings.h"
@@ -10,7 +11,9 @@
 
 namespace {
 
-kqConfigKeyPath entryKey(int number) { return kqNumberedKeyPath("OSConversion", "Path", number); }
+// The entries' group in globalconfig.ini and OSConversion.ini, and their keys' name.
+constexpr const char* entriesGroup = "OSConversion";
+constexpr const char* entryName = "Path";
 
 // Empty when the path does not name globalconfig.ini.
 QString osConversionPath(const QString& globalConfigPath) {
@@ -24,15 +27,15 @@ QString osConversionPath(const QString& globalConfigPath) {
 void _globalConfig::writeOSConversion(_iniSettings& store) const {
     int number = 1;
     for (const _osConversionPaths& entry : osConversion)
-        if (entry.worthKeeping()) store.setValue(entryKey(number++), entry.toValue());
+        if (entry.worthKeeping()) store.setValue(kqNumberedKeyPath(entriesGroup, entryName, number++), entry.toValue());
 }
 
-void _globalConfig::readOSConversion(_iniSettings& store) {
+void _globalConfig::readOSConversion(const _iniSettings& store) {
+    const kqConfigGroupReader entries(store, entriesGroup);
     for (int number = 1; number <= kqOSConversionCount; ++number) {
         _osConversionPaths& entry = osConversion[number - 1];
-        const QVariant value = store.value(entryKey(number));
-        if (value.isValid())
-            entry.fromValue(value.toString());
+        if (const QString* value = entries.find(entryName, number))
+            entry.fromValue(*value);
         else
             entry.clear();
     }

@@ -207,6 +207,26 @@ TEST(GlobalConfigFile, valueTexts) {
     }
 }
 
+// Parameters are read at their key paths as the store resolves them, also those added to
+// the table: a section met again after others, a section that names a subgroup, a path
+// cut at 100 bytes.
+TEST(GlobalConfigFile, addedParametersAreReadAtTheirWholeKeyPaths) {
+    const QByteArray longSection(60, 's'), longKey(60, 'k');
+    ConfigFolder folder;
+    folder.write("[Jobs]\nlater=1\n[Outer]\nInner\\nested=2\n[" + longSection + "]\n" + QByteArray(39, 'k') + "=3\n");
+    RecordingSink sink;
+    const auto config = definedConfig(sink);
+    const struct {
+        QByteArray section, key;
+        int loaded;
+    } cases[] = {{"Jobs", "later", 1}, {"Outer/Inner", "nested", 2}, {longSection, longKey, 3}};
+    for (const auto& entry : cases)
+        ASSERT_TRUE(config->addInt(0, 0, 9, _kqString8_allSize<100>(entry.section.constData()),
+                                   _kqString8_allSize<100>(entry.key.constData())));
+    ASSERT_TRUE(config->loadFromFile(folder.path()));
+    for (const auto& entry : cases) EXPECT_EQ(config->getInt(kqConfigName(entry.key.constData())), entry.loaded) << entry.key.constData();
+}
+
 TEST(GlobalConfigFile, floatZeroLoadsAsTheMinimumAndTextsAreCutAt200) {
     ConfigFolder folder;
     folder.write("[Misc]\ncfgCostF=0\n[FTP]\nfPath=" + QByteArray(250, 'p') + "\n");
