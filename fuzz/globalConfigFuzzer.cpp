@@ -62,7 +62,7 @@ bool sameValue(const _globalConfigParam& a, const _globalConfigParam& b) {
     case gctBool: return a.boolValue == b.boolValue;
     case gctInt: return a.intValue == b.intValue;
     case gctFloat: return std::llround(double(a.floatValue) * 1e6) == std::llround(double(b.floatValue) * 1e6);
-    default: return a.textValue.toQString() == b.textValue.toQString();
+    default: return a.textValue.isEqualSameCase(b.textValue);
     }
 }
 

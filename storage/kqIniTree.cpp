@@ -78,20 +78,49 @@ bool kqIniChildOrder::operator()(const QString& a, const QString& b) const {
     return a.size() < b.size();
 }
 
+namespace {
+
+// The entry of the map that the name matches: through the index, or name by name in a
+// map too small to have one.
+template <class Map, class Index>
+auto findEntry(Map& map, const Index& index, typename Index::key_type::ViewType name) -> decltype(&*map.begin()) {
+    if (index.isEmpty()) {
+        for (auto& entry : map)
+            if (equalFolded(decltype(name)(entry.first), name)) return &entry;
+        return nullptr;
+    }
+    const auto found = index.constFind(typename Index::key_type(name));
+    return found == index.cend() ? nullptr : &*found.value();
+}
+
+// Enters the map's new entry into the index, which is made once the map holds indexFrom
+// names.
+template <class Map, class Index>
+void enterName(Map& map, Index& index, typename Map::iterator entry) {
+    using Name = typename Index::key_type;
+    using View = typename Name::ViewType;
+    if (!index.isEmpty()) {
+        index.insert(Name(View(entry->first)), entry);
+        return;
+    }
+    if (map.size() < kqIniGroup::indexFrom) return;
+    index.reserve(qsizetype(map.size()));
+    for (auto named = map.begin(); named != map.end(); ++named) index.insert(Name(View(named->first)), named);
+}
+
+}  // namespace
+
 const QString* kqIniGroup::findValue(QByteArrayView key) const {
-    const auto entry = keyIndex.constFind(kqIniKeyName(key));
-    return entry == keyIndex.cend() ? nullptr : &entry.value()->second;
+    const auto* entry = findEntry(keyMap, keyIndex, key);
+    return entry ? &entry->second : nullptr;
 }
 
 void kqIniGroup::setValue(QByteArrayView key, const QString& value) {
-    kqIniKeyName name(key);
-    if (const auto entry = keyIndex.constFind(name); entry != keyIndex.cend()) {
-        entry.value()->second = value;
+    if (auto* entry = findEntry(keyMap, keyIndex, key)) {
+        entry->second = value;
         return;
     }
-    const auto entry = keyMap.emplace(key.toByteArray(), value).first;
-    name.name = entry->first;  // the same bytes, which the index may keep
-    keyIndex.insert(name, entry);
+    enterName(keyMap, keyIndex, keyMap.emplace(key.toByteArray(), value).first);
 }
 
 void kqIniGroup::removeKey(QByteArrayView key) {
@@ -102,8 +131,8 @@ void kqIniGroup::removeKey(QByteArrayView key) {
 }
 
 kqIniGroup* kqIniGroup::findChild(QStringView childName) const {
-    const auto entry = childIndex.constFind(kqIniGroupName(childName));
-    return entry == childIndex.cend() ? nullptr : entry.value()->second.get();
+    const auto* entry = findEntry(childMap, childIndex, childName);
+    return entry ? entry->second.get() : nullptr;
 }
 
 kqIniGroup* kqIniGroup::findChild(QLatin1StringView childName) const {
@@ -117,14 +146,12 @@ kqIniGroup* kqIniGroup::findChild(QLatin1StringView childName) const {
 
 kqIniGroup& kqIniGroup::child(const QString& childName) {
     const QString cut = childName.left(nameCapacity);
-    kqIniGroupName name(cut);
-    if (const auto entry = childIndex.constFind(name); entry != childIndex.cend()) return *entry.value()->second;
+    if (kqIniGroup* existing = findChild(cut)) return *existing;
     auto created = std::make_unique<kqIniGroup>();
     created->groupName = cut;
     created->parentGroup = this;
     const auto entry = childMap.emplace(cut, std::move(created)).first;
-    name.name = entry->first;  // the same units, which the index may keep
-    childIndex.insert(name, entry);
+    enterName(childMap, childIndex, entry);
     return *entry->second;
 }
 
@@ -134,11 +161,12 @@ kqIniGroup& kqIniGroup::child(QLatin1StringView childName) {
 }
 
 void kqIniGroup::removeChild(const QString& childName) {
-    const auto entry = childIndex.constFind(kqIniGroupName(QStringView(childName).left(nameCapacity)));
-    if (entry == childIndex.cend()) return;
-    const ChildMap::iterator child = entry.value();
-    childIndex.erase(entry);
-    childMap.erase(child);
+    const QStringView name = QStringView(childName).left(nameCapacity);
+    const auto* entry = findEntry(childMap, childIndex, name);
+    if (!entry) return;
+    const QString stored = entry->first;
+    childIndex.remove(kqIniGroupName(name));
+    childMap.erase(stored);
 }
 
 kqIniGroup::~kqIniGroup() { dropChildren(); }

@@ -4,9 +4,10 @@
 // Names are found without regard to the case of ASCII letters ("name matching"): the
 // spelling stored first is kept, so looking up "members" finds "Members". The maps
 // themselves are ordered by the exact spelling, which is the order the file is
-// written in; an index from the name to the map's entry makes each lookup one hash
-// look-up. The index holds views of the names in the map and hashes and compares them
-// folded (on the stack): it keeps no folded copies, and finding a name allocates nothing.
+// written in. A group of few names is searched name by name; from indexFrom names on, an
+// index from the name to the map's entry makes each lookup one hash look-up. The index
+// holds views of the names in the map and hashes and compares them folded (on the
+// stack): it keeps no folded copies, and finding a name allocates nothing.
 //
 // Every walk over the tree (destruction, comparison, the writer) keeps its own list of
 // groups still to visit instead of recursing, so a deep tree cannot exhaust the stack.
@@ -26,6 +27,7 @@
 // neither folds a name again when it grows nor compares names whose hashes differ.
 template <class View>  // QByteArrayView (keys) or QStringView (group names)
 struct kqIniIndexName {
+    using ViewType = View;
     explicit kqIniIndexName(View name);
     View name;
     size_t seed;
@@ -48,6 +50,8 @@ class kqIniGroup {
 public:
     static constexpr int nameCapacity = 100;  // UTF-16 units of a group name
     static constexpr int keyCapacity = 100;   // Latin-1 bytes of a key
+    // The number of keys (or children) from which a group keeps an index of their names.
+    static constexpr size_t indexFrom = 16;
 
     // The byte a unit of a key is kept as: a unit above 255 becomes "?", as
     // QString::toLatin1 makes it.
@@ -104,6 +108,6 @@ private:
     kqIniGroup* parentGroup = nullptr;
     KeyMap keyMap;
     ChildMap childMap;
-    QHash<kqIniKeyName, KeyMap::iterator> keyIndex;
-    QHash<kqIniGroupName, ChildMap::iterator> childIndex;
+    QHash<kqIniKeyName, KeyMap::iterator> keyIndex;       // empty below indexFrom keys
+    QHash<kqIniGroupName, ChildMap::iterator> childIndex;  // empty below indexFrom children
 };
