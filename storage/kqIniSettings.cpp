@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 namespace {
 
@@ -45,6 +46,15 @@ Group* walkGroups(Group* group, QByteArrayView& path, Step step) {
 }
 
 }  // namespace
+
+_kqString8_allSize<100> kqIniNumberedKey(std::string_view name, int number, int width) {
+    char digits[16];
+    const int length = int(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+    _kqString8_allSize<100> key;
+    key.append(name.data(), int(name.size()));
+    for (int pad = width - length; pad > 0; --pad) key.append("0", 1);
+    return key.append(digits, length);
+}
 
 _iniSettings::_iniSettings(const QString& filePath, const QString& text, const QString& user, const QString& program)
     : filePath(filePath), text(text), user(user), program(program), workingCopyFolder(kqTempFolder()) {

@@ -24,8 +24,13 @@
 #include <QVariant>
 #include <array>
 #include <memory>
+#include <string_view>
 
 class kqTempFile;
+
+// A numbered key as the farm's settings files name them: "<name><number>", the number in
+// `width` digits at least ("save07", "sc012").
+_kqString8_allSize<100> kqIniNumberedKey(std::string_view name, int number, int width);
 
 class _iniSettings {
 public:

@@ -2,9 +2,9 @@
 // Key paths of the configuration files as the INI store takes them: fixed 8-bit strings,
 // so that looking a key up allocates nothing.
 
+#include "kqIniSettings.h"
 #include "kqString.h"
 
-#include <charconv>
 #include <string_view>
 
 using kqConfigKeyPath = _kqString8_allSize<100>;
@@ -20,14 +20,7 @@ inline kqConfigKeyPath kqKeyPath(std::string_view group, std::string_view name) 
 }
 
 // "<name><number>", the number in two digits at least ("LogLevel07").
-inline kqConfigKeyPath kqNumberedName(std::string_view name, int number) {
-    kqConfigKeyPath numbered;
-    numbered.append(name.data(), int(name.size()));
-    if (number >= 0 && number < 10) numbered.append("0", 1);
-    char digits[16];
-    const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    return numbered.append(digits, int(end - digits));
-}
+inline kqConfigKeyPath kqNumberedName(std::string_view name, int number) { return kqIniNumberedKey(name, number, 2); }
 
 inline kqConfigKeyPath kqNumberedKeyPath(std::string_view group, std::string_view name, int number) {
     return kqKeyPath(group, kqView(kqNumberedName(name, number)));

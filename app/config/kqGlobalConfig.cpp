@@ -7,6 +7,7 @@
 #include "kqUnihex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -83,6 +84,12 @@ bool _globalConfig::addText(const QString& value, const _kqString8_allSize<100>&
 
 bool _globalConfig::addString(const char* value, const _kqString8_allSize<100>& section,
                               const _kqString8_allSize<100>& key) {
+    // A token begins with "<": a text without one is taken as it stands.
+    if (value && !std::strchr(value, '<')) {
+        _globalConfigParam* param = addSlot(gctText, section, key);
+        if (param) param->textValue = value;
+        return param;
+    }
     return addText(QString::fromLatin1(value), section, key);
 }
 
