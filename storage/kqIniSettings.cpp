@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 namespace {
 
@@ -48,8 +47,11 @@ Group* walkGroups(Group* group, QByteArrayView& path, Step step) {
 }  // namespace
 
 _kqString8_allSize<100> kqIniNumberedKey(std::string_view name, int number, int width) {
-    char digits[16];
-    const int length = int(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+    char digits[12];
+    int length = 0;
+    for (unsigned rest = unsigned(std::max(number, 0)); length == 0 || rest > 0; rest /= 10)
+        digits[length++] = char('0' + rest % 10);
+    std::reverse(digits, digits + length);
     _kqString8_allSize<100> key;
     key.append(name.data(), int(name.size()));
     for (int pad = width - length; pad > 0; --pad) key.append("0", 1);

@@ -28,8 +28,8 @@
 
 class kqTempFile;
 
-// A numbered key as the farm's settings files name them: "<name><number>", the number in
-// `width` digits at least ("save07", "sc012").
+// A numbered key as the farm's settings files name them: "<name><number>", the number
+// (0 or more) in `width` digits at least ("save07", "sc012").
 _kqString8_allSize<100> kqIniNumberedKey(std::string_view name, int number, int width);
 
 class _iniSettings {

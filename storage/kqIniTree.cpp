@@ -120,7 +120,8 @@ void kqIniGroup::setValue(QByteArrayView key, const QString& value) {
         entry->second = value;
         return;
     }
-    enterName(keyMap, keyIndex, keyMap.emplace(key.toByteArray(), value).first);
+    // A file the store wrote holds each group's keys in order: the end is tried first.
+    enterName(keyMap, keyIndex, keyMap.emplace_hint(keyMap.end(), key.toByteArray(), value));
 }
 
 void kqIniGroup::removeKey(QByteArrayView key) {
@@ -150,7 +151,7 @@ kqIniGroup& kqIniGroup::child(const QString& childName) {
     auto created = std::make_unique<kqIniGroup>();
     created->groupName = cut;
     created->parentGroup = this;
-    const auto entry = childMap.emplace(cut, std::move(created)).first;
+    const auto entry = childMap.emplace_hint(childMap.end(), cut, std::move(created));  // as for keys
     enterName(childMap, childIndex, entry);
     return *entry->second;
 }

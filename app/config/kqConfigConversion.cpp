@@ -38,8 +38,7 @@ void _globalConfig::convertOldSettings() {
         setBool(jAverageAbort, getBool(cAverageAbort));
         setInt(jAverageAbortHourDelay, getInt(cAverageAbortHourDelay));
         setInt(jPrioLvlAmode, !getBool(cAverageClients) ? 0 : (getBool(cAverageForUser) ? 1 : 2));
-        remove(cAverageAbort);
-        remove(cAverageAbortHourDelay);
+        remove({cAverageAbort, cAverageAbortHourDelay});
     }
 
     for (const kqGlobalConfigKey& key : {sgKQName, sgEntityJob, sgEntitySubmit, sgUrl})
@@ -48,8 +47,7 @@ void _globalConfig::convertOldSettings() {
     if (exists(uUsername) && getString(uUsername).hasData()) {
         kqSetText(driveMaps[0].user, getString(uUsername).toQString());
         kqSetText(driveMaps[0].password, getString(uPass).toQString());
-        remove(uUsername);
-        remove(uPass);
+        remove({uUsername, uPass});
     }
 
     if (major < 8 && exists(jGetProjectNameByDirStart) && exists(jGetProjectNameByDirCount)) {
@@ -58,8 +56,7 @@ void _globalConfig::convertOldSettings() {
             setInt(key, start);
         for (const kqGlobalConfigKey& key : {jGetProjectNameByDirCount1, jGetProjectNameByDirCount2, jGetProjectNameByDirCount3})
             setInt(key, count);
-        remove(jGetProjectNameByDirStart);
-        remove(jGetProjectNameByDirCount);
+        remove({jGetProjectNameByDirStart, jGetProjectNameByDirCount});
     }
 
     if (exists(cfgCost) && getFloat(cfgCost) > 0) {

@@ -6,7 +6,7 @@
 #include "kqStringQt.h"
 #include "kqUnihex.h"
 
-#include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <utility>
 
@@ -191,13 +191,20 @@ bool _globalConfig::setString(kqConfigName name, const _kqString<200>& value) {
     return param;
 }
 
-void _globalConfig::remove(kqConfigName name) {
-    _globalConfigParam* param = find(name);
-    if (!param) return;
-    _globalConfigParam* const end = params + paramCount;
-    std::copy(param + 1, end, param);
-    --paramCount;
-    params[paramCount].clear();  // no copy of a value stays behind the table's end
+void _globalConfig::remove(std::initializer_list<kqConfigName> names) {
+    std::bitset<slotCount> taken;
+    for (const kqConfigName& name : names)
+        if (const _globalConfigParam* param = find(name)) taken.set(size_t(param - params));
+    if (taken.none()) return;
+    int kept = 0;
+    for (int slot = 0; slot < paramCount; ++slot) {
+        if (taken[size_t(slot)]) continue;
+        if (kept != slot) params[kept] = params[slot];
+        ++kept;
+    }
+    // No copy of a value stays behind the table's end.
+    for (int slot = kept; slot < paramCount; ++slot) params[slot].clear();
+    paramCount = quint16(kept);
 }
 
 QString kqGlobalConfigFilePath(const QString& globalConfigFolder, const QString& loadStatusFolder) {
