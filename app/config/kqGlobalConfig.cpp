@@ -6,11 +6,20 @@
 #include "kqStringQt.h"
 #include "kqUnihex.h"
 
+#include <QHashFunctions>
+#include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 namespace {
+
+// Where a name's probe sequence in the name index begins.
+int firstIndexPlace(std::string_view name, int indexSize) {
+    return int(qHashBits(name.data(), name.size(), QHashSeed::globalSeed()) & size_t(indexSize - 1));
+}
 
 const char* typeWord(_globalConfigType type) {
     switch (type) {
@@ -46,6 +55,7 @@ _globalConfigParam* _globalConfig::addSlot(_globalConfigType type, const _kqStri
     param.type = type;
     param.section = section;
     param.key = key;
+    indexName(paramCount - 1);
     return &param;
 }
 
@@ -101,9 +111,30 @@ bool _globalConfig::addString(const _kqString<200>& value, const _kqString8_allS
 // ---- Lookup
 
 const _globalConfigParam* _globalConfig::find(kqConfigName name) const {
-    for (int slot = 0; slot < paramCount; ++slot)
-        if (name.matches(params[slot].key)) return &params[slot];
-    return nullptr;
+    if (name.isNull()) return nullptr;
+    // The index is never full: every probe sequence reaches a free place.
+    for (int place = firstIndexPlace(name.view(), nameIndexSize);; place = (place + 1) % nameIndexSize) {
+        const int entry = nameIndex[place];
+        if (entry == 0) return nullptr;
+        if (name.matches(params[entry - 1].key)) return &params[entry - 1];
+    }
+}
+
+void _globalConfig::indexName(int slot) {
+    const kqConfigName name(params[slot].key);
+    for (int place = firstIndexPlace(name.view(), nameIndexSize);; place = (place + 1) % nameIndexSize) {
+        const int entry = nameIndex[place];
+        if (entry == 0) {
+            nameIndex[place] = quint16(slot + 1);
+            return;
+        }
+        if (name.matches(params[entry - 1].key)) return;
+    }
+}
+
+void _globalConfig::reindexNames() {
+    std::fill(std::begin(nameIndex), std::end(nameIndex), quint16(0));
+    for (int slot = 0; slot < paramCount; ++slot) indexName(slot);
 }
 
 _globalConfigParam* _globalConfig::find(kqConfigName name) {
@@ -205,6 +236,7 @@ void _globalConfig::remove(std::initializer_list<kqConfigName> names) {
     // No copy of a value stays behind the table's end.
     for (int slot = kept; slot < paramCount; ++slot) params[slot].clear();
     paramCount = quint16(kept);
+    reindexNames();
 }
 
 QString kqGlobalConfigFilePath(const QString& globalConfigFolder, const QString& loadStatusFolder) {

@@ -129,8 +129,13 @@ public:
     _osConversionPaths osConversion[kqOSConversionCount];
 
 private:
+    // The first parameter of the name, through the name index.
     _globalConfigParam* find(kqConfigName name);
     const _globalConfigParam* find(kqConfigName name) const;
+    // Enters the slot's name into the index unless an earlier slot holds it.
+    void indexName(int slot);
+    // The index made anew, after parameters moved.
+    void reindexNames();
     // The parameter when it exists and has the type; else null, logged for another type
     // and, with logMissing, for a missing parameter.
     const _globalConfigParam* typed(kqConfigName name, _globalConfigType type, bool logMissing = true) const;
@@ -164,6 +169,11 @@ private:
     const float fallbackFloat = 0.0f;
     const _kqString<200> fallbackText;
     _globalConfigParam params[slotCount];
+    // The first slot of each key name: open addressing by the name's hash over slot + 1
+    // (0: free), so that looking a parameter up by name does not walk the table.
+    static constexpr int nameIndexSize = 1024;
+    static_assert((nameIndexSize & (nameIndexSize - 1)) == 0 && nameIndexSize >= 2 * slotCount);
+    quint16 nameIndex[nameIndexSize] = {};
     _kqTime osConversionFileStamp;
     _kqLogSink* logSink = nullptr;
 };
