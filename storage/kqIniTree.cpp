@@ -110,6 +110,8 @@ void enterName(Map& map, Index& index, typename Map::iterator entry) {
 
 }  // namespace
 
+bool kqIniGroup::sameName(QByteArrayView a, QByteArrayView b) { return equalFolded(a, b); }
+
 const QString* kqIniGroup::findValue(QByteArrayView key) const {
     const auto* entry = findEntry(keyMap, keyIndex, key);
     return entry ? &entry->second : nullptr;

@@ -74,6 +74,9 @@ public:
     const KeyMap& keys() const { return keyMap; }
     const ChildMap& children() const { return childMap; }
 
+    // Whether two names match: equal but for the case of ASCII letters.
+    static bool sameName(QByteArrayView a, QByteArrayView b);
+
     // The value of the key that matches, null when there is none.
     const QString* findValue(QByteArrayView key) const;
 

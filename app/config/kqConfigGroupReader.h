@@ -3,9 +3,9 @@
 // all its keys, a key is named without building its path, and the store is not changed
 // (a missing group is not created).
 
-#include "kqConfigKeyPath.h"
 #include "kqIniSettings.h"
 
+#include <QByteArrayView>
 #include <QLatin1StringView>
 #include <QString>
 #include <string_view>
@@ -20,9 +20,20 @@ public:
     const QString* find(std::string_view key) const {
         return group ? group->findValue(QByteArrayView(key.data(), qsizetype(key.size()))) : nullptr;
     }
-    // The value of "<key><number>", the number in two digits at least.
-    const QString* find(std::string_view key, int number) const { return find(kqView(kqNumberedName(key, number))); }
+
+    // Hands the value of each key "<key><number>" (the number in two digits at least, see
+    // kqNumberedName) with a number from `first` to before `end` to use(number, value):
+    // one pass over the group's keys instead of a look-up for each number.
+    template <class Use>
+    void forEachNumbered(std::string_view key, int first, int end, Use use) const {
+        if (!group) return;
+        for (const auto& [name, value] : group->keys())
+            if (const int number = numberAfter(name, key); number >= first && number < end) use(number, value);
+    }
 
 private:
+    // The number the name gives after the prefix, -1 when it is no numbered name of it.
+    static int numberAfter(QByteArrayView name, std::string_view prefix);
+
     const kqIniGroup* group;
 };

@@ -10,6 +10,7 @@
 #include "kqIniSettings.h"
 #include "kqText.h"
 
+#include <bitset>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -59,8 +60,7 @@ private:
 };
 
 void readLevels(const kqConfigGroupReader& group, const char* name, bool* levels, int count) {
-    for (int level = 0; level < count; ++level)
-        if (const QString* value = group.find(name, level)) levels[level] = boolOfText(*value);
+    group.forEachNumbered(name, 0, count, [&](int level, const QString& value) { levels[level] = boolOfText(value); });
 }
 
 void writeLevels(_iniSettings& store, const char* group, const char* name, const bool* levels, int count) {
@@ -158,13 +158,14 @@ void _globalConfig::readDriveMaps(const _iniSettings& store) {
         _driveMap& driveMap = driveMaps[map];
         const kqConfigGroupReader group(store, kqDriveMapGroups[map]);
         driveMap.reset();
-        for (int entry = 0; entry < _driveMap::entryCount; ++entry) {
-            // An entry the file no longer holds must not come back through its second path.
-            if (const QString* line = group.find("Map", entry))
-                driveMap.entries[entry].fromLine(*line);
-            else
-                driveMap.entries[entry].clear();
-        }
+        std::bitset<_driveMap::entryCount> held;
+        group.forEachNumbered("Map", 0, _driveMap::entryCount, [&](int entry, const QString& line) {
+            driveMap.entries[entry].fromLine(line);
+            held.set(size_t(entry));
+        });
+        // An entry the file no longer holds must not come back through its second path.
+        for (int entry = 0; entry < _driveMap::entryCount; ++entry)
+            if (!held[size_t(entry)]) driveMap.entries[entry].clear();
         if (const QString* user = group.find("User")) kqSetText(driveMap.user, *user);
         if (const QString* password = group.find("Pass")) kqSetText(driveMap.password, *password);
         if (const QString* connect = group.find("serverConnect")) driveMap.serverConnect = boolOfText(*connect);

@@ -9,6 +9,8 @@
 #include "kqIniSettings.h"
 #include "kqInstallLayout.h"
 
+#include <bitset>
+
 namespace {
 
 // The entries' group in globalconfig.ini and OSConversion.ini, and their keys' name.
@@ -31,14 +33,14 @@ void _globalConfig::writeOSConversion(_iniSettings& store) const {
 }
 
 void _globalConfig::readOSConversion(const _iniSettings& store) {
-    const kqConfigGroupReader entries(store, entriesGroup);
-    for (int number = 1; number <= kqOSConversionCount; ++number) {
-        _osConversionPaths& entry = osConversion[number - 1];
-        if (const QString* value = entries.find(entryName, number))
-            entry.fromValue(*value);
-        else
-            entry.clear();
-    }
+    std::bitset<kqOSConversionCount> held;
+    kqConfigGroupReader(store, entriesGroup)
+        .forEachNumbered(entryName, 1, kqOSConversionCount + 1, [&](int number, const QString& value) {
+            osConversion[number - 1].fromValue(value);
+            held.set(size_t(number - 1));
+        });
+    for (int entry = 0; entry < kqOSConversionCount; ++entry)
+        if (!held[size_t(entry)]) osConversion[entry].clear();
 }
 
 bool _globalConfig::loadOSConversion(const QString& globalConfigPath) {

@@ -324,6 +324,27 @@ TEST(GlobalConfigFile, driveMapEntriesOfAnEarlierFileDoNotComeBack) {
     EXPECT_TRUE(config->driveMaps[2].entries[0].inUse());
 }
 
+// A numbered key names its number only as the files write it: two digits at least, in
+// any case of its letters, and within its list.
+TEST(GlobalConfigFile, numberedKeysAreReadOnlyAsWritten) {
+    ConfigFolder folder;
+    folder.write("[UNCrf]\nMap7=a~b~A~0~1~\nmap008=c~d~C~0~1~\nMAP09=e~f~E~0~1~\nMap19=g~h~G~0~1~\n"
+                 "[Interaction]\nLogLevel1=false\nloglevelUI02=false\nLOGLEVEL03=false\nLogLevel26=false\n"
+                 "[OSConversion]\nPath00=a?b?c\nPath1=d?e?f\nPath60=g?h?i\nPath61=j?k?l\n");
+    RecordingSink sink;
+    const auto config = definedConfig(sink);
+    ASSERT_TRUE(config->loadFromFile(folder.path()));
+    const _driveMap& map = config->driveMaps[2];
+    for (int entry = 0; entry < _driveMap::entryCount; ++entry)
+        EXPECT_EQ(map.entries[entry].inUse(), entry == 9) << entry;
+    for (int level = 0; level < 4; ++level) {
+        EXPECT_EQ(config->logLevelFile[level], level != 3) << level;
+        EXPECT_EQ(config->logLevelUI[level], level != 2) << level;
+    }
+    for (int entry = 0; entry < kqOSConversionCount; ++entry)
+        EXPECT_EQ(config->osConversion[entry].worthKeeping(), entry == 59) << entry;
+}
+
 TEST(GlobalConfigFile, writtenFileReadsBackAndQSettingsReadsIt) {
     ConfigFolder folder;
     RecordingSink sink;
