@@ -6,7 +6,6 @@
 #include "kqStringQt.h"
 #include "kqUnihex.h"
 
-#include <QHashFunctions>
 #include <algorithm>
 #include <bitset>
 #include <cstring>
@@ -16,9 +15,24 @@
 
 namespace {
 
-// Where a name's probe sequence in the name index begins.
+// Up to eight bytes of the name from `at` on, as one number.
+quint64 eightBytes(std::string_view name, size_t at) {
+    quint64 bytes = 0;
+    if (at >= name.size()) return bytes;
+    std::memcpy(&bytes, name.data() + at, std::min<size_t>(sizeof bytes, name.size() - at));
+    return bytes;
+}
+
+// Where a name's probe sequence in the name index begins. The names are the program's own,
+// not a file's, so a quick hash serves: the length and the first and last eight bytes,
+// which tell the table's names apart (they share beginnings and end in numbers).
 int firstIndexPlace(std::string_view name, int indexSize) {
-    return int(qHashBits(name.data(), name.size(), QHashSeed::globalSeed()) & size_t(indexSize - 1));
+    const quint64 last = eightBytes(name, name.size() > 8 ? name.size() - 8 : 0);
+    quint64 hash = eightBytes(name, 0) ^ ((last + name.size()) * 0x9E3779B97F4A7C15ull);
+    // The mixing of splitmix64.
+    hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9ull;
+    hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBull;
+    return int((hash ^ (hash >> 31)) & quint64(indexSize - 1));
 }
 
 const char* typeWord(_globalConfigType type) {
