@@ -236,7 +236,7 @@ bool _globalConfig::setString(kqConfigName name, const _kqString<200>& value) {
     return param;
 }
 
-void _globalConfig::remove(std::initializer_list<kqConfigName> names) {
+void _globalConfig::remove(std::span<const kqConfigName> names) {
     std::bitset<slotCount> taken;
     for (const kqConfigName& name : names)
         if (const _globalConfigParam* param = find(name)) taken.set(size_t(param - params));

@@ -16,7 +16,7 @@
 #include "kqTime.h"
 
 #include <QString>
-#include <initializer_list>
+#include <span>
 
 class _iniSettings;
 
@@ -73,9 +73,9 @@ public:
     bool setString(kqConfigName name, const _kqString<200>& value);
 
     // Takes the parameter out; the others keep their order.
-    void remove(kqConfigName name) { remove({name}); }
+    void remove(kqConfigName name) { remove(std::span(&name, 1)); }
     // The same for the first parameter of each name, closing the gaps in one pass.
-    void remove(std::initializer_list<kqConfigName> names);
+    void remove(std::span<const kqConfigName> names);
 
     // To the log sink; dropped while there is none.
     void log(int level, int flags, const QString& text) const;

@@ -152,7 +152,8 @@ TEST(GlobalConfig, aNameAddedTwiceIsFoundAtItsFirstSlot) {
     const _kqString8_allSize<100> section("Extra"), key("nKQServerPort");
     ASSERT_TRUE(config->addInt(5, 0, 9, section, key));
     EXPECT_EQ(config->getInt("nKQServerPort"), 7773);
-    config->remove({kqConfigName("jGetProjectNameBy"), kqConfigName("nKQServerPort")});
+    const kqConfigName taken[] = {"jGetProjectNameBy", "nKQServerPort"};
+    config->remove(taken);
     EXPECT_EQ(config->count(), 226);
     EXPECT_EQ(config->getInt("nKQServerPort"), 5);
     EXPECT_EQ(config->param(config->count() - 1).section.toQString(), u"Extra");
