@@ -18,8 +18,10 @@ namespace {
 // Up to eight bytes of the name from `at` on, as one number.
 quint64 eightBytes(std::string_view name, size_t at) {
     quint64 bytes = 0;
-    if (at >= name.size()) return bytes;
-    std::memcpy(&bytes, name.data() + at, std::min<size_t>(sizeof bytes, name.size() - at));
+    if (at + sizeof bytes <= name.size())
+        std::memcpy(&bytes, name.data() + at, sizeof bytes);
+    else if (at < name.size())
+        std::memcpy(&bytes, name.data() + at, name.size() - at);
     return bytes;
 }
 
