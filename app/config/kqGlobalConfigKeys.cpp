@@ -8,6 +8,7 @@
 #include "kqStringQt.h"
 
 #include <QLocale>
+#include <array>
 #include <string_view>
 
 namespace {
@@ -55,6 +56,22 @@ _kqString8_allSize<100> fixedName(std::string_view name) {
     return fixed.append(name.data(), int(name.size()));
 }
 
+// The section and key of each definition as fixed strings, made once for every table.
+struct DefinedNames {
+    _kqString8_allSize<100> section, key;
+};
+using AllDefinedNames = std::array<DefinedNames, std::size(keyDefinitions)>;
+
+const AllDefinedNames& definedNames() {
+    static const AllDefinedNames names = [] {
+        AllDefinedNames made;
+        for (size_t i = 0; i < made.size(); ++i)
+            made[i] = {fixedName(keyDefinitions[i].section), fixedName(keyDefinitions[i].key)};
+        return made;
+    }();
+    return names;
+}
+
 }  // namespace
 
 const char* kqGlobalConfigDefaultText(kqConfigName key) {
@@ -73,8 +90,10 @@ _kqString<200> kqLocalDecimalMark() {
 
 void _globalConfig::defineGlobalConfigKeys(_kqLogSink* sink) {
     logSink = sink;
-    for (const KeyDefinition& definition : keyDefinitions) {
-        const _kqString8_allSize<100> section = fixedName(definition.section), key = fixedName(definition.key);
+    const AllDefinedNames& names = definedNames();
+    for (size_t i = 0; i < std::size(keyDefinitions); ++i) {
+        const KeyDefinition& definition = keyDefinitions[i];
+        const auto& [section, key] = names[i];
         switch (definition.kind) {
         case KeyKind::boolean: addBool(definition.value != 0, section, key); break;
         case KeyKind::integer: addInt(definition.value, definition.minimum, definition.maximum, section, key); break;
