@@ -104,9 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     _globalConfig& config =
         loadInto(loaded, QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)), sink);
     checkRanges(config);
-    // The round trip handles the whole table and costs several loads: one input in eight,
-    // chosen by its size, which every mutation can change (the first byte of a seed is
-    // mostly the same letter).
-    if (size % 8 == 0) checkWrittenTableReadsBack(config, sink);
+    // The round trip writes and reads back the whole table, the work of about eight loads:
+    // one input in sixteen keeps it at a third of the target's time. Chosen by its size,
+    // which every mutation can change (the first byte of a seed is mostly the same letter).
+    if (size % 16 == 0) checkWrittenTableReadsBack(config, sink);
     return 0;
 }
