@@ -12,7 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -25,14 +25,16 @@ struct TextStore : _iniSettings {
     TextStore() : _iniSettings(QString(), QString(), QString(), QString()) {}
 };
 
-// The defined table with the settings of the text, as loadFromFile leaves it.
-std::unique_ptr<_globalConfig> loadedFrom(const QByteArray& text, QuietSink& sink) {
+// The defined table with the settings of the text, as loadFromFile leaves it. The table is
+// made anew in storage kept from input to input: a fresh block of its size would be
+// mapped and faulted in each time.
+_globalConfig& loadInto(std::optional<_globalConfig>& table, const QByteArray& text, QuietSink& sink) {
     TextStore store;
     store.takeContent(text);
-    auto config = std::make_unique<_globalConfig>();
-    config->defineGlobalConfigKeys(&sink);
-    config->readSettings(store, true);
-    config->convertOldSettings();
+    _globalConfig& config = table.emplace();
+    config.defineGlobalConfigKeys(&sink);
+    config.readSettings(store, true);
+    config.convertOldSettings();
     return config;
 }
 
@@ -60,16 +62,17 @@ bool sameValue(const _globalConfigParam& a, const _globalConfigParam& b) {
     case gctBool: return a.boolValue == b.boolValue;
     case gctInt: return a.intValue == b.intValue;
     case gctFloat: return std::llround(double(a.floatValue) * 1e6) == std::llround(double(b.floatValue) * 1e6);
-    default: return a.textValue.toQString() == b.textValue.toQString();
+    default: return a.textValue.isEqualSameCase(b.textValue);
     }
 }
 
 // The parameter of the key in the other table: mostly in the same slot, as both tables
 // were defined alike.
 const _globalConfigParam* counterpart(const _globalConfig& other, int slot, const _globalConfigParam& param) {
-    if (slot < other.count() && param.key.isEqualSameCase(other.param(slot).key)) return &other.param(slot);
+    const kqConfigName key(param.key);
+    if (slot < other.count() && key.matches(other.param(slot).key)) return &other.param(slot);
     for (int i = 0; i < other.count(); ++i)
-        if (param.key.isEqualSameCase(other.param(i).key)) return &other.param(i);
+        if (key.matches(other.param(i).key)) return &other.param(i);
     return nullptr;
 }
 
@@ -77,31 +80,33 @@ void checkWrittenTableReadsBack(_globalConfig& config, QuietSink& sink) {
     config.setCurrentVersion();
     TextStore written;
     config.writeSettings(written);
-    const auto again = loadedFrom(written.writeIniText(), sink);
+    static std::optional<_globalConfig> readBack;
+    const _globalConfig& again = loadInto(readBack, written.writeIniText(), sink);
     for (int slot = 0; slot < config.count(); ++slot) {
         const _globalConfigParam& param = config.param(slot);
-        const _globalConfigParam* read = counterpart(*again, slot, param);
+        const _globalConfigParam* read = counterpart(again, slot, param);
         if (!read || !sameValue(param, *read)) std::abort();
     }
     // Levels 10 and above of the file and window tables are not written.
     for (int level = 0; level < 10; ++level)
-        if (config.logLevelFile[level] != again->logLevelFile[level] || config.logLevelUI[level] != again->logLevelUI[level])
+        if (config.logLevelFile[level] != again.logLevelFile[level] || config.logLevelUI[level] != again.logLevelUI[level])
             std::abort();
     for (int level = 0; level < _globalConfig::emailLogLevelCount; ++level)
-        if (config.logLevelEmail[level] != again->logLevelEmail[level]) std::abort();
-    if (keptConversions(config) != keptConversions(*again)) std::abort();
+        if (config.logLevelEmail[level] != again.logLevelEmail[level]) std::abort();
+    if (keptConversions(config) != keptConversions(again)) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuietSink sink;
-    const auto config =
-        loadedFrom(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)), sink);
-    checkRanges(*config);
-    // The round trip handles the whole table and costs several loads: one input in eight,
-    // chosen by its size, which every mutation can change (the first byte of a seed is
-    // mostly the same letter).
-    if (size % 8 == 0) checkWrittenTableReadsBack(*config, sink);
+    static std::optional<_globalConfig> loaded;
+    _globalConfig& config =
+        loadInto(loaded, QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)), sink);
+    checkRanges(config);
+    // The round trip writes and reads back the whole table, the work of about eight loads:
+    // one input in sixteen keeps it at a third of the target's time. Chosen by its size,
+    // which every mutation can change (the first byte of a seed is mostly the same letter).
+    if (size % 16 == 0) checkWrittenTableReadsBack(config, sink);
     return 0;
 }

@@ -24,8 +24,13 @@
 #include <QVariant>
 #include <array>
 #include <memory>
+#include <string_view>
 
 class kqTempFile;
+
+// A numbered key as the farm's settings files name them: "<name><number>", the number
+// (0 or more) in `width` digits at least ("save07", "sc012").
+_kqString8_allSize<100> kqIniNumberedKey(std::string_view name, int number, int width);
 
 class _iniSettings {
 public:
@@ -80,11 +85,22 @@ public:
     const QList<CommonDataEntry>& commonData() const { return commonEntries; }
 
     // ---- The tree. A key path ("group/key", "group\key") names groups below the current
-    // group, created when missing; names are found without regard to ASCII case.
+    // group, created when missing; names are found without regard to ASCII case. A path
+    // is taken as Latin-1 (a unit above 255 as "?") and cut at kqIniGroup::keyCapacity
+    // bytes; finding a key of groups that exist allocates nothing.
 
     QVariant value(const QString& key, const QVariant& defaultValue = QVariant());
     QVariant value(const _kqString8_allSize<100>& key, const QVariant& defaultValue = QVariant());
     void setValue(const QString& key, const QVariant& value);
+    void setValue(const _kqString8_allSize<100>& key, const QVariant& value);
+    // The value at the key path as value() finds it, but creating no group: null when a
+    // group or the key is missing. It stays valid until the tree changes.
+    const QString* find(const _kqString8_allSize<100>& key) const;
+    // The child of the current group that beginGroup(name) would enter, null when there
+    // is none.
+    const kqIniGroup* findGroup(QLatin1StringView name) const {
+        return current->findChild(name.left(kqIniGroup::nameCapacity));
+    }
     // Removes the key of exactly this spelling.
     void remove(const QString& key);
     // Removes the child group of the current group that the name matches, with all below it.
@@ -110,10 +126,10 @@ public:
 private:
     struct KeyPath {
         kqIniGroup* group;
-        QByteArray key;
+        QByteArrayView key;  // within the path resolved
     };
-    KeyPath resolve(const QString& key);
-    KeyPath resolve(QByteArray key);
+    // The groups of a path of Latin-1 bytes with "\" as the only separator.
+    KeyPath resolve(QByteArrayView path);
     static QVariant valueAt(const KeyPath& path, const QVariant& defaultValue);
 
     bool read(int timeoutMs, bool localCopyWanted, bool writeMode);

@@ -34,9 +34,9 @@ QString tooLargeText(qint64 size) {
     return QStringLiteral("File too large (%1 bytes, at most %2)").arg(size).arg(maxFileBytes);
 }
 
-QString historyKey(int index) { return QStringLiteral("save%1").arg(index, 2, 10, QLatin1Char('0')); }
+_kqString8_allSize<100> historyKey(int index) { return kqIniNumberedKey("save", index, 2); }
 
-QString commonDataKey(int index) { return QStringLiteral("sc%1").arg(index, 3, 10, QLatin1Char('0')); }
+_kqString8_allSize<100> commonDataKey(int index) { return kqIniNumberedKey("sc", index, 3); }
 
 }  // namespace
 
@@ -227,7 +227,7 @@ void _iniSettings::writeCommonData() {
     for (int i = 0; i < commonEntries.size(); ++i) {
         const CommonDataEntry& entry = commonEntries[i];
         if (entry.number < 1 && entry.text.isEmpty())
-            remove(commonDataKey(i));
+            remove(commonDataKey(i).toQString());
         else
             setValue(commonDataKey(i), QStringLiteral("%1:  ").arg(entry.number, 4) + entry.text);
     }

@@ -6,6 +6,7 @@
 #include "kqIniTree.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // A name in a section header: letters, digits, "-", "." and "_" as they are, "/" as
@@ -14,7 +15,7 @@ QByteArray escapeKey(const QString& key);
 
 // "\" gives "/", "%UXXXX" and "%XX" (hex digits of either case) give their character,
 // a "%" without such digits stays; every other byte is a Latin-1 character.
-QString unescapeKey(const QByteArray& text);
+QString unescapeKey(QByteArrayView text);
 
 // C-style escapes ("\n", "\x" + hex, ...); the whole text in double quotes when it holds
 // "," ";" or "=", begins or ends with a blank, or begins and ends with a double quote.
@@ -26,7 +27,7 @@ QByteArray escapeValue(const QString& value);
 enum class kqIniRawBytes { latin1, utf8 };
 
 // The escapes undone; then a text that begins and ends with a double quote loses both.
-QString unescapeValue(const QByteArray& text, kqIniRawBytes rawBytes = kqIniRawBytes::latin1);
+QString unescapeValue(QByteArrayView text, kqIniRawBytes rawBytes = kqIniRawBytes::latin1);
 
 // Lines the reader could not take as they stand.
 struct kqIniSkippedLines {

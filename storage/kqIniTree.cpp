@@ -9,30 +9,62 @@
 
 namespace {
 
-// Only ASCII letters change, as C's toupper does in the "C" locale.
-char foldedUnit(char c) { return char(kqFixedText::upper(kqFixedText::value(c))); }
-QChar foldedUnit(QChar c) { return QChar(char16_t(kqFixedText::upper(c.unicode()))); }
+// Only ASCII letters change, as C's toupper does in the "C" locale. Every look-up folds
+// each unit of its name: a table does it without a comparison.
+constexpr std::array<char, 256> foldedBytes = [] {
+    std::array<char, 256> table{};
+    for (unsigned byte = 0; byte < table.size(); ++byte) table[byte] = char(kqFixedText::upper(byte));
+    return table;
+}();
 
-template <class Text>
-Text folded(Text name) {
-    for (auto& c : name) c = foldedUnit(c);
-    return name;
+char foldedUnit(char c) { return foldedBytes[static_cast<unsigned char>(c)]; }
+char16_t foldedUnit(QChar c) {
+    const char16_t unit = c.unicode();
+    return unit < foldedBytes.size() ? static_cast<unsigned char>(foldedBytes[unit]) : unit;
 }
 
-// The folded name for a look-up in an index. A name that fits the buffer is folded into
-// it and the text points there, so that a look-up allocates nothing: such a text is never
-// stored. A longer name gets a copy of its own.
-template <class Text, class Unit, size_t room>
-Text foldedView(const Text& name, std::array<Unit, room>& buffer) {
-    if (size_t(name.size()) > room) return folded(name);
-    std::transform(name.begin(), name.end(), buffer.begin(), [](auto c) { return foldedUnit(c); });
-    return Text::fromRawData(buffer.data(), name.size());
+template <class Name>  // QByteArrayView or QStringView
+bool equalFolded(Name a, Name b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](auto x, auto y) { return foldedUnit(x) == foldedUnit(y); });
 }
 
-using KeyBuffer = std::array<char, kqIniGroup::keyCapacity>;
-using NameBuffer = std::array<QChar, kqIniGroup::nameCapacity>;
+// The hash of the folded units, folded piece by piece into a buffer on the stack.
+template <class Name>
+size_t foldedHash(Name name, size_t seed) {
+    using Unit = decltype(foldedUnit(name.front()));
+    constexpr qsizetype piece = 100;
+    std::array<Unit, piece> folded;
+    for (qsizetype at = 0; at < name.size(); at += piece) {
+        const Name part = name.sliced(at, std::min(piece, name.size() - at));
+        std::transform(part.begin(), part.end(), folded.begin(), [](auto c) { return foldedUnit(c); });
+        seed = qHashBits(folded.data(), sizeof(Unit) * size_t(part.size()), seed);
+    }
+    return seed;
+}
 
 }  // namespace
+
+template <class View>
+kqIniIndexName<View>::kqIniIndexName(View name)
+    : name(name), seed(QHashSeed::globalSeed()), hash(foldedHash(name, seed)) {}
+
+template <class View>
+bool operator==(const kqIniIndexName<View>& a, const kqIniIndexName<View>& b) noexcept {
+    return (a.hash == b.hash || a.seed != b.seed) && equalFolded(a.name, b.name);
+}
+
+template <class View>
+size_t qHash(const kqIniIndexName<View>& name, size_t seed) noexcept {
+    return seed == name.seed ? name.hash : foldedHash(name.name, seed);
+}
+
+template struct kqIniIndexName<QByteArrayView>;
+template struct kqIniIndexName<QStringView>;
+template bool operator==(const kqIniKeyName&, const kqIniKeyName&) noexcept;
+template bool operator==(const kqIniGroupName&, const kqIniGroupName&) noexcept;
+template size_t qHash(const kqIniKeyName&, size_t) noexcept;
+template size_t qHash(const kqIniGroupName&, size_t) noexcept;
 
 bool kqIniChildOrder::operator()(const QString& a, const QString& b) const {
     const qsizetype common = qMin(a.size(), b.size());
@@ -46,30 +78,73 @@ bool kqIniChildOrder::operator()(const QString& a, const QString& b) const {
     return a.size() < b.size();
 }
 
-const QString* kqIniGroup::findValue(const QByteArray& key) const {
-    KeyBuffer buffer;
-    const auto spelling = keySpellings.constFind(foldedView(key, buffer));
-    if (spelling == keySpellings.cend()) return nullptr;
-    return &keyMap.at(*spelling);
+namespace {
+
+// The entry of the map that the name matches: through the index, or name by name in a
+// map too small to have one.
+template <class Map, class Index>
+auto findEntry(Map& map, const Index& index, typename Index::key_type::ViewType name) -> decltype(&*map.begin()) {
+    if (index.isEmpty()) {
+        for (auto& entry : map)
+            if (equalFolded(decltype(name)(entry.first), name)) return &entry;
+        return nullptr;
+    }
+    const auto found = index.constFind(typename Index::key_type(name));
+    return found == index.cend() ? nullptr : &*found.value();
 }
 
-void kqIniGroup::setValue(const QByteArray& key, const QString& value) {
-    KeyBuffer buffer;
-    auto spelling = keySpellings.find(foldedView(key, buffer));
-    if (spelling == keySpellings.end()) spelling = keySpellings.insert(folded(key), key);
-    keyMap[*spelling] = value;
+// Enters the map's new entry into the index, which is made once the map holds indexFrom
+// names.
+template <class Map, class Index>
+void enterName(Map& map, Index& index, typename Map::iterator entry) {
+    using Name = typename Index::key_type;
+    using View = typename Name::ViewType;
+    if (!index.isEmpty()) {
+        index.insert(Name(View(entry->first)), entry);
+        return;
+    }
+    if (map.size() < kqIniGroup::indexFrom) return;
+    index.reserve(qsizetype(map.size()));
+    for (auto named = map.begin(); named != map.end(); ++named) index.insert(Name(View(named->first)), named);
 }
 
-void kqIniGroup::removeKey(const QByteArray& key) {
-    KeyBuffer buffer;
-    if (keyMap.erase(key)) keySpellings.remove(foldedView(key, buffer));
+}  // namespace
+
+bool kqIniGroup::sameName(QByteArrayView a, QByteArrayView b) { return equalFolded(a, b); }
+
+const QString* kqIniGroup::findValue(QByteArrayView key) const {
+    const auto* entry = findEntry(keyMap, keyIndex, key);
+    return entry ? &entry->second : nullptr;
 }
 
-kqIniGroup* kqIniGroup::findChild(const QString& childName) const {
-    NameBuffer buffer;
-    const auto spelling = childSpellings.constFind(foldedView(childName, buffer));
-    if (spelling == childSpellings.cend()) return nullptr;
-    return childMap.at(*spelling).get();
+void kqIniGroup::setValue(QByteArrayView key, const QString& value) {
+    if (auto* entry = findEntry(keyMap, keyIndex, key)) {
+        entry->second = value;
+        return;
+    }
+    // A file the store wrote holds each group's keys in order: the end is tried first.
+    enterName(keyMap, keyIndex, keyMap.emplace_hint(keyMap.end(), key.toByteArray(), value));
+}
+
+void kqIniGroup::removeKey(QByteArrayView key) {
+    const auto entry = keyMap.find(QByteArray::fromRawData(key.data(), key.size()));
+    if (entry == keyMap.end()) return;
+    keyIndex.remove(kqIniKeyName(key));
+    keyMap.erase(entry);
+}
+
+kqIniGroup* kqIniGroup::findChild(QStringView childName) const {
+    const auto* entry = findEntry(childMap, childIndex, childName);
+    return entry ? entry->second.get() : nullptr;
+}
+
+kqIniGroup* kqIniGroup::findChild(QLatin1StringView childName) const {
+    // Names are cut at their capacity when a child is made: a longer one matches none.
+    if (childName.size() > nameCapacity) return nullptr;
+    std::array<char16_t, nameCapacity> units;
+    std::transform(childName.begin(), childName.end(), units.begin(),
+                   [](char c) { return char16_t(static_cast<unsigned char>(c)); });
+    return findChild(QStringView(units.data(), childName.size()));
 }
 
 kqIniGroup& kqIniGroup::child(const QString& childName) {
@@ -78,16 +153,23 @@ kqIniGroup& kqIniGroup::child(const QString& childName) {
     auto created = std::make_unique<kqIniGroup>();
     created->groupName = cut;
     created->parentGroup = this;
-    childSpellings.insert(folded(cut), cut);
-    return *childMap.emplace(cut, std::move(created)).first->second;
+    const auto entry = childMap.emplace_hint(childMap.end(), cut, std::move(created));  // as for keys
+    enterName(childMap, childIndex, entry);
+    return *entry->second;
+}
+
+kqIniGroup& kqIniGroup::child(QLatin1StringView childName) {
+    if (kqIniGroup* existing = findChild(childName.left(nameCapacity))) return *existing;
+    return child(QString(childName));
 }
 
 void kqIniGroup::removeChild(const QString& childName) {
-    const QString key = folded(childName.left(nameCapacity));
-    const auto spelling = childSpellings.constFind(key);
-    if (spelling == childSpellings.cend()) return;
-    childMap.erase(*spelling);
-    childSpellings.erase(spelling);
+    const QStringView name = QStringView(childName).left(nameCapacity);
+    const auto* entry = findEntry(childMap, childIndex, name);
+    if (!entry) return;
+    const QString stored = entry->first;
+    childIndex.remove(kqIniGroupName(name));
+    childMap.erase(stored);
 }
 
 kqIniGroup::~kqIniGroup() { dropChildren(); }
@@ -95,19 +177,20 @@ kqIniGroup::~kqIniGroup() { dropChildren(); }
 void kqIniGroup::dropChildren() {
     std::vector<std::unique_ptr<kqIniGroup>> pending;
     for (auto& entry : childMap) pending.push_back(std::move(entry.second));
+    childIndex.clear();  // before the names it views
     childMap.clear();
-    childSpellings.clear();
     while (!pending.empty()) {
         std::unique_ptr<kqIniGroup> group = std::move(pending.back());
         pending.pop_back();
         for (auto& entry : group->childMap) pending.push_back(std::move(entry.second));
+        group->childIndex.clear();
         group->childMap.clear();
     }  // each group goes with no children left, so its destructor stays shallow
 }
 
 void kqIniGroup::clear() {
+    keyIndex.clear();  // before the names it views
     keyMap.clear();
-    keySpellings.clear();
     dropChildren();
 }
 

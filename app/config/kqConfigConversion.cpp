@@ -12,6 +12,8 @@
 #include "kqConfigText.h"
 #include "kqUnihex.h"
 
+#include <vector>
+
 namespace {
 
 constexpr int currentMajorVersion = 8;
@@ -34,12 +36,15 @@ void _globalConfig::convertOldSettings() {
 
     excludeList.fromText(getString(jJobDataLocationExclude).toQString());
 
+    // The keys a conversion took its values from; no later conversion reads them, and
+    // they go in one pass at the end.
+    std::vector<kqConfigName> taken;
+
     if (keepsAverageAbortPerClient(major, minor) && exists(cAverageAbort) && exists(cAverageAbortHourDelay)) {
         setBool(jAverageAbort, getBool(cAverageAbort));
         setInt(jAverageAbortHourDelay, getInt(cAverageAbortHourDelay));
         setInt(jPrioLvlAmode, !getBool(cAverageClients) ? 0 : (getBool(cAverageForUser) ? 1 : 2));
-        remove(cAverageAbort);
-        remove(cAverageAbortHourDelay);
+        taken.insert(taken.end(), {cAverageAbort, cAverageAbortHourDelay});
     }
 
     for (const kqGlobalConfigKey& key : {sgKQName, sgEntityJob, sgEntitySubmit, sgUrl})
@@ -48,8 +53,7 @@ void _globalConfig::convertOldSettings() {
     if (exists(uUsername) && getString(uUsername).hasData()) {
         kqSetText(driveMaps[0].user, getString(uUsername).toQString());
         kqSetText(driveMaps[0].password, getString(uPass).toQString());
-        remove(uUsername);
-        remove(uPass);
+        taken.insert(taken.end(), {uUsername, uPass});
     }
 
     if (major < 8 && exists(jGetProjectNameByDirStart) && exists(jGetProjectNameByDirCount)) {
@@ -58,13 +62,12 @@ void _globalConfig::convertOldSettings() {
             setInt(key, start);
         for (const kqGlobalConfigKey& key : {jGetProjectNameByDirCount1, jGetProjectNameByDirCount2, jGetProjectNameByDirCount3})
             setInt(key, count);
-        remove(jGetProjectNameByDirStart);
-        remove(jGetProjectNameByDirCount);
+        taken.insert(taken.end(), {jGetProjectNameByDirStart, jGetProjectNameByDirCount});
     }
 
     if (exists(cfgCost) && getFloat(cfgCost) > 0) {
         setFloat(cfgCostF, getFloat(cfgCost) * 10000.0f);
-        remove(cfgCost);
+        taken.push_back(cfgCost);
     }
 
     if (driveMaps[0].user.hasData()) {
@@ -80,4 +83,6 @@ void _globalConfig::convertOldSettings() {
     for (const kqGlobalConfigKey& key :
          {ftPythonPathWin, ftPythonPathLx, ftPythonPathMac, sgPythonPathWin, sgPythonPathLx, sgPythonPathMac})
         if (getString(key).isEmpty()) setString(key, _kqString<200>(kqGlobalConfigDefaultText(key)));
+
+    remove(taken);
 }

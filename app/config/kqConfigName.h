@@ -24,6 +24,8 @@ public:
     kqConfigName(const _kqString8_allSize<N>& name) : bytes(name.chars), length(name.length) {}
 
     bool isNull() const { return bytes == nullptr; }
+    // The name's bytes; none for a null name.
+    std::string_view view() const { return bytes ? std::string_view(bytes, size_t(length)) : std::string_view(); }
 
     template <int N>
     bool matches(const _kqString8_allSize<N>& key) const {

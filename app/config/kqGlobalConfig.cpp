@@ -7,9 +7,35 @@
 #include "kqUnihex.h"
 
 #include <algorithm>
+#include <bitset>
+#include <cstring>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 namespace {
+
+// Up to eight bytes of the name from `at` on, as one number.
+quint64 eightBytes(std::string_view name, size_t at) {
+    quint64 bytes = 0;
+    if (at + sizeof bytes <= name.size())
+        std::memcpy(&bytes, name.data() + at, sizeof bytes);
+    else if (at < name.size())
+        std::memcpy(&bytes, name.data() + at, name.size() - at);
+    return bytes;
+}
+
+// Where a name's probe sequence in the name index begins. The names are the program's own,
+// not a file's, so a quick hash serves: the length and the first and last eight bytes,
+// which tell the table's names apart (they share beginnings and end in numbers).
+int firstIndexPlace(std::string_view name, int indexSize) {
+    const quint64 last = eightBytes(name, name.size() > 8 ? name.size() - 8 : 0);
+    quint64 hash = eightBytes(name, 0) ^ ((last + name.size()) * 0x9E3779B97F4A7C15ull);
+    // The mixing of splitmix64.
+    hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9ull;
+    hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBull;
+    return int((hash ^ (hash >> 31)) & quint64(indexSize - 1));
+}
 
 const char* typeWord(_globalConfigType type) {
     switch (type) {
@@ -45,6 +71,7 @@ _globalConfigParam* _globalConfig::addSlot(_globalConfigType type, const _kqStri
     param.type = type;
     param.section = section;
     param.key = key;
+    indexName(paramCount - 1);
     return &param;
 }
 
@@ -83,6 +110,12 @@ bool _globalConfig::addText(const QString& value, const _kqString8_allSize<100>&
 
 bool _globalConfig::addString(const char* value, const _kqString8_allSize<100>& section,
                               const _kqString8_allSize<100>& key) {
+    // A token begins with "<": a text without one is taken as it stands.
+    if (value && !std::strchr(value, '<')) {
+        _globalConfigParam* param = addSlot(gctText, section, key);
+        if (param) param->textValue = value;
+        return param;
+    }
     return addText(QString::fromLatin1(value), section, key);
 }
 
@@ -94,9 +127,30 @@ bool _globalConfig::addString(const _kqString<200>& value, const _kqString8_allS
 // ---- Lookup
 
 const _globalConfigParam* _globalConfig::find(kqConfigName name) const {
-    for (int slot = 0; slot < paramCount; ++slot)
-        if (name.matches(params[slot].key)) return &params[slot];
-    return nullptr;
+    if (name.isNull()) return nullptr;
+    // The index is never full: every probe sequence reaches a free place.
+    for (int place = firstIndexPlace(name.view(), nameIndexSize);; place = (place + 1) % nameIndexSize) {
+        const int entry = nameIndex[place];
+        if (entry == 0) return nullptr;
+        if (name.matches(params[entry - 1].key)) return &params[entry - 1];
+    }
+}
+
+void _globalConfig::indexName(int slot) {
+    const kqConfigName name(params[slot].key);
+    for (int place = firstIndexPlace(name.view(), nameIndexSize);; place = (place + 1) % nameIndexSize) {
+        const int entry = nameIndex[place];
+        if (entry == 0) {
+            nameIndex[place] = quint16(slot + 1);
+            return;
+        }
+        if (name.matches(params[entry - 1].key)) return;
+    }
+}
+
+void _globalConfig::reindexNames() {
+    std::fill(std::begin(nameIndex), std::end(nameIndex), quint16(0));
+    for (int slot = 0; slot < paramCount; ++slot) indexName(slot);
 }
 
 _globalConfigParam* _globalConfig::find(kqConfigName name) {
@@ -184,13 +238,21 @@ bool _globalConfig::setString(kqConfigName name, const _kqString<200>& value) {
     return param;
 }
 
-void _globalConfig::remove(kqConfigName name) {
-    _globalConfigParam* param = find(name);
-    if (!param) return;
-    _globalConfigParam* const end = params + paramCount;
-    std::copy(param + 1, end, param);
-    --paramCount;
-    params[paramCount].clear();  // no copy of a value stays behind the table's end
+void _globalConfig::remove(std::span<const kqConfigName> names) {
+    std::bitset<slotCount> taken;
+    for (const kqConfigName& name : names)
+        if (const _globalConfigParam* param = find(name)) taken.set(size_t(param - params));
+    if (taken.none()) return;
+    int kept = 0;
+    for (int slot = 0; slot < paramCount; ++slot) {
+        if (taken[size_t(slot)]) continue;
+        if (kept != slot) params[kept] = params[slot];
+        ++kept;
+    }
+    // No copy of a value stays behind the table's end.
+    for (int slot = kept; slot < paramCount; ++slot) params[slot].clear();
+    paramCount = quint16(kept);
+    reindexNames();
 }
 
 QString kqGlobalConfigFilePath(const QString& globalConfigFolder, const QString& loadStatusFolder) {

@@ -16,6 +16,7 @@
 #include "kqTime.h"
 
 #include <QString>
+#include <span>
 
 class _iniSettings;
 
@@ -72,7 +73,9 @@ public:
     bool setString(kqConfigName name, const _kqString<200>& value);
 
     // Takes the parameter out; the others keep their order.
-    void remove(kqConfigName name);
+    void remove(kqConfigName name) { remove(std::span(&name, 1)); }
+    // The same for the first parameter of each name, closing the gaps in one pass.
+    void remove(std::span<const kqConfigName> names);
 
     // To the log sink; dropped while there is none.
     void log(int level, int flags, const QString& text) const;
@@ -90,7 +93,7 @@ public:
     // The settings of a globalconfig.ini text in the store, as loadFromFile takes them
     // (before convertOldSettings): the parameters, the drive maps, the path conversions
     // when withConversions (OSConversion.ini did not give them) and the log levels.
-    void readSettings(_iniSettings& store, bool withConversions);
+    void readSettings(const _iniSettings& store, bool withConversions);
     // Every setting into the store as saveToFile writes it (with the path conversions);
     // the version is the caller's.
     void writeSettings(_iniSettings& store);
@@ -106,7 +109,7 @@ public:
     bool saveOSConversion(const QString& globalConfigPath, const QString& text, const QString& user,
                           const QString& program);
     void writeOSConversion(_iniSettings& store) const;
-    void readOSConversion(_iniSettings& store);
+    void readOSConversion(const _iniSettings& store);
 
     // ---- State
 
@@ -126,8 +129,13 @@ public:
     _osConversionPaths osConversion[kqOSConversionCount];
 
 private:
+    // The first parameter of the name, through the name index.
     _globalConfigParam* find(kqConfigName name);
     const _globalConfigParam* find(kqConfigName name) const;
+    // Enters the slot's name into the index unless an earlier slot holds it.
+    void indexName(int slot);
+    // The index made anew, after parameters moved.
+    void reindexNames();
     // The parameter when it exists and has the type; else null, logged for another type
     // and, with logMissing, for a missing parameter.
     const _globalConfigParam* typed(kqConfigName name, _globalConfigType type, bool logMissing = true) const;
@@ -137,9 +145,9 @@ private:
                                 const _kqString8_allSize<100>& key);
     bool addText(const QString& value, const _kqString8_allSize<100>& section, const _kqString8_allSize<100>& key);
 
-    void readParameters(_iniSettings& store);
-    void readDriveMaps(_iniSettings& store);
-    void readLogLevels(_iniSettings& store);
+    void readParameters(const _iniSettings& store);
+    void readDriveMaps(const _iniSettings& store);
+    void readLogLevels(const _iniSettings& store);
     void writeParameters(_iniSettings& store) const;
     void writeDriveMaps(_iniSettings& store);
     void writeLogLevels(_iniSettings& store) const;
@@ -161,6 +169,11 @@ private:
     const float fallbackFloat = 0.0f;
     const _kqString<200> fallbackText;
     _globalConfigParam params[slotCount];
+    // The first slot of each key name: open addressing by the name's hash over slot + 1
+    // (0: free), so that looking a parameter up by name does not walk the table.
+    static constexpr int nameIndexSize = 1024;
+    static_assert((nameIndexSize & (nameIndexSize - 1)) == 0 && nameIndexSize >= 2 * slotCount);
+    quint16 nameIndex[nameIndexSize] = {};
     _kqTime osConversionFileStamp;
     _kqLogSink* logSink = nullptr;
 };

@@ -3,22 +3,19 @@
 
 #include "kqGlobalConfig.h"
 
+#include "kqConfigGroupReader.h"
+#include "kqConfigKeyPath.h"
 #include "kqConfigText.h"
 #include "kqFileHelpers.h"
 #include "kqIniSettings.h"
 #include "kqText.h"
 
+#include <bitset>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace {
-
-QString numbered(const char* pattern, int number) {
-    return QString::fromLatin1(pattern).arg(number, 2, 10, QLatin1Char('0'));
-}
-
-QString numbered(const char* group, const char* name, int number) {
-    return QLatin1String(group) + u'/' + numbered(name, number);
-}
 
 // False for "", "0" and "false" in any case; true for anything else.
 bool boolOfText(const QString& text) {
@@ -26,22 +23,49 @@ bool boolOfText(const QString& text) {
 }
 
 // The key path of a parameter: section + "/" + key, cut at 100 bytes.
-_kqString8_allSize<100> keyPath(const _globalConfigParam& param) {
-    _kqString8_allSize<100> path = param.section;
-    path.append("/");
+kqConfigKeyPath keyPath(const _globalConfigParam& param) {
+    kqConfigKeyPath path = param.section;
+    path.append("/", 1);
     return path.append(param.key);
 }
 
-void readLevels(_iniSettings& store, const char* key, bool* levels, int count) {
-    for (int level = 0; level < count; ++level) {
-        const QVariant value = store.value(numbered(key, level));
-        if (value.isValid()) levels[level] = boolOfText(value.toString());
-    }
+// A name that the store takes as one group or key name of a path: not empty, no "/" or "\".
+bool isPlainName(const _kqString8_allSize<100>& name) {
+    return name.hasData() && !std::memchr(name.chars, '/', size_t(name.length)) &&
+           !std::memchr(name.chars, '\\', size_t(name.length));
 }
 
-void writeLevels(_iniSettings& store, const char* key, const bool* levels, int count) {
+// The parameters' values, looked up section by section: the table keeps the keys of a
+// section together, so each section's group is found once for them. A name the store
+// would split, or a key path beyond its capacity, goes through the whole path.
+class SectionValues {
+public:
+    explicit SectionValues(const _iniSettings& store) : store(store) {}
+
+    const QString* find(const _globalConfigParam& param) {
+        if (!isPlainName(param.section) || !isPlainName(param.key) ||
+            param.section.length + 1 + param.key.length > kqConfigKeyPath::capacity)
+            return store.find(keyPath(param));
+        if (!group || !param.section.isEqualSameCase(section)) {
+            section = param.section;
+            group.emplace(store, kqView(section));
+        }
+        return group->find(kqView(param.key));
+    }
+
+private:
+    const _iniSettings& store;
+    kqConfigKeyPath section;  // of the group found last
+    std::optional<kqConfigGroupReader> group;
+};
+
+void readLevels(const kqConfigGroupReader& group, const char* name, bool* levels, int count) {
+    group.forEachNumbered(name, 0, count, [&](int level, const QString& value) { levels[level] = boolOfText(value); });
+}
+
+void writeLevels(_iniSettings& store, const char* group, const char* name, const bool* levels, int count) {
     for (int level = 0; level < count; ++level)
-        store.setValue(numbered(key, level), bool2str(levels[level], true));
+        store.setValue(kqNumberedKeyPath(group, name, level), bool2str(levels[level], true));
 }
 
 }  // namespace
@@ -94,19 +118,20 @@ bool _globalConfig::loadFromFile(const QString& path) {
     return true;
 }
 
-void _globalConfig::readSettings(_iniSettings& store, bool withConversions) {
+void _globalConfig::readSettings(const _iniSettings& store, bool withConversions) {
     readParameters(store);
     readDriveMaps(store);
     if (withConversions) readOSConversion(store);
     readLogLevels(store);
 }
 
-void _globalConfig::readParameters(_iniSettings& store) {
+void _globalConfig::readParameters(const _iniSettings& store) {
+    SectionValues sections(store);
     for (int slot = 0; slot < paramCount; ++slot) {
         _globalConfigParam& param = params[slot];
-        const QVariant value = store.value(keyPath(param));
-        if (!value.isValid()) continue;
-        const QString text = value.toString();
+        const QString* const value = sections.find(param);
+        if (!value) continue;
+        const QString& text = *value;
         bool valid = true;
         switch (param.type) {
         case gctBool: param.boolValue = boolOfText(text); break;
@@ -128,33 +153,30 @@ void _globalConfig::readParameters(_iniSettings& store) {
     }
 }
 
-void _globalConfig::readDriveMaps(_iniSettings& store) {
+void _globalConfig::readDriveMaps(const _iniSettings& store) {
     for (int map = 0; map < kqDriveMapCount; ++map) {
         _driveMap& driveMap = driveMaps[map];
-        const char* group = kqDriveMapGroups[map];
+        const kqConfigGroupReader group(store, kqDriveMapGroups[map]);
         driveMap.reset();
-        for (int entry = 0; entry < _driveMap::entryCount; ++entry) {
-            const QVariant line = store.value(numbered(group, "Map%1", entry));
-            // An entry the file no longer holds must not come back through its second path.
-            if (line.isValid())
-                driveMap.entries[entry].fromLine(line.toString());
-            else
-                driveMap.entries[entry].clear();
-        }
-        const QString groupPath = QLatin1String(group) + u'/';
-        if (const QVariant user = store.value(groupPath + QLatin1String("User")); user.isValid())
-            kqSetText(driveMap.user, user.toString());
-        if (const QVariant password = store.value(groupPath + QLatin1String("Pass")); password.isValid())
-            kqSetText(driveMap.password, password.toString());
-        if (const QVariant connect = store.value(groupPath + QLatin1String("serverConnect")); connect.isValid())
-            driveMap.serverConnect = boolOfText(connect.toString());
+        std::bitset<_driveMap::entryCount> held;
+        group.forEachNumbered("Map", 0, _driveMap::entryCount, [&](int entry, const QString& line) {
+            driveMap.entries[entry].fromLine(line);
+            held.set(size_t(entry));
+        });
+        // An entry the file no longer holds must not come back through its second path.
+        for (int entry = 0; entry < _driveMap::entryCount; ++entry)
+            if (!held[size_t(entry)]) driveMap.entries[entry].clear();
+        if (const QString* user = group.find("User")) kqSetText(driveMap.user, *user);
+        if (const QString* password = group.find("Pass")) kqSetText(driveMap.password, *password);
+        if (const QString* connect = group.find("serverConnect")) driveMap.serverConnect = boolOfText(*connect);
     }
 }
 
-void _globalConfig::readLogLevels(_iniSettings& store) {
-    readLevels(store, "Interaction/LogLevel%1", logLevelFile, logLevelCount);
-    readLevels(store, "Interaction/LogLevelUI%1", logLevelUI, logLevelCount);
-    readLevels(store, "Email/LogLevel%1", logLevelEmail, emailLogLevelCount);
+void _globalConfig::readLogLevels(const _iniSettings& store) {
+    const kqConfigGroupReader interaction(store, "Interaction");
+    readLevels(interaction, "LogLevel", logLevelFile, logLevelCount);
+    readLevels(interaction, "LogLevelUI", logLevelUI, logLevelCount);
+    readLevels(kqConfigGroupReader(store, "Email"), "LogLevel", logLevelEmail, emailLogLevelCount);
 }
 
 bool _globalConfig::saveToFile(const QString& path, const QString& text, const QString& user, const QString& program) {
@@ -189,7 +211,7 @@ void _globalConfig::writeParameters(_iniSettings& store) const {
         case gctInt: value = QString::number(param.intValue); break;
         case gctFloat: value = QString::number(std::llround(double(param.floatValue) * 1000000.0)); break;
         }
-        store.setValue(keyPath(param).toQString(), value);
+        store.setValue(keyPath(param), value);
     }
 }
 
@@ -200,16 +222,15 @@ void _globalConfig::writeDriveMaps(_iniSettings& store) {
         for (_driveMapEntry& entry : driveMaps[map].entries) {
             if (!entry.inUse()) continue;
             entry.dropKeptOutTexts();
-            store.setValue(numbered(group, "Map%1", written++), entry.toLine());
+            store.setValue(kqNumberedKeyPath(group, "Map", written++), entry.toLine());
         }
-        store.setValue(QLatin1String(group) + QLatin1String("/serverConnect"),
-                       bool2str(driveMaps[map].serverConnect, true));
+        store.setValue(kqKeyPath(group, "serverConnect"), bool2str(driveMaps[map].serverConnect, true));
     }
 }
 
 void _globalConfig::writeLogLevels(_iniSettings& store) const {
     // Levels 10 and above of the file and window tables stay out of the file.
-    writeLevels(store, "Interaction/LogLevel%1", logLevelFile, 10);
-    writeLevels(store, "Interaction/LogLevelUI%1", logLevelUI, 10);
-    writeLevels(store, "Email/LogLevel%1", logLevelEmail, emailLogLevelCount);
+    writeLevels(store, "Interaction", "LogLevel", logLevelFile, 10);
+    writeLevels(store, "Interaction", "LogLevelUI", logLevelUI, 10);
+    writeLevels(store, "Email", "LogLevel", logLevelEmail, emailLogLevelCount);
 }

@@ -8,14 +8,16 @@
 #include "kqStringQt.h"
 
 #include <QLocale>
+#include <array>
+#include <string_view>
 
 namespace {
 
 enum class KeyKind { boolean, text, integer, floating, decimalMark };
 
 struct KeyDefinition {
-    const char* section;
-    const char* key;
+    std::string_view section;
+    std::string_view key;
     KeyKind kind;
     const char* text;
     qint32 value;
@@ -26,20 +28,20 @@ struct KeyDefinition {
     float floatMaximum;
 };
 
-constexpr KeyDefinition booleanKey(const char* section, const char* key, bool value) {
+constexpr KeyDefinition booleanKey(std::string_view section, std::string_view key, bool value) {
     return {section, key, KeyKind::boolean, nullptr, value, 0, 0, 0, 0, 0};
 }
-constexpr KeyDefinition integerKey(const char* section, const char* key, qint32 value, qint32 minimum, qint32 maximum) {
+constexpr KeyDefinition integerKey(std::string_view section, std::string_view key, qint32 value, qint32 minimum, qint32 maximum) {
     return {section, key, KeyKind::integer, nullptr, value, minimum, maximum, 0, 0, 0};
 }
-constexpr KeyDefinition floatingKey(const char* section, const char* key, float value, float minimum, float maximum) {
+constexpr KeyDefinition floatingKey(std::string_view section, std::string_view key, float value, float minimum, float maximum) {
     return {section, key, KeyKind::floating, nullptr, 0, 0, 0, value, minimum, maximum};
 }
-constexpr KeyDefinition textKey(const char* section, const char* key, const char* value) {
+constexpr KeyDefinition textKey(std::string_view section, std::string_view key, const char* value) {
     return {section, key, KeyKind::text, value, 0, 0, 0, 0, 0, 0};
 }
 // The default is the decimal mark of the user's locale.
-constexpr KeyDefinition decimalMarkKey(const char* section, const char* key) {
+constexpr KeyDefinition decimalMarkKey(std::string_view section, std::string_view key) {
     return {section, key, KeyKind::decimalMark, nullptr, 0, 0, 0, 0, 0, 0};
 }
 
@@ -48,6 +50,27 @@ constexpr KeyDefinition keyDefinitions[] = {KQ_GLOBAL_CONFIG_KEYS(KQ_GLOBAL_CONF
 #undef KQ_GLOBAL_CONFIG_KEY_DEFINITION
 
 static_assert(std::size(keyDefinitions) == std::size(kqGlobalConfigKeyNames));
+
+_kqString8_allSize<100> fixedName(std::string_view name) {
+    _kqString8_allSize<100> fixed;
+    return fixed.append(name.data(), int(name.size()));
+}
+
+// The section and key of each definition as fixed strings, made once for every table.
+struct DefinedNames {
+    _kqString8_allSize<100> section, key;
+};
+using AllDefinedNames = std::array<DefinedNames, std::size(keyDefinitions)>;
+
+const AllDefinedNames& definedNames() {
+    static const AllDefinedNames names = [] {
+        AllDefinedNames made;
+        for (size_t i = 0; i < made.size(); ++i)
+            made[i] = {fixedName(keyDefinitions[i].section), fixedName(keyDefinitions[i].key)};
+        return made;
+    }();
+    return names;
+}
 
 }  // namespace
 
@@ -67,8 +90,10 @@ _kqString<200> kqLocalDecimalMark() {
 
 void _globalConfig::defineGlobalConfigKeys(_kqLogSink* sink) {
     logSink = sink;
-    for (const KeyDefinition& definition : keyDefinitions) {
-        const _kqString8_allSize<100> section(definition.section), key(definition.key);
+    const AllDefinedNames& names = definedNames();
+    for (size_t i = 0; i < std::size(keyDefinitions); ++i) {
+        const KeyDefinition& definition = keyDefinitions[i];
+        const auto& [section, key] = names[i];
         switch (definition.kind) {
         case KeyKind::boolean: addBool(definition.value != 0, section, key); break;
         case KeyKind::integer: addInt(definition.value, definition.minimum, definition.maximum, section, key); break;

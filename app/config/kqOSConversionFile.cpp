@@ -3,13 +3,19 @@
 
 #include "kqGlobalConfig.h"
 
+#include "kqConfigGroupReader.h"
+#include "kqConfigKeyPath.h"
 #include "kqFileHelpers.h"
 #include "kqIniSettings.h"
 #include "kqInstallLayout.h"
 
+#include <bitset>
+
 namespace {
 
-QString entryKey(int number) { return QStringLiteral("OSConversion/Path%1").arg(number, 2, 10, QLatin1Char('0')); }
+// The entries' group in globalconfig.ini and OSConversion.ini, and their keys' name.
+constexpr const char* entriesGroup = "OSConversion";
+constexpr const char* entryName = "Path";
 
 // Empty when the path does not name globalconfig.ini.
 QString osConversionPath(const QString& globalConfigPath) {
@@ -23,18 +29,18 @@ QString osConversionPath(const QString& globalConfigPath) {
 void _globalConfig::writeOSConversion(_iniSettings& store) const {
     int number = 1;
     for (const _osConversionPaths& entry : osConversion)
-        if (entry.worthKeeping()) store.setValue(entryKey(number++), entry.toValue());
+        if (entry.worthKeeping()) store.setValue(kqNumberedKeyPath(entriesGroup, entryName, number++), entry.toValue());
 }
 
-void _globalConfig::readOSConversion(_iniSettings& store) {
-    for (int number = 1; number <= kqOSConversionCount; ++number) {
-        _osConversionPaths& entry = osConversion[number - 1];
-        const QVariant value = store.value(entryKey(number));
-        if (value.isValid())
-            entry.fromValue(value.toString());
-        else
-            entry.clear();
-    }
+void _globalConfig::readOSConversion(const _iniSettings& store) {
+    std::bitset<kqOSConversionCount> held;
+    kqConfigGroupReader(store, entriesGroup)
+        .forEachNumbered(entryName, 1, kqOSConversionCount + 1, [&](int number, const QString& value) {
+            osConversion[number - 1].fromValue(value);
+            held.set(size_t(number - 1));
+        });
+    for (int entry = 0; entry < kqOSConversionCount; ++entry)
+        if (!held[size_t(entry)]) osConversion[entry].clear();
 }
 
 bool _globalConfig::loadOSConversion(const QString& globalConfigPath) {

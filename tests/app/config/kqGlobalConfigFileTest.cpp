@@ -207,6 +207,26 @@ TEST(GlobalConfigFile, valueTexts) {
     }
 }
 
+// Parameters are read at their key paths as the store resolves them, also those added to
+// the table: a section met again after others, a section that names a subgroup, a path
+// cut at 100 bytes.
+TEST(GlobalConfigFile, addedParametersAreReadAtTheirWholeKeyPaths) {
+    const QByteArray longSection(60, 's'), longKey(60, 'k');
+    ConfigFolder folder;
+    folder.write("[Jobs]\nlater=1\n[Outer]\nInner\\nested=2\n[" + longSection + "]\n" + QByteArray(39, 'k') + "=3\n");
+    RecordingSink sink;
+    const auto config = definedConfig(sink);
+    const struct {
+        QByteArray section, key;
+        int loaded;
+    } cases[] = {{"Jobs", "later", 1}, {"Outer/Inner", "nested", 2}, {longSection, longKey, 3}};
+    for (const auto& entry : cases)
+        ASSERT_TRUE(config->addInt(0, 0, 9, _kqString8_allSize<100>(entry.section.constData()),
+                                   _kqString8_allSize<100>(entry.key.constData())));
+    ASSERT_TRUE(config->loadFromFile(folder.path()));
+    for (const auto& entry : cases) EXPECT_EQ(config->getInt(kqConfigName(entry.key.constData())), entry.loaded) << entry.key.constData();
+}
+
 TEST(GlobalConfigFile, floatZeroLoadsAsTheMinimumAndTextsAreCutAt200) {
     ConfigFolder folder;
     folder.write("[Misc]\ncfgCostF=0\n[FTP]\nfPath=" + QByteArray(250, 'p') + "\n");
@@ -302,6 +322,27 @@ TEST(GlobalConfigFile, driveMapEntriesOfAnEarlierFileDoNotComeBack) {
     ASSERT_TRUE(config->loadFromFile(folder.path()));
     EXPECT_FALSE(config->driveMaps[2].entries[1].inUse());
     EXPECT_TRUE(config->driveMaps[2].entries[0].inUse());
+}
+
+// A numbered key names its number only as the files write it: two digits at least, in
+// any case of its letters, and within its list.
+TEST(GlobalConfigFile, numberedKeysAreReadOnlyAsWritten) {
+    ConfigFolder folder;
+    folder.write("[UNCrf]\nMap7=a~b~A~0~1~\nmap008=c~d~C~0~1~\nMAP09=e~f~E~0~1~\nMap19=g~h~G~0~1~\n"
+                 "[Interaction]\nLogLevel1=false\nloglevelUI02=false\nLOGLEVEL03=false\nLogLevel26=false\n"
+                 "[OSConversion]\nPath00=a?b?c\nPath1=d?e?f\nPath60=g?h?i\nPath61=j?k?l\n");
+    RecordingSink sink;
+    const auto config = definedConfig(sink);
+    ASSERT_TRUE(config->loadFromFile(folder.path()));
+    const _driveMap& map = config->driveMaps[2];
+    for (int entry = 0; entry < _driveMap::entryCount; ++entry)
+        EXPECT_EQ(map.entries[entry].inUse(), entry == 9) << entry;
+    for (int level = 0; level < 4; ++level) {
+        EXPECT_EQ(config->logLevelFile[level], level != 3) << level;
+        EXPECT_EQ(config->logLevelUI[level], level != 2) << level;
+    }
+    for (int entry = 0; entry < kqOSConversionCount; ++entry)
+        EXPECT_EQ(config->osConversion[entry].worthKeeping(), entry == 59) << entry;
 }
 
 TEST(GlobalConfigFile, writtenFileReadsBackAndQSettingsReadsIt) {

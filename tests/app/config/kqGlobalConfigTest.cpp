@@ -144,6 +144,25 @@ TEST(GlobalConfig, removingKeepsTheOrderOfTheOthers) {
     EXPECT_EQ(config->count(), 226);
 }
 
+// A name is found at its first slot: one added again stands behind the first, and takes
+// its place once the first is taken out; every moved parameter is still found.
+TEST(GlobalConfig, aNameAddedTwiceIsFoundAtItsFirstSlot) {
+    RecordingSink sink;
+    const auto config = definedConfig(sink);
+    const _kqString8_allSize<100> section("Extra"), key("nKQServerPort");
+    ASSERT_TRUE(config->addInt(5, 0, 9, section, key));
+    EXPECT_EQ(config->getInt("nKQServerPort"), 7773);
+    const kqConfigName taken[] = {"jGetProjectNameBy", "nKQServerPort"};
+    config->remove(taken);
+    EXPECT_EQ(config->count(), 226);
+    EXPECT_EQ(config->getInt("nKQServerPort"), 5);
+    EXPECT_EQ(config->param(config->count() - 1).section.toQString(), u"Extra");
+    EXPECT_FALSE(config->exists("jGetProjectNameBy"));
+    for (int slot = 0; slot < config->count(); ++slot)
+        EXPECT_TRUE(config->exists(kqConfigName(config->param(slot).key))) << config->param(slot).key.c_str();
+    EXPECT_TRUE(sink.lines.isEmpty());
+}
+
 TEST(GlobalConfig, textDefaultsDecodeTokensAndAreCutAt200) {
     RecordingSink sink;
     const auto config = definedConfig(sink);
