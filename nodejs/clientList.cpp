@@ -80,7 +80,7 @@ napi_value jobThread(const Napi::CallbackInfo& info) {
     const int slot = int32Of(info[0]);
     if (!entry || !entry->jobThread(slot)) return env.Undefined();
     auto [object, native] = newInstance<ClientStatusThread>(env);
-    holdOwner(env, object, ownerOf(env, info.This().As<Napi::Object>()));
+    holdOwner(env, object, receiverOwner(info));
     native->place = status.place;
     native->slot = slot;
     return object;
@@ -107,7 +107,7 @@ napi_value at(const Napi::CallbackInfo& info) {
     const int position = int32Of(info[0]);
     if (!self.shown->at(position)) return env.Undefined();
     auto [object, native] = newInstance<ClientStatus>(env);
-    holdOwner(env, object, ownerOf(env, info.This().As<Napi::Object>()));
+    holdOwner(env, object, receiverOwner(info));
     native->place = {self.shown, position};
     return object;
 }

@@ -32,21 +32,21 @@ napi_value getJobDataType(const Napi::CallbackInfo& info) {
 napi_value getJobMinInfo(const Napi::CallbackInfo& info) {
     JobList& object = self(info);
     const quint64 id = jobIdOf(info, jobIdRefusal);
-    return newView<JobMinInfo>(info.Env(), *object.shown->getJobMinInfo(id), ownerOf(info.Env(), info.This().As<Napi::Object>()),
+    return newView<JobMinInfo>(info.Env(), *object.shown->getJobMinInfo(id), receiverOwner(info),
                                ListStamp::of(*object.shown));
 }
 
 napi_value getJobBasic(const Napi::CallbackInfo& info) {
     JobList& object = self(info);
     const quint64 id = jobIdOf(info, jobIdRefusal);
-    return newView<JobBasics>(info.Env(), *object.shown->getJobBasic(id), ownerOf(info.Env(), info.This().As<Napi::Object>()),
+    return newView<JobBasics>(info.Env(), *object.shown->getJobBasic(id), receiverOwner(info),
                               ListStamp::of(*object.shown));
 }
 
 napi_value getJobSend(const Napi::CallbackInfo& info) {
     JobList& object = self(info);
     const quint64 id = jobIdOf(info, "getJobSend expects Object (jobId)");
-    return newView<JobSend>(info.Env(), *object.shown->getJobSend(id), ownerOf(info.Env(), info.This().As<Napi::Object>()),
+    return newView<JobSend>(info.Env(), *object.shown->getJobSend(id), receiverOwner(info),
                             ListStamp::of(*object.shown));
 }
 
@@ -62,7 +62,7 @@ napi_value minInfoAt(const Napi::CallbackInfo& info, const char* refusal) {
     require(info, isInt32(info[0]), refusal);
     const kqJ::_JobMinInfo* entry = (object.shown->*At)(int32Of(info[0]));
     if (!entry) return nullptr;
-    return newView<JobMinInfo>(info.Env(), const_cast<kqJ::_JobMinInfo&>(*entry), ownerOf(info.Env(), info.This().As<Napi::Object>()),
+    return newView<JobMinInfo>(info.Env(), const_cast<kqJ::_JobMinInfo&>(*entry), receiverOwner(info),
                                ListStamp::of(*object.shown));
 }
 

@@ -149,8 +149,10 @@ Napi::ArrayBuffer newBytes(Napi::Env env, size_t size);
 // owner until the view's finalizer, which waits for the event loop to turn.)
 inline void holdOwner(Napi::Env env, Napi::Object view, Napi::Object owner) { holdInScript(env, view, owner); }
 
-// The owner a view holds.
-inline Napi::Object ownerOf(Napi::Env env, Napi::Object view) { return heldBy(env, view).As<Napi::Object>(); }
+// The owner that the receiver of a view's method holds.
+inline Napi::Object receiverOwner(const Napi::CallbackInfo& info) {
+    return heldBy(info.Env(), info.This().As<Napi::Object>()).As<Napi::Object>();
+}
 
 // The wrapper of an object of class T; any other value throws the engine's TypeError text.
 template <class T>

@@ -11,7 +11,7 @@ napi_value at(const Napi::CallbackInfo& info) {
     User& self = viewReceiver<User>(info);
     if (!isInt32(info[0])) throw Napi::Error::New(info.Env(), "at expects Int32 (id)");
     const int index = info[0].As<Napi::Number>().Int32Value();
-    return UserSettings::NewView(info.Env(), *self.shown, index, ownerOf(info.Env(), info.This().As<Napi::Object>()));
+    return UserSettings::NewView(info.Env(), *self.shown, index, receiverOwner(info));
 }
 
 // The three records the server keeps apart, each handed out as a copy of its own.
