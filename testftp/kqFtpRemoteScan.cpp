@@ -15,9 +15,11 @@
 
 namespace {
 
-// Lists one folder into `remote`; false when it could not be listed whole.
+// Lists one folder into `remote`, and its scratch copies into `scratchCopies`; false
+// when it could not be listed whole.
 bool listFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& clock, const QString& folder,
-                _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& remote) {
+                _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& remote,
+                std::vector<_FtpFileEntry>& scratchCopies) {
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Search directory %1").arg(folder));
     const std::optional<QString> path = context.checkedRemotePath(settings.fPath, folder);
     if (!path) return false;
@@ -42,11 +44,19 @@ bool listFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& clock,
         context.countFailures(unshown);
     }
 
-    // The probe and, with fNoHtDelete, names starting ".ht" are never listed.
+    // The probe and, with fNoHtDelete, names starting ".ht" are never listed; scratch
+    // copies are put aside, to be removed (a folder so named is left alone).
     const _kqString8_allSize<75> folderText(folder);
     int kept = first;
     for (int i = first; i < remote.count(); ++i) {
         const char* name = remote[i].name.c_str();
+        if (isScratchName(QLatin1StringView(name))) {
+            if (!remote[i].isDir) {
+                scratchCopies.push_back(remote[i]);
+                scratchCopies.back().folder = folderText;
+            }
+            continue;
+        }
         if (std::strcmp(name, kqFtpProbeName) == 0 || (settings.fNoHtDelete && std::strncmp(name, ".ht", 3) == 0))
             continue;
         if (kept != i) remote[kept] = remote[i];
@@ -59,9 +69,11 @@ bool listFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& clock,
 }  // namespace
 
 bool scanServerFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& clock, int64_t clockOffset,
-                      _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& remote) {
+                      _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& remote,
+                      std::vector<_FtpFileEntry>& scratchCopies) {
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Search files on FTP..."));
     remote.clear();
+    scratchCopies.clear();
     session.logReceived = false;
     session.trace = false;
 
@@ -73,7 +85,7 @@ bool scanServerFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& 
         const QString folder = std::move(pending.back());
         pending.pop_back();
         const int first = remote.count();
-        if (!listFolder(settings, clock, folder, session, context, remote)) continue;
+        if (!listFolder(settings, clock, folder, session, context, remote, scratchCopies)) continue;
         for (int i = remote.count() - 1; i >= first; --i) {
             if (!remote[i].isDir) continue;
             const QString subfolder = subfolderText(folder, remote[i].name.toQString());
@@ -91,5 +103,8 @@ bool scanServerFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& 
     for (int i = 0; i < remote.count(); ++i) remote[i].time -= clockOffset;
     sortEntries(remote.entries(), 0, remote.count() - 1);
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("   %1 ftp files found").arg(remote.count()));
+    if (!scratchCopies.empty())
+        context.log(kqLogFtpStep, kqlfNone,
+                    QStringLiteral("   %1 unfinished uploads found on FTP").arg(scratchCopies.size()));
     return true;
 }

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
+
+static_assert(std::is_same_v<curl_off_t, int64_t>, "the progress callback's byte counts");
 
 namespace {
 
@@ -19,23 +22,35 @@ QString shownText(const char* data, size_t size) {
     return QString::fromLatin1(text);
 }
 
+// How long one wait for the connection's sockets lasts at most: an end request is seen
+// between two waits.
+constexpr long pollInterval = 250;  // ms
+
 // One transfer of the easy handle on the multi handle: curl_easy_perform's loop, with
 // a second curl_multi_perform after each. When the server's reply to PASV or EPSV has
 // arrived before libcurl first looks for it, libcurl (7.88) reads it in the call that
 // sent the command, sets the data connection up without opening it and returns with no
-// socket to wait on: the poll then sleeps its whole second before the next call opens
-// the connection. The second call opens it at once.
-CURLcode transfer(CURLM* multi, CURL* handle) {
+// socket to wait on: the poll then sleeps its whole wait before the next call opens the
+// connection. The second call opens it at once.
+// `ending` is asked before the transfer and between two waits: once it says so, the
+// transfer is taken off the multi handle (libcurl closes its connection without a word
+// to the server) and fails with CURLE_ABORTED_BY_CALLBACK. A wait inside libcurl's own
+// calls (the reply that follows an upload) ends by the progress callback.
+CURLcode transfer(CURLM* multi, CURL* handle, const std::function<bool()>& ending) {
+    if (ending()) return CURLE_ABORTED_BY_CALLBACK;
     CURLMcode state = curl_multi_add_handle(multi, handle);
     int running = 1;
+    bool ended = false;
     while (state == CURLM_OK) {
         state = curl_multi_perform(multi, &running);
         if (state == CURLM_OK && running) state = curl_multi_perform(multi, &running);
         if (state != CURLM_OK || !running) break;
-        state = curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        if ((ended = ending())) break;
+        state = curl_multi_poll(multi, nullptr, 0, pollInterval, nullptr);
     }
     // A failure of the multi interface itself, unless the transfer's own result follows.
     CURLcode result = state == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
+    if (ended) result = CURLE_ABORTED_BY_CALLBACK;
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &queued))
         if (message->msg == CURLMSG_DONE && message->easy_handle == handle) result = message->data.result;
@@ -62,9 +77,11 @@ struct _kqFtpSession::Transfer {
     FILE* input = nullptr;            // the file to upload
     long timeLimit = 0;               // seconds, 0 for none
     _kqFtpListingReader* reader = nullptr;
+    bool stoppable = true;            // an end request stops it
 };
 
-_kqFtpSession::_kqFtpSession(LogFunction logFunction) : log(std::move(logFunction)) {}
+_kqFtpSession::_kqFtpSession(LogFunction logFunction, EndRequest endRequest)
+    : log(std::move(logFunction)), endRequested(std::move(endRequest)) {}
 
 _kqFtpSession::~_kqFtpSession() { close(); }
 
@@ -86,6 +103,10 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings) {
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, &_kqFtpSession::readCallback);
     curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &_kqFtpSession::debugCallback);
     curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
+    // libcurl asks this at least once a second while it waits inside one of its calls.
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &_kqFtpSession::progressCallback);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     // A server written without a port is reached on the configured one.
     if (serverPort(settings.fServer) < 0) curl_easy_setopt(easy, CURLOPT_PORT, long(settings.fServerPort));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 10L);
@@ -141,10 +162,12 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, transfer.timeLimit);
     curl_easy_setopt(easy, CURLOPT_VERBOSE, trace ? 1L : 0L);
     reader = transfer.reader;
+    stoppable = transfer.stoppable;
     received = 0;
     stopped = Stop::no;
     errorBuffer[0] = 0;
-    result = ::transfer(multi, easy);
+    result = ::transfer(multi, easy, [this] { return stopsNow(); });
+    if (result == CURLE_ABORTED_BY_CALLBACK && stopsNow()) stopped = Stop::endRequested;
     timeouts = result == CURLE_OPERATION_TIMEDOUT ? timeouts + 1 : 0;
     // Nothing of this operation's stays set for the next: its list and its reader go.
     curl_easy_setopt(easy, CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
@@ -175,18 +198,32 @@ int _kqFtpSession::upload(const QString& path, FILE* file) {
     return perform(store);
 }
 
-int _kqFtpSession::command(const QString& line) {
-    // The command alone, on the server root and without a transfer: a folder or file
-    // URL would make libcurl list or download it after the command. libcurl fails a
-    // quote command whose reply code is 400 or above.
-    const QByteArray text = line.toUtf8();
-    curl_slist* commands = curl_slist_append(nullptr, text.constData());
+int _kqFtpSession::command(const QString& line) { return commands({line}, false); }
+
+int _kqFtpSession::rename(const QString& from, const QString& to, bool evenWhenEnding) {
+    return commands({QStringLiteral("RNFR ") + from, QStringLiteral("RNTO ") + to}, evenWhenEnding);
+}
+
+int _kqFtpSession::commands(const QStringList& lines, bool evenWhenEnding) {
+    // The commands alone, on the server root and without a transfer: a folder or file
+    // URL would make libcurl list or download it after them. libcurl fails a quote
+    // command whose reply code is 400 or above, and sends none after it.
+    curl_slist* list = nullptr;
+    for (const QString& line : lines) {
+        curl_slist* longer = curl_slist_append(list, line.toUtf8().constData());
+        if (!longer) {
+            curl_slist_free_all(list);
+            return result = CURLE_OUT_OF_MEMORY;
+        }
+        list = longer;
+    }
     Transfer alone;
     alone.path = QStringLiteral("/");
     alone.noBody = true;
-    alone.quote = commands;
+    alone.quote = list;
+    alone.stoppable = !evenWhenEnding;
     perform(alone);
-    curl_slist_free_all(commands);
+    curl_slist_free_all(list);
     return result;
 }
 
@@ -194,7 +231,14 @@ QString _kqFtpSession::errorText() const {
     if (stopped == Stop::tooLong) return QStringLiteral("the listing passed %1 bytes").arg(maxListingBytes);
     if (stopped == Stop::listFull)
         return QStringLiteral("the listing holds more entries than the list takes (%1)").arg(_kqFtpEntryList::maxEntries);
+    if (stopped == Stop::endRequested) return QStringLiteral("stopped: the run was told to end");
     return QString::fromLatin1(errorBuffer, qstrnlen(errorBuffer, sizeof(errorBuffer) - 6));
+}
+
+bool _kqFtpSession::stopsNow() const { return stoppable && endRequested && endRequested(); }
+
+int _kqFtpSession::progressCallback(void* session, int64_t, int64_t, int64_t, int64_t) {
+    return static_cast<const _kqFtpSession*>(session)->stopsNow() ? 1 : 0;
 }
 
 size_t _kqFtpSession::writeCallback(char* data, size_t size, size_t count, void* pointer) {

@@ -7,13 +7,16 @@
 // (login, proxy, time-outs, callbacks) are set once, when it opens.
 //
 // Paths are server paths as remotePath builds them ("/site/job1/index.htm"). Used by
-// one thread at a time.
+// one thread at a time; only the end request (a function it is given) is read from
+// another: every operation stops within about a second of it.
 
 #include "kqFtpSettings.h"
 #include "kqLogLevels.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -32,13 +35,18 @@ using _kqFtpUploadFile = std::unique_ptr<FILE, _kqFtpFileCloser>;
 class _kqFtpSession {
 public:
     using LogFunction = std::function<void(int level, int flags, const QString& text)>;
+    // Whether the run is to end now (an abort, a close, a signal); read from any thread.
+    using EndRequest = std::function<bool()>;
 
     // A listing fails when it passes this many bytes or seconds.
     static constexpr qint64 maxListingBytes = qint64(64) << 20;
     static constexpr long listingTimeLimit = 120;
 
-    // Every message (protocol trace, received blocks) goes to `log`.
-    explicit _kqFtpSession(LogFunction log);
+    // Every message (protocol trace, received blocks) goes to `log`. While `endRequested`
+    // says so, an operation in progress stops (whatever libcurl is waiting for: the
+    // server's reply, the connection, the data connection taking what is sent) and no
+    // new one starts; each fails with CURLE_ABORTED_BY_CALLBACK.
+    explicit _kqFtpSession(LogFunction log, EndRequest endRequested = {});
     ~_kqFtpSession();
     _kqFtpSession(const _kqFtpSession&) = delete;
     _kqFtpSession& operator=(const _kqFtpSession&) = delete;
@@ -65,6 +73,10 @@ public:
     // transfer; fails on a reply code of 400 or more.
     int command(const QString& line);
     int createFolder(const QString& path) { return command(QStringLiteral("MKD ") + path); }
+    // Renames `from` to `to` (RNFR, RNTO in one go: nothing may come between them). With
+    // `evenWhenEnding`, an end request does not stop it: for the renames that put back
+    // what an interrupted replacement would leave misnamed.
+    int rename(const QString& from, const QString& to, bool evenWhenEnding = false);
 
     // The error text of the last operation: why a listing was stopped, or libcurl's.
     QString errorText() const;
@@ -84,10 +96,15 @@ public:
 private:
     struct Transfer;
     int perform(const Transfer& transfer);
+    // The commands alone, one after the other, on the control connection.
+    int commands(const QStringList& lines, bool evenWhenEnding);
+    bool stopsNow() const;
+    static int progressCallback(void* session, int64_t, int64_t, int64_t, int64_t);
     static size_t writeCallback(char* data, size_t size, size_t count, void* session);
     static int debugCallback(CURL* handle, int type, char* data, size_t size, void* session);
 
     LogFunction log;
+    EndRequest endRequested;
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     char errorBuffer[256] = {};
@@ -99,6 +116,7 @@ private:
     _kqFtpListingReader* reader = nullptr;  // where the listing in progress goes
     bool bounded = false;       // the transfer in progress is a listing
     qint64 received = 0;        // bytes of the listing in progress
-    enum class Stop { no, tooLong, listFull };
-    Stop stopped = Stop::no;    // why the listing in progress was stopped
+    bool stoppable = true;      // the operation in progress stops on an end request
+    enum class Stop { no, tooLong, listFull, endRequested };
+    Stop stopped = Stop::no;    // why the operation in progress was stopped
 };

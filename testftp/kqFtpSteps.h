@@ -49,10 +49,12 @@ std::optional<int64_t> connectToServer(const _kqFtpSettings& settings, bool trac
 
 // Step 3: lists into `remote` the server's tree below fPath ("LIST -a"), each folder
 // once, without the probe and (with fNoHtDelete) names starting ".ht"; times on the
-// local clock (`clockOffset` taken off), sorted. A folder that cannot be listed adds
-// nothing and is counted. False when the transfers stopped.
+// local clock (`clockOffset` taken off), sorted. The scratch copies an interrupted
+// upload left (isScratchName) go to `scratchCopies` instead. A folder that cannot be
+// listed adds nothing and is counted. False when the transfers stopped.
 bool scanServerFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& clock, int64_t clockOffset,
-                      _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& remote);
+                      _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& remote,
+                      std::vector<_FtpFileEntry>& scratchCopies);
 
 // Step 4: planTransfers, then keepUnreadFolders with the folders step 1 could not read
 // whole: what stays in `remote` is to be deleted, what stays in `local` to be uploaded.
@@ -67,15 +69,17 @@ struct _kqFtpTransfers {
     bool finished = true;
 };
 
-// Step 5: deletes every entry of `remote` on the server (DELE, RMD), the last first, so
-// that a folder's content goes before the folder. An emulated step tries nothing.
+// Step 5: removes the scratch copies step 3 found, then deletes every entry of `remote`
+// on the server (DELE, RMD), the last first, so that a folder's content goes before the
+// folder. An emulated step tries nothing.
 _kqFtpTransfers deleteOnServer(const _kqFtpSettings& settings, bool emulated, const _kqFtpEntryList& remote,
-                               _kqFtpSession& session, _kqFtpStepContext& context);
+                               const std::vector<_FtpFileEntry>& scratchCopies, _kqFtpSession& session,
+                               _kqFtpStepContext& context);
 
 // Step 6: creates the folders (MKD) and uploads the files of `local`, the first first, so
 // that a folder is created before its content; each file is looked up again below the
-// job data folder and read whole before its transfer starts. An emulated step tries
-// nothing.
+// job data folder and read whole before its transfer starts, stored under a scratch
+// name and renamed to its own once whole. An emulated step tries nothing.
 _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, bool emulated, const _kqFtpEntryList& local,
                                _kqFtpSession& session, _kqFtpStepContext& context);
 

@@ -12,7 +12,8 @@
 _kqFTPSync::_kqFTPSync()
     : QObject(nullptr),
       context([this](int level, int flags, const QString& text) { logLine(level, flags, text); }),
-      session([this](int level, int flags, const QString& text) { logLine(level, flags, text); }) {
+      session([this](int level, int flags, const QString& text) { logLine(level, flags, text); },
+              [this] { return context.abortRequested(); }) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
@@ -69,8 +70,8 @@ int _kqFTPSync::currentStep() const {
 void _kqFTPSync::requestAbort() { context.requestAbort(); }
 
 void _kqFTPSync::abortAndClose() {
-    // The connection stays open here: the mirror's own thread ends it when the transfer
-    // in progress returns.
+    // The connection stays open here: the transfer in progress stops within a second of
+    // the request, and the mirror's own thread ends the connection then.
     requestAbort();
 }
 
@@ -122,7 +123,10 @@ void _kqFTPSync::runSyncSteps(_kqFtpSettings settings) {
             return;
         }
         if (!runStep(current)) {
+            // An abort stops the transfer in progress: the step fails by it.
+            const bool aborted = context.abortRequested();
             endExecution(current);
+            if (aborted) logLine(kqLogFtpStep, kqlfNone, QStringLiteral("- Aborted"));
             return;
         }
         step = current + 1;
@@ -142,10 +146,10 @@ bool _kqFTPSync::runStep(int number) {
         if (offset) clockOffsetSeconds = *offset;
         return offset.has_value();
     }
-    case 3: return scanServerFolder(current, listingClock, clockOffsetSeconds, session, context, ftpList);
+    case 3: return scanServerFolder(current, listingClock, clockOffsetSeconds, session, context, ftpList, scratchCopies);
     case 4: return compareLists(unreadLocalFolders, startTime, context, localList, ftpList);
     case 5:
-        deletions = deleteOnServer(current, dontDelete, ftpList, session, context);
+        deletions = deleteOnServer(current, dontDelete, ftpList, scratchCopies, session, context);
         return deletions.finished;
     case 6:
         copies = uploadToServer(current, dontCopy, localList, session, context);
@@ -163,6 +167,7 @@ bool _kqFTPSync::startRun() {
     localList.clear();
     ftpList.clear();
     unreadLocalFolders.clear();
+    scratchCopies.clear();
     context.clearFailures();
     deletions = {};
     copies = {};

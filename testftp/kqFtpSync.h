@@ -62,6 +62,8 @@ public:
     std::atomic<int> step{0};
     bool isRunning() const { return running; }
 
+    // From any thread: the operation in progress on the server stops within about a
+    // second, and the run ends with its summary.
     void requestAbort();
     virtual void abortAndClose();
     // Aborts and waits while a run is in progress.
@@ -123,12 +125,13 @@ private:
     int64_t startTime = 0;
     _kqFtpListingClock listingClock;  // the local year of the run, for the listings
 
-    // What the steps gave: the connection (worker thread only), both lists, the local
-    // folders step 1 could not read whole, the clock offset of step 2, and how far steps
-    // 5 and 6 went through their lists.
+    // What the steps gave: the connection (worker thread only), both lists, the scratch
+    // copies on the server, the local folders step 1 could not read whole, the clock
+    // offset of step 2, and how far steps 5 and 6 went through their lists.
     _kqFtpSession session;
     _kqFtpEntryList localList;
     _kqFtpEntryList ftpList;
+    std::vector<_FtpFileEntry> scratchCopies;
     std::vector<QString> unreadLocalFolders;
     int64_t clockOffsetSeconds = 0;
     _kqFtpTransfers deletions;

@@ -39,6 +39,55 @@ void createFolder(const _kqFtpSettings& settings, const _FtpFileEntry& entry, _k
                                .arg(result));
 }
 
+// Sends one deletion, logged as `doing` and, when it fails, as `failed` (each with the
+// command, `failed` with the reason too) and counted.
+void sendDeletion(const QString& command, const char* doing, const char* failed, _kqFtpSession& session,
+                  _kqFtpStepContext& context) {
+    context.log(kqLogFtpDetail, kqlfNone, QLatin1StringView(doing).arg(command));
+    if (session.command(command) != CURLE_OK)
+        context.transferFailed(session, kqLogWarning, kqlfNone, QLatin1StringView(failed).arg(command, session.errorText()));
+}
+
+// Removes a scratch copy that is no longer needed; one it cannot remove goes with the
+// next run.
+void removeScratchCopy(const QString& path, _kqFtpSession& session, _kqFtpStepContext& context) {
+    if (session.command(QStringLiteral("DELE ") + path) == CURLE_OK) return;
+    context.log(kqLogFtpDetail, kqlfNone,
+                QStringLiteral("Unable to remove scratch copy on ftp; %1; %2!").arg(path, session.errorText()));
+}
+
+// Puts the whole upload at `scratch` in place of `target` (RNFR, RNTO). A server that
+// will not rename onto an existing file has the old copy moved aside to `aside` first,
+// and removed once the new one is in place; when the new one cannot be put in place
+// even then, the old copy is put back. From the moment the old copy is aside, the
+// renames go on even when the run is told to end: they are what leaves the page under
+// its name. An upload that cannot be put in place is counted, the old copy stays, and
+// the upload is removed. Only a server that answered with a refusal is asked more: one
+// that did not answer, or a run told to end, leaves the upload to the next run.
+void putInPlace(const QString& scratch, const QString& target, const QString& aside, _kqFtpSession& session,
+                _kqFtpStepContext& context) {
+    const int result = session.rename(scratch, target);
+    if (result == CURLE_OK) return;
+    const QString refusal = session.errorText();
+    int last = result;
+    if (last == CURLE_QUOTE_ERROR && (last = session.rename(target, aside)) == CURLE_OK) {
+        context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("old copy moved aside; %1!").arg(aside));
+        if ((last = session.rename(scratch, target, true)) == CURLE_OK) {
+            removeScratchCopy(aside, session, context);
+            return;
+        }
+        if (session.rename(aside, target, true) != CURLE_OK)
+            context.log(kqLogError, kqlfNoLineBreak,
+                        QStringLiteral("Unable to put the old copy back on ftp; %1 stays %2; %3!")
+                            .arg(target, aside, session.errorText()));
+    }
+    context.transferFailed(session, kqLogWarning, kqlfNone,
+                           QStringLiteral("Unable to rename upload on ftp; RNFR %1 RNTO %2; %3! Error #%4")
+                               .arg(scratch, target, refusal)
+                               .arg(result));
+    if (last == CURLE_QUOTE_ERROR) removeScratchCopy(scratch, session, context);
+}
+
 void uploadFile(const _kqFtpSettings& settings, const _kqFtpLocalRoot& root, const _FtpFileEntry& entry,
                 _kqFtpSession& session, _kqFtpStepContext& context) {
     const QString localPath = entryPath(settings.localFolder, entry);
@@ -53,9 +102,14 @@ void uploadFile(const _kqFtpSettings& settings, const _kqFtpLocalRoot& root, con
         context.countFailures();
         return;
     }
-    const std::optional<QString> remote =
-        context.checkedRemotePath(settings.fPath, entry.folder.toQString(), entry.name.toQString());
+    const QString folder = entry.folder.toQString();
+    const std::optional<QString> remote = context.checkedRemotePath(settings.fPath, folder, entry.name.toQString());
     if (!remote) return;
+    const std::optional<QString> scratch =
+        context.checkedRemotePath(settings.fPath, folder, QLatin1StringView(kqFtpUploadName));
+    const std::optional<QString> aside =
+        context.checkedRemotePath(settings.fPath, folder, QLatin1StringView(kqFtpReplacedName));
+    if (!scratch || !aside) return;
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("uploading file; %1!").arg(*remote));
     // Read whole before the server's copy is touched: nothing was deleted for it, and a
     // read error part-way must not leave it cut.
@@ -69,8 +123,14 @@ void uploadFile(const _kqFtpSettings& settings, const _kqFtpLocalRoot& root, con
         context.countFailures();
         return;
     }
-    const int result = session.upload(*remote, file.get());
-    if (result == CURLE_OK) return;
+    // Stored under the scratch name: an upload cut by a failure or an end request never
+    // stands under the file's name. What it leaves goes with the next run (or the next
+    // upload into this folder).
+    const int result = session.upload(*scratch, file.get());
+    if (result == CURLE_OK) {
+        putInPlace(*scratch, *remote, *aside, session, context);
+        return;
+    }
     context.transferFailed(session, kqLogWarning, kqlfNone,
                            QStringLiteral("Unable to upload file to ftp; %1; %2! Error #%3")
                                .arg(*remote, session.errorText())
@@ -80,24 +140,33 @@ void uploadFile(const _kqFtpSettings& settings, const _kqFtpLocalRoot& root, con
 }  // namespace
 
 _kqFtpTransfers deleteOnServer(const _kqFtpSettings& settings, bool emulated, const _kqFtpEntryList& remote,
-                               _kqFtpSession& session, _kqFtpStepContext& context) {
+                               const std::vector<_FtpFileEntry>& scratchCopies, _kqFtpSession& session,
+                               _kqFtpStepContext& context) {
     _kqFtpTransfers done;
     if (skipsStep(QStringLiteral("Delete old files on FTP..."), emulated, context)) return done;
     session.logReceived = true;
     session.trace = false;
+
+    // What interrupted uploads left goes first, before a folder that holds it.
+    for (const _FtpFileEntry& copy : scratchCopies) {
+        if (const std::optional<QString> path =
+                context.checkedRemotePath(settings.fPath, copy.folder.toQString(), copy.name.toQString()))
+            sendDeletion(QStringLiteral("DELE ") + *path, "Removing unfinished upload on ftp; %1!",
+                         "Unable to remove unfinished upload on ftp; %1; %2!", session, context);
+        if (context.transfersStopped(session)) {
+            done.finished = false;
+            return done;
+        }
+    }
 
     // Last entry first: a folder's content goes before the folder.
     for (int i = remote.count() - 1; i >= 0; --i) {
         const _FtpFileEntry& entry = remote[i];
         ++done.tried;
         if (const std::optional<QString> path =
-                context.checkedRemotePath(settings.fPath, entry.folder.toQString(), entry.name.toQString())) {
-            const QString command = (entry.isDir ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + *path;
-            context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Deleting file on ftp; %1!").arg(command));
-            if (session.command(command) != CURLE_OK)
-                context.transferFailed(session, kqLogWarning, kqlfNone,
-                                       QStringLiteral("Unable to delete file on ftp; %1; %2!").arg(command, session.errorText()));
-        }
+                context.checkedRemotePath(settings.fPath, entry.folder.toQString(), entry.name.toQString()))
+            sendDeletion((entry.isDir ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + *path,
+                         "Deleting file on ftp; %1!", "Unable to delete file on ftp; %1; %2!", session, context);
         if (context.transfersStopped(session)) {
             done.finished = false;
             return done;

@@ -8,7 +8,10 @@ the middle of a run), --stall-after-stores N answers nothing more once the Nth u
 has been received, neither commands nor new connections (a server that stops answering
 but keeps its connections open), --login-delay SECONDS holds every login back (a slow
 server), --refuse-uploads refuses every upload but the clock probe "ftptimer" and every
-new folder (a server that takes no writes, a full disk).
+new folder (a server that takes no writes, a full disk), --slow-uploads BYTES reads
+uploads at that many bytes a second (a slow line), --refuse-renames onto-existing
+refuses to rename onto a file that exists (as some servers do) and --refuse-renames all
+refuses every rename.
 """
 import argparse
 import ctypes
@@ -19,7 +22,7 @@ import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 parser = argparse.ArgumentParser()
@@ -32,6 +35,8 @@ parser.add_argument("--stop-after-stores", type=int, default=0)
 parser.add_argument("--stall-after-stores", type=int, default=0)
 parser.add_argument("--login-delay", type=float, default=0)
 parser.add_argument("--refuse-uploads", action="store_true")
+parser.add_argument("--slow-uploads", type=int, default=0)
+parser.add_argument("--refuse-renames", choices=["onto-existing", "all"])
 options = parser.parse_args()
 
 # End with the test that started the server, also when it crashes.
@@ -98,6 +103,19 @@ class Handler(FTPHandler):
             return
         return super().ftp_MKD(path)
 
+    def ftp_RNFR(self, path):
+        if options.refuse_renames == "all":
+            self.respond("550 Renaming refused.")
+            return
+        return super().ftp_RNFR(path)
+
+    def ftp_RNTO(self, path):
+        if options.refuse_renames == "onto-existing" and self.fs.lexists(path):
+            self._rnfr = None
+            self.respond("550 File exists.")
+            return
+        return super().ftp_RNTO(path)
+
     def on_file_received(self, file):
         Handler.stores += 1
         if options.stop_after_stores and Handler.stores >= options.stop_after_stores:
@@ -115,6 +133,9 @@ authorizer = DummyAuthorizer()
 authorizer.add_user(options.user, options.password, options.root, perm="elradfmwMT")
 Handler.authorizer = authorizer
 Handler.abstracted_fs = DosFS if options.dos else SkewedFS
+if options.slow_uploads:
+    ThrottledDTPHandler.read_limit = options.slow_uploads
+    Handler.dtp_handler = ThrottledDTPHandler
 Handler.use_gmt_times = False
 Handler.auth_failed_timeout = 0
 server = FTPServer(("127.0.0.1", 0), Handler)

@@ -401,6 +401,9 @@ TEST(FtpLocalFilter, TakesWhatTheSwitchesSelect) {
     } cases[] = {
         {all, "", "ftptimer", false, 1, false},
         {all, "job1", "ftptimer", true, 0, false},
+        {all, "", ".kqtestFtp-upload.part", false, 1, false},  // the scratch names
+        {none, "_layout", ".kqtestFtp-replaced.part", false, 1, false},
+        {none, "_layout", ".kqtestFtp-upload.part.htm", false, 1, true},
         {all, "", "__global", true, 0, true},
         {none, "", "__global", true, 0, false},
         {none, "", "_layout", true, 0, true},

@@ -243,7 +243,8 @@ TEST_F(FtpHostile, ActsOnlyOnNamesTheEntryHoldsWhole) {
     EXPECT_EQ(linesWith(run, 2, QStringLiteral("Remote name refused; /site/index.htm; listed twice!")), 2);
     EXPECT_TRUE(pathsOf("DELE").isEmpty());
     // Its server copy unknown, the page is uploaded again; the 100-character one is not.
-    EXPECT_EQ(pathsOf("STOR"), (QStringList{"/site/ftptimer", "/site/index.htm"}));
+    EXPECT_EQ(pathsOf("STOR"), (QStringList{"/site/ftptimer", "/site/.kqtestFtp-upload.part"}));
+    EXPECT_EQ(pathsOf("RNTO"), (QStringList{"/site/index.htm"}));
     EXPECT_EQ(run.mirror.failedCount(), 3);
 }
 

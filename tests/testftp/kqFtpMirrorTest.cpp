@@ -374,6 +374,63 @@ TEST_F(FtpMirror, EndsARunWhoseServerNameHoldsAControlCharacter) {
     }
 }
 
+// An upload is stored under a scratch name and renamed over the old copy once whole. A
+// server that will not rename onto an existing file gets the old copy moved aside first;
+// one that renames nothing keeps the old copy, and the upload is counted as failed and
+// removed. What an interrupted run left under the scratch names is no entry: an emulated
+// run neither deletes nor plans it, a run that deletes removes it. A local file so named
+// is never uploaded.
+TEST_F(FtpMirror, AFileIsReplacedOnlyByItsWholeUpload) {
+    const struct {
+        const char* renames;  // the server's --refuse-renames, or null
+        QByteArray page;      // what job1/index.htm holds afterwards
+        bool added;           // whether job1/added.htm made it
+        int failed;
+    } cases[] = {
+        {nullptr, "new page", true, 0},
+        {"onto-existing", "new page", true, 0},
+        {"all", "old page!", false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.renames ? c.renames : "renames everything");
+        ASSERT_TRUE(QDir(local).removeRecursively() && QDir(remote).removeRecursively());
+        writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+        writeTreeFile(local, QStringLiteral("job1/added.htm"), "added page");
+        writeTreeFile(local, QStringLiteral(".kqtestFtp-upload.part"), "a local file of that name");
+        writeTreeFile(remote, QStringLiteral("site/job1/index.htm"), "old page!");
+        writeTreeFile(remote, QStringLiteral("site/job1/.kqtestFtp-upload.part"), "cut");
+        writeTreeFile(remote, QStringLiteral("site/.kqtestFtp-replaced.part"), "old copy aside");
+        const QStringList flavour =
+            c.renames ? QStringList{QStringLiteral("--refuse-renames"), QLatin1StringView(c.renames)} : QStringList();
+        FtpTestServer server(remote, flavour);
+        ASSERT_TRUE(server.isListening()) << server.errors().toStdString();
+
+        MirrorRun run;
+        const QMap<QString, QByteArray> before = serverTree();
+        run.run(settingsFor(server), true);
+        EXPECT_TRUE(run.logged(QStringLiteral("   2 unfinished uploads found on FTP"))) << run.allText().toStdString();
+        EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 2 files to copy (0 kB )")));
+        QMap<QString, QByteArray> expected = before;
+        expected.insert(QStringLiteral("site/ftptimer"), "?");
+        EXPECT_EQ(serverTree(), expected);
+
+        run.run(settingsFor(server), false);
+        expected = {{QStringLiteral("site"), "<dir>"},
+                    {QStringLiteral("site/ftptimer"), "?"},
+                    {QStringLiteral("site/job1"), "<dir>"},
+                    {QStringLiteral("site/job1/index.htm"), c.page}};
+        if (c.added) expected.insert(QStringLiteral("site/job1/added.htm"), "added page");
+        EXPECT_EQ(serverTree(), expected) << run.allText().toStdString();
+        EXPECT_EQ(run.mirror.failedCount(), c.failed);
+        EXPECT_TRUE(run.logged(QStringLiteral("Removing unfinished upload on ftp; DELE /site/job1/.kqtestFtp-upload.part!")));
+        EXPECT_EQ(run.logged(QStringLiteral("old copy moved aside; /site/job1/.kqtestFtp-replaced.part!")),
+                  c.renames && QByteArrayView(c.renames) == "onto-existing");
+        EXPECT_EQ(run.logged(QStringLiteral("Unable to rename upload on ftp; RNFR /site/job1/.kqtestFtp-upload.part RNTO "
+                                            "/site/job1/index.htm; QUOT command failed with 550! Error #21")),
+                  c.failed > 0);
+    }
+}
+
 TEST_F(FtpMirror, CountsTheUploadsOfAServerThatWentAway) {
     for (int i = 0; i < 8; ++i) writeTreeFile(local, QStringLiteral("job1/page%1.htm").arg(i), "page");
     // The probe is the first upload; the server ends after the third.
@@ -400,7 +457,8 @@ TEST_F(FtpMirror, EndsTheRunWhenTheServerStopsAnswering) {
     // seconds: the run stops after the third in a row, long before the plan is through.
     constexpr int pages = 30;
     for (int i = 0; i < pages; ++i) writeTreeFile(local, QStringLiteral("job1/page%1.htm").arg(i, 2, 10, QChar(u'0')), "page");
-    // The probe is the first upload, page00 the second; then nothing is answered.
+    // The probe is the first upload, page00 the second; then nothing is answered, not
+    // even the rename that would put page00 in place.
     FtpTestServer server(remote, {QStringLiteral("--stall-after-stores"), QStringLiteral("2")});
     ASSERT_TRUE(server.isListening());
     MirrorRun run;
@@ -412,17 +470,22 @@ TEST_F(FtpMirror, EndsTheRunWhenTheServerStopsAnswering) {
 
     EXPECT_EQ(run.doneCount, 1);
     EXPECT_EQ(run.mirror.currentStep(), 5) << run.allText().toStdString();
+    EXPECT_TRUE(run.logged(QStringLiteral("Unable to rename upload on ftp; RNFR /site/job1/.kqtestFtp-upload.part RNTO "
+                                          "/site/job1/page00.htm; ")))
+        << run.allText().toStdString();
     EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
                             [](const LogLine& line) { return line.text.startsWith(u"Unable to upload file to ftp; "); }),
-              _kqFtpStepContext::maxTimeoutsInARow)
+              _kqFtpStepContext::maxTimeoutsInARow - 1)
         << run.allText().toStdString();
     EXPECT_TRUE(run.logged(QStringLiteral("The FTP server stopped answering: 3 time-outs in a row; the run stops its transfers!")));
     EXPECT_FALSE(run.logged(QStringLiteral("- Aborted")));
-    // job1 and page00 made it; the three that timed out and the 26 not tried failed.
+    // job1 made it; the three that timed out and the 27 not tried failed. page00 is whole
+    // under the scratch name only, for the next run to remove.
     const QString summary = run.lineStarting(QStringLiteral("ftp took"));
-    EXPECT_TRUE(summary.endsWith(QStringLiteral("%1 files copied (0 kB ); %2 failed").arg(pages + 1).arg(pages - 1)))
+    EXPECT_TRUE(summary.endsWith(QStringLiteral("%1 files copied (0 kB ); %2 failed").arg(pages + 1).arg(pages)))
         << summary.toStdString();
-    EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")), (QMap<QString, QByteArray>{{QStringLiteral("page00.htm"), "page"}}));
+    EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")),
+              (QMap<QString, QByteArray>{{QStringLiteral(".kqtestFtp-upload.part"), "page"}}));
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
 // The worker thread driven as the window drives it: run requests with their settings, the
 // signals it passes on with the step of each log line and how each run ended, abort, a
-// second request during a run, the configuration switch and stopping during a run.
+// second request during a run, the configuration switch, stopping during a run, and
+// abort and stop during a large upload to a slow server.
 
 #include "ftpTestServer.h"
+#include "ftpTestTree.h"
 #include "kqFtpSync.h"
 #include "kqServerFtpThread.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -168,8 +174,9 @@ TEST_F(FtpWorker, RefusesASecondRequestAndAbortsDuringARun) {
     ASSERT_TRUE(worker->done.wait(10000));
     EXPECT_EQ(worker->steps.size(), 3);
     EXPECT_EQ(worker->done.size(), 1);
-    EXPECT_EQ(mirror.currentStep(), 3);
-    EXPECT_TRUE(receiver.waitFor(QStringLiteral("FTP 3.:------------- - Aborted -------------")))
+    // The abort stops the login in progress: the run ends at the step it was in.
+    EXPECT_EQ(mirror.currentStep(), 2);
+    EXPECT_TRUE(receiver.waitFor(QStringLiteral("FTP 2.:------------- - Aborted -------------")))
         << receiver.allText().toStdString();
 
     // The next run starts without the old abort request.
@@ -239,6 +246,63 @@ TEST_F(FtpWorker, StopsDuringARunAndSaysSoOnce) {
     EXPECT_EQ(stop->level, 4);
     EXPECT_EQ(stop->flags, 0x28);
     EXPECT_EQ(receiver.count(stop->text), 1);
+}
+
+// Abort, and Close as the window does it (stop, then wait for the run and the thread),
+// during a large upload to a server that reads 40 kB a second (the page would take four
+// minutes): the run ends within seconds, the server keeps the old copy (the cut upload
+// stands under the scratch name only), and the next run removes that and puts the whole
+// page in place.
+TEST_F(FtpWorker, AnEndRequestStopsALargeUploadAndTheNextRunClearsUp) {
+    const QString local = temporary.filePath(QStringLiteral("jobData"));
+    const QString root = temporary.filePath(QStringLiteral("server"));
+    const QString scratch = root + QStringLiteral("/site/job1/.kqtestFtp-upload.part");
+    settings.localFolder = local;
+    settings.fPath = QStringLiteral("site");
+    settings.fUploadJobSites = true;
+    writeSparseFile(local, QStringLiteral("job1/index.htm"), 9 << 20);
+    const QByteArray wholePage = readTree(local).value(QStringLiteral("job1/index.htm"));
+
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "Close" : "Abort");
+        receiver.lines.clear();
+        QFile::remove(scratch);  // what the run before left: the upload of this one is awaited
+        writeTreeFile(root, QStringLiteral("site/job1/index.htm"), "old page");
+        server = std::make_unique<FtpTestServer>(root, QStringList{QStringLiteral("--slow-uploads"), QStringLiteral("40000")});
+        settings.fServerPort = server->serverPort();
+        auto worker = startWorker();
+        ASSERT_TRUE(server->isListening() && worker->thread.ftpSync());
+        worker->thread.executeFtp(settings, true, false, false, false, true);
+        const QDeadlineTimer uploading(60000);
+        while (QFileInfo(scratch).size() < 65536 && !uploading.hasExpired()) QTest::qWait(50);
+        ASSERT_GE(QFileInfo(scratch).size(), 65536) << receiver.allText().toStdString();
+
+        QElapsedTimer ending;
+        ending.start();
+        if (close) {
+            worker->thread.requestStop();
+            worker->thread.stopAndWait();
+        } else {
+            worker->thread.ftpSync()->requestAbort();
+            ASSERT_TRUE(worker->done.wait(10000));
+        }
+        EXPECT_LT(ending.elapsed(), 10000);
+        EXPECT_FALSE(worker->thread.ftpSync()->isRunning());
+        EXPECT_TRUE(receiver.waitForLineStarting(QStringLiteral("FTP 6.: Unable to upload file to ftp; /site/job1/index.htm; "
+                                                                "stopped: the run was told to end!")))
+            << receiver.allText().toStdString();
+        worker.reset();
+        const QMap<QString, QByteArray> stopped = readTree(root + QStringLiteral("/site/job1"));
+        EXPECT_EQ(stopped.value(QStringLiteral("index.htm")), QByteArray("old page"));
+        EXPECT_LT(QFileInfo(scratch).size(), 9 << 20);
+    }
+
+    server = std::make_unique<FtpTestServer>(root);
+    settings.fServerPort = server->serverPort();
+    auto worker = startWorker();
+    worker->thread.executeFtp(settings, true, false, false, false, true);
+    ASSERT_TRUE(worker->done.wait(60000));
+    EXPECT_EQ(readTree(root + QStringLiteral("/site/job1")), (QMap<QString, QByteArray>{{QStringLiteral("index.htm"), wholePage}}));
 }
 
 }  // namespace

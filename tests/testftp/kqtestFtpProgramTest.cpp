@@ -1,7 +1,8 @@
 // The program kqtestFtp as it is started, under the offscreen platform, worked by the
 // test driver (kqtestFtpDriver, a Qt input plug-in) in a farm installation: an
-// emulation and a real run against the local FTP server, the signals that end it, a
-// second instance, and a start outside any installation.
+// emulation and a real run against the local FTP server, the signals that end it (also
+// during a large upload to a slow server), a second instance, and a start outside any
+// installation.
 
 #include "ftpInstallation.h"
 #include "ftpTestServer.h"
@@ -10,7 +11,9 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -149,6 +152,52 @@ TEST_F(TestFtpProgram, ASignalEndsItAsCloseDoesAndTheRunIsInTheLog) {
         EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("SHUTDOWN#########################################################")))
             << log.right(500).toStdString();
     }
+}
+
+// A signal during a large upload to a server that reads 40 kB a second (the page would
+// take four minutes) ends the program within ten seconds, as Close does: the server keeps
+// the old copy, the cut upload stands under the scratch name only, and the next run
+// removes it and puts the whole page in place.
+TEST_F(TestFtpProgram, ASignalDuringALargeUploadEndsItWithinSecondsAndCutsNoPage) {
+    const QString serverRoot = temporary.filePath(QStringLiteral("server"));
+    server = std::make_unique<FtpTestServer>(serverRoot, QStringList{QStringLiteral("--slow-uploads"), QStringLiteral("40000")});
+    ASSERT_TRUE(server->isListening());
+    ASSERT_TRUE(writeFarmInstallation(root, server->serverPort(), true));
+    const QString page = QStringLiteral("Teaser_shot010_light/big.htm");
+    const QString scratch = site + QStringLiteral("/Teaser_shot010_light/.kqtestFtp-upload.part");
+    writeSparseFile(root + QStringLiteral("/kqJobdata"), page, 9 << 20);
+
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        const QString name = QString::fromLatin1(sigabbrev_np(signalNumber));
+        SCOPED_TRACE(name.toStdString());
+        writeTreeFile(site, page, "old page");
+        QFile::remove(scratch);  // what the run before left: the upload of this one is awaited
+        QProcess program;
+        start(program, QStringLiteral("copy"), inRoot());
+        const QDeadlineTimer uploading(60000);
+        while (QFileInfo(scratch).size() < 65536 && !uploading.hasExpired() && program.state() == QProcess::Running)
+            program.waitForReadyRead(50);
+        ASSERT_GE(QFileInfo(scratch).size(), 65536) << program.readAllStandardOutput().toStdString();
+
+        QElapsedTimer ending;
+        ending.start();
+        ASSERT_EQ(::kill(pid_t(program.processId()), signalNumber), 0);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_LT(ending.elapsed(), 10000);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(readTree(site).value(page), QByteArray("old page"));
+        EXPECT_LT(QFileInfo(scratch).size(), 9 << 20);
+        EXPECT_TRUE(mainLog().contains(QStringLiteral("SIG") + name + QStringLiteral(" received: closing")));
+    }
+
+    server = std::make_unique<FtpTestServer>(serverRoot);
+    ASSERT_TRUE(server->isListening());
+    ASSERT_TRUE(writeFarmInstallation(root, server->serverPort(), false));
+    const auto [code, printed] = run(QStringLiteral("copy"), inRoot());
+    ASSERT_EQ(code, 0) << printed.toStdString();
+    EXPECT_EQ(readTree(site).value(page), readTree(root + QStringLiteral("/kqJobdata")).value(page));
+    EXPECT_FALSE(QFile::exists(scratch));
 }
 
 TEST_F(TestFtpProgram, ASecondInstanceExitsAtOnceWithZero) {
