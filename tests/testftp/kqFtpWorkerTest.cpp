@@ -176,6 +176,10 @@ TEST_F(FtpWorker, RefusesASecondRequestAndAbortsDuringARun) {
     EXPECT_EQ(worker->done.size(), 1);
     // The abort stops the login in progress: the run ends at the step it was in.
     EXPECT_EQ(mirror.currentStep(), 2);
+    EXPECT_TRUE(receiver.waitForLineStarting(QStringLiteral("FTP 2.: Unable to connect to FTP or ftp directory not right ")));
+    EXPECT_TRUE(std::any_of(receiver.lines.begin(), receiver.lines.end(), [](const LogReceiver::Line& line) {
+        return line.text.endsWith(u";   stopped: the run was told to end!");
+    })) << receiver.allText().toStdString();
     EXPECT_TRUE(receiver.waitFor(QStringLiteral("FTP 2.:------------- - Aborted -------------")))
         << receiver.allText().toStdString();
 
