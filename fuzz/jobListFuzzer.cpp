@@ -10,9 +10,13 @@
 
 #include "fuzzInput.h"
 #include "kqLocalJobList.h"
+#include "kqRecord.h"
 #include "kqStringQt.h"
+#include "records/kqJobBasics.h"
 #include "records/kqJobList.h"
+#include "records/kqJobSend.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -87,9 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned char trailer[4] = {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)};
     buffer.append(trailer, 4);
 
+    const qint16 jobCount = kqFieldAt<qint16>(back.data(), 0);
+    const uint8_t dataClass = uint8_t(back[offsetof(_JobListAnswer, dataClass) - tailAt]);
+    const size_t block = dataClass == _JobList::jlBasic  ? sizeof(kqJ::_JobBasics)
+                         : dataClass == _JobList::jlSend ? sizeof(kqJ::_JobSend)
+                                                         : 0;
+    const auto announced = uint32_t(sizeof(_JobListAnswer) + size_t(std::max<int>(jobCount, 0)) * block);
+
     _kqString<50> text;
     QString error;
-    list.jobListReturn(buffer, text, error);
+    list.jobListReturn(buffer, announced, text, error);
     // Everything the views would show stays inside the list.
     qsizetype shown = 0;
     for (int i = 0; i < list.getMaxJobsFiltered(); ++i) {

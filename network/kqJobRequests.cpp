@@ -53,7 +53,7 @@ bool _KQN_TcpClient::requestJobList(const quint64& jobID, uint8_t dataClass) {
     if (!sendAndReceive(dtJobListRequest, &request, sizeof request, dtJobList, nullptr, &answerSize, plain, intoBuffer,
                         uint32_t(largestJobListAnswer)))
         return false;
-    const bool taken = jobs.jobListReturn(receiveBuffer, ring.newest().functionText, lastError);
+    const bool taken = jobs.jobListReturn(receiveBuffer, answerSizeRaw, ring.newest().functionText, lastError);
     refreshMemoryValues();
     return taken;
 }

@@ -1,6 +1,5 @@
 #include "kqLocalJobList.h"
 
-#include "kqRecord.h"
 #include "kqStringQt.h"
 
 #include <QStringView>
@@ -10,8 +9,6 @@
 namespace {
 
 constexpr unsigned nodeMemoryEstimate = 77500;
-
-const QString uncompressError = QStringLiteral("jobListReturn: Error uncompressing data");
 
 QString classText(uint8_t dataClass) {
     switch (dataClass) {
@@ -34,13 +31,6 @@ bool matchesFilter(const QString& filter, const _kqString<N>& text) {
     return filter.isEmpty() || view(text).compare(filter, Qt::CaseInsensitive) == 0;
 }
 
-// Ends the stream on every path.
-struct StreamGuard {
-    _KQ_DataBuffer& buffer;
-    z_stream& stream;
-    ~StreamGuard() { buffer.inflateFinish(stream); }
-};
-
 }  // namespace
 
 _JobList::_JobList() : spareSend(kqJ::_JobSend::create()) {}
@@ -57,140 +47,26 @@ void _JobList::setFilter(const QString& user, const QString& project, const QStr
     refilter(false);
 }
 
-bool _JobList::inflatePiece(_KQ_DataBuffer& buffer, z_stream& stream, void* target, unsigned n) {
-    return n == 0 || (buffer.inflateNext(stream, target, n) && stream.avail_out == 0);
-}
-
-bool _JobList::skipPiece(_KQ_DataBuffer& buffer, z_stream& stream, int64_t n) {
-    skipWindow.resize(skipWindowSize);
-    for (; n > 0; n -= skipWindowSize)
-        if (!inflatePiece(buffer, stream, skipWindow.data(), unsigned(std::min<int64_t>(n, skipWindowSize))))
-            return false;
+bool _JobList::jobListReturn(_KQ_DataBuffer& buffer, uint32_t announcedSize, _kqString<50>& functionText,
+                             QString& errorText) {
+    Answer answer;
+    if (!readAnswer(buffer, announcedSize, answer, errorText)) return false;
+    functionText = _kqString<50>(QStringLiteral("joblist Mininfo:%1  ").arg(staging.size()) +
+                                 classText(answer.dataClass) + QString::number(answer.jobCount));
+    takeAnswer(answer);
     return true;
 }
 
-// The first block of the answer (15 MB, mostly unused entries) is read piece by piece:
-// its head, the counted entries straight into the staging array, the rest through a
-// small window, its tail. The checks come after the whole block arrived.
-bool _JobList::readAnswerHead(_KQ_DataBuffer& buffer, z_stream& stream, AnswerHead& head, QString& errorText) {
-    constexpr int64_t entriesAt = offsetof(_JobListAnswer, entries);
-    constexpr int64_t tailAt = offsetof(_JobListAnswer, jobCount);
-    char lead[entriesAt];
-    char tail[sizeof(_JobListAnswer) - tailAt];
-    bool complete = inflatePiece(buffer, stream, lead, sizeof lead);
-    const int count = complete ? kqFieldAt<qint16>(lead, offsetof(_JobListAnswer, count)) : 0;
-    const int held = std::clamp(count, 0, _JobListAnswer::entryCapacity);
-    try {
-        staging.resize(size_t(held));
-    } catch (const std::bad_alloc&) {
-        staging.clear();
-        complete = false;
-    }
-    complete = complete && inflatePiece(buffer, stream, staging.data(), unsigned(held * sizeof(kqJ::_JobMinInfo))) &&
-               skipPiece(buffer, stream, tailAt - entriesAt - held * int64_t(sizeof(kqJ::_JobMinInfo))) &&
-               inflatePiece(buffer, stream, tail, sizeof tail);
-    if (!complete) {
-        errorText = uncompressError;
-        return false;
-    }
-    if (!_JobListAnswer::acceptHead(kqFieldAt<quint16>(lead, offsetof(_JobListAnswer, version)), count, errorText))
-        return false;
-    head.serverTime = kqFieldAt<_kqTime>(lead, offsetof(_JobListAnswer, serverTime));
-    head.jobCount = kqFieldAt<qint16>(tail, 0);
-    head.dataClass = kqFieldAt<quint8>(tail, offsetof(_JobListAnswer, dataClass) - tailAt);
-    if (head.jobCount < 0) {
-        errorText =
-            QStringLiteral("jobListReturn: kqServer sent a job list with an invalid job count (%1)").arg(head.jobCount);
-        return false;
-    }
-    for (kqJ::_JobMinInfo& entry : staging) entry.clampLengths();
-    return true;
-}
-
-bool _JobList::jobListReturn(_KQ_DataBuffer& buffer, _kqString<50>& functionText, QString& errorText) {
-    z_stream stream{};
-    if (!buffer.inflateBegin(stream)) {
-        errorText = uncompressError;
-        return false;
-    }
-    const StreamGuard guard{buffer, stream};
-    AnswerHead head;
-    if (!readAnswerHead(buffer, stream, head, errorText)) return false;
-
-    answerServerTime = head.serverTime;
-    answerServerTimeCopy = head.serverTime;
+void _JobList::takeAnswer(Answer& answer) {
+    answerServerTime = answer.serverTime;
+    answerServerTimeCopy = answer.serverTime;
     answerLocalTime.setCurrentTime(-1);
     ++listGeneration;
-    takeMinInfos();
-    if (!takeRecords(buffer, stream, head.jobCount, head.dataClass, errorText)) {
-        // The min-info array is the new one already: the filtered positions must follow it.
-        refilter(false);
-        return false;
-    }
-    functionText = _kqString<50>(QStringLiteral("joblist Mininfo:%1  ").arg(minInfos.size()) +
-                                 classText(head.dataClass) + QString::number(head.jobCount));
+    minInfos.swap(staging);
+    positions.swap(stagingPositions);
+    for (auto& [id, record] : answer.records) nodes.insert_or_assign(id, std::move(record));
     dropUnlistedNodes();
     refilter(true);
-    return true;
-}
-
-void _JobList::takeMinInfos() {
-    minInfos.swap(staging);
-    positions.clear();
-    positions.reserve(minInfos.size());
-    for (int i = 0; i < int(minInfos.size()); ++i) positions.try_emplace(minInfos[size_t(i)].ID, i);
-}
-
-bool _JobList::takeRecords(_KQ_DataBuffer& buffer, z_stream& stream, int jobCount, uint8_t dataClass,
-                           QString& errorText) {
-    if (dataClass != jlBasic && dataClass != jlSend) return true;
-    const bool basics = dataClass == jlBasic;
-    try {
-        for (int i = 0; i < jobCount; ++i) {
-            bool taken = false;
-            if (basics) {
-                if (!workBasics) workBasics = kqJ::_JobBasics::create();
-                taken = inflatePiece(buffer, stream, workBasics.get(), sizeof(kqJ::_JobBasics));
-                if (taken) takeBasics(workBasics);
-            } else {
-                if (!workSend) workSend = kqJ::_JobSend::create();
-                taken = inflatePiece(buffer, stream, workSend.get(), sizeof(kqJ::_JobSend));
-                if (taken) takeSend(workSend);
-            }
-            if (!taken) {
-                errorText = uncompressError + (basics ? QStringLiteral(" (2)") : QStringLiteral(" (3)"));
-                return false;
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        errorText = QStringLiteral("jobListReturn: No memory left for the records of %1 jobs").arg(jobCount);
-        return false;
-    }
-    return true;
-}
-
-// The job's basics, with the defaults of a job's other parts applied, become its node's
-// record; a full record the node held is freed.
-void _JobList::takeBasics(std::unique_ptr<kqJ::_JobBasics>& work) {
-    work->clampLengths();
-    kqJ::_JobSend::setBasicsDefaults(*work);
-    kqJ::_JobSend::clearBasicsInfo(*work);
-    const quint64 id = work->ID;  // a copy: the record packs it unaligned
-    JobNode& node = nodes[id];
-    node.kind = dkBasics;
-    node.updateTime = answerServerTime;
-    node.send.reset();
-    std::swap(node.basics, work);
-}
-
-void _JobList::takeSend(std::unique_ptr<kqJ::_JobSend>& work) {
-    work->clampLengths();
-    const quint64 id = work->basics.ID;
-    JobNode& node = nodes[id];
-    node.kind = dkSend;
-    node.updateTime = answerServerTime;
-    node.basics.reset();
-    std::swap(node.send, work);
 }
 
 void _JobList::dropUnlistedNodes() {

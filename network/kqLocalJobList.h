@@ -6,9 +6,12 @@
 // list is filtered again. The filter (user, project, render application, status flags,
 // contains text) decides which jobs scripts see, in queue order.
 //
-// Lookups by job ID go through indexes (ID -> min-info position, ID -> node), so an
-// update costs O(jobs). Records handed out stay owned by the list and valid until the
-// next jobListReturn; generation() tells a view whether that happened.
+// An answer is read and checked whole before the list takes any of it, so a broken
+// answer leaves the list as it was; only the records of the jobs an answer lists are kept,
+// so what an answer costs is bounded by the jobs it lists. Lookups by job ID go through
+// indexes (ID -> min-info position, ID -> node), so an update costs O(jobs). Records
+// handed out stay owned by the list and valid until the next answer taken; generation()
+// tells a view whether that happened.
 
 #include "kqDataBuffer.h"
 #include "kqString.h"
@@ -21,6 +24,8 @@
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+class _JobListStream;
 
 class _JobList {
 public:
@@ -38,10 +43,11 @@ public:
     void setFilter(const QString& user, const QString& project, const QString& renderApp, const QString& contains,
                    uint8_t statusFlags);
 
-    // Merges the job-list answer held in the buffer (one zlib stream as it came). Writes
-    // the newest connection record's function text; on failure errorText says why and
-    // the list keeps what the steps before the failure made of it.
-    bool jobListReturn(_KQ_DataBuffer& buffer, _kqString<50>& functionText, QString& errorText);
+    // Merges the job-list answer held in the buffer (one zlib stream as it came), whose
+    // header announced announcedSize bytes inflated, and writes the newest connection
+    // record's function text. On failure errorText says why and the list stays as it was.
+    bool jobListReturn(_KQ_DataBuffer& buffer, uint32_t announcedSize, _kqString<50>& functionText,
+                       QString& errorText);
 
     // Rebuilds the filtered order; with newAnswer the request time becomes the answer's
     // server time, otherwise it moves back to the oldest update time of a listed job.
@@ -101,23 +107,23 @@ private:
         bool matchesContains(const kqJ::_ContainsTerms& terms) const;
     };
 
-    // What the answer's first block says beside its entries.
-    struct AnswerHead {
+    // An answer read whole and not taken yet; its entries wait in staging and
+    // stagingPositions.
+    struct Answer {
         _kqTime serverTime;
         int jobCount = 0;
         uint8_t dataClass = 0;
+        std::unordered_map<quint64, JobNode> records;  // of listed jobs: the last block of each
     };
-    static constexpr int skipWindowSize = 1 << 16;
 
-    // Inflates exactly n bytes of the answer; false when the stream gives fewer.
-    static bool inflatePiece(_KQ_DataBuffer& buffer, z_stream& stream, void* target, unsigned n);
-    // Inflates n bytes nobody reads.
-    bool skipPiece(_KQ_DataBuffer& buffer, z_stream& stream, int64_t n);
-    bool readAnswerHead(_KQ_DataBuffer& buffer, z_stream& stream, AnswerHead& head, QString& errorText);
-    void takeMinInfos();
-    bool takeRecords(_KQ_DataBuffer& buffer, z_stream& stream, int jobCount, uint8_t dataClass, QString& errorText);
-    void takeBasics(std::unique_ptr<kqJ::_JobBasics>& work);
-    void takeSend(std::unique_ptr<kqJ::_JobSend>& work);
+    // Reading an answer (kqJobListAnswer.cpp); each false leaves its reason in errorText.
+    bool readAnswer(_KQ_DataBuffer& buffer, uint32_t announcedSize, Answer& answer, QString& errorText);
+    bool readHead(_JobListStream& stream, Answer& answer, QString& errorText);
+    bool readRecords(_JobListStream& stream, Answer& answer, QString& errorText);
+    void keepBasics(Answer& answer);
+    void keepSend(Answer& answer);
+
+    void takeAnswer(Answer& answer);
     void dropUnlistedNodes();
     const JobNode* node(quint64 id) const;
     kqJ::_JobSend* resetSpare();
@@ -134,13 +140,15 @@ private:
     _kqTime nextRequestTime;
     _kqTime answerLocalTime;
     std::vector<kqJ::_JobMinInfo> minInfos;
-    std::vector<kqJ::_JobMinInfo> staging;  // the entries of the answer being read
-    std::vector<char> skipWindow;
     std::vector<int> filtered;                   // positions in minInfos, in queue order
     std::unordered_map<quint64, int> positions;  // job ID -> its first min-info position
     std::unordered_map<quint64, JobNode> nodes;
-    // The records each block is inflated into; a node takes one over and hands back the
-    // one it held, if any.
+    // The entries of the answer being read and their index; swapped with minInfos and
+    // positions when it is taken, so that neither is allocated anew for every answer.
+    std::vector<kqJ::_JobMinInfo> staging;
+    std::unordered_map<quint64, int> stagingPositions;
+    // The records each block is inflated into; a block of a listed job is kept with the
+    // record, and the one kept before for that job, if any, comes back.
     std::unique_ptr<kqJ::_JobBasics> workBasics;
     std::unique_ptr<kqJ::_JobSend> workSend;
     std::unique_ptr<kqJ::_JobSend> spareSend;

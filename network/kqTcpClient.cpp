@@ -85,6 +85,7 @@ bool _KQN_TcpClient::sendAndReceive(uint8_t typeSent, const void* data, int data
     _KQN_ConnectionRecord& record = ring.startRecord();
     record.time.setCurrentTime(-1);
     record.functionText = _kqString<50>(dataTypeName(typeSent));
+    answerSizeRaw = 0;
 
     _KQN_TcpSocket socket(kqWire::ownSenderKind, user, machine, false, noLogLevels, &receiveBuffer, timeoutSeconds);
     socket.setScrambled(scramble && password.hasData());
@@ -102,6 +103,7 @@ bool _KQN_TcpClient::sendAndReceive(uint8_t typeSent, const void* data, int data
         }
         const int64_t headerResult = socket.GetFromSocket_Header();
         peerVersionText = socket.headerSummary().versionText();
+        answerSizeRaw = headerResult > 0 ? uint32_t(headerResult) : 0;
         record.headerMs = lap.step();
         if (headerResult <= 0) {
             lastError = QStringLiteral("No answer received. ") + socket.lastError();

@@ -167,6 +167,7 @@ private:
     _KQ_DataBuffer receiveBuffer;
     QString lastError;
     QString peerVersionText = QStringLiteral("N/A");
+    uint32_t answerSizeRaw = 0;  // what the last answer header announced inflated; 0 without one
     QString server;
     QString address;
     int port = 0;

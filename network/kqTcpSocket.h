@@ -200,4 +200,6 @@ private:
 
     int64_t acceptHeader(const char* buffer);
     void headerCutShort(const char* buffer, int received, bool secondRead);
+    // The data of an answer came short: by a time-out, or as the peer closed or failed.
+    void dataCutShort(int received, int shouldBe);
 };

@@ -248,6 +248,15 @@ void _KQN_TcpSocket::headerCutShort(const char* buffer, int received, bool secon
 
 // ---- Reading the answer data
 
+void _KQN_TcpSocket::dataCutShort(int received, int shouldBe) {
+    if (timeoutFlag)
+        storeError(QStringLiteral("Timeout while reading data from socket. Received: %1 Should be: %2")
+                       .arg(received)
+                       .arg(shouldBe));
+    else
+        setError(QStringLiteral("; Unable to read data from socket. Received: %1 Should be: %2").arg(received).arg(shouldBe));
+}
+
 bool _KQN_TcpSocket::GetFromSocket_data(char* target, unsigned targetSize, bool intoWorkBuffer) {
     storeError({});
     logProgress(QStringLiteral("Begin GetFromSocket_data"));
@@ -282,7 +291,7 @@ bool _KQN_TcpSocket::GetFromSocket_data(char* target, unsigned targetSize, bool 
             return false;
         }
         if (got < needed) {
-            storeError(QStringLiteral("Unable to read header data from buffer"));
+            dataCutShort(got, needed);
             return false;
         }
         char* const bytes = intoWorkBuffer ? workBuffer->data() : target;
@@ -305,13 +314,7 @@ bool _KQN_TcpSocket::GetFromSocket_data(char* target, unsigned targetSize, bool 
             return false;
         }
         if (got < sizeWire) {
-            const QString text = QStringLiteral("Unable to read data from socket. Received: %1 Should be: %2");
-            if (timeoutFlag)
-                storeError(QStringLiteral("Timeout while reading data from socket. Received: %1 Should be: %2")
-                               .arg(got)
-                               .arg(sizeWire));
-            else
-                setError(QStringLiteral("; ") + text.arg(got).arg(sizeWire));
+            dataCutShort(got, sizeWire);
             return false;
         }
         const auto wire = reinterpret_cast<uint8_t*>(workBuffer->data());

@@ -172,10 +172,11 @@ size_t heapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
-bool take(_JobList& list, _KQ_DataBuffer& buffer) {
+// The answer in the buffer, announced with its whole inflated size.
+bool take(_JobList& list, _KQ_DataBuffer& buffer, size_t inflated) {
     _kqString<50> text;
     QString error;
-    if (list.jobListReturn(buffer, text, error)) return true;
+    if (list.jobListReturn(buffer, uint32_t(inflated), text, error)) return true;
     std::fprintf(stderr, "jobListReturn failed: %s\n", qPrintable(error));
     return false;
 }
@@ -204,7 +205,7 @@ int main() {
         auto empty = std::make_unique<_JobList>();
         const size_t before = heapInUse();
         const double seconds = cpuSecondsOf([&] {
-            if (!take(*empty, buffer)) std::exit(1);
+            if (!take(*empty, buffer, fullSize)) std::exit(1);
         });
         if (listBytes) *listBytes = heapInUse() - before;
         if (listEstimate) *listEstimate = empty->memoryUsed();
@@ -237,13 +238,13 @@ int main() {
     printBench("full update, 30,000 jobs, fresh memory", fresh, "the same into freshly mapped memory");
 
     _JobList list;
-    if (!take(list, buffer)) return 1;
+    if (!take(list, buffer, fullSize)) return 1;
     load(buffer, incremental);
     std::vector<Bytef> incrementalBuffer(incrementalSize);
     const Comparison incrementalUpdate = alternate(
         runs * 3,
         [&] {
-            if (!take(list, buffer)) std::exit(1);
+            if (!take(list, buffer, incrementalSize)) std::exit(1);
         },
         [&] { inflateInto(incremental, incrementalBuffer.data(), incrementalBuffer.size()); });
     printBench("incremental update, 10 of 30,000", incrementalUpdate, "zlib inflate of the same stream into one buffer");

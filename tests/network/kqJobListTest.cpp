@@ -45,6 +45,26 @@ protected:
     }
     QString scene(quint64 id) { return jobs().getJobBasic(id)->sceneName.toQString(); }
 
+    // What a script can read of the list: it stays when an answer is not taken.
+    std::vector<std::string> listState() {
+        std::vector<std::string> state{
+            QStringLiteral("generation %1, %2 jobs, %3 listed, server time %4, request time %5")
+                .arg(jobs().generation())
+                .arg(jobs().getMaxJobs())
+                .arg(jobs().getMaxJobsFiltered())
+                .arg(jobs().serverTime().seconds)
+                .arg(jobs().requestTime().seconds)
+                .toStdString()};
+        for (const quint64 id : queuedIDs())
+            state.push_back(QStringLiteral("%1: kind %2, updated %3, scene %4")
+                                .arg(id)
+                                .arg(jobs().getJobDataType(id))
+                                .arg(jobs().getJobUpdatedTime(id).seconds)
+                                .arg(scene(id))
+                                .toStdString());
+        return state;
+    }
+
     // A job held by its basics shows what the resets of a full record leave in them.
     static void expectBasicsAsReset(const kqJ::_JobBasics& basics) {
         EXPECT_EQ(basics.structureIDDefaults, 0x050B);
@@ -52,6 +72,10 @@ protected:
         EXPECT_EQ(basics.scene.seqStep, 1);
     }
 };
+
+constexpr qint64 listHead = 15392020;   // the first block of an answer
+constexpr qint64 fullRecord = 77468;
+constexpr qint64 largestList = listHead + 32767 * fullRecord;
 
 constexpr quint64 jobA = 0x0001000200030004ull;
 constexpr quint64 jobB = 0x00010002000300FFull;
@@ -309,90 +333,70 @@ TEST_F(JobListPeer, jobChangesGoOutAndApplyLocally) {
     EXPECT_EQ(requestCount(), before);
 }
 
-// Every way a job-list answer can be broken, and what the list keeps then.
-TEST_F(JobListPeer, everyFailureOfTheAnswerIsDescribed) {
+// Every way a job-list answer can be broken gives its text and leaves the list as it was:
+// each case's client first takes a list of two jobs (A as basics, B as a full record), then
+// asks for A's full record and meets the broken answer.
+TEST_F(JobListPeer, aBrokenAnswerIsDescribedAndChangesNothing) {
     addJob(jobA, {{"sceneName", "a"}});
     addJob(jobB, {{"sceneName", "b"}});
     const QString uncompress = QStringLiteral("jobListReturn: Error uncompressing data");
-    constexpr int head = 15392020;
+    const QString sizeDiffers = QStringLiteral("Decompressed data size does not match");
+    const auto announced = [](qint64 sizeRaw) { return fault(25, "wrongSizeRaw", {{"sizeRaw", sizeRaw}}); };
     struct Case {
         const char* what;
         QJsonObject once;    // for the peer's next job-list answer
         QJsonObject queued;  // a fault for it
-        bool send;           // full records asked for
         QString error;
     } cases[] = {
-        {"head cut short", {{"cutAt", 1000000}}, {}, false, uncompress},
-        {"nothing", {{"cutAt", 0}}, {}, false, QStringLiteral("No answer received. ")},
-        {"basics cut short", {{"cutAt", head + 29183}}, {}, false, uncompress + " (2)"},
-        {"full record cut short", {{"cutAt", head + 77468 + 100}}, {}, true, uncompress + " (3)"},
-        {"more records announced", {{"jobCount", 3}}, {}, false, uncompress + " (2)"},
-        {"negative count",
-         {{"count", -1}},
-         {},
-         false,
+        // The size the header announces must be the first block and the job count's records.
+        {"announced smaller", {}, announced(1000), sizeDiffers},
+        {"announced larger", {}, announced(listHead + fullRecord + 1000000), sizeDiffers},
+        {"announced as the largest list", {}, announced(largestList), sizeDiffers},
+        {"cut in a record, announced as cut", {{"cutAt", listHead + 100}}, {}, sizeDiffers},
+        // The stream must end where the announced size says.
+        {"ends in a record", {{"cutAt", listHead + fullRecord - 100}}, announced(listHead + fullRecord), sizeDiffers},
+        {"ends before a record", {{"jobCount", 2}}, announced(listHead + 2 * fullRecord), sizeDiffers},
+        {"goes on", {{"jobCount", 0}}, announced(listHead), sizeDiffers},
+        {"wrong check value", {}, fault(25, "badZlib", {{"at", -1}}), uncompress},
+        // The first block.
+        {"first block cut short", {{"cutAt", 1000000}}, {}, uncompress},
+        {"nothing", {{"cutAt", 0}}, {}, QStringLiteral("No answer received. ")},
+        {"negative count", {{"count", -1}}, {},
          QStringLiteral("jobListReturn: kqServer sent a job list with an invalid count (-1)")},
-        {"negative job count",
-         {{"jobCount", -2}},
-         {},
-         true,
+        {"negative job count", {{"jobCount", -2}}, {},
          QStringLiteral("jobListReturn: kqServer sent a job list with an invalid job count (-2)")},
-        {"version",
-         {},
-         fault(25, "wrongRecordVersion"),
-         false,
-         QStringLiteral("jobListReturn: Incompatible kqServer version")},
-        {"not zlib", {}, fault(25, "badZlib"), false, uncompress},
-        {"refused",
-         {},
-         {{"forType", 25}, {"status", QJsonObject{{"code", 6}}}},
-         false,
-         QStringLiteral("Server is out of memory!")},
-        {"bare success", {}, {{"forType", 25}, {"status", QJsonObject{{"code", 1}}}}, false, uncompress},
+        {"version", {}, fault(25, "wrongRecordVersion"), QStringLiteral("jobListReturn: Incompatible kqServer version")},
+        {"not zlib", {}, fault(25, "badZlib"), uncompress},
+        {"refused", {}, {{"forType", 25}, {"status", QJsonObject{{"code", 6}}}}, QStringLiteral("Server is out of memory!")},
+        {"bare success", {}, {{"forType", 25}, {"status", QJsonObject{{"code", 1}}}}, uncompress},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         client = std::make_unique<_KQN_TcpClient>(_kqString8_allSize<50>("Render07"));
         client->setTimeoutSeconds(timeoutSeconds);
         ASSERT_TRUE(client->setServer(QStringLiteral("127.0.0.1"), peer.port()));
+        ASSERT_TRUE(client->jobGetInfoBasic(0));
+        ASSERT_TRUE(client->jobGetInfoSend(jobB));
+        const std::vector<std::string> before = listState();
         if (!c.once.isEmpty()) nextAnswer(c.once);
         if (!c.queued.isEmpty()) queue(c.queued);
-        EXPECT_FALSE(c.send ? client->jobGetInfoSend(0) : client->jobGetInfoBasic(0));
+        EXPECT_FALSE(client->jobGetInfoSend(jobA));
         EXPECT_TRUE(error().startsWith(c.error)) << error().toStdString();
-        // Whatever the list took, its filtered order stays inside it.
-        EXPECT_LE(jobs().getMaxJobsFiltered(), jobs().getMaxJobs());
-        for (int i = 0; i < jobs().getMaxJobsFiltered(); ++i) EXPECT_NE(jobs().getJobMinInfo_filterQueue(i), nullptr);
+        EXPECT_EQ(listState(), before);
     }
-
-    // A list that held more jobs keeps a consistent filtered order when the records of a
-    // shorter answer fail.
-    client = std::make_unique<_KQN_TcpClient>(_kqString8_allSize<50>("Render07"));
-    ASSERT_TRUE(client->setServer(QStringLiteral("127.0.0.1"), peer.port()));
-    ASSERT_TRUE(client->jobGetInfoBasic(0));
-    ASSERT_EQ(jobs().getMaxJobsFiltered(), 2);
-    removeJob(jobA);
-    changeJob(jobB, {{"sceneName", "b2"}});
-    nextAnswer({{"cutAt", head + 100}});
-    EXPECT_FALSE(client->jobGetInfoBasic(0));
-    EXPECT_EQ(jobs().getMaxJobs(), 1) << "the min info of the answer is taken before its records";
-    EXPECT_EQ(jobs().getMaxJobsFiltered(), 1);
-    EXPECT_EQ(quint64(jobs().getJobMinInfo_filterQueue(0)->ID), jobB);
-    EXPECT_EQ(scene(jobB), QStringLiteral("b")) << "the node keeps its record";
 }
 
 // Some 28,000 full records pass 2^31 bytes: every size up to the largest list the request
-// takes (the min-info block and 32,767 full records) is received, a larger one refused
-// unread. The peer announces the sizes in front of a small list of its own.
+// takes (the first block and 32,767 full records) is received and then held against what
+// the answer's counts make, a larger one refused unread.
 TEST_F(JobListPeer, answerSizesUpToTheLargestListAreReceived) {
     addJob(jobA, {{"sceneName", "a"}});
-    constexpr qint64 largest = 15392020 + 32767ll * 77468;
     constexpr qint64 aboveInt32 = qint64(INT32_MAX) + 1;
-    for (const qint64 sizeRaw : {aboveInt32, largest}) {
+    for (const qint64 sizeRaw : {aboveInt32, largestList}) {
         SCOPED_TRACE(sizeRaw);
         queue(fault(25, "hugeSizeRaw", {{"sizeRaw", sizeRaw}}));
-        ASSERT_TRUE(client->jobGetInfoSend(0)) << error().toStdString();
-        ASSERT_EQ(jobs().getMaxJobs(), 1);
-        EXPECT_EQ(scene(jobA), QStringLiteral("a"));
+        EXPECT_FALSE(client->jobGetInfoSend(0));
+        EXPECT_EQ(error(), QStringLiteral("Decompressed data size does not match"));
     }
     // Plain data travels as its sizeRaw bytes: it has the limit of a block on the wire.
     const QJsonObject plainAboveTheWireLimit{{"forType", 25},
@@ -403,7 +407,7 @@ TEST_F(JobListPeer, answerSizesUpToTheLargestListAreReceived) {
         QJsonObject answer;
         qint64 sizeRaw;
     } refused[] = {
-        {fault(25, "hugeSizeRaw", {{"sizeRaw", largest + 1}}), largest + 1},
+        {fault(25, "hugeSizeRaw", {{"sizeRaw", largestList + 1}}), largestList + 1},
         {fault(25, "hugeSizeRaw", {{"sizeRaw", qint64(UINT32_MAX)}}), UINT32_MAX},
         {plainAboveTheWireLimit, 262144001},
     };
@@ -421,7 +425,30 @@ TEST_F(JobListPeer, answerSizesUpToTheLargestListAreReceived) {
            {"fault", "dataCut"},
            {"params", QJsonObject{{"bytes", 5}}}});
     EXPECT_FALSE(client->jobGetInfoSend(0));
-    EXPECT_EQ(error(), QStringLiteral("Unable to read header data from buffer"));
+    EXPECT_TRUE(error().contains(QStringLiteral("; Unable to read data from socket. Received: 5 Should be: ")))
+        << error().toStdString();
+    EXPECT_EQ(client->jobList().getMaxJobs(), 0) << "no answer was taken";
+}
+
+// Records of jobs the answer does not list are read past: the listed jobs get theirs, the
+// others leave nothing behind.
+TEST_F(JobListPeer, recordsOfUnlistedJobsAreNotKept) {
+    addJob(jobA, {{"sceneName", "a"}});
+    addJob(jobB, {{"sceneName", "b"}});
+    for (const bool send : {false, true}) {
+        SCOPED_TRACE(send ? "full records" : "basics");
+        changeJob(jobA, {{"sceneName", send ? "a3" : "a1"}});
+        nextAnswer({{"unlistedRecords", 300}});
+        ASSERT_TRUE(send ? client->jobGetInfoSend(0) : client->jobGetInfoBasic(0)) << error().toStdString();
+        EXPECT_EQ(functionText(), QStringLiteral("joblist Mininfo:2  %1:%2")
+                                      .arg(send ? "sendClass" : "basicClass")
+                                      .arg(send ? 301 : 302));
+        EXPECT_EQ(scene(jobA), QString::fromLatin1(send ? "a3" : "a1"));
+        EXPECT_EQ(jobs().getJobDataType(jobA), send ? _JobList::dkSend : _JobList::dkBasics);
+        for (const quint64 unlisted : {0x7000000000000000ull, 0x7000000000000000ull + 299})
+            EXPECT_EQ(jobs().getJobDataType(unlisted), _JobList::dkNotHeld);
+        EXPECT_LE(jobs().memoryUsed(), 2 * 77500u + 64 * 296u + 64 * 2u) << "two nodes at most";
+    }
 }
 
 }  // namespace

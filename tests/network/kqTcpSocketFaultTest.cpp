@@ -53,7 +53,7 @@ const FaultCase faultCases[] = {
      "; Unable to read header from socket. Received: 1 Should be: 75"},
     {"closeBeforeAnswer", with(success, "closeBeforeAnswer"), Reading::status, "; No answer received ."},
     {"dataCutPlain", with(success, "dataCut", {{"bytes", 3}}), Reading::status,
-     "Unable to read header data from buffer"},
+     "; Unable to read data from socket. Received: 3 Should be: 6"},
     {"dataCutCompressed", with(rawAnswer, "dataCut", {{"bytes", 5}}), Reading::data,
      "; Unable to read data from socket. Received: 5 Should be: "},
     {"noAnswer", with(success, "noAnswer", {{"holdMs", 5000}}), Reading::status, "Timeout waiting for answer.",
@@ -66,6 +66,8 @@ const FaultCase faultCases[] = {
      vainWaitTimeoutSeconds},
     {"stallInData", with(rawAnswer, "stall", {{"afterBytes", 219}, {"holdMs", 5000}}), Reading::data,
      "Timeout while reading data from socket. Received: 5 Should be: ", vainWaitTimeoutSeconds},
+    {"stallInPlainData", with(success, "stall", {{"afterBytes", 217}, {"holdMs", 5000}}), Reading::status,
+     "Timeout while reading data from socket. Received: 3 Should be: 6", vainWaitTimeoutSeconds},
     // A byte a millisecond: each read's clock must not run out under a loaded machine.
     {"drip", with(success, "drip"), Reading::status, "", 5.0f},
     {"dripData", with(rawAnswer, "drip"), Reading::data, "", 5.0f},

@@ -4,8 +4,9 @@
 // (memoryScenario.js): a fresh object every turn, dropped, while the resident set is
 // watched. Memory that came back only with the event loop would pile up to the number in
 // each row's comment; it must stay within the row's bound above the start, and every turn,
-// and every object kept to the end, must read the right value. The sanitizer build (whose
-// allocator holds freed memory back on purpose) checks the values alone.
+// and every object kept to the end, must read the right value. A job-list answer costs what
+// the jobs it lists take, whatever else it brings (unlistedRecordsScenario.js). The sanitizer
+// build (whose allocator holds freed memory back on purpose) checks the values alone.
 
 const { it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -52,3 +53,19 @@ for (const [loop, turns, boundMB] of LOOPS) {
     }
   });
 }
+
+// 3,000 full records of jobs the answer does not list would take 232 MB as the list's nodes.
+it('a job-list answer takes no more memory for records of jobs it does not list', () => {
+  const scenario = (unlisted) => JSON.parse(execFileSync(process.execPath,
+    [path.join(__dirname, 'unlistedRecordsScenario.js'), String(unlisted)],
+    { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] }));
+  const listedOnly = scenario(0);
+  const withUnlisted = scenario(3000);
+  const held = ['4 scene11', '4 scene12', '4 scene13', '4 scene14', '4 scene15'];
+  assert.deepEqual(listedOnly, { ...listedOnly, functionText: 'joblist Mininfo:5  sendClass:5', held });
+  assert.deepEqual(withUnlisted, { ...withUnlisted, functionText: 'joblist Mininfo:5  sendClass:3005', held });
+  if (!underSanitizer) {
+    assert.ok(withUnlisted.peakMB - listedOnly.peakMB <= 40,
+      `peak ${withUnlisted.peakMB} MB with the unlisted records, ${listedOnly.peakMB} MB without`);
+  }
+});

@@ -1,25 +1,25 @@
 'use strict';
-// The try farm (scripts/tryFarm.js) as a new user meets it: started on a free port with an
-// installation folder of its own, and a script (tryFarmScenario.js, in a node process of its
-// own) that pauses a project, raises a priority and finds both in the next job list, and
-// meets the refusals of a user without the rights.
+// The try farm (scripts/tryFarm.js) as a new user meets it: its options, the farm started on
+// a free port with an installation folder of its own, and a script (tryFarmScenario.js, in a
+// node process of its own) that pauses a project, raises a priority and finds both in the
+// next job list, and meets the refusals of a user without the rights.
 
 const { it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn, execFileSync } = require('node:child_process');
+const { spawn, spawnSync, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const readline = require('node:readline');
 
+const TRY_FARM = path.join(__dirname, '..', '..', 'scripts', 'tryFarm.js');
 let folder;
 let farm;
 let port;
 
 before(async () => {
   folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kq-try-farm-'));
-  farm = spawn(process.execPath, [path.join(__dirname, '..', '..', 'scripts', 'tryFarm.js'), '--port', '0',
-    '--root', folder], { stdio: ['ignore', 'pipe', 'inherit'] });
+  farm = spawn(process.execPath, [TRY_FARM, '--port', '0', '--root', folder], { stdio: ['ignore', 'pipe', 'inherit'] });
   const lines = readline.createInterface({ input: farm.stdout });
   for await (const line of lines) {
     port = Number(/^farm-server test peer on 127\.0\.0\.1:(\d+)/.exec(line)?.[1] ?? 0) || port;
@@ -44,14 +44,19 @@ it('carries out what a script sends, shows it in the next lists and refuses a us
     teaser: ['4294967301', '4294967302', '4294967304'],
     paused: true,
     raised: true,
+    // Paused jobs read alike in every record: no longer rendering, and no longer in a phase
+    // in which clients work on them.
     afterPause: {
-      4294967301: 'isDisabled 90', 4294967302: 'isDisabled 50', 4294967303: 'isFinished 50',
-      4294967304: 'isDisabled 50',
+      4294967301: 'isDisabled 90 true false sNone', 4294967302: 'isDisabled 50 true false sWaitForJobs',
+      4294967303: 'isFinished 50 false false sFinished', 4294967304: 'isDisabled 50 true false sNone',
     },
     benResumesAda: [false, noRights('ben', 0, 1)],
     benResumesHis: true,
     adaDeletesForest: true,
-    afterBen: { 4294967301: 'isDisabled 90', 4294967302: 'isIdle 50', 4294967304: 'isDisabled 50' },
+    afterBen: {
+      4294967301: 'isDisabled 90 true false sNone', 4294967302: 'isIdle 50 false false sWaitForJobs',
+      4294967304: 'isDisabled 50 true false sNone',
+    },
     benDisables: [false, noRights('ben', 0, 1)],
     adaDisables: true,
     clientStates: [3, 2],
@@ -60,4 +65,40 @@ it('carries out what a script sends, shows it in the next lists and refuses a us
     benMakesHimselfAdmin: [false, "The user 'ben' (you) does not have the rights to execute the command."],
     benAfter: ['ben@elsewhere.test', false],
   });
+});
+
+// Ended after 30 s should it serve after all: a farm that serves runs until it is stopped.
+const runTryFarm = (args) => spawnSync(process.execPath, [TRY_FARM, ...args], { encoding: 'utf8', timeout: 30000 });
+
+it('prints its usage for --help and serves nothing', () => {
+  const run = runTryFarm(['--help']);
+  assert.equal(run.status, 0, run.stderr);
+  assert.match(run.stdout, /^usage: node scripts\/tryFarm\.js \[--port N\] \[--root folder\]\n/);
+  assert.match(run.stdout, /--help/);
+  assert.equal(run.stderr, '');
+});
+
+it('refuses an option it does not know and a bad value with what was wrong, its usage and code 2', () => {
+  const root = path.join(folder, 'refused');
+  const cases = [
+    [['--prot', '0'], "Unknown option '--prot'"],
+    [['--port', 'abc'], '--port takes a number from 0 to 65535, not "abc"'],
+    [['--port', '65536'], '--port takes a number from 0 to 65535, not "65536"'],
+    [['--port', '1.5'], '--port takes a number from 0 to 65535, not "1.5"'],
+    [['--port', ''], '--port takes a number from 0 to 65535, not ""'],
+    [['--port', '-1'], "Option '--port' argument is ambiguous"],
+    [['--port'], "Option '--port <value>' argument missing"],
+    [['--root', ''], '--root needs a folder'],
+    [['7773'], "Unexpected argument '7773'"],
+    [['--help=yes'], "Option '--help' does not take an argument"],
+  ];
+  for (const [args, wrong] of cases) {
+    const run = runTryFarm(['--root', root, ...args]);
+    const what = args.join(' ');
+    assert.equal(run.status, 2, `${what}: ${run.stderr}`);
+    assert.ok(run.stderr.startsWith(`tryFarm: ${wrong}`), `${what}: ${run.stderr}`);
+    assert.match(run.stderr, /\n\nusage: node scripts\/tryFarm\.js/, what);
+    assert.equal(run.stdout, '', what);
+  }
+  assert.ok(!fs.existsSync(root), 'no installation folder was written');
 });

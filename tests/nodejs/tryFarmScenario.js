@@ -1,13 +1,16 @@
 'use strict';
 // Run by tryFarm.test.js as `node tryFarmScenario.js <port>` with KQ_ROOT naming the try
 // farm's installation: a script as an administrator writes it, which pauses a project,
-// raises a job's priority and checks both in the next job list, then tries what a user
-// without the rights may not do. Prints one JSON line with what it saw.
+// raises a job's priority and checks both in the next job list (the min info and the full
+// record of each job), then tries what a user without the rights may not do. Prints one
+// JSON line with what it saw.
 
 const kq = require('./addon.js');
 
 const port = Number(process.argv[2]);
-const { _logMessage: log } = kq.createKQJob();
+const { _logMessage: log, _Status } = kq.createKQJob();
+const statusName = Object.fromEntries(Object.entries(_Status).filter(([name]) => name !== 'properties')
+  .map(([name, value]) => [value, name]));
 const { ClientCommand, ClientStatusList } = kq.kqGlobal();
 const seen = {};
 
@@ -18,16 +21,21 @@ function connect(user) {
   return tcp;
 }
 
-// Each job of the list as "ID status priority" (the status bits, the full record's priority).
+// Each job of the list as "status bits, priority, disabled, rendering, status value": the
+// bits from its min info, the rest from its full record, both from one answer that asked
+// for the job.
 function jobsOf(tcp) {
   tcp.jobSetFilter('');
-  if (!tcp.jobGetInfoSend()) throw new Error(tcp.errorMessage());
-  const { jobs } = tcp;
+  if (!tcp.jobGetInfoBasic()) throw new Error(tcp.errorMessage());
+  const ids = [];
+  for (let i = 0; i < tcp.jobs.getMaxJobs(); i++) ids.push(tcp.jobs.getJobMinInfo_queue(i).ID);
   const shown = {};
-  for (let i = 0; i < jobs.getMaxJobs(); i++) {
-    const info = jobs.getJobMinInfo_queue(i);
+  for (const id of ids) {
+    if (!tcp.jobGetInfoSend(id)) throw new Error(tcp.errorMessage());
+    const info = tcp.jobs.getJobMinInfo(id);
     const flags = ['isIdle', 'isRendering', 'isDisabled', 'isFinished'].filter((flag) => info[flag]);
-    shown[info.ID.toUint64Str()] = `${flags.join(',')} ${jobs.getJobSend(info.ID).priority}`;
+    const { priority, disabled, isRendering, status } = tcp.jobs.getJobSend(id);
+    shown[id.toUint64Str()] = `${flags.join(',')} ${priority} ${disabled} ${isRendering} ${statusName[status]}`;
   }
   return shown;
 }

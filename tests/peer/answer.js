@@ -23,7 +23,14 @@ const PEER_SENDER = {
 // bytes, or override header fields (given the fields computed so far).
 const CONTENT_FAULTS = {
   wrongCrc: { header: (h) => ({ crc: (h.crc ^ 0xFFFFFFFF) >>> 0 }) },
-  badZlib: { compress: true, wire: (wire) => { if (wire.length) wire[0] = 0xFF; } },
+  badZlib: {
+    compress: true,
+    wire: (wire, p) => {
+      const at = Number(p.at ?? 0);
+      const index = at < 0 ? wire.length + at : at;
+      if (index >= 0 && index < wire.length) wire[index] ^= 0xFF;
+    },
+  },
   wrongSizeRaw: { compress: true, header: (h, p) => ({ sizeRaw: p.sizeRaw ?? h.sizeRaw + 1 }) },
   hugeSizeRaw: { compress: true, header: (h, p) => ({ sizeRaw: p.sizeRaw ?? 2000000000 }) },
   sizeWireOverLimit: { header: (h, p) => ({ sizeWire: p.sizeWire ?? LIMITS.sizeWire + 1 }) },

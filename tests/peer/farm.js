@@ -14,6 +14,29 @@ const lower = (text) => String(text ?? '').toLowerCase();
 const JOB = { idle: 1, rendering: 2, disabled: 4, finished: 16 };
 const SLOT = { free: 1, disabled: 2 };
 
+// Job status values (kqJob's _Status): the phases in which clients work on a job (its
+// scripts, preview and main render), and the ones the farm's states imply.
+const WORKING_PHASES = new Set([60, 80, 90, 120, 140, 180]);
+const PHASE = { none: 0, mainRender: 120, finished: 200 };
+
+// What every record of a job says of its state, all from its status bits, so that the min
+// info and the full record agree whatever changed the job: the full record's `disabled` and
+// `isRendering`, and its status value: sFinished for a finished job; for a rendering one the
+// job's own value when that is a working phase, else sMainRender; for any other the job's own
+// value unless that is a working or finished phase, then sNone.
+function recordedState(job) {
+  const flags = job.statusFlags ?? JOB.idle;
+  const own = job.status ?? PHASE.none;
+  let status = own;
+  if (flags & JOB.finished) status = PHASE.finished;
+  else if (flags & JOB.rendering) status = WORKING_PHASES.has(own) ? own : PHASE.mainRender;
+  else if (WORKING_PHASES.has(own) || own === PHASE.finished) status = PHASE.none;
+  return { ...job, statusFlags: flags, disabled: (flags & JOB.disabled) !== 0, isRendering: (flags & JOB.rendering) !== 0, status };
+}
+
+// Jobs the queue does not hold, for answers that bring records of them: IDs from here on.
+const UNLISTED_FROM = 0x7000000000000000n;
+
 // Job commands, by the job-log entry that names them; the farm takes every other command and
 // changes nothing. Each gives the job's changes, or null to delete it.
 const finishedOrIdle = (job) => (job.framesTotal && job.framesDone >= job.framesTotal ? JOB.finished : JOB.idle);
@@ -259,7 +282,8 @@ class Farm {
 
   // Min info of every job in queue order; records of the one job asked for, else of the jobs
   // that pass the filter and changed since the request's time, in the class asked for (a
-  // scripted jobListAnswer command may change class, counts, or cut the stream short).
+  // scripted jobListAnswer command may change class, counts, add records of jobs the queue
+  // does not hold, or cut the stream short).
   jobListAnswer(request) {
     const once = this.nextJobListAnswer ?? {};
     this.nextJobListAnswer = null;
@@ -267,9 +291,13 @@ class Farm {
     const records = request.jobID !== '0'
       ? this.jobs.filter((job) => job.id === request.jobID)
       : this.jobs.filter((job) => job.changed >= request.lastUpdate && Farm.passesFilter(job, request));
+    for (let k = 0; k < (once.unlistedRecords ?? 0); k++) {
+      records.push({ id: String(UNLISTED_FROM + BigInt(k)), sceneName: `unlisted${k}` });
+    }
     const dataClass = once.dataClass ?? request.dataClass;
     let bytes = jobListAnswer({
-      serverTime, jobs: this.jobs, records, dataClass, count: once.count, jobCount: once.jobCount,
+      serverTime, jobs: this.jobs.map(recordedState), records: records.map(recordedState), dataClass,
+      count: once.count, jobCount: once.jobCount,
     });
     if (once.cutAt !== undefined) bytes = bytes.subarray(0, once.cutAt);
     return { dataType: 26, bytes, crcOver: 'wire' };

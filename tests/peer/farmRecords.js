@@ -365,7 +365,8 @@ function writeChangedSettings(record, settingsAt, changed = {}) {
   }
 }
 
-// The basics (29,184 bytes) or the full record (77,468 bytes) of a job, written at `at`.
+// The basics (29,184 bytes) or the full record (77,468 bytes) of a job, written at `at`; its
+// `disabled`, `isRendering` and `status` as the farm gives them (farm.js, recordedState).
 function writeJobRecord(target, at, job, size) {
   const record = target.subarray(at, at + size);
   record.writeUInt16LE(0x0408, 0);
@@ -384,15 +385,17 @@ function writeJobRecord(target, at, job, size) {
     writeWide(record, settings + SETTINGS.companyProjectName, 50, job.project ?? '');
     record.writeInt8(job.priority ?? 50, settings + SETTINGS.priority);
     writeWide(record, 34996, 25, job.submitMachine ?? '');
+    record[35061] = job.disabled ? 1 : 0;
     record.writeInt16LE(job.infoTotalSend ?? 0, 75776);
-    // Progress: frames done, the job's status value, frames left and the frame total (and
-    // its second copy).
+    // Progress and state: frames done, the job's status value, frames left and the frame
+    // total, whether it renders, and the total's second copy.
     const framesTotal = job.framesTotal ?? 0;
     const framesDone = job.framesDone ?? 0;
     record.writeInt32LE(framesDone, 75920);
     record[75929] = job.status ?? 0;
     record.writeInt32LE(framesTotal - framesDone, 77332);
     record.writeInt32LE(framesTotal, 77336);
+    record[77413] = job.isRendering ? 1 : 0;
     record.writeInt32LE(framesTotal, 77416);
   }
 }

@@ -150,7 +150,14 @@ const COMMANDS = {
   addJobs: (peer, { jobs }) => { peer.farm.addJobs(jobs ?? []); return { clock: peer.farm.clock }; },
   changeJob: (peer, { id, changes }) => { peer.farm.changeJob(id, changes ?? {}); return { clock: peer.farm.clock }; },
   removeJob: (peer, { id }) => { peer.farm.removeJob(id); return { clock: peer.farm.clock }; },
-  jobListAnswer: (peer, { cmd, ...once }) => { peer.farm.nextJobListAnswer = once; return {}; },
+  jobListAnswer: (peer, { cmd, ...once }) => {
+    const { unlistedRecords = 0 } = once;
+    if (!Number.isInteger(unlistedRecords) || unlistedRecords < 0 || unlistedRecords > 32767) {
+      throw new Error('unlistedRecords takes 0 to 32767');
+    }
+    peer.farm.nextJobListAnswer = once;
+    return {};
+  },
   quit: () => ({}),
 };
 

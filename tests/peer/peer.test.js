@@ -425,6 +425,8 @@ describe('test peer', () => {
       [{ cmd: 'addJob', job: {} }, 'a job needs an id'],
       [{ cmd: 'changeJob', id: '404' }, 'no job 404'],
       [{ cmd: 'removeJob', id: '404' }, 'no job 404'],
+      [{ cmd: 'jobListAnswer', unlistedRecords: 32768 }, 'unlistedRecords takes 0 to 32767'],
+      [{ cmd: 'jobListAnswer', unlistedRecords: '5' }, 'unlistedRecords takes 0 to 32767'],
     ];
     await peer.send({ cmd: 'addJob', job: { id: '7' } });
     cases.push([{ cmd: 'addJob', job: { id: 7 } }, 'job 7 is already queued']);

@@ -1,0 +1,40 @@
+#pragma once
+// _JobListStream: the job-list answer's zlib stream, inflated piece by piece out of the
+// receive buffer (inflated, the answer is many times what travelled). Each piece tells
+// whether it came whole, whether the stream ended or its bytes ran out before it (the
+// answer is shorter than its reader expects), or whether the data is corrupt; finish()
+// tells whether the stream ends exactly where its reader expects it to.
+
+#include "kqDataBuffer.h"
+
+#include <cstdint>
+#include <vector>
+#include <zlib.h>
+
+class _JobListStream {
+public:
+    enum Outcome { complete, sizeDiffers, corrupt };
+
+    // Reads the buffer's valid bytes; the buffer must outlive the stream.
+    explicit _JobListStream(_KQ_DataBuffer& buffer);
+    ~_JobListStream();
+    _JobListStream(const _JobListStream&) = delete;
+    _JobListStream& operator=(const _JobListStream&) = delete;
+
+    // False when zlib could not start.
+    bool begun() const { return started; }
+
+    // Exactly n bytes into target.
+    Outcome read(void* target, unsigned n);
+    // n bytes that nobody reads, through a small window.
+    Outcome skip(int64_t n);
+    // After the last byte expected: complete when the stream ends right there with its
+    // check value right; sizeDiffers when it goes on, or stops without its end.
+    Outcome finish();
+
+private:
+    z_stream stream{};
+    bool started = false;
+    bool ended = false;
+    std::vector<char> window;
+};
