@@ -425,4 +425,37 @@ TEST_F(FtpMirror, EndsTheRunWhenTheServerStopsAnswering) {
     EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")), (QMap<QString, QByteArray>{{QStringLiteral("page00.htm"), "page"}}));
 }
 
+TEST_F(FtpMirror, EndsTheTransfersAfterTenTimeOutsInAll) {
+    // A server that leaves every second upload unanswered never times out three times in
+    // a row, but each time-out costs seconds: the run stops after the tenth in all, long
+    // before the other ten would have passed.
+    constexpr int pages = 40;
+    for (int i = 0; i < pages; ++i) writeTreeFile(local, QStringLiteral("job1/page%1.htm").arg(i, 2, 10, QChar(u'0')), "page");
+    // The probe is the first upload, page00 the second.
+    FtpTestServer server(remote, {QStringLiteral("--leave-every-second-store")});
+    ASSERT_TRUE(server.isListening());
+    MirrorRun run;
+    QElapsedTimer took;
+    took.start();
+    run.run(settingsFor(server), false);
+    // From the start of the run, so within two minutes of its first time-out as well.
+    EXPECT_LT(took.elapsed(), 120 * 1000);
+
+    EXPECT_EQ(run.doneCount, 1);
+    EXPECT_EQ(run.mirror.currentStep(), 5) << run.allText().toStdString();
+    EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
+                            [](const LogLine& line) { return line.text.startsWith(u"Unable to upload file to ftp; "); }),
+              _kqFtpStepContext::maxTimeoutsInAll)
+        << run.allText().toStdString();
+    EXPECT_TRUE(run.logged(QStringLiteral("The FTP server stopped answering: 10 time-outs in all; the run stops its transfers!")));
+    EXPECT_FALSE(run.logged(QStringLiteral("in a row")));
+    // job1 and page01, page03 ... page17 made it; page00, page02 ... page18 timed out, and
+    // the 21 pages after them were not tried.
+    const QString summary = run.lineStarting(QStringLiteral("ftp took"));
+    EXPECT_TRUE(summary.endsWith(QStringLiteral("%1 files copied (0 kB ); 31 failed").arg(pages + 1))) << summary.toStdString();
+    QMap<QString, QByteArray> uploaded;
+    for (int i = 1; i < 19; i += 2) uploaded.insert(QStringLiteral("page%1.htm").arg(i, 2, 10, QChar(u'0')), "page");
+    EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")), uploaded);
+}
+
 }  // namespace
