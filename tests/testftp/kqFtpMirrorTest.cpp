@@ -395,67 +395,61 @@ TEST_F(FtpMirror, CountsTheUploadsOfAServerThatWentAway) {
         << summary.toStdString();
 }
 
-TEST_F(FtpMirror, EndsTheRunWhenTheServerStopsAnswering) {
-    // Each upload the stalled server leaves unanswered costs a time-out of several
-    // seconds: the run stops after the third in a row, long before the plan is through.
-    constexpr int pages = 30;
-    for (int i = 0; i < pages; ++i) writeTreeFile(local, QStringLiteral("job1/page%1.htm").arg(i, 2, 10, QChar(u'0')), "page");
-    // The probe is the first upload, page00 the second; then nothing is answered.
-    FtpTestServer server(remote, {QStringLiteral("--stall-after-stores"), QStringLiteral("2")});
-    ASSERT_TRUE(server.isListening());
-    MirrorRun run;
-    QElapsedTimer took;
-    took.start();
-    run.run(settingsFor(server), false);
-    // Well below what the other 29 time-outs would take.
-    EXPECT_LT(took.elapsed(), 100 * 1000);
+// Each upload a server leaves unanswered costs a time-out of several seconds: the run
+// stops its transfers after the third in a row (a server that stopped answering) or the
+// tenth in all (one that leaves every second upload unanswered, and never three in a
+// row), long before the plan is through.
+TEST_F(FtpMirror, StopsTheTransfersAfterTooManyTimeOuts) {
+    const struct {
+        const char* what;
+        QStringList flavour;  // the probe is the first upload, page00 the second
+        int pages;
+        int timeouts;         // the bound it reaches
+        const char* stopped;
+        int failed;           // the uploads that timed out and those not tried
+        std::vector<int> uploaded;
+        qint64 withinMs;      // from the start of the run, so from its first time-out as well
+    } cases[] = {
+        {"a server that stops answering after page00", {QStringLiteral("--stall-after-stores"), QStringLiteral("2")}, 30,
+         _kqFtpStepContext::maxTimeoutsInARow, "3 time-outs in a row", 3 + 26, {0}, 100 * 1000},
+        {"a server that leaves every second upload unanswered", {QStringLiteral("--leave-every-second-store")}, 40,
+         _kqFtpStepContext::maxTimeoutsInAll, "10 time-outs in all", 10 + 21, {1, 3, 5, 7, 9, 11, 13, 15, 17},
+         120 * 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(local).removeRecursively();
+        QDir(remote + QStringLiteral("/site")).removeRecursively();
+        QDir().mkpath(remote + QStringLiteral("/site"));
+        const auto page = [](int number) { return QStringLiteral("page%1.htm").arg(number, 2, 10, QChar(u'0')); };
+        for (int i = 0; i < c.pages; ++i) writeTreeFile(local, QStringLiteral("job1/") + page(i), "page");
+        FtpTestServer server(remote, c.flavour);
+        ASSERT_TRUE(server.isListening());
+        MirrorRun run;
+        QElapsedTimer took;
+        took.start();
+        run.run(settingsFor(server), false);
+        EXPECT_LT(took.elapsed(), c.withinMs);
 
-    EXPECT_EQ(run.doneCount, 1);
-    EXPECT_EQ(run.mirror.currentStep(), 5) << run.allText().toStdString();
-    EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
-                            [](const LogLine& line) { return line.text.startsWith(u"Unable to upload file to ftp; "); }),
-              _kqFtpStepContext::maxTimeoutsInARow)
-        << run.allText().toStdString();
-    EXPECT_TRUE(run.logged(QStringLiteral("The FTP server stopped answering: 3 time-outs in a row; the run stops its transfers!")));
-    EXPECT_FALSE(run.logged(QStringLiteral("- Aborted")));
-    // job1 and page00 made it; the three that timed out and the 26 not tried failed.
-    const QString summary = run.lineStarting(QStringLiteral("ftp took"));
-    EXPECT_TRUE(summary.endsWith(QStringLiteral("%1 files copied (0 kB ); %2 failed").arg(pages + 1).arg(pages - 1)))
-        << summary.toStdString();
-    EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")), (QMap<QString, QByteArray>{{QStringLiteral("page00.htm"), "page"}}));
-}
-
-TEST_F(FtpMirror, EndsTheTransfersAfterTenTimeOutsInAll) {
-    // A server that leaves every second upload unanswered never times out three times in
-    // a row, but each time-out costs seconds: the run stops after the tenth in all, long
-    // before the other ten would have passed.
-    constexpr int pages = 40;
-    for (int i = 0; i < pages; ++i) writeTreeFile(local, QStringLiteral("job1/page%1.htm").arg(i, 2, 10, QChar(u'0')), "page");
-    // The probe is the first upload, page00 the second.
-    FtpTestServer server(remote, {QStringLiteral("--leave-every-second-store")});
-    ASSERT_TRUE(server.isListening());
-    MirrorRun run;
-    QElapsedTimer took;
-    took.start();
-    run.run(settingsFor(server), false);
-    // From the start of the run, so within two minutes of its first time-out as well.
-    EXPECT_LT(took.elapsed(), 120 * 1000);
-
-    EXPECT_EQ(run.doneCount, 1);
-    EXPECT_EQ(run.mirror.currentStep(), 5) << run.allText().toStdString();
-    EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
-                            [](const LogLine& line) { return line.text.startsWith(u"Unable to upload file to ftp; "); }),
-              _kqFtpStepContext::maxTimeoutsInAll)
-        << run.allText().toStdString();
-    EXPECT_TRUE(run.logged(QStringLiteral("The FTP server stopped answering: 10 time-outs in all; the run stops its transfers!")));
-    EXPECT_FALSE(run.logged(QStringLiteral("in a row")));
-    // job1 and page01, page03 ... page17 made it; page00, page02 ... page18 timed out, and
-    // the 21 pages after them were not tried.
-    const QString summary = run.lineStarting(QStringLiteral("ftp took"));
-    EXPECT_TRUE(summary.endsWith(QStringLiteral("%1 files copied (0 kB ); 31 failed").arg(pages + 1))) << summary.toStdString();
-    QMap<QString, QByteArray> uploaded;
-    for (int i = 1; i < 19; i += 2) uploaded.insert(QStringLiteral("page%1.htm").arg(i, 2, 10, QChar(u'0')), "page");
-    EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")), uploaded);
+        EXPECT_EQ(run.doneCount, 1);
+        EXPECT_EQ(run.mirror.currentStep(), 5) << run.allText().toStdString();
+        EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
+                                [](const LogLine& line) { return line.text.startsWith(u"Unable to upload file to ftp; "); }),
+                  c.timeouts)
+            << run.allText().toStdString();
+        EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
+                                [](const LogLine& line) { return line.text.startsWith(u"The FTP server stopped answering"); }),
+                  1);
+        EXPECT_TRUE(run.logged(QStringLiteral("The FTP server stopped answering: %1; the run stops its transfers!")
+                                   .arg(QLatin1StringView(c.stopped))));
+        EXPECT_FALSE(run.logged(QStringLiteral("- Aborted")));
+        const QString summary = run.lineStarting(QStringLiteral("ftp took"));
+        EXPECT_TRUE(summary.endsWith(QStringLiteral("%1 files copied (0 kB ); %2 failed").arg(c.pages + 1).arg(c.failed)))
+            << summary.toStdString();
+        QMap<QString, QByteArray> uploaded;
+        for (const int number : c.uploaded) uploaded.insert(page(number), "page");
+        EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")), uploaded);
+    }
 }
 
 }  // namespace
