@@ -29,16 +29,25 @@ QString tagUtf8Words(QString text, bool) {
     return text;
 }
 
-static bool isControl(QChar c) { return c.category() == QChar::Other_Control; }
+bool kqIsControlCharacter(QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029 || u == 0x200E || u == 0x200F ||
+           (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
 
-bool kqHasControlCharacter(QStringView text) { return std::any_of(text.begin(), text.end(), isControl); }
+bool kqHasControlCharacter(QStringView text) { return std::any_of(text.begin(), text.end(), kqIsControlCharacter); }
+
+QString kqShownControl(QChar c) {
+    if (c.unicode() <= 0xFF) return QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    return QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+}
 
 QString kqShownControls(QStringView text) {
     QString shown;
     shown.reserve(text.size());
     for (const QChar c : text) {
-        if (isControl(c))
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        if (kqIsControlCharacter(c))
+            shown += kqShownControl(c);
         else
             shown += c;
     }

@@ -13,9 +13,18 @@ QString bool2str(bool value, bool asWord);
 // The flag is accepted for the farm's callers and not used.
 QString tagUtf8Words(QString text, bool unused = false);
 
-// True when the text holds a control character (U+0000 to U+001F, U+007F to U+009F). No
-// host name holds one, and a NUL would end the name early where it becomes a C string.
+// A character no name, path or host name may hold, and that a message never shows as it
+// is: the C0 and C1 controls and DEL (a line break ends a command, a NUL ends a C string
+// early), the line and paragraph separators U+2028 and U+2029, and the invisible
+// characters that change the direction text is shown in (U+200E, U+200F, U+202A to
+// U+202E, U+2066 to U+2069), which make a name or a log line read as something else.
+bool kqIsControlCharacter(QChar c);
+
+// True when the text holds a control character (kqIsControlCharacter).
 bool kqHasControlCharacter(QStringView text);
 
-// The text for a message: each control character written as "\x" and two hex digits.
+// How a message shows one control character: "\x" and two hex digits up to U+00FF,
+// "\u" and four above ("\x1b", "\u202e").
+QString kqShownControl(QChar c);
+// The text for a message: each control character shown as kqShownControl gives it.
 QString kqShownControls(QStringView text);

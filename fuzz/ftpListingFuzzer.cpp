@@ -1,6 +1,6 @@
 // The remote listing parser over arbitrary server output, read in blocks of arbitrary
 // sizes. Besides never crashing: every entry's name is one the mirror may act on (not
-// empty, not "." or "..", no "/", "\" or control character), appears whole in
+// empty, not only dots and blanks, no "/", "\" or control character), appears whole in
 // the listing (preceded by a blank and followed by the line's end, so it was never
 // cut), and no two entries share a name; every entry lies at the top of its folder, no
 // more entries come out than the listing has lines, and reading the listing in one
@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -60,9 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const _FtpFileEntry& entry = inBlocks[i];
         const QByteArray name(entry.name.c_str(), entry.name.length);
         check(entry.name.length > 0 && entry.name.length <= 100 && std::strlen(name.constData()) == size_t(name.size()));
-        check(name != "." && name != "..");
+        check(!std::all_of(name.begin(), name.end(), [](char c) { return c == '.' || c == ' '; }));
         for (const char forbidden : {'/', '\\'}) check(!name.contains(forbidden));
-        for (const char c : name) check(uchar(c) >= 0x20 && uchar(c) != 0x7F);
+        // No C0 or C1 control, nor DEL (the entry holds Latin-1 only).
+        for (const char c : name) check(uchar(c) >= 0x20 && (uchar(c) < 0x7F || uchar(c) > 0x9F));
         check(listedWhole(listing, name) || listedWhole(listing, QString::fromLatin1(name).toUtf8()));
         check(!names.contains(name));
         names.insert(name);

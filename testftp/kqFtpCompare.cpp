@@ -21,10 +21,10 @@ void keep(_FtpFileEntry* entries, int& to, int from) {
     ++to;
 }
 
-// Whether `folder` is one of `unread` or lies below one.
-bool liesIn(const QString& folder, const QSet<QString>& unread) {
-    for (qsizetype end = folder.size(); end > 0; end = folder.lastIndexOf(u'/', end - 1))
-        if (unread.contains(folder.first(end))) return true;
+// Whether `path` is one of `kept` or lies below one.
+bool isKept(const QString& path, const QSet<QString>& kept) {
+    for (qsizetype end = path.size(); end > 0; end = path.lastIndexOf(u'/', end - 1))
+        if (kept.contains(path.first(end))) return true;
     return false;
 }
 
@@ -50,29 +50,31 @@ void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote,
     remoteCount = remoteKept;
 }
 
-int keepUnreadFolders(_FtpFileEntry* remote, int& remoteCount, const std::vector<QString>& unread) {
-    const QSet<QString> folders(unread.begin(), unread.end());
-    if (folders.isEmpty()) return 0;
+int keepServerCopies(_FtpFileEntry* remote, int& remoteCount, const std::vector<QString>& kept) {
+    const QSet<QString> paths(kept.begin(), kept.end());
+    if (paths.isEmpty()) return 0;
     const int before = remoteCount;
-    if (folders.contains(QString())) {
+    if (paths.contains(QString())) {
         remoteCount = 0;
         return before;
     }
-    int kept = 0;
+    int left = 0;
     for (int i = 0; i < before; ++i)
-        if (!liesIn(remote[i].folder.toQString(), folders)) keep(remote, kept, i);
-    remoteCount = kept;
-    return before - kept;
+        if (!isKept(subfolderText(remote[i].folder.toQString(), remote[i].name.toQString()), paths))
+            keep(remote, left, i);
+    remoteCount = left;
+    return before - left;
 }
 
-bool compareLists(const std::vector<QString>& unreadLocalFolders, int64_t startTime, _kqFtpStepContext& context,
+bool compareLists(const std::vector<QString>& keptLocalPaths, int64_t startTime, _kqFtpStepContext& context,
                   _kqFtpEntryList& local, _kqFtpEntryList& remote) {
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Comparing Files..."));
     int localCount = local.count(), remoteCount = remote.count();
     planTransfers(local.entries(), localCount, remote.entries(), remoteCount);
-    if (const int kept = keepUnreadFolders(remote.entries(), remoteCount, unreadLocalFolders))
+    if (const int kept = keepServerCopies(remote.entries(), remoteCount, keptLocalPaths))
         context.log(kqLogFtpStep, kqlfNone,
-                    QStringLiteral("   %1 files on FTP kept: the local folders that hold them could not be read whole")
+                    QStringLiteral("   %1 files on FTP kept: the local entries they stand for were refused or could "
+                                   "not be read")
                         .arg(kept));
     local.truncate(localCount);
     remote.truncate(remoteCount);

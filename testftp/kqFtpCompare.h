@@ -15,8 +15,9 @@
 // be in the entry order; one merge pass over them, linear in their lengths.
 void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, int& remoteCount);
 
-// Drops from `remote` every entry that lies in one of the `unread` folders or below it
-// (folder texts of local folders that could not be read whole; an empty text is the job
-// data folder itself, and keeps everything): what the local side holds there is
+// Drops from `remote` every entry that is one of the `kept` paths or lies below one
+// (paths relative to the job data folder, "/"-joined, of local entries that were refused
+// or could not be read, and of folders that could not be read whole; an empty path is
+// the job data folder itself, and keeps everything): what the local side holds there is
 // unknown, so nothing there is deleted. Keeps the order; gives how many it dropped.
-int keepUnreadFolders(_FtpFileEntry* remote, int& remoteCount, const std::vector<QString>& unread);
+int keepServerCopies(_FtpFileEntry* remote, int& remoteCount, const std::vector<QString>& kept);

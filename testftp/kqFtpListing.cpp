@@ -8,7 +8,6 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
-#include <QUtf8StringView>
 #include <ctime>
 #include <vector>
 
@@ -164,11 +163,6 @@ bool parseLine(const QString& line, const _kqFtpListingClock& clock, Parsed& ent
     return parseUnixAt(line, fields, 5, clock, entry) || parseUnixAt(line, fields, 4, clock, entry);
 }
 
-QString decodeLine(QByteArrayView bytes) {
-    if (QUtf8StringView(bytes).isValidUtf8()) return QString::fromUtf8(bytes);
-    return QString::fromLatin1(bytes);
-}
-
 }  // namespace
 
 _kqFtpListingClock listingClockAt(int64_t now) {
@@ -210,7 +204,7 @@ void _kqFtpListingReader::finish() {
 bool _kqFtpListingReader::readLine(QByteArrayView bytes) {
     if (bytes.endsWith('\r')) bytes.chop(1);
     Parsed parsed;
-    const QString line = decodeLine(bytes);
+    const QString line = listedName(bytes);  // its other fields are ASCII
     if (!parseLine(line, clock, parsed)) return true;
     // Every Unix listing holds "." and "..": they are no entries, and no fault.
     if (parsed.name == u"." || parsed.name == u"..") return true;

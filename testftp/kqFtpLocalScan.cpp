@@ -3,9 +3,10 @@
 // relative to its folder (the system never walks a full path again) and a linked folder
 // is never entered; a link to a file is followed only while it stays inside the job
 // data folder. A folder is entered only when its text fits the entries' folder field,
-// which bounds the depth (and the folders open at once) as well. A folder that cannot
-// be read whole is reported, and the scan's result names it: nothing below it on the
-// server is deleted.
+// which bounds the depth (and the folders open at once) as well. An entry the scan
+// refuses (a link it does not follow, a name the name rule refuses) or cannot read, and
+// a folder it cannot read whole, is reported, and the scan's result names it: its server
+// copy, and what lies below it, is not deleted.
 
 #include "kqFtpLocalFilter.h"
 #include "kqFtpLocalPath.h"
@@ -47,16 +48,17 @@ bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-// Lists the taken entries of the job data folder's tree into `local`; gives the folders
-// it could not read whole.
+// Lists the taken entries of the job data folder's tree into `local`; gives the local
+// paths whose server copies are kept.
 std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext& context, _kqFtpEntryList& local) {
-    std::vector<QString> unread;   // the folders not read whole
+    std::vector<QString> kept;     // the paths whose server copies are kept
     std::vector<OpenFolder> open;  // the folders being read, the deepest last
-    // A folder that cannot be read whole is a failure, never an empty folder: logged
-    // once, counted, and kept from the deletions.
-    const auto notReadWhole = [&](const QString& folder, const QString& what, const QString& path, const QString& why) {
+    // A folder that cannot be read whole, or an entry that is refused or cannot be read,
+    // is a failure, never something that is not there: logged once, counted, and kept
+    // from the deletions.
+    const auto failAndKeep = [&](const QString& folder, const QString& what, const QString& path, const QString& why) {
         context.refuse(what, path, why);
-        unread.push_back(folder);
+        kept.push_back(folder);
     };
     const auto enter = [&](int parent, const char* name, const QString& folder) {
         if (context.abortRequested()) return;
@@ -64,13 +66,13 @@ std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext&
         DIR* stream = openFolder(parent, name);
         if (!stream) {
             const QString why = qt_error_string(errno);
-            notReadWhole(folder, QStringLiteral("Local folder not readable"), folderPath(settings.localFolder, folder), why);
+            failAndKeep(folder, QStringLiteral("Local folder not readable"), folderPath(settings.localFolder, folder), why);
             return;
         }
         open.push_back({stream, folder, _kqString8_allSize<75>(folder)});
     };
     const auto failInFolder = [&](OpenFolder& reading, const QString& what, const QString& path, int error) {
-        if (!reading.unread) notReadWhole(reading.folder, what, path, qt_error_string(error));
+        if (!reading.unread) failAndKeep(reading.folder, what, path, qt_error_string(error));
         reading.unread = true;
     };
 
@@ -78,9 +80,9 @@ std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext&
     // leads to a file inside.
     const _kqFtpLocalRoot root(settings.localFolder);
     if (!root.isOpen()) {
-        notReadWhole(QString(), QStringLiteral("Local folder not readable"), settings.localFolder,
-                     qt_error_string(root.openError()));
-        return unread;
+        failAndKeep(QString(), QStringLiteral("Local folder not readable"), settings.localFolder,
+                    qt_error_string(root.openError()));
+        return kept;
     }
     enter(root.descriptor(), ".", QString());
 
@@ -102,6 +104,10 @@ std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext&
         const QString& folder = reading.folder;
         const QString name = QFile::decodeName(found->d_name);
         const auto entryPath = [&] { return folderPath(settings.localFolder, folder) + shownName(name); };
+        // Its server copy is the entry of the name a listing gives for these bytes.
+        const auto refuseEntry = [&](const QString& what, const QString& why) {
+            failAndKeep(subfolderText(folder, listedName(found->d_name)), what, entryPath(), why);
+        };
 
         struct stat info;
         if (fstatat(folderDescriptor, found->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -118,16 +124,22 @@ std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext&
             for (const OpenFolder& above : open) descriptors.push_back(dirfd(above.stream));
             const _kqFtpLocalItem target = root.lookUp(descriptors, QByteArray(found->d_name));
             if (const QString refusal = target.linkRefusal(); !refusal.isEmpty()) {
-                context.refuse(QStringLiteral("Local link refused"), entryPath(), refusal);
+                refuseEntry(QStringLiteral("Local link refused"), refusal);
                 continue;
             }
+            // A link that leads nowhere stands for something that cannot be read now
+            // (a folder moved away, a disk not mounted), not for something deleted.
             if (target.outcome != _kqFtpLocalItem::Outcome::found) {
-                if (!target.leadsNowhere())
-                    failInFolder(reading, QStringLiteral("Local entry not readable"), entryPath(), target.error);
+                refuseEntry(QStringLiteral("Local link not readable"), qt_error_string(target.error));
                 continue;
             }
-            // A link to a file is that file; links to folders are not entered.
-            if (!S_ISREG(target.info.st_mode)) continue;
+            // A link to a file is that file; linked folders are not entered.
+            if (S_ISDIR(target.info.st_mode)) {
+                if (isTakenLocally(settings, folder, name, true, 0))
+                    refuseEntry(QStringLiteral("Local link refused"),
+                                QStringLiteral("it leads to a folder, and linked folders are not entered"));
+                continue;
+            }
             info = target.info;
         }
         // Pipes, sockets and devices are not listed: an upload never opens them.
@@ -136,15 +148,15 @@ std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext&
         if (!isTakenLocally(settings, folder, name, isDir, info.st_size)) continue;
         // The server would hold it under another name, or in another folder.
         if (const char* reason = nameRefusal(name)) {
-            context.refuse(QStringLiteral("Local name refused"), entryPath(), QLatin1StringView(reason));
+            refuseEntry(QStringLiteral("Local name refused"), QLatin1StringView(reason));
             continue;
         }
 
         _FtpFileEntry* entry = local.append();
         if (!entry) {
             // What the rest of the tree holds is unknown.
-            notReadWhole(QString(), QStringLiteral("Local scan stopped"), settings.localFolder,
-                         QStringLiteral("the list holds %1 entries").arg(_kqFtpEntryList::maxEntries));
+            failAndKeep(QString(), QStringLiteral("Local scan stopped"), settings.localFolder,
+                        QStringLiteral("the list holds %1 entries").arg(_kqFtpEntryList::maxEntries));
             break;
         }
         entry->folder = reading.text;
@@ -158,11 +170,11 @@ std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext&
         if (folderFits(subfolder))
             enter(folderDescriptor, found->d_name, subfolder);  // `reading` moves
         else
-            context.refuse(QStringLiteral("Local folder not scanned"), folderPath(settings.localFolder, folder) + name,
-                   QStringLiteral("its path is longer than %1 characters").arg(kqFtpFolderCapacity));
+            failAndKeep(subfolder, QStringLiteral("Local folder not scanned"), entryPath(),
+                        QStringLiteral("its path is longer than %1 characters").arg(kqFtpFolderCapacity));
     }
     for (const OpenFolder& folder : open) closedir(folder.stream);
-    return unread;
+    return kept;
 }
 
 }  // namespace
@@ -171,10 +183,10 @@ std::optional<std::vector<QString>> scanLocalFolder(const _kqFtpSettings& settin
                                                     _kqFtpEntryList& local) {
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Search local files..."));
     local.clear();
-    std::vector<QString> unread = scanTree(settings, context, local);
+    std::vector<QString> kept = scanTree(settings, context, local);
     if (context.abortRequested()) return std::nullopt;
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("QSort local files..."));
     sortEntries(local.entries(), 0, local.count() - 1);
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("   %1 local files found").arg(local.count()));
-    return unread;
+    return kept;
 }

@@ -1,19 +1,27 @@
 #include "kqFtpNames.h"
 
+#include "kqText.h"
+
 #include <QStringTokenizer>
+#include <QUtf8StringView>
+#include <algorithm>
 
 namespace {
 
-bool isControlCharacter(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
+// Empty, or dots and blanks only: what a server that drops trailing dots and blanks
+// reads as "" or "..".
+bool isDotsAndBlanks(QStringView part) {
+    return std::all_of(part.begin(), part.end(), [](QChar c) { return c == u'.' || c == u' '; });
+}
 
 }  // namespace
 
 const char* nameRefusal(QStringView name) {
-    if (name.isEmpty() || name == u"." || name == u"..") return "not a name";
+    if (isDotsAndBlanks(name)) return "not a name";
     bool outsideLatin1 = false;
     for (const QChar c : name) {
         if (c == u'/' || c == u'\\') return "holds a path separator";
-        if (isControlCharacter(c)) return "holds a control character";
+        if (kqIsControlCharacter(c)) return "holds a control character";
         outsideLatin1 |= c.unicode() > 0xFF;
     }
     if (name.size() > kqFtpNameCapacity) return "longer than 100 characters";
@@ -21,14 +29,21 @@ const char* nameRefusal(QStringView name) {
     return nullptr;
 }
 
+QString listedName(QByteArrayView bytes) {
+    if (QUtf8StringView(bytes).isValidUtf8()) return QString::fromUtf8(bytes);
+    return QString::fromLatin1(bytes);
+}
+
 const char* targetFolderRefusal(QStringView fPath) {
     if (fPath.contains(QLatin1StringView("://"))) return "it is a URL, not a folder";
     for (const QChar c : fPath) {
         if (c == u'\\') return "it holds a backslash";
-        if (isControlCharacter(c)) return "it holds a control character";
+        if (kqIsControlCharacter(c)) return "it holds a control character";
     }
     for (const QStringView part : QStringTokenizer(fPath, u'/', Qt::SkipEmptyParts)) {
         if (part == u"." || part == u"..") return "it holds a \".\" or \"..\" part";
+        if (isDotsAndBlanks(part)) return "a part is made only of dots and blanks";
+        if (part.startsWith(u' ') || part.endsWith(u' ')) return "a part begins or ends with a blank";
         if (part.startsWith(u'~')) return "a part starts with \"~\"";
     }
     return nullptr;
@@ -61,17 +76,23 @@ std::optional<QString> remotePath(const QString& root, QStringView folder, QStri
     return path += name;
 }
 
-QString shownName(QStringView name) {
-    constexpr qsizetype shownLength = 120;
+QString shownControls(QStringView text, bool keepLineFeeds) {
     QString shown;
-    for (const QChar c : name.left(shownLength)) {
-        if (c == u'\r') shown += QLatin1StringView("\\r");
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (!kqIsControlCharacter(c) || (c == u'\n' && keepLineFeeds)) shown += c;
+        else if (c == u'\r') shown += QLatin1StringView("\\r");
         else if (c == u'\n') shown += QLatin1StringView("\\n");
         else if (c == u'\t') shown += QLatin1StringView("\\t");
         else if (c == QChar(0)) shown += QLatin1StringView("\\0");
-        else if (isControlCharacter(c)) shown += QStringLiteral("\\x%1").arg(uint(c.unicode()), 2, 16, QChar(u'0'));
-        else shown += c;
+        else shown += kqShownControl(c);
     }
+    return shown;
+}
+
+QString shownName(QStringView name) {
+    constexpr qsizetype shownLength = 120;
+    QString shown = shownControls(name.left(shownLength));
     if (name.size() > shownLength) shown += QLatin1StringView("...");
     return shown;
 }

@@ -7,6 +7,7 @@
 
 #include "kqFtpEntry.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -18,18 +19,26 @@ constexpr int kqFtpFolderCapacity = decltype(_FtpFileEntry::folder)::capacity;  
 // Remote folders are listed at most this many levels below the target folder.
 constexpr int kqFtpMaxFolderDepth = 32;
 
-// Why `name` cannot be an entry, or null when it can: it is empty, "." or ".."; it
-// holds "/" or "\"; it holds a control character (below 0x20, or 0x7F: a server takes
-// a line break as the end of a command, and libcurl refuses them in paths); it is
-// longer than the entry's name field or holds a character outside Latin-1 (the field
-// would hold another name).
+// Why `name` cannot be an entry, or null when it can: it is empty or made only of dots
+// and blanks ("." and ".." name other folders, and servers that drop trailing dots and
+// blanks from a name read "..." or ".. " as ".."); it holds "/" or "\"; it holds a
+// control character (kqIsControlCharacter: a server takes a line break as the end of a
+// command, libcurl refuses control characters in paths, and the others make a log line
+// read as something else); it is longer than the entry's name field or holds a character
+// outside Latin-1 (the field would hold another name).
 const char* nameRefusal(QStringView name);
+
+// The name a listing gives for a name's bytes: UTF-8 when they are valid UTF-8, else
+// Latin-1 (the bytes as they are).
+QString listedName(QByteArrayView bytes);
 
 // Why the server folder `fPath` is refused, or null when it is a plain path: folder
 // names separated by "/" (a "/" at either end and doubled ones are allowed). Refused:
-// a "." or ".." part, which could reach above the account's folder; a part starting
-// with "~", which servers take for a home folder; a backslash, a separator to some
-// servers; a control character; and a URL ("://": the server belongs in fServer).
+// a part made only of dots and blanks ("..", ".. ", "..."), which could reach above the
+// account's folder, where servers drop trailing dots and blanks; a part that begins or
+// ends with a blank; a part starting with "~", which servers take for a home folder; a
+// backslash, a separator to some servers; a control character; and a URL ("://": the
+// server belongs in fServer).
 const char* targetFolderRefusal(QStringView fPath);
 // A plain fPath as the run uses it: "/" + its non-empty parts each followed by "/"
 // ("/" for an empty one).
@@ -47,6 +56,9 @@ int folderDepth(QStringView folder);
 // such a path could name something outside the target folder.
 std::optional<QString> remotePath(const QString& root, QStringView folder, QStringView name = {});
 
-// A name as a log line shows it: control characters written as "\r", "\n", "\t",
-// "\0" or "\x1b", cut after 120 characters with "...".
+// A text as a log line shows it: each control character (kqIsControlCharacter) written
+// as "\r", "\n", "\t", "\0", or as kqShownControl gives it ("\x1b", "\u202e"); line feeds
+// stay as they are when `keepLineFeeds` is set.
+QString shownControls(QStringView text, bool keepLineFeeds = false);
+// A name as a log line shows it: shownControls, cut after 120 characters with "...".
 QString shownName(QStringView name);

@@ -94,7 +94,7 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings) {
         return false;
     }
     server = settings.fServer.text().toUtf8();
-    timeouts = 0;
+    timeouts = allTimeouts = 0;
     std::memset(errorBuffer, 0, sizeof(errorBuffer));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -169,6 +169,7 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     result = ::transfer(multi, easy, [this] { return stopsNow(); });
     if (result == CURLE_ABORTED_BY_CALLBACK && stopsNow()) stopped = Stop::endRequested;
     timeouts = result == CURLE_OPERATION_TIMEDOUT ? timeouts + 1 : 0;
+    allTimeouts += timeouts > 0;
     // Nothing of this operation's stays set for the next: its list and its reader go.
     curl_easy_setopt(easy, CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
     reader = nullptr;

@@ -85,6 +85,8 @@ public:
     // How many operations in a row, up to the last one, timed out (the server did not
     // answer, or a transfer made no progress); 0 after one that did not.
     int timeoutsInARow() const { return timeouts; }
+    // How many operations of the connection timed out, in a row or not.
+    int timeoutsInAll() const { return allTimeouts; }
 
     // True when a transfer failed because the network is unreachable (no route to the
     // server's network), told by libcurl's result and the system's error code.
@@ -110,6 +112,7 @@ private:
     char errorBuffer[256] = {};
     int result = 0;
     int timeouts = 0;
+    int allTimeouts = 0;
 
     QByteArray server;          // the server URL, without a trailing "/"
     QByteArray url;             // the URL of the operation in progress, kept for libcurl

@@ -27,12 +27,18 @@ void _kqFtpStepContext::transferFailed(const _kqFtpSession& session, int level, 
     log(level, flags, line);
     countFailures();
     if (session.networkUnreachable()) requestAbort();
+    // Only a time-out reaches a bound, and the transfers stop at the first one reached.
+    if (session.timeoutsInARow() == 0) return;
+    QString count;
     if (session.timeoutsInARow() == maxTimeoutsInARow)
+        count = QStringLiteral("%1 time-outs in a row").arg(maxTimeoutsInARow);
+    else if (session.timeoutsInAll() == maxTimeoutsInAll)
+        count = QStringLiteral("%1 time-outs in all").arg(maxTimeoutsInAll);
+    if (!count.isEmpty())
         log(kqLogError, kqlfNoLineBreak,
-            QStringLiteral("The FTP server stopped answering: %1 time-outs in a row; the run stops its transfers!")
-                .arg(maxTimeoutsInARow));
+            QStringLiteral("The FTP server stopped answering: %1; the run stops its transfers!").arg(count));
 }
 
 bool _kqFtpStepContext::transfersStopped(const _kqFtpSession& session) const {
-    return abort || session.timeoutsInARow() >= maxTimeoutsInARow;
+    return abort || session.timeoutsInARow() >= maxTimeoutsInARow || session.timeoutsInAll() >= maxTimeoutsInAll;
 }

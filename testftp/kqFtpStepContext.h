@@ -15,9 +15,11 @@ class _kqFtpStepContext {
 public:
     using LogFunction = std::function<void(int level, int flags, const QString& text)>;
 
-    // After this many transfers in a row have timed out, the run stops its transfers: the
-    // server has stopped answering, and each further one would wait out its time-out.
+    // After this many transfers in a row have timed out, or this many in all, the run
+    // stops its transfers: the server has stopped answering, or leaves so many unanswered
+    // that the time-outs of the rest would take hours.
     static constexpr int maxTimeoutsInARow = 3;
+    static constexpr int maxTimeoutsInAll = 10;
 
     // Every line goes to `log`, from the thread of the step or of an abort request.
     explicit _kqFtpStepContext(LogFunction log) : logFunction(std::move(log)) {}
@@ -44,10 +46,10 @@ public:
     std::optional<QString> checkedRemotePath(const QString& fPath, const QString& folder, const QString& name = {});
     // A failed transfer of the session: its line logged and counted as failed; then an
     // unreachable network raises the abort request, and the time-out that makes
-    // maxTimeoutsInARow is logged.
+    // maxTimeoutsInARow, or maxTimeoutsInAll, is logged.
     void transferFailed(const _kqFtpSession& session, int level, int flags, const QString& line);
     // Whether the steps stop their transfers: an abort is requested, or the server has
-    // stopped answering.
+    // stopped answering (maxTimeoutsInARow or maxTimeoutsInAll reached).
     bool transfersStopped(const _kqFtpSession& session) const;
 
 private:

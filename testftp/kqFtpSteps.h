@@ -34,8 +34,10 @@ class _kqFtpStepContext;
 std::optional<_kqFtpSettings> settingsForRun(_kqFtpSettings requested, _kqFtpStepContext& context);
 
 // Step 1: lists into `local` the entries of the job data folder that the upload
-// switches take, sorted. Gives the folders it could not read whole (folder texts,
-// empty for the job data folder itself), or nothing when the run was aborted.
+// switches take, sorted. Gives the paths whose server copies are kept (of the entries it
+// refused or could not read and the folders it could not read whole, relative to the
+// job data folder; empty for the job data folder itself), or nothing when the run was
+// aborted.
 std::optional<std::vector<QString>> scanLocalFolder(const _kqFtpSettings& settings, _kqFtpStepContext& context,
                                                     _kqFtpEntryList& local);
 
@@ -56,14 +58,15 @@ bool scanServerFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& 
                       _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& remote,
                       std::vector<_FtpFileEntry>& scratchCopies);
 
-// Step 4: planTransfers, then keepUnreadFolders with the folders step 1 could not read
-// whole: what stays in `remote` is to be deleted, what stays in `local` to be uploaded.
+// Step 4: planTransfers, then keepServerCopies with the paths step 1 gave: what stays in
+// `remote` is to be deleted, what stays in `local` to be uploaded.
 // Logs the plan with the time since `startTime`. False when the run was aborted.
-bool compareLists(const std::vector<QString>& unreadLocalFolders, int64_t startTime, _kqFtpStepContext& context,
+bool compareLists(const std::vector<QString>& keptLocalPaths, int64_t startTime, _kqFtpStepContext& context,
                   _kqFtpEntryList& local, _kqFtpEntryList& remote);
 
-// What step 5 or 6 did: how many entries of its list it tried, and whether it went
-// through the list (false: the transfers stopped, which ends the run).
+// What step 5 or 6 did: how many entries of its list it dealt with (tried, or, when
+// emulated, reported: all of them), and whether it went through the list (false: the
+// transfers stopped, which ends the run). What it did not deal with counts as failed.
 struct _kqFtpTransfers {
     int tried = 0;
     bool finished = true;
@@ -71,7 +74,7 @@ struct _kqFtpTransfers {
 
 // Step 5: removes the scratch copies step 3 found, then deletes every entry of `remote`
 // on the server (DELE, RMD), the last first, so that a folder's content goes before the
-// folder. An emulated step tries nothing.
+// folder. An emulated step tries nothing and reports every entry.
 _kqFtpTransfers deleteOnServer(const _kqFtpSettings& settings, bool emulated, const _kqFtpEntryList& remote,
                                const std::vector<_FtpFileEntry>& scratchCopies, _kqFtpSession& session,
                                _kqFtpStepContext& context);
@@ -79,7 +82,8 @@ _kqFtpTransfers deleteOnServer(const _kqFtpSettings& settings, bool emulated, co
 // Step 6: creates the folders (MKD) and uploads the files of `local`, the first first, so
 // that a folder is created before its content; each file is looked up again below the
 // job data folder and read whole before its transfer starts, stored under a scratch
-// name and renamed to its own once whole. An emulated step tries nothing.
+// name and renamed to its own once whole. An emulated step tries nothing and reports
+// every entry.
 _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, bool emulated, const _kqFtpEntryList& local,
                                _kqFtpSession& session, _kqFtpStepContext& context);
 

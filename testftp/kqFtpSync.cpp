@@ -1,5 +1,6 @@
 #include "kqFtpSync.h"
 
+#include "kqFtpNames.h"
 #include "kqFtpText.h"
 
 #include <QMetaMethod>
@@ -30,7 +31,9 @@ void _kqFTPSync::logLine(int level, int flags, const QString& text) {
         const QMutexLocker lock(&secretsLock);
         values = secrets;
     }
-    emit signalLog(level, flags, maskSecrets(text, values));
+    // A server's answers and listings, and the names of both sides, may hold anything: no
+    // control character reaches a log line as it is, but the line feeds between its lines.
+    emit signalLog(level, flags, shownControls(maskSecrets(text, values), true));
 }
 
 void _kqFTPSync::takeSettings(_kqFtpSettings settings) {
@@ -55,9 +58,8 @@ void _kqFTPSync::wipeSecrets() {
 }
 
 int _kqFTPSync::failedCount() const {
-    int notTried = 0;
-    if (!dontDelete) notTried += ftpList.count() - deletions.tried;
-    if (!dontCopy) notTried += localList.count() - copies.tried;
+    // A step that was not reached dealt with nothing, emulated or not.
+    const int notTried = ftpList.count() - deletions.tried + localList.count() - copies.tried;
     return context.failureCount() + notTried;
 }
 
@@ -137,9 +139,9 @@ bool _kqFTPSync::runStep(int number) {
     switch (number) {
     case 0: return startRun();
     case 1: {
-        std::optional<std::vector<QString>> unread = scanLocalFolder(current, context, localList);
-        if (unread) unreadLocalFolders = std::move(*unread);
-        return unread.has_value();
+        std::optional<std::vector<QString>> kept = scanLocalFolder(current, context, localList);
+        if (kept) keptLocalPaths = std::move(*kept);
+        return kept.has_value();
     }
     case 2: {
         const std::optional<int64_t> offset = connectToServer(current, verbose, listingClock, session, context, ftpList);
@@ -147,7 +149,7 @@ bool _kqFTPSync::runStep(int number) {
         return offset.has_value();
     }
     case 3: return scanServerFolder(current, listingClock, clockOffsetSeconds, session, context, ftpList, scratchCopies);
-    case 4: return compareLists(unreadLocalFolders, startTime, context, localList, ftpList);
+    case 4: return compareLists(keptLocalPaths, startTime, context, localList, ftpList);
     case 5:
         deletions = deleteOnServer(current, dontDelete, ftpList, scratchCopies, session, context);
         return deletions.finished;
@@ -166,7 +168,7 @@ bool _kqFTPSync::startRun() {
     startTime = int64_t(std::time(nullptr));
     localList.clear();
     ftpList.clear();
-    unreadLocalFolders.clear();
+    keptLocalPaths.clear();
     scratchCopies.clear();
     context.clearFailures();
     deletions = {};

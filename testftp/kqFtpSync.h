@@ -82,8 +82,8 @@ public:
     int64_t clockOffset() const { return clockOffsetSeconds; }
     // What the summary counts as failed: failed listings, deletions, folder creations
     // and uploads, local folders and files that could not be read, refused names and
-    // links, and the deletions and uploads of the plan that were not tried because the
-    // run ended early (unless emulated).
+    // links, and the deletions and uploads of the plan that were not tried (or, emulated,
+    // reported) because the run ended early.
     int failedCount() const;
 
 signals:
@@ -126,13 +126,13 @@ private:
     _kqFtpListingClock listingClock;  // the local year of the run, for the listings
 
     // What the steps gave: the connection (worker thread only), both lists, the scratch
-    // copies on the server, the local folders step 1 could not read whole, the clock
+    // copies on the server, the local paths whose server copies step 1 keeps, the clock
     // offset of step 2, and how far steps 5 and 6 went through their lists.
     _kqFtpSession session;
     _kqFtpEntryList localList;
     _kqFtpEntryList ftpList;
     std::vector<_FtpFileEntry> scratchCopies;
-    std::vector<QString> unreadLocalFolders;
+    std::vector<QString> keptLocalPaths;
     int64_t clockOffsetSeconds = 0;
     _kqFtpTransfers deletions;
     _kqFtpTransfers copies;

@@ -143,7 +143,7 @@ _kqFtpTransfers deleteOnServer(const _kqFtpSettings& settings, bool emulated, co
                                const std::vector<_FtpFileEntry>& scratchCopies, _kqFtpSession& session,
                                _kqFtpStepContext& context) {
     _kqFtpTransfers done;
-    if (skipsStep(QStringLiteral("Delete old files on FTP..."), emulated, context)) return done;
+    if (skipsStep(QStringLiteral("Delete old files on FTP..."), emulated, context)) return {remote.count(), true};
     session.logReceived = true;
     session.trace = false;
 
@@ -178,7 +178,7 @@ _kqFtpTransfers deleteOnServer(const _kqFtpSettings& settings, bool emulated, co
 _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, bool emulated, const _kqFtpEntryList& local,
                                _kqFtpSession& session, _kqFtpStepContext& context) {
     _kqFtpTransfers done;
-    if (skipsStep(QStringLiteral("Copy new files to FTP..."), emulated, context)) return done;
+    if (skipsStep(QStringLiteral("Copy new files to FTP..."), emulated, context)) return {local.count(), true};
     session.logReceived = false;
     session.trace = false;
     const _kqFtpLocalRoot root(settings.localFolder);

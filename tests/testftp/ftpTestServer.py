@@ -10,8 +10,10 @@ but keeps its connections open), --login-delay SECONDS holds every login back (a
 server), --refuse-uploads refuses every upload but the clock probe "ftptimer" and every
 new folder (a server that takes no writes, a full disk), --slow-uploads BYTES reads
 uploads at that many bytes a second (a slow line), --refuse-renames onto-existing
-refuses to rename onto a file that exists (as some servers do) and --refuse-renames all
-refuses every rename.
+refuses to rename onto a file that exists (as some servers do), --refuse-renames all
+refuses every rename, and --leave-every-second-store answers nothing to the second
+upload and every second one after it, the probe being the first (a server that loses
+half its uploads, but never three in a row).
 """
 import argparse
 import ctypes
@@ -37,6 +39,7 @@ parser.add_argument("--login-delay", type=float, default=0)
 parser.add_argument("--refuse-uploads", action="store_true")
 parser.add_argument("--slow-uploads", type=int, default=0)
 parser.add_argument("--refuse-renames", choices=["onto-existing", "all"])
+parser.add_argument("--leave-every-second-store", action="store_true")
 options = parser.parse_args()
 
 # End with the test that started the server, also when it crashes.
@@ -78,6 +81,7 @@ class DosFS(SkewedFS):
 class Handler(FTPHandler):
     stores = 0
     stalled = False
+    store_commands = 0
 
     def handle(self):
         if not Handler.stalled:
@@ -92,6 +96,9 @@ class Handler(FTPHandler):
             time.sleep(options.login_delay)
 
     def ftp_STOR(self, file, mode="w"):
+        Handler.store_commands += 1
+        if options.leave_every_second_store and Handler.store_commands % 2 == 0:
+            return  # no answer: the client waits out its time-out
         if options.refuse_uploads and os.path.basename(file) != "ftptimer":
             self.respond("552 Uploads refused.")
             return

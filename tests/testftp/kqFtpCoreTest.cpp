@@ -9,6 +9,7 @@
 #include "kqFtpSettings.h"
 #include "kqFtpText.h"
 #include "kqStringQt.h"
+#include "kqText.h"
 
 #include <QTemporaryDir>
 #include <curl/curl.h>
@@ -135,13 +136,20 @@ TEST(FtpNames, RefusesNamesThatAreNotOneThingInTheirFolder) {
     } cases[] = {
         {QStringLiteral("index.htm"), nullptr},
         {QStringLiteral(" lead and trail "), nullptr},
-        {QStringLiteral("..."), nullptr},
+        {QStringLiteral("a..."), nullptr},
+        {QStringLiteral("...a"), nullptr},
         {QStringLiteral(".htaccess"), nullptr},
         {QStringLiteral("caf\u00e9"), nullptr},
         {QString(100, u'n'), nullptr},
         {QString(), "not a name"},
         {QStringLiteral("."), "not a name"},
         {QStringLiteral(".."), "not a name"},
+        // A server that drops trailing dots and blanks reads these as "..".
+        {QStringLiteral("..."), "not a name"},
+        {QStringLiteral(".. "), "not a name"},
+        {QStringLiteral(" .."), "not a name"},
+        {QStringLiteral(". . ."), "not a name"},
+        {QStringLiteral(" "), "not a name"},
         {QStringLiteral("../x"), "holds a path separator"},
         {QStringLiteral("sub/inner.htm"), "holds a path separator"},
         {QStringLiteral("back\\..\\slash"), "holds a path separator"},
@@ -162,8 +170,49 @@ TEST(FtpNames, RefusesNamesThatAreNotOneThingInTheirFolder) {
     EXPECT_EQ(folderDepth(u""), 0);
     EXPECT_EQ(folderDepth(u"job1"), 1);
     EXPECT_EQ(folderDepth(u"job1/sub dir"), 2);
-    EXPECT_EQ(shownName(QStringLiteral("a\rb\nc\td\x1b\x7f")), QStringLiteral("a\\rb\\nc\\td\\x1b\\x7f"));
     EXPECT_EQ(shownName(QString(130, u'n')), QString(120, u'n') + QStringLiteral("..."));
+    EXPECT_EQ(shownControls(QStringLiteral("a\nb\tc"), true), QStringLiteral("a\nb\\tc"));
+}
+
+// One definition of a control character for names of both sides, fPath and the server's
+// and proxy's names: C0, DEL, C1, the line and paragraph separators and the invisible
+// characters that change the direction of text. Each is shown escaped.
+TEST(FtpNames, OneDefinitionOfAControlCharacterForNamesPathsAndHosts) {
+    const struct {
+        char16_t character;
+        const char* shown;  // by shownName and shownControls: null when it is no control character
+        const char* hex;    // by kqShownControls, for host names
+    } cases[] = {
+        {0x0000, "\\0", "\\x00"},       {0x0009, "\\t", "\\x09"},       {0x000A, "\\n", "\\x0a"},
+        {0x000D, "\\r", "\\x0d"},       {0x001B, "\\x1b", "\\x1b"},     {0x001F, "\\x1f", "\\x1f"},
+        {0x007F, "\\x7f", "\\x7f"},     {0x0080, "\\x80", "\\x80"},     {0x0085, "\\x85", "\\x85"},
+        {0x009B, "\\x9b", "\\x9b"},     {0x009F, "\\x9f", "\\x9f"},     {0x200E, "\\u200e", "\\u200e"},
+        {0x200F, "\\u200f", "\\u200f"}, {0x2028, "\\u2028", "\\u2028"}, {0x2029, "\\u2029", "\\u2029"},
+        {0x202A, "\\u202a", "\\u202a"}, {0x202E, "\\u202e", "\\u202e"}, {0x2066, "\\u2066", "\\u2066"},
+        {0x2069, "\\u2069", "\\u2069"},
+        // Neighbours that are no control characters.
+        {0x0020, nullptr, nullptr},       {0x00A0, nullptr, nullptr},       {0x00AD, nullptr, nullptr},
+        {0x200B, nullptr, nullptr},       {0x200D, nullptr, nullptr},       {0x2027, nullptr, nullptr},
+        {0x202F, nullptr, nullptr},       {0x2065, nullptr, nullptr},       {0x206A, nullptr, nullptr},
+        {0xFEFF, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const QChar character(c.character);
+        SCOPED_TRACE(QString::number(c.character, 16).toStdString());
+        const QString name = QStringLiteral("a") + character + u'b';
+        const bool control = c.shown != nullptr;
+        EXPECT_EQ(kqIsControlCharacter(character), control);
+        EXPECT_EQ(kqHasControlCharacter(QStringLiteral("ftp://host") + name), control);
+        EXPECT_STREQ(targetFolderRefusal(QStringLiteral("site/") + name), control ? "it holds a control character" : nullptr);
+        if (control) {
+            EXPECT_STREQ(nameRefusal(name), "holds a control character");
+            EXPECT_EQ(shownName(name), QStringLiteral("a%1b").arg(QLatin1StringView(c.shown)));
+            EXPECT_EQ(kqShownControls(name), QStringLiteral("a%1b").arg(QLatin1StringView(c.hex)));
+        } else {
+            EXPECT_EQ(shownName(name), name);
+            EXPECT_EQ(kqShownControls(name), name);
+        }
+    }
 }
 
 // fPath: a plain path of folder names, or refused before the run connects.
@@ -179,13 +228,22 @@ TEST(FtpNames, TakesOnlyAPlainPathAsTheTargetFolder) {
         {QStringLiteral("//x//"), "/x/", nullptr},
         {QStringLiteral("///site///sub"), "/site/sub/", nullptr},
         {QStringLiteral("web site/caf\u00e9/\u4e2d"), "/web site/caf\u00e9/\u4e2d/", nullptr},
-        {QStringLiteral("a...b/..."), "/a...b/.../", nullptr},
+        {QStringLiteral("a...b/...a/a.. b"), "/a...b/...a/a.. b/", nullptr},
         {QStringLiteral("site~/x"), "/site~/x/", nullptr},
         {QStringLiteral(".."), nullptr, "it holds a \".\" or \"..\" part"},
         {QStringLiteral("../.."), nullptr, "it holds a \".\" or \"..\" part"},
         {QStringLiteral("/site/../../other"), nullptr, "it holds a \".\" or \"..\" part"},
         {QStringLiteral("site/.."), nullptr, "it holds a \".\" or \"..\" part"},
         {QStringLiteral("./site"), nullptr, "it holds a \".\" or \"..\" part"},
+        // Servers that drop trailing dots and blanks read these as "..".
+        {QStringLiteral(".. "), nullptr, "a part is made only of dots and blanks"},
+        {QStringLiteral(" .."), nullptr, "a part is made only of dots and blanks"},
+        {QStringLiteral("..."), nullptr, "a part is made only of dots and blanks"},
+        {QStringLiteral("site/.. /x"), nullptr, "a part is made only of dots and blanks"},
+        {QStringLiteral("site/ /x"), nullptr, "a part is made only of dots and blanks"},
+        {QStringLiteral("site/. ./x"), nullptr, "a part is made only of dots and blanks"},
+        {QStringLiteral("site /x"), nullptr, "a part begins or ends with a blank"},
+        {QStringLiteral("site/ x"), nullptr, "a part begins or ends with a blank"},
         {QStringLiteral("..\\.."), nullptr, "it holds a backslash"},
         {QStringLiteral("site\\sub"), nullptr, "it holds a backslash"},
         {QStringLiteral("~"), nullptr, "a part starts with \"~\""},
@@ -354,28 +412,33 @@ TEST(FtpCompare, MergeMatchesThePlainSearch) {
     }
 }
 
-// What lies in a local folder that could not be read whole, or below it, is not deleted.
-TEST(FtpCompare, KeepsWhatLiesInUnreadFolders) {
+// The server copy of a local entry that was refused or could not be read, and what lies
+// below it, is not deleted.
+TEST(FtpCompare, KeepsTheServerCopiesOfWhatWasRefusedOrNotRead) {
     const std::vector<_FtpFileEntry> remote = {
         makeEntry("", "job1", true),         makeEntry("", "top.htm", false),     makeEntry("job1", "a.htm", false),
         makeEntry("job1", "sub", true),      makeEntry("job1/sub", "b.htm", false), makeEntry("job10", "c.htm", false),
         makeEntry("job1-x", "d.htm", false), makeEntry("job2/job1", "e.htm", false),
     };
     const struct {
-        std::vector<QString> unread;
+        std::vector<QString> kept;
         const char* deleted;  // what stays in the delete plan
     } cases[] = {
         {{}, "|job1/ |top.htm job1|sub/ job1|a.htm job1-x|d.htm job1/sub|b.htm job10|c.htm job2/job1|e.htm"},
-        {{QStringLiteral("job1")}, "|job1/ |top.htm job1-x|d.htm job10|c.htm job2/job1|e.htm"},
-        {{QStringLiteral("job1/sub")}, "|job1/ |top.htm job1|sub/ job1|a.htm job1-x|d.htm job10|c.htm job2/job1|e.htm"},
+        {{QStringLiteral("job1")}, "|top.htm job1-x|d.htm job10|c.htm job2/job1|e.htm"},
+        {{QStringLiteral("job1/sub")}, "|job1/ |top.htm job1|a.htm job1-x|d.htm job10|c.htm job2/job1|e.htm"},
         {{QStringLiteral("job10"), QStringLiteral("job2")}, "|job1/ |top.htm job1|sub/ job1|a.htm job1-x|d.htm job1/sub|b.htm"},
+        {{QStringLiteral("top.htm"), QStringLiteral("job1/a.htm")},
+         "|job1/ job1|sub/ job1-x|d.htm job1/sub|b.htm job10|c.htm job2/job1|e.htm"},
+        {{QStringLiteral("job1/a.htm/x"), QStringLiteral("job"), QStringLiteral("job1/su")},
+         "|job1/ |top.htm job1|sub/ job1|a.htm job1-x|d.htm job1/sub|b.htm job10|c.htm job2/job1|e.htm"},
         {{QStringLiteral("job1"), QString()}, ""},
     };
     for (const auto& c : cases) {
         std::vector<_FtpFileEntry> entries = remote;
         sortEntries(entries.data(), 0, int(entries.size()) - 1);
         int count = int(entries.size());
-        const int dropped = keepUnreadFolders(entries.data(), count, c.unread);
+        const int dropped = keepServerCopies(entries.data(), count, c.kept);
         QStringList kept;
         for (int i = 0; i < count; ++i) kept << describe(entries[i]);
         EXPECT_EQ(kept.join(u' ').toStdString(), c.deleted);

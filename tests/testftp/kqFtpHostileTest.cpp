@@ -8,6 +8,7 @@
 #include "ftpTestTree.h"
 #include "kqFileHelpers.h"
 #include "kqFtpSync.h"
+#include "kqText.h"
 #include "mirrorRun.h"
 
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/types.h>
 #include <unistd.h>
@@ -36,13 +39,26 @@ qint64 peakMemoryKiB() {
 }
 
 // The server's argument that adds a listing line of a file or folder, in the Unix
-// form, to the listing of "/site" (backslashes and zero characters escaped).
-QString listedInSite(const QString& name, bool isDir = false) {
-    QString escaped = name;
-    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(QChar(0), QStringLiteral("\\x00"));
-    return (isDir ? QStringLiteral("/site=drwxr-xr-x   2 owner    group        4096")
-                  : QStringLiteral("/site=-rw-r--r--   1 owner    group           4")) +
+// form, to the listing of `folder`, with the name's bytes as they are (backslashes,
+// control characters and bytes beyond ASCII escaped for the argument).
+QString listedIn(const QString& folder, const QByteArray& name, bool isDir = false) {
+    QString escaped;
+    for (const char byte : name) {
+        const uchar code = uchar(byte);
+        if (byte == '\\')
+            escaped += QStringLiteral("\\\\");
+        else if (code < 0x20 || code >= 0x7F)
+            escaped += QStringLiteral("\\x%1").arg(code, 2, 16, QChar(u'0'));
+        else
+            escaped += QChar(code);
+    }
+    return folder + (isDir ? QStringLiteral("=drwxr-xr-x   2 owner    group        4096")
+                           : QStringLiteral("=-rw-r--r--   1 owner    group           4")) +
            QStringLiteral(" Jan 01  2020 ") + escaped;
+}
+// The same in "/site", the name in UTF-8.
+QString listedInSite(const QString& name, bool isDir = false) {
+    return listedIn(QStringLiteral("/site"), name.toUtf8(), isDir);
 }
 
 class FtpHostile : public ::testing::Test {
@@ -403,6 +419,175 @@ TEST_F(FtpHostile, LinksLeadingOutsideTheJobDataFolderAreNeverFollowed) {
     expectCommandsInsideTheSite();
 }
 
+// A job site moved to another disk and linked back (the common way to make room), or a
+// link the mirror does not follow for another reason: counted as failed, and nothing of
+// the site's server copy is deleted, while the rest of the run goes on.
+TEST_F(FtpHostile, AJobSiteTheMirrorDoesNotFollowKeepsItsServerCopy) {
+    const QString archive = temporary.filePath(QStringLiteral("archive"));
+    const char* refused = "Local link refused; %1/job1; ";
+    const char* outside = "Local link refused; %1/job1; it leads outside the job data folder!";
+    const struct {
+        const char* what;
+        QString target;  // of the link job1
+        QString logged;  // %1: the job data folder
+    } cases[] = {
+        {"moved to another disk", archive + QStringLiteral("/job1"), QLatin1StringView(outside)},
+        {"moved away, linked by a relative path", QStringLiteral("../archive/job1"), QLatin1StringView(outside)},
+        {"moved into another job site", QStringLiteral("job2/job1"),
+         QLatin1StringView(refused) + QStringLiteral("it leads to a folder, and linked folders are not entered!")},
+        {"moved where nothing is now", QStringLiteral("job2/gone"),
+         QStringLiteral("Local link not readable; %1/job1; No such file or directory!")},
+        {"linked to itself", QStringLiteral("job1"),
+         QLatin1StringView(refused) + QStringLiteral("it leads through more than 40 links!")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(local).removeRecursively();
+        QDir(root).removeRecursively();
+        QDir(archive).removeRecursively();
+        QFile::remove(commandLog);
+        writeUpToDate(QStringLiteral("index.htm"), "top page");
+        writeUpToDate(QStringLiteral("job2/index.htm"), "other job");
+        for (const QString& folder : {archive, local + QStringLiteral("/job2")}) {
+            writeTreeFile(folder, QStringLiteral("job1/index.htm"), "job page");
+            writeTreeFile(folder, QStringLiteral("job1/p0001.jpg"), "picture");
+        }
+        ASSERT_EQ(::symlink(QFile::encodeName(c.target).constData(), QFile::encodeName(local + QStringLiteral("/job1")).constData()),
+                  0);
+        writeTreeFile(site, QStringLiteral("job1/index.htm"), "job page");
+        writeTreeFile(site, QStringLiteral("job1/p0001.jpg"), "picture");
+        writeTreeFile(site, QStringLiteral("job1/sub/x.htm"), "older page");
+        writeTreeFile(site, QStringLiteral("stale.htm"), "only on the server");
+        const QMap<QString, QByteArray> job1 = readTree(site + QStringLiteral("/job1"));
+        startServer({});
+
+        MirrorRun run;
+        run.run(settings(), false);
+        EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
+        EXPECT_EQ(linesWith(run, 2, c.logged.arg(local)), 1) << run.allText().toStdString();
+        EXPECT_TRUE(run.logged(QStringLiteral(
+            "   5 files on FTP kept: the local entries they stand for were refused or could not be read")));
+        EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 1 failed")))
+            << run.allText().toStdString();
+        EXPECT_EQ(readTree(site + QStringLiteral("/job1")), job1);
+        EXPECT_EQ(pathsOf("DELE"), QStringList{QStringLiteral("/site/stale.htm")});
+        EXPECT_TRUE(pathsOf("RMD").isEmpty());
+        expectCommandsInsideTheSite();
+    }
+}
+
+// A local name the name rule refuses is counted, and its server copy stays: the entry a
+// listing gives for the same bytes ("caf\xe9.htm", not UTF-8, is listed as Latin-1 and
+// would be taken for a name the job data folder lacks), and a name refused on both sides.
+TEST_F(FtpHostile, ARefusedLocalNameKeepsItsServerCopy) {
+    writeUpToDate(QStringLiteral("job1/index.htm"), "job page");
+    writeTreeFile(local, QStringLiteral("job1/bell\x07.htm"), "page");
+    writeTreeFile(site, QStringLiteral("job1/bell\x07.htm"), "server copy");
+    writeTreeFile(site, QStringLiteral("job1/stale.htm"), "only on the server");
+    const QByteArray notUtf8 = "caf\xe9.htm";
+    const int file = ::open((QFile::encodeName(local + QStringLiteral("/job1/")) + notUtf8).constData(),
+                            O_CREAT | O_WRONLY | O_EXCL, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    QMap<QString, QByteArray> expected = serverTree();
+    expected.remove(QStringLiteral("site/job1/stale.htm"));
+    startServer({QStringLiteral("--inject"), listedIn(QStringLiteral("/site/job1"), notUtf8)});
+
+    MirrorRun run;
+    run.run(settings(), false);
+    EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
+    EXPECT_EQ(linesWith(run, 2,
+                        QStringLiteral("Local name refused; %1/job1/caf\ufffd.htm; holds a character outside Latin-1!")
+                            .arg(local)),
+              1)
+        << run.allText().toStdString();
+    EXPECT_EQ(linesWith(run, 2, QStringLiteral("Local name refused; %1/job1/bell\\x07.htm; holds a control character!").arg(local)),
+              1);
+    EXPECT_EQ(linesWith(run, 2, QStringLiteral("Remote name refused; /site/job1/bell\\x07.htm; holds a control character!")), 1);
+    EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 3 failed")))
+        << run.allText().toStdString();
+    EXPECT_EQ(pathsOf("DELE"), QStringList{QStringLiteral("/site/job1/stale.htm")});
+    EXPECT_EQ(serverTree(), expected);
+    ::unlink((QFile::encodeName(local + QStringLiteral("/job1/")) + notUtf8).constData());
+}
+
+// One definition of a control character for fPath, the server's and the proxy's names
+// and the names of both sides: C0, DEL, C1, the line and paragraph separators and the
+// invisible characters that change the direction of text. Each is refused where it
+// appears, before anything is sent, and every log line shows it escaped.
+TEST_F(FtpHostile, ControlCharactersAreRefusedEverywhereAndShownEscaped) {
+    const struct {
+        char16_t character;
+        const char* shown;
+    } controls[] = {
+        {0x001B, "\\x1b"}, {0x0085, "\\x85"}, {0x2028, "\\u2028"}, {0x2029, "\\u2029"},
+        {0x200F, "\\u200f"}, {0x202E, "\\u202e"}, {0x2066, "\\u2066"},
+    };
+    writeUpToDate(QStringLiteral("job1/index.htm"), "job page");
+    QStringList flavour;
+    for (const auto& control : controls) {
+        writeTreeFile(local, QStringLiteral("job1/l%1.htm").arg(QChar(control.character)), "page");
+        flavour << QStringLiteral("--inject") << listedInSite(QStringLiteral("r%1.htm").arg(QChar(control.character)));
+    }
+    startServer(flavour);
+    const QMap<QString, QByteArray> before = serverTree();
+    QList<LogLine> lines;
+
+    for (const auto& control : controls) {
+        SCOPED_TRACE(control.shown);
+        const QChar character(control.character);
+        const QString shown = QLatin1StringView(control.shown);
+        const struct {
+            const char* key;
+            std::function<void(_kqFtpSettings&)> set;
+            QString logged;
+        } startRefusals[] = {
+            {"fPath", [&](_kqFtpSettings& s) { s.fPath = QStringLiteral("site%1x").arg(character); },
+             QStringLiteral("fPath refused; site%1x; it holds a control character!").arg(shown)},
+            {"fServer", [&](_kqFtpSettings& s) { s.fServer = QStringLiteral("127.0.0.1%1").arg(character); },
+             QStringLiteral("Unable to resolve FTP server name 'ftp://127.0.0.1%1'!").arg(shown)},
+            {"fProxyServer",
+             [&](_kqFtpSettings& s) {
+                 s.fProxyType = 1;
+                 s.fProxyServer = QStringLiteral("http://proxy%1:3128").arg(character);
+             },
+             QStringLiteral("Unable to resolve FTP proxy name 'http://proxy%1:3128'!").arg(shown)},
+        };
+        for (const auto& refusal : startRefusals) {
+            SCOPED_TRACE(refusal.key);
+            _kqFtpSettings given = settings();
+            refusal.set(given);
+            MirrorRun run;
+            run.run(given, false);
+            EXPECT_EQ(run.steps, (QList<int>{0}));
+            EXPECT_EQ(linesWith(run, 2, refusal.logged), 1) << run.allText().toStdString();
+            lines += run.lines;
+        }
+    }
+    EXPECT_TRUE(commands().isEmpty());
+
+    MirrorRun run;
+    run.run(settings(), false);
+    EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
+    for (const auto& control : controls) {
+        const QString shown = QLatin1StringView(control.shown);
+        EXPECT_EQ(linesWith(run, 2,
+                            QStringLiteral("Local name refused; %1/job1/l%2.htm; holds a control character!").arg(local, shown)),
+                  1)
+            << run.allText().toStdString();
+        EXPECT_EQ(linesWith(run, 2, QStringLiteral("Remote name refused; /site/r%1.htm; holds a control character!").arg(shown)),
+                  1)
+            << run.allText().toStdString();
+    }
+    EXPECT_EQ(run.mirror.failedCount(), 2 * int(std::size(controls)));
+    EXPECT_EQ(serverTree(), before);
+    EXPECT_EQ(pathsOf("STOR"), QStringList{QStringLiteral("/site/ftptimer")});
+    expectCommandsInsideTheSite();
+    lines += run.lines;
+    for (const LogLine& line : lines)
+        EXPECT_FALSE(kqHasControlCharacter(QString(line.text).remove(u'\n'))) << line.text.toStdString();
+}
+
 // The mirror deletes what the job data folder lacks below fPath: an fPath that could
 // name another folder of the account, or above it, never reaches the server.
 TEST_F(FtpHostile, AnFPathThatIsNoPlainPathIsRefusedBeforeConnecting) {
@@ -411,6 +596,7 @@ TEST_F(FtpHostile, AnFPathThatIsNoPlainPathIsRefusedBeforeConnecting) {
     startServer({});
     const QMap<QString, QByteArray> before = serverTree();
     const QString dots = QStringLiteral("it holds a \".\" or \"..\" part");
+    const QString dotsAndBlanks = QStringLiteral("a part is made only of dots and blanks");
     const struct {
         QString fPath;
         const char* shown;
@@ -420,6 +606,12 @@ TEST_F(FtpHostile, AnFPathThatIsNoPlainPathIsRefusedBeforeConnecting) {
         {QStringLiteral("/site/../.."), "/site/../..", dots},
         {QStringLiteral("site/.."), "site/..", dots},
         {QStringLiteral("./site"), "./site", dots},
+        // Servers that drop trailing dots and blanks from a part read these as "..".
+        {QStringLiteral(".. "), ".. ", dotsAndBlanks},
+        {QStringLiteral(" .."), " ..", dotsAndBlanks},
+        {QStringLiteral("..."), "...", dotsAndBlanks},
+        {QStringLiteral("site/.. /x"), "site/.. /x", dotsAndBlanks},
+        {QStringLiteral("site /x"), "site /x", QStringLiteral("a part begins or ends with a blank")},
         {QStringLiteral("..\\.."), "..\\..", QStringLiteral("it holds a backslash")},
         {QStringLiteral("~farm/site"), "~farm/site", QStringLiteral("a part starts with \"~\"")},
         {QStringLiteral("site\tx"), "site\\tx", QStringLiteral("it holds a control character")},
@@ -450,15 +642,21 @@ TEST_F(FtpHostile, ARunThatCannotConnectCountsItsPlanAsFailed) {
         int port;
     } cases[] = {{"a server that answers 550 to everything", server->serverPort()}, {"no server", 1}};
     for (const auto& failing : cases) {
-        SCOPED_TRACE(failing.what);
-        _kqFtpSettings given = settings();
-        given.fServerPort = failing.port;
-        MirrorRun run;
-        run.run(given, false);
-        EXPECT_EQ(run.mirror.currentStep(), 1);
-        EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took"))
-                        .endsWith(QStringLiteral("0 files deleted (0 kB ); 3 files copied (0 kB ); 3 failed")))
-            << run.allText().toStdString();
+        // An emulated run counts what it could not report as a real run counts what it
+        // could not do.
+        for (const bool emulate : {false, true}) {
+            SCOPED_TRACE(std::string(failing.what) + (emulate ? ", emulated" : ""));
+            _kqFtpSettings given = settings();
+            given.fServerPort = failing.port;
+            MirrorRun run;
+            run.run(given, emulate);
+            EXPECT_EQ(run.mirror.currentStep(), 1);
+            EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took"))
+                            .endsWith(QStringLiteral("0 files deleted (0 kB ); 3 files copied (0 kB ); 3 failed")))
+                << run.allText().toStdString();
+            ASSERT_EQ(run.results.size(), 1);
+            EXPECT_EQ(run.results[0].failed, 3);
+        }
     }
     expectCommandsInsideTheSite();
 }

@@ -452,40 +452,66 @@ TEST_F(FtpMirror, CountsTheUploadsOfAServerThatWentAway) {
         << summary.toStdString();
 }
 
-TEST_F(FtpMirror, EndsTheRunWhenTheServerStopsAnswering) {
-    // Each upload the stalled server leaves unanswered costs a time-out of several
-    // seconds: the run stops after the third in a row, long before the plan is through.
-    constexpr int pages = 30;
-    for (int i = 0; i < pages; ++i) writeTreeFile(local, QStringLiteral("job1/page%1.htm").arg(i, 2, 10, QChar(u'0')), "page");
-    // The probe is the first upload, page00 the second; then nothing is answered, not
-    // even the rename that would put page00 in place.
-    FtpTestServer server(remote, {QStringLiteral("--stall-after-stores"), QStringLiteral("2")});
-    ASSERT_TRUE(server.isListening());
-    MirrorRun run;
-    QElapsedTimer took;
-    took.start();
-    run.run(settingsFor(server), false);
-    // Well below what the other 29 time-outs would take.
-    EXPECT_LT(took.elapsed(), 100 * 1000);
+// Each upload a server leaves unanswered costs a time-out of several seconds: the run
+// stops its transfers after the third in a row (a server that stopped answering) or the
+// tenth in all (one that leaves every second upload unanswered, and never three in a
+// row), long before the plan is through.
+TEST_F(FtpMirror, StopsTheTransfersAfterTooManyTimeOuts) {
+    const auto page = [](int number) { return QStringLiteral("page%1.htm").arg(number, 2, 10, QChar(u'0')); };
+    const auto oddPagesBelow = [&](int end) {
+        QMap<QString, QByteArray> pages;
+        for (int number = 1; number < end; number += 2) pages.insert(page(number), "page");
+        return pages;
+    };
+    const struct {
+        const char* what;
+        QStringList flavour;  // the probe is the first upload, page00 the second
+        int pages;
+        int uploadsTimedOut;  // the other time-outs, if any, were renames
+        const char* stopped;
+        int failed;           // the uploads that timed out or were not renamed, and those not tried
+        QMap<QString, QByteArray> tree;  // what the server's job1 holds after the run
+        qint64 withinMs;      // from the start of the run, so from its first time-out as well
+    } cases[] = {
+        // page00 is taken whole under the scratch name, then nothing is answered, not even
+        // the rename that would put it in place: it stays for the next run to remove.
+        {"a server that stops answering after page00", {QStringLiteral("--stall-after-stores"), QStringLiteral("2")}, 30,
+         _kqFtpStepContext::maxTimeoutsInARow - 1, "3 time-outs in a row", 1 + 2 + 27,
+         {{QStringLiteral(".kqtestFtp-upload.part"), "page"}}, 100 * 1000},
+        {"a server that leaves every second upload unanswered", {QStringLiteral("--leave-every-second-store")}, 40,
+         _kqFtpStepContext::maxTimeoutsInAll, "10 time-outs in all", 10 + 21, oddPagesBelow(19), 120 * 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(local).removeRecursively();
+        QDir(remote + QStringLiteral("/site")).removeRecursively();
+        QDir().mkpath(remote + QStringLiteral("/site"));
+        for (int i = 0; i < c.pages; ++i) writeTreeFile(local, QStringLiteral("job1/") + page(i), "page");
+        FtpTestServer server(remote, c.flavour);
+        ASSERT_TRUE(server.isListening());
+        MirrorRun run;
+        QElapsedTimer took;
+        took.start();
+        run.run(settingsFor(server), false);
+        EXPECT_LT(took.elapsed(), c.withinMs);
 
-    EXPECT_EQ(run.doneCount, 1);
-    EXPECT_EQ(run.mirror.currentStep(), 5) << run.allText().toStdString();
-    EXPECT_TRUE(run.logged(QStringLiteral("Unable to rename upload on ftp; RNFR /site/job1/.kqtestFtp-upload.part RNTO "
-                                          "/site/job1/page00.htm; ")))
-        << run.allText().toStdString();
-    EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
-                            [](const LogLine& line) { return line.text.startsWith(u"Unable to upload file to ftp; "); }),
-              _kqFtpStepContext::maxTimeoutsInARow - 1)
-        << run.allText().toStdString();
-    EXPECT_TRUE(run.logged(QStringLiteral("The FTP server stopped answering: 3 time-outs in a row; the run stops its transfers!")));
-    EXPECT_FALSE(run.logged(QStringLiteral("- Aborted")));
-    // job1 made it; the three that timed out and the 27 not tried failed. page00 is whole
-    // under the scratch name only, for the next run to remove.
-    const QString summary = run.lineStarting(QStringLiteral("ftp took"));
-    EXPECT_TRUE(summary.endsWith(QStringLiteral("%1 files copied (0 kB ); %2 failed").arg(pages + 1).arg(pages)))
-        << summary.toStdString();
-    EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")),
-              (QMap<QString, QByteArray>{{QStringLiteral(".kqtestFtp-upload.part"), "page"}}));
+        EXPECT_EQ(run.doneCount, 1);
+        EXPECT_EQ(run.mirror.currentStep(), 5) << run.allText().toStdString();
+        EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
+                                [](const LogLine& line) { return line.text.startsWith(u"Unable to upload file to ftp; "); }),
+                  c.uploadsTimedOut)
+            << run.allText().toStdString();
+        EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
+                                [](const LogLine& line) { return line.text.startsWith(u"The FTP server stopped answering"); }),
+                  1);
+        EXPECT_TRUE(run.logged(QStringLiteral("The FTP server stopped answering: %1; the run stops its transfers!")
+                                   .arg(QLatin1StringView(c.stopped))));
+        EXPECT_FALSE(run.logged(QStringLiteral("- Aborted")));
+        const QString summary = run.lineStarting(QStringLiteral("ftp took"));
+        EXPECT_TRUE(summary.endsWith(QStringLiteral("%1 files copied (0 kB ); %2 failed").arg(c.pages + 1).arg(c.failed)))
+            << summary.toStdString();
+        EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")), c.tree);
+    }
 }
 
 }  // namespace

@@ -7,11 +7,18 @@
 #include "kqStringQt.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <fcntl.h>
+#include <functional>
+#include <stdio.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +29,28 @@ QStringList listed(const _kqFtpEntryList& list) {
         entries << list[i].folder.toQString() + u'|' + list[i].name.toQString() +
                        (list[i].isDir ? QStringLiteral("/") : QString());
     return entries;
+}
+
+// The settings of a scan of `local` with the job sites switched on, as step 0 gives them.
+_kqFtpSettings scanSettings(const QString& local, _kqFtpStepContext& context) {
+    _kqFtpSettings request;
+    request.fServer = QStringLiteral("127.0.0.1");
+    request.localFolder = local;
+    request.fUploadJobSites = true;
+    return settingsForRun(request, context).value();
+}
+
+_FtpFileEntry entry(const QString& folder, const QString& name, bool isDir) {
+    _FtpFileEntry made{};
+    made.folder = folder;
+    made.name = name;
+    made.isDir = isDir ? 1 : 0;
+    return made;
+}
+
+void makeLink(const QString& target, const QString& link) {
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0)
+        << link.toStdString();
 }
 
 }  // namespace
@@ -84,4 +113,113 @@ TEST(FtpLocalScanStep, NamesEachFolderItCouldNotReadWholeByItsFolderText) {
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const QString& line) { return line.startsWith(failure); }), 1)
             << lines.join(u'\n').toStdString();
     }
+}
+
+// Every local entry the scan refuses or cannot read is counted, and its server copy, with
+// what lies below it, is kept: the scan names it by the path a listing gives for it.
+TEST(FtpLocalScanStep, KeepsTheServerCopyOfEveryEntryItRefuses) {
+    QTemporaryDir temporary;
+    const QString local = temporary.filePath(QStringLiteral("jobData"));
+    const QString outside = temporary.filePath(QStringLiteral("archive"));
+    // QDir cannot remove it: it takes the name as UTF-8.
+    const QByteArray notUtf8 = QFile::encodeName(local) + "/job2/caf\xe9.htm";
+    const struct {
+        const char* what;
+        std::function<void()> make;  // in `local`
+        QString kept;
+        QString logged;  // after the job data folder
+    } cases[] = {
+        {"a job site moved away and linked back",
+         [&] { makeLink(outside + QStringLiteral("/job1"), local + QStringLiteral("/job1")); }, QStringLiteral("job1"),
+         QStringLiteral("Local link refused; %1/job1; it leads outside the job data folder!")},
+        {"a link that loops",
+         [&] { makeLink(QStringLiteral("loop"), local + QStringLiteral("/job2/loop")); }, QStringLiteral("job2/loop"),
+         QStringLiteral("Local link refused; %1/job2/loop; it leads through more than 40 links!")},
+        {"a link to a folder inside",
+         [&] { makeLink(QStringLiteral("../job2"), local + QStringLiteral("/job3/copy")); }, QStringLiteral("job3/copy"),
+         QStringLiteral("Local link refused; %1/job3/copy; it leads to a folder, and linked folders are not entered!")},
+        {"a link that leads nowhere",
+         [&] { makeLink(QStringLiteral("moved/index.htm"), local + QStringLiteral("/job3/old.htm")); },
+         QStringLiteral("job3/old.htm"),
+         QStringLiteral("Local link not readable; %1/job3/old.htm; No such file or directory!")},
+        {"a name the name rule refuses",
+         [&] { writeTreeFile(local, QStringLiteral("job2/a\u202e.htm"), "page"); }, QStringLiteral("job2/a\u202e.htm"),
+         QStringLiteral("Local name refused; %1/job2/a\\u202e.htm; holds a control character!")},
+        // Not UTF-8: a listing of the same bytes gives them as Latin-1.
+        {"a name that is not UTF-8",
+         [&] {
+             const int file = ::open(notUtf8.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+             ASSERT_GE(file, 0);
+             ::close(file);
+         },
+         QStringLiteral("job2/caf\u00e9.htm"),
+         QStringLiteral("Local name refused; %1/job2/caf\ufffd.htm; holds a character outside Latin-1!")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(local).removeRecursively();
+        writeTreeFile(local, QStringLiteral("job2/index.htm"), "page");
+        writeTreeFile(local, QStringLiteral("job3/index.htm"), "page");
+        c.make();
+
+        QStringList lines;
+        _kqFtpStepContext context([&](int, int, const QString& text) { lines << text; });
+        const _kqFtpSettings settings = scanSettings(local, context);
+        _kqFtpEntryList list;
+        const std::optional<std::vector<QString>> kept = scanLocalFolder(settings, context, list);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(QStringList(kept->begin(), kept->end()), QStringList{c.kept});
+        EXPECT_EQ(context.failureCount(), 1);
+        EXPECT_EQ(lines.count(c.logged.arg(local)), 1) << lines.join(u'\n').toStdString();
+        ::unlink(notUtf8.constData());
+    }
+}
+
+// A job site swapped for a link to elsewhere while the scan runs: whichever the scan
+// meets, the site's server copy is never planned for deletion.
+TEST(FtpLocalScanStep, AFolderSwappedForALinkWhileTheScanRunsKeepsItsServerCopy) {
+    QTemporaryDir temporary;
+    const QString local = temporary.filePath(QStringLiteral("jobData"));
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "page");
+    writeTreeFile(local, QStringLiteral("job1/sub/x.htm"), "page");
+    makeLink(temporary.filePath(QStringLiteral("archive/job1")), local + QStringLiteral("/job1.link"));
+    const QByteArray folder = QFile::encodeName(local + QStringLiteral("/job1"));
+    const QByteArray link = QFile::encodeName(local + QStringLiteral("/job1.link"));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        while (!stop) {
+            if (::renameat2(AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE) != 0) return;
+            ++swaps;
+        }
+    });
+    int metALink = 0, metAFolder = 0;
+    for (int scan = 0; scan < 2000 && (metALink < 20 || metAFolder < 20); ++scan) {
+        _kqFtpStepContext context([](int, int, const QString&) {});
+        const _kqFtpSettings settings = scanSettings(local, context);
+        _kqFtpEntryList scanned;
+        const std::optional<std::vector<QString>> kept = scanLocalFolder(settings, context, scanned);
+        ASSERT_TRUE(kept);
+        _kqFtpEntryList remote;
+        for (const _FtpFileEntry& onServer :
+             {entry({}, QStringLiteral("job1"), true), entry(QStringLiteral("job1"), QStringLiteral("index.htm"), false),
+              entry(QStringLiteral("job1"), QStringLiteral("sub"), true),
+              entry(QStringLiteral("job1/sub"), QStringLiteral("x.htm"), false),
+              entry({}, QStringLiteral("stale"), true)})
+            *remote.append() = onServer;
+        sortEntries(remote.entries(), 0, remote.count() - 1);
+        const QStringList found = listed(scanned);
+        const bool keptJob1 = std::find(kept->begin(), kept->end(), QStringLiteral("job1")) != kept->end();
+        // The directory listing may miss a name that moves while it is read.
+        if (!keptJob1 && !found.contains(QStringLiteral("|job1/"))) continue;
+        (keptJob1 && !found.contains(QStringLiteral("|job1/")) ? metALink : metAFolder) += 1;
+        ASSERT_TRUE(compareLists(*kept, 0, context, scanned, remote));
+        EXPECT_EQ(listed(remote), QStringList{QStringLiteral("|stale/")}) << found.join(u' ').toStdString();
+    }
+    stop = true;
+    swapper.join();
+    ASSERT_GT(swaps, 0) << "the file system cannot exchange a folder and a link";
+    EXPECT_GT(metALink, 0);
+    EXPECT_GT(metAFolder, 0);
 }
