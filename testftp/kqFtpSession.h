@@ -13,6 +13,7 @@
 #include "kqLogLevels.h"
 
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QString>
 #include <cstdio>
 #include <functional>
@@ -86,6 +87,9 @@ private:
     int perform(const Transfer& transfer);
     static size_t writeCallback(char* data, size_t size, size_t count, void* session);
     static int debugCallback(CURL* handle, int type, char* data, size_t size, void* session);
+    // Logs bytes sent or received (a line of the protocol trace, a received block) after
+    // `prefix`.
+    void logBytes(QLatin1StringView prefix, const char* data, size_t size);
 
     LogFunction log;
     CURL* easy = nullptr;

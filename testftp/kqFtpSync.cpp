@@ -1,5 +1,6 @@
 #include "kqFtpSync.h"
 
+#include "kqFtpCurlMemory.h"
 #include "kqFtpText.h"
 
 #include <QMetaMethod>
@@ -13,7 +14,7 @@ _kqFTPSync::_kqFTPSync()
     : QObject(nullptr),
       context([this](int level, int flags, const QString& text) { logLine(level, flags, text); }),
       session([this](int level, int flags, const QString& text) { logLine(level, flags, text); }) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    kqFtpCurlGlobalInit();
 }
 
 _kqFTPSync::~_kqFTPSync() {
@@ -24,12 +25,14 @@ _kqFTPSync::~_kqFTPSync() {
 }
 
 void _kqFTPSync::logLine(int level, int flags, const QString& text) {
-    QStringList values;
+    QString masked;
     {
+        // Masked under the lock: a copy of the list would share the passwords, and a
+        // shared text is not wiped by wipeSecrets.
         const QMutexLocker lock(&secretsLock);
-        values = secrets;
+        masked = maskSecrets(text, secrets);
     }
-    emit signalLog(level, flags, maskSecrets(text, values));
+    emit signalLog(level, flags, masked);
 }
 
 void _kqFTPSync::takeSettings(_kqFtpSettings settings) {
@@ -40,12 +43,11 @@ void _kqFTPSync::takeSettings(_kqFtpSettings settings) {
 }
 
 void _kqFTPSync::wipeSecrets() {
-    QStringList values;
     {
         const QMutexLocker lock(&secretsLock);
-        values.swap(secrets);
+        for (QString& value : secrets) wipe(value);
+        secrets.clear();
     }
-    for (QString& value : values) wipe(value);
     // The list shared them with these: wiped only now that they hold the last copy.
     current.fPass.wipe();
     current.fProxyPass.wipe();
