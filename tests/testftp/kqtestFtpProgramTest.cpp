@@ -238,4 +238,24 @@ TEST_F(TestFtpProgram, OutsideAnInstallationItSaysSoAndEndsWithMinusOne) {
     EXPECT_FALSE(printed.contains(QStringLiteral("window shown")));
 }
 
+// Without a display, and without a platform named, Qt cannot make its platform: the
+// program says so on standard error (Qt's messages come before the log files are open)
+// and ends with a non-zero exit code, not with Qt's abort and a core.
+TEST_F(TestFtpProgram, WithoutADisplayItSaysWhyAndEnds) {
+    QProcessEnvironment bare = environment;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        bare.remove(QLatin1StringView(name));
+    QProcess program;
+    program.setProcessEnvironment(bare);
+    program.start(QStringLiteral(KQ_TESTFTP_PROGRAM), inRoot());
+    ASSERT_TRUE(program.waitForFinished(30000));
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+    EXPECT_NE(program.exitCode(), 0);
+    EXPECT_TRUE(errors.contains(QStringLiteral("could not connect to display"))) << errors.toStdString();
+    const QString reason = errors.trimmed().section(u'\n', -1);
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("kqtestFtp: cannot start: ")) && reason.contains(QStringLiteral("platform plugin")))
+        << errors.toStdString();
+}
+
 }  // namespace
