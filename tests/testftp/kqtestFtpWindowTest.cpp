@@ -197,6 +197,16 @@ protected:
     bool waitForRunEnd() {
         return QTest::qWaitFor([this] { return button("buttonStartTest")->isEnabled(); }, runTimeoutMs);
     }
+    // Starts a run with a password the server refuses (the configuration's is kept);
+    // true when the run has ended.
+    bool runWithARefusedPassword() {
+        const _kqString<200> password = config().getString("fPass");
+        config().setString("fPass", _kqString<200>("not the password"));
+        click("buttonStartTest");
+        const bool ended = waitForRunEnd();
+        config().setString("fPass", password);
+        return ended;
+    }
     bool waitForBoldLabels(int count) {
         return QTest::qWaitFor([this, count] { return boldLabels() >= count; }, runTimeoutMs);
     }
@@ -447,12 +457,7 @@ TEST_F(TestFtpWindow, ARefusedLoginMarksItsStepAndTheNextRunClearsTheMark) {
     startServer();
     openWindow();
     click("checkDontCopy");
-    const _kqString<200> password = config().getString("fPass");
-    config().setString("fPass", _kqString<200>("not the password"));
-    click("buttonStartTest");
-    const bool ended = waitForRunEnd();
-    config().setString("fPass", password);
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(runWithARefusedPassword());
     // Step 2 failed: labels 0 and 1 bold, label 2 marked with what was not done.
     EXPECT_EQ(boldLabels(), 3);
     EXPECT_EQ(errorMarkedLabels(window.get()), QStringList{"2. Connecting to Ftp server... (26 failed)"});
@@ -480,12 +485,7 @@ TEST_F(TestFtpWindow, ARunThatFailsEarlyShowsNoListsOfTheRunBefore) {
     ASSERT_EQ(paneLines("logEdit_copy").size(), 26);
     ASSERT_EQ(paneLines("logEdit_delete").size(), 2);
 
-    const _kqString<200> password = config().getString("fPass");
-    config().setString("fPass", _kqString<200>("not the password"));
-    click("buttonStartTest");
-    const bool ended = waitForRunEnd();
-    config().setString("fPass", password);
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(runWithARefusedPassword());
     // Step 2 failed (the emulation's failed count aside).
     const QStringList marked = errorMarkedLabels(window.get());
     EXPECT_TRUE(marked.size() == 1 && marked[0].startsWith(u"2. Connecting to Ftp server... ("))
