@@ -35,8 +35,9 @@ constexpr const char* ignoredQtMessages[] = {
     "does not support propagateSizeHints()",
 };
 
-// A program that cannot start ends with this, as main does when its start-up fails (-1).
-constexpr int cannotStartExitCode = 255;
+// A program ended by a fatal Qt message ends with this, as main does when its start-up
+// fails (-1).
+constexpr int fatalExitCode = 255;
 
 // A Qt message that comes while no log file is named: one line on standard error. A
 // fatal one ends the program there, with its reason and a non-zero exit code, instead of
@@ -45,11 +46,10 @@ constexpr int cannotStartExitCode = 255;
 void reportOnStandardError(const QString& program, QtMsgType type, const QMessageLogContext& context,
                            const QString& text) {
     const QString reason = qFormatLogMessage(type, context, text).simplified();
-    const QString line = program + (type == QtFatalMsg ? QLatin1String(": cannot start: ") : QLatin1String(": ")) +
-                         reason + u'\n';
+    const QString line = program + (type == QtFatalMsg ? QLatin1String(": fatal: ") : QLatin1String(": ")) + reason + u'\n';
     std::fputs(line.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
-    if (type == QtFatalMsg) _exit(cannotStartExitCode);
+    if (type == QtFatalMsg) _exit(fatalExitCode);
 }
 
 // A refused message box is worth a line in the files, never a box of its own.
@@ -157,8 +157,8 @@ void __KQ::handleQtMessage(QtMsgType type, const QMessageLogContext& context, co
     case QtFatalMsg: level = kqLogCritical; break;
     default: return;
     }
-    // Before the start-up has named the log files nothing of this reaches a file or a
-    // box (the platform that shows boxes may be what failed).
+    // Before the start-up has named the log files the message goes to standard error and
+    // opens no box (the platform that would show it may be what failed).
     const bool logsNamed = logMain && logMain->hasLogFileName();
     if (!logsNamed && (type == QtFatalMsg || fileLevelOn(level)))
         reportOnStandardError(appInfo.appName.toQString(), type, context, text);

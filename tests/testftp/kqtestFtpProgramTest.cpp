@@ -254,7 +254,7 @@ TEST_F(TestFtpProgram, WithoutADisplayItSaysWhyAndEnds) {
     EXPECT_NE(program.exitCode(), 0);
     EXPECT_TRUE(errors.contains(QStringLiteral("could not connect to display"))) << errors.toStdString();
     const QString reason = errors.trimmed().section(u'\n', -1);
-    EXPECT_TRUE(reason.startsWith(QStringLiteral("kqtestFtp: cannot start: ")) && reason.contains(QStringLiteral("platform plugin")))
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("kqtestFtp: fatal: ")) && reason.contains(QStringLiteral("platform plugin")))
         << errors.toStdString();
 }
 
