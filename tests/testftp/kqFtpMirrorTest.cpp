@@ -243,6 +243,7 @@ TEST_F(FtpMirror, KeepsSecretsOutOfTheTrace) {
 // login. This test holds it as UTF-16 only: after the run no 8-bit copy of it is left in
 // the process, in libcurl's freed memory neither.
 TEST_F(FtpMirror, LeavesNoEightBitCopyOfAUrlPassword) {
+    if (memorySearchSkipped) GTEST_SKIP() << memorySearchSkipped;
     FtpTestServer server(remote);
     ASSERT_TRUE(server.isListening());
     const QString password = QString::fromUtf16(u"Utf16-Only-Url-Password-4711");

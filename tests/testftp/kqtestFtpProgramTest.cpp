@@ -133,6 +133,7 @@ TEST_F(TestFtpProgram, EmulatesThenMirrorsTheWebsite) {
 // the settings' copies, the log lines and their masking, libcurl's freed memory or the
 // stack of a thread. The configuration holds it scrambled only.
 TEST_F(TestFtpProgram, NoCopyOfThePasswordStaysInMemoryAfterARun) {
+    if (memorySearchSkipped) GTEST_SKIP() << memorySearchSkipped;
     const QString password = QStringLiteral("Qz7-Memory-Pw!");
     server = std::make_unique<FtpTestServer>(temporary.filePath(QStringLiteral("server")),
                                              QStringList{QStringLiteral("--password"), password});
