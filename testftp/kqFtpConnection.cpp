@@ -18,7 +18,10 @@
 
 namespace {
 
-QString serverForLog(const _kqFtpSettings& settings) { return serverWithPort(settings.fServer, settings.fServerPort); }
+// The server as the connect lines show it: a password in its URL never reaches the line.
+QString serverForLog(const _kqFtpSettings& settings) {
+    return serverWithPort(shownUrl(settings.fServer), settings.fServerPort);
+}
 
 // Uploads the probe file and reads its time back from the listing: the difference of
 // the two clocks, plus 90 seconds, is taken off every remote time.

@@ -13,15 +13,6 @@ static_assert(std::is_same_v<curl_off_t, int64_t>, "the progress callback's byte
 
 namespace {
 
-// "\r\n" becomes "\n", and one trailing "\n" goes: a block or a trace line as the log
-// shows it.
-QString shownText(const char* data, size_t size) {
-    QByteArray text(data, qsizetype(size));
-    text.replace("\r\n", "\n");
-    if (text.endsWith('\n')) text.chop(1);
-    return QString::fromLatin1(text);
-}
-
 // How long one wait for the connection's sockets lasts at most: an end request is seen
 // between two waits.
 constexpr long pollInterval = 250;  // ms
@@ -255,9 +246,11 @@ size_t _kqFtpSession::writeCallback(char* data, size_t size, size_t count, void*
         session->stopped = Stop::listFull;
         return 0;
     }
-    if (session->logReceived)
-        session->log(kqLogFtpDetail, kqlfNoLineBreak,
-                     QStringLiteral("size:%1x%2 \n %3").arg(size).arg(count).arg(shownText(data, bytes)));
+    if (session->logReceived) {
+        const QByteArray head = QByteArrayLiteral("size:") + QByteArray::number(qulonglong(size)) + 'x' +
+                                QByteArray::number(qulonglong(count)) + " \n ";
+        session->logBytes(QLatin1StringView(head), data, bytes);
+    }
     return bytes;
 }
 
@@ -270,18 +263,22 @@ size_t _kqFtpSession::readCallback(char* data, size_t size, size_t count, void* 
 
 int _kqFtpSession::debugCallback(CURL*, int type, char* data, size_t size, void* pointer) {
     auto* session = static_cast<_kqFtpSession*>(pointer);
-    // The mirror's log masks the password of PASS and the value of authorization headers.
     switch (type) {
-    case CURLINFO_TEXT: session->log(kqLogFtpDetail, kqlfNoLineBreak, shownText(data, size)); break;
-    case CURLINFO_HEADER_IN:
-        session->log(kqLogFtpDetail, kqlfNoLineBreak, QStringLiteral("IN: ") + shownText(data, size));
-        break;
-    case CURLINFO_HEADER_OUT:
-        session->log(kqLogFtpDetail, kqlfNoLineBreak, QStringLiteral("OUT: ") + shownText(data, size));
-        break;
+    case CURLINFO_TEXT: session->logBytes({}, data, size); break;
+    case CURLINFO_HEADER_IN: session->logBytes(QLatin1StringView("IN: "), data, size); break;
+    case CURLINFO_HEADER_OUT: session->logBytes(QLatin1StringView("OUT: "), data, size); break;
     default: break;
     }
     return 0;
+}
+
+void _kqFtpSession::logBytes(QLatin1StringView prefix, const char* data, size_t size) {
+    // The password of PASS and the value of authorization headers never reach the text;
+    // what else a server sent (it may echo a password) is masked by the mirror's log
+    // and wiped here.
+    QString line = shownTrace(prefix, QByteArrayView(data, qsizetype(size)));
+    log(kqLogFtpDetail, kqlfNoLineBreak, line);
+    wipe(line);
 }
 
 bool _kqFtpSession::isNetworkUnreachable(CURL* handle, int curlResult) {

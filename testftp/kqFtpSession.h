@@ -14,6 +14,7 @@
 #include "kqLogLevels.h"
 
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -104,6 +105,9 @@ private:
     static int progressCallback(void* session, int64_t, int64_t, int64_t, int64_t);
     static size_t writeCallback(char* data, size_t size, size_t count, void* session);
     static int debugCallback(CURL* handle, int type, char* data, size_t size, void* session);
+    // Logs bytes sent or received (a line of the protocol trace, a received block) after
+    // `prefix`.
+    void logBytes(QLatin1StringView prefix, const char* data, size_t size);
 
     LogFunction log;
     EndRequest endRequested;

@@ -3,6 +3,7 @@
 #include "kqFtpNames.h"
 #include "kqFtpStepContext.h"
 #include "kqFtpSteps.h"
+#include "kqFtpText.h"
 #include "kqLogLevels.h"
 #include "kqText.h"
 
@@ -27,9 +28,9 @@ std::optional<_kqFtpSettings> settingsForRun(_kqFtpSettings requested, _kqFtpSte
                     QStringLiteral("Unable to resolve FTP %1 name '%2'!").arg(QLatin1String(kind), kqShownControls(name)));
         return std::nullopt;
     };
-    if (kqHasControlCharacter(requested.fServer.text())) return refuseHost("server", requested.fServer);
+    if (kqHasControlCharacter(requested.fServer.text())) return refuseHost("server", shownUrl(requested.fServer));
     if (requested.fProxyType != 0 && kqHasControlCharacter(requested.fProxyServer.text()))
-        return refuseHost("proxy", requested.fProxyServer);
+        return refuseHost("proxy", shownUrl(requested.fProxyServer));
 
     // The mirror deletes everything below fPath that the job data folder lacks: a
     // folder that is no plain path could be the account's parent, or another's.

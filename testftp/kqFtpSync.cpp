@@ -1,6 +1,7 @@
 #include "kqFtpSync.h"
 
 #include "kqFtpNames.h"
+#include "kqFtpCurlMemory.h"
 #include "kqFtpText.h"
 
 #include <QMetaMethod>
@@ -15,7 +16,7 @@ _kqFTPSync::_kqFTPSync()
       context([this](int level, int flags, const QString& text) { logLine(level, flags, text); }),
       session([this](int level, int flags, const QString& text) { logLine(level, flags, text); },
               [this] { return context.abortRequested(); }) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    kqFtpCurlGlobalInit();
 }
 
 _kqFTPSync::~_kqFTPSync() {
@@ -26,14 +27,16 @@ _kqFTPSync::~_kqFTPSync() {
 }
 
 void _kqFTPSync::logLine(int level, int flags, const QString& text) {
-    QStringList values;
+    QString masked;
     {
+        // Masked under the lock: a copy of the list would share the passwords, and a
+        // shared text is not wiped by wipeSecrets.
         const QMutexLocker lock(&secretsLock);
-        values = secrets;
+        masked = maskSecrets(text, secrets);
     }
     // A server's answers and listings, and the names of both sides, may hold anything: no
     // control character reaches a log line as it is, but the line feeds between its lines.
-    emit signalLog(level, flags, shownControls(maskSecrets(text, values), true));
+    emit signalLog(level, flags, shownControls(masked, true));
 }
 
 void _kqFTPSync::takeSettings(_kqFtpSettings settings) {
@@ -44,12 +47,11 @@ void _kqFTPSync::takeSettings(_kqFtpSettings settings) {
 }
 
 void _kqFTPSync::wipeSecrets() {
-    QStringList values;
     {
         const QMutexLocker lock(&secretsLock);
-        values.swap(secrets);
+        for (QString& value : secrets) wipe(value);
+        secrets.clear();
     }
-    for (QString& value : values) wipe(value);
     // The list shared them with these: wiped only now that they hold the last copy.
     current.fPass.wipe();
     current.fProxyPass.wipe();

@@ -1,11 +1,14 @@
 #include "kqFtpText.h"
 
-#include <QRegularExpression>
 #include <QStringList>
+#include <QStringTokenizer>
 #include <QUrl>
+
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string.h>
+#include <vector>
 
 QByteArray ftpUrlPath(const QString& path) {
     QByteArray result;
@@ -63,50 +66,126 @@ PasswordPlace findUrlPassword(QStringView text, qsizetype from) {
     return {};
 }
 
-// The password of every "scheme://user:password@" in the line, hidden.
-QString maskUrlPasswords(QString line) {
-    for (PasswordPlace place = findUrlPassword(line, 0); place.first >= 0;
-         place = findUrlPassword(line, place.first + hidden.size()))
-        line.replace(place.first, place.end - place.first, hidden);
-    return line;
+bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// Where the secret of a PASS command or of an authorization header starts in a line (a
+// trace prefix such as "OUT: " may come first): after "PASS" or after the header's ":".
+// -1 for any other line. Only the line's head is read. Text is a QStringView, or a
+// QLatin1StringView over bytes that no text holds yet.
+template <typename Text>
+qsizetype credentialStart(Text line) {
+    qsizetype prefix = 0;
+    while (prefix < line.size() && isWordCharacter(QChar(line[prefix]))) ++prefix;
+    prefix = prefix > 0 && line.sliced(prefix).startsWith(QLatin1StringView(": ")) ? prefix + 2 : 0;
+    for (const qsizetype head : {prefix, qsizetype(0)}) {
+        const Text rest = line.sliced(head);
+        const QLatin1StringView pass("PASS");
+        if (rest.startsWith(pass) && (rest.size() == pass.size() || !isWordCharacter(QChar(rest[pass.size()]))))
+            return head + pass.size();
+        const QLatin1StringView proxy("Proxy-"), header("Authorization:");
+        const qsizetype named = rest.startsWith(proxy, Qt::CaseInsensitive) ? proxy.size() : 0;
+        if (rest.sliced(named).startsWith(header, Qt::CaseInsensitive)) return head + named + header.size();
+    }
+    return -1;
 }
 
-// One line: a PASS command (possibly behind a trace prefix such as "OUT: ") or an
-// authorization header keeps only its name.
-QString maskLine(const QString& line) {
-    static const QRegularExpression command(QStringLiteral(R"(^((?:\w+: )?PASS)\b.*$)"));
-    static const QRegularExpression header(
-        QStringLiteral(R"(^((?:\w+: )?(?:Proxy-)?Authorization:).*$)"), QRegularExpression::CaseInsensitiveOption);
-    QString masked = line;
-    masked.replace(command, QStringLiteral("\\1 ") + hidden);
-    masked.replace(header, QStringLiteral("\\1 ") + hidden);
-    return maskUrlPasswords(masked);
-}
-
-bool mayHoldSecret(const QString& text) {
+bool mayHoldSecret(QStringView text) {
     return text.contains(QLatin1StringView("PASS")) || text.contains(QLatin1StringView("uthorization"), Qt::CaseInsensitive) ||
            (text.contains(schemeEnd) && text.contains(u'@'));
 }
 
 constexpr qsizetype shortestMaskedValue = 4;
 
+// A part of a text that a log line hides: "********" in its place, or " ********" for
+// the rest of a credential line.
+struct HiddenPart {
+    qsizetype first, end;
+    bool afterBlank = false;
+};
+
+// Every part of the text that holds a secret, by where it starts; found without
+// copying the text.
+std::vector<HiddenPart> hiddenParts(QStringView text, const QStringList& values) {
+    std::vector<HiddenPart> parts;
+    if (mayHoldSecret(text)) {
+        qsizetype lineStart = 0;
+        for (const QStringView line : QStringTokenizer(text, u'\n')) {
+            if (const qsizetype secret = credentialStart(line); secret >= 0)
+                parts.push_back({lineStart + secret, lineStart + line.size(), true});
+            else
+                for (PasswordPlace place = findUrlPassword(line, 0); place.first >= 0; place = findUrlPassword(line, place.end))
+                    parts.push_back({lineStart + place.first, lineStart + place.end});
+            lineStart += line.size() + 1;
+        }
+    }
+    for (const QString& value : values) {
+        if (value.size() < shortestMaskedValue) continue;
+        for (qsizetype at = text.indexOf(value); at >= 0; at = text.indexOf(value, at + value.size()))
+            parts.push_back({at, at + value.size()});
+    }
+    std::sort(parts.begin(), parts.end(), [](const HiddenPart& a, const HiddenPart& b) { return a.first < b.first; });
+    return parts;
+}
+
 }  // namespace
 
 QString maskSecrets(const QString& text, const QStringList& values) {
-    QString masked = text;
-    if (mayHoldSecret(text)) {
-        QStringList lines = text.split(u'\n');
-        for (QString& line : lines) line = maskLine(line);
-        masked = lines.join(u'\n');
+    const std::vector<HiddenPart> parts = hiddenParts(text, values);
+    if (parts.empty()) return text;
+    // Built from the parts around the secrets: no text on the way holds one.
+    QString masked;
+    masked.reserve(text.size() + qsizetype(parts.size()) * (hidden.size() + 1));
+    qsizetype shownFrom = 0;
+    for (const HiddenPart& part : parts) {
+        if (part.first < shownFrom) {  // within a part hidden already: the two are hidden as one
+            shownFrom = qMax(shownFrom, part.end);
+            continue;
+        }
+        masked += QStringView(text).sliced(shownFrom, part.first - shownFrom);
+        if (part.afterBlank) masked += u' ';
+        masked += hidden;
+        shownFrom = part.end;
     }
-    for (const QString& value : values)
-        if (value.size() >= shortestMaskedValue) masked.replace(value, hidden);
+    masked += QStringView(text).sliced(shownFrom);
     return masked;
+}
+
+QString shownTrace(QLatin1StringView prefix, QByteArrayView data) {
+    QLatin1StringView block(data.data(), data.size());
+    const bool endsLine = block.endsWith(u'\n');
+    if (endsLine) block.chop(1);
+    QString text;
+    text.reserve(prefix.size() + block.size() + hidden.size() + 1);
+    text += prefix;
+    for (qsizetype from = 0;;) {
+        const qsizetype lineEnd = block.indexOf(u'\n', from);
+        const bool last = lineEnd < 0;
+        QLatin1StringView line = block.sliced(from, (last ? block.size() : lineEnd) - from);
+        if ((!last || endsLine) && line.endsWith(u'\r')) line.chop(1);
+        const qsizetype secret = credentialStart(line);
+        if (secret < 0) {
+            text += line;
+        } else {
+            text += line.first(secret);
+            text += u' ';
+            text += hidden;
+        }
+        if (last) break;
+        text += u'\n';
+        from = lineEnd + 1;
+    }
+    return text;
 }
 
 QString urlPassword(const QString& url) {
     const PasswordPlace place = passwordAt(url, authorityStart(url));
     return place.first < 0 ? QString() : url.mid(place.first, place.end - place.first);
+}
+
+QString shownUrl(const QString& url) {
+    const PasswordPlace place = passwordAt(url, authorityStart(url));
+    if (place.first < 0) return url;
+    return url.first(place.first) + hidden + url.sliced(place.end);
 }
 
 int serverPort(const QString& server) {
@@ -126,13 +205,27 @@ QString serverWithPort(const QString& server, int port) {
     return serverPort(server) < 0 ? server + u':' + QString::number(port) : server;
 }
 
+namespace {
+
+// Zeros the whole block a text or byte array owns alone, the room before and after its
+// contents too (what a shortened text left behind, what it moved from).
+template <typename Owned>
+void wipeBlock(Owned& owned) {
+    if (owned.capacity() == 0 || !owned.isDetached()) return;
+    auto& block = owned.data_ptr();
+    using Unit = std::remove_pointer_t<decltype(block.data())>;
+    explicit_bzero(block.data() - block.freeSpaceAtBegin(), sizeof(Unit) * size_t(block.constAllocatedCapacity()));
+}
+
+}  // namespace
+
 void wipe(QString& text) {
-    if (!text.isEmpty() && text.isDetached()) explicit_bzero(text.data(), sizeof(QChar) * size_t(text.size()));
+    wipeBlock(text);
     text = QString();
 }
 
 void wipe(QByteArray& bytes) {
-    if (!bytes.isEmpty() && bytes.isDetached()) explicit_bzero(bytes.data(), size_t(bytes.size()));
+    wipeBlock(bytes);
     bytes = QByteArray();
 }
 

@@ -3,6 +3,8 @@
 // the clock offset.
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -20,11 +22,21 @@ bool hasLineBreak(const QString& text);
 // "scheme://user:password@host" URL (everything from the first ":" of the user-info to
 // its end, the last "@" before the host, whatever it holds) and every occurrence of
 // the given values of 4 characters or more (shorter ones would hide ordinary words).
+// The masked text is built from the parts around the secrets: nothing on the way holds
+// a copy of one, so that the caller's wipe of the text is the last.
 QString maskSecrets(const QString& text, const QStringList& values = {});
+
+// Bytes sent or received (a trace line, a listing block) as a log line shows them, after
+// `prefix`: "\r\n" becomes "\n", one trailing "\n" goes, and the secret of a PASS
+// command or an authorization header is hidden before any text holds it.
+QString shownTrace(QLatin1StringView prefix, QByteArrayView data);
 
 // The password of a server URL ("scheme://user:password@host", the scheme may be
 // missing), empty when it carries none.
 QString urlPassword(const QString& url);
+// The URL as log lines show it: its password, if any, hidden ("********") without a
+// copy of it.
+QString shownUrl(const QString& url);
 
 // The port written in a server URL ("ftp://user:pw@host:2121", "host:2121"), -1 when it
 // names none.
@@ -32,8 +44,9 @@ int serverPort(const QString& server);
 // The server as the connect lines show it: with `port` unless it names its own.
 QString serverWithPort(const QString& server, int port);
 
-// Overwrites the text's characters with zeros where no other copy shares them, then
-// empties it: for passwords, which must not stay in freed memory.
+// Overwrites the text's memory with zeros where no other copy shares it (the whole block,
+// room around the characters included), then empties it: for passwords, which must not
+// stay in freed memory.
 void wipe(QString& text);
 void wipe(QByteArray& bytes);
 

@@ -186,6 +186,10 @@ void kqtestFtp::startTest() {
         enableMirrorLogLevels();
     }
     setStatusLabels(true, mirror->currentStep(), false);
+    // The panes show this run's lists once it reaches step 5: a run that ends before
+    // then leaves them empty, not showing the last run's.
+    ui->logEdit_copy->clear();
+    ui->logEdit_delete->clear();
     mirror->verbose = true;
     QCoreApplication::processEvents();
     // The settings are read here, on the window's thread, and go with the request.

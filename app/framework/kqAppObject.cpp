@@ -18,6 +18,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +34,23 @@ constexpr const char* ignoredQtMessages[] = {
     // Qt's offscreen and minimal platforms (tests, the demo, servers without a display).
     "does not support propagateSizeHints()",
 };
+
+// A program ended by a fatal Qt message ends with this, as main does when its start-up
+// fails (-1).
+constexpr int fatalExitCode = 255;
+
+// A Qt message that comes while no log file is named: one line on standard error. A
+// fatal one ends the program there, with its reason and a non-zero exit code, instead of
+// Qt's abort and its core: before the start-up it is one that keeps the program from
+// starting at all (no platform plug-in could be made: no display).
+void reportOnStandardError(const QString& program, QtMsgType type, const QMessageLogContext& context,
+                           const QString& text) {
+    const QString reason = qFormatLogMessage(type, context, text).simplified();
+    const QString line = program + (type == QtFatalMsg ? QLatin1String(": fatal: ") : QLatin1String(": ")) + reason + u'\n';
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    if (type == QtFatalMsg) _exit(fatalExitCode);
+}
 
 // A refused message box is worth a line in the files, never a box of its own.
 void logRefusedMessageBox(const QString& why) {
@@ -122,11 +141,11 @@ void __KQ::appendBufferedLogToWidget() {
     if (!buffered.isEmpty()) logWidget->appendPlainText(buffered);
 }
 
-void __KQ::qtMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (__KQ* application = instance()) application->handleQtMessage(type, text);
+void __KQ::qtMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (__KQ* application = instance()) application->handleQtMessage(type, context, text);
 }
 
-void __KQ::handleQtMessage(QtMsgType type, const QString& text) {
+void __KQ::handleQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     for (const char* ignored : ignoredQtMessages)
         if (text.contains(QLatin1String(ignored))) return;
 
@@ -138,6 +157,11 @@ void __KQ::handleQtMessage(QtMsgType type, const QString& text) {
     case QtFatalMsg: level = kqLogCritical; break;
     default: return;
     }
+    // Before the start-up has named the log files the message goes to standard error and
+    // opens no box (the platform that would show it may be what failed).
+    const bool logsNamed = logMain && logMain->hasLogFileName();
+    if (!logsNamed && (type == QtFatalMsg || fileLevelOn(level)))
+        reportOnStandardError(appInfo.appName.toQString(), type, context, text);
     if (!fileLevelOn(level)) return;
 
     const QString message = QLatin1String("Qt: ") + text;
@@ -151,7 +175,8 @@ void __KQ::handleQtMessage(QtMsgType type, const QString& text) {
     if (logMain) logMain->flush();
 
     const QCoreApplication* qtApplication = QCoreApplication::instance();
-    if (appInfo.serviceNoUI || !qtApplication || QThread::currentThread() != qtApplication->thread()) return;
+    if (!logsNamed || appInfo.serviceNoUI || !qtApplication || QThread::currentThread() != qtApplication->thread())
+        return;
     if (logWidget) {
         if (!logPaneMutex) return;
         const QMutexLocker lock(logPaneMutex.get());

@@ -160,6 +160,8 @@ public:
     void appendBufferedLogToWidget();
 
     // Install before the QApplication is made: qInstallMessageHandler(__KQ::qtMessageHandler).
+    // Until the start-up names the log files, Qt's messages go to standard error, and a
+    // fatal one (no platform: no display) ends the program with its reason and 255.
     static void qtMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
     // The closing lines and the logs; a second call writes nothing.
@@ -176,7 +178,7 @@ protected:
     void appendToLogPane(int level, int flags, const QString& text) override;
 
 private:
-    void handleQtMessage(QtMsgType type, const QString& text);
+    void handleQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text);
     void readVersion();
     // Where globalconfig.ini is read from and written to.
     QString globalConfigPath() const;

@@ -2,10 +2,11 @@
 
 #include <QProcess>
 
-bool writeFarmInstallation(const QString& root, int port, bool website) {
+bool writeFarmInstallation(const QString& root, int port, bool website, const QString& password) {
     QStringList arguments{QStringLiteral(KQ_SOURCE_DIR "/tests/testftp/ftpInstallation.py"), root,
                           QStringLiteral("--port"), QString::number(port)};
     if (website) arguments << QStringLiteral("--website");
+    if (!password.isEmpty()) arguments << QStringLiteral("--password") << password;
     QProcess writer;
     writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     writer.start(QStringLiteral("/usr/bin/python3"), arguments);

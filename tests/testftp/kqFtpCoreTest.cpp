@@ -61,6 +61,37 @@ TEST(FtpText, MasksTheGivenValuesWhereverTheyAppear) {
     EXPECT_EQ(maskSecrets(QStringLiteral("abc abcd"), values), QStringLiteral("abc abcd"));
 }
 
+// Bytes of the trace and URLs become log text without their secrets ever in a text.
+TEST(FtpText, ShowsTracesAndUrlsWithTheirSecretsHidden) {
+    const struct {
+        const char* prefix;
+        const char* bytes;
+        const char* shown;
+    } traces[] = {
+        {"OUT: ", "PASS Qz7-Memory-Pw!\r\n", "OUT: PASS ********"},
+        {"OUT: ", "PASS\r\n", "OUT: PASS ********"},
+        {"OUT: ", "PASV\r\n", "OUT: PASV"},
+        {"IN: ", "230 Login successful.\r\n", "IN: 230 Login successful."},
+        {"OUT: ", "CONNECT h:21 HTTP/1.1\r\nHost: h:21\r\nProxy-Authorization: Basic Zm9vOmJhcg==\r\n\r\n",
+         "OUT: CONNECT h:21 HTTP/1.1\nHost: h:21\nProxy-Authorization: ********\n"},
+        {"", "a\r", "a\r"},
+        {"size:5x1 \n ", "x\r\ny\n", "size:5x1 \n x\ny"},
+    };
+    for (const auto& t : traces)
+        EXPECT_EQ(shownTrace(QLatin1StringView(t.prefix), QByteArrayView(t.bytes)), QString::fromLatin1(t.shown)) << t.bytes;
+
+    const struct {
+        const char* url;
+        const char* shown;
+    } urls[] = {
+        {"ftp://farm:p@ss w0rd@127.0.0.1:4242", "ftp://farm:********@127.0.0.1:4242"},
+        {"farm:pw@host", "farm:********@host"},
+        {"ftp://bob@host", "ftp://bob@host"},
+        {"ftp://host:21", "ftp://host:21"},
+    };
+    for (const auto& u : urls) EXPECT_EQ(shownUrl(QString::fromLatin1(u.url)), QString::fromLatin1(u.shown)) << u.url;
+}
+
 TEST(FtpText, ReadsServerUrls) {
     const struct {
         const char* server;

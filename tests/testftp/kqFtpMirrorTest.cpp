@@ -1,10 +1,12 @@
 // The mirror end to end against a local FTP server: emulation, a real run, a second
 // run with nothing to do, DOS listings, a skewed server clock, names with spaces and
-// '#', refused names, secrets in the trace and a server that goes away during a run.
+// '#', refused names, secrets in the trace and in memory, and a server that goes away
+// during a run.
 
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
 #include "mirrorRun.h"
+#include "processMemory.h"
 #include "kqFtpLocalFilter.h"
 #include "kqFileHelpers.h"
 #include "kqFtpSync.h"
@@ -235,6 +237,35 @@ TEST_F(FtpMirror, KeepsSecretsOutOfTheTrace) {
     EXPECT_TRUE(run.logged(QStringLiteral("OUT: PASS ********"))) << run.allText().toStdString();
     EXPECT_TRUE(run.logged(QStringLiteral("Unable to connect to FTP or ftp directory not right ftp://farm:********@127.0.0.1")));
     EXPECT_FALSE(run.logged(QStringLiteral("secret"))) << run.allText().toStdString();
+}
+
+// A password in the server URL goes to libcurl in the URL of every operation and in the
+// login. This test holds it as UTF-16 only: after the run no 8-bit copy of it is left in
+// the process, in libcurl's freed memory neither.
+TEST_F(FtpMirror, LeavesNoEightBitCopyOfAUrlPassword) {
+    if (memorySearchSkipped) GTEST_SKIP() << memorySearchSkipped;
+    FtpTestServer server(remote);
+    ASSERT_TRUE(server.isListening());
+    const QString password = QString::fromUtf16(u"Utf16-Only-Url-Password-4711");
+    {
+        MirrorRun run;
+        run.mirror.verbose = true;
+        _kqFtpSettings settings = settingsFor(server);
+        settings.fPass = QString();
+        // An account long enough that a freed copy of the URL would still hold the password
+        // whole: the allocator reuses the first bytes of a freed block.
+        settings.fServer = QStringLiteral("ftp://an-account-of-the-farm:") + password +
+                           QStringLiteral("@127.0.0.1:%1").arg(server.serverPort());
+        run.run(settings, true);
+        EXPECT_TRUE(run.logged(QStringLiteral("Access denied: 530"))) << run.allText().toStdString();
+    }
+    QByteArray latin1;
+    latin1.reserve(password.size());  // made whole at once: a grown array would leave pieces
+    for (const QChar c : password) latin1.append(char(c.unicode()));
+    bool readable = false;
+    const QStringList places = placesHolding(::getpid(), latin1, &readable);
+    ASSERT_TRUE(readable);
+    EXPECT_TRUE(places.isEmpty()) << places.join(u'\n').toStdString();
 }
 
 TEST_F(FtpMirror, RunsStepByStepOnSingleStepRequests) {

@@ -1,13 +1,14 @@
 // The program kqtestFtp as it is started, under the offscreen platform, worked by the
 // test driver (kqtestFtpDriver, a Qt input plug-in) in a farm installation: an
-// emulation and a real run against the local FTP server, the signals that end it (also
-// during a large upload to a slow server), a second instance, and a start outside any
-// installation.
+// emulation and a real run against the local FTP server, what its memory holds after a
+// run, the signals that end it (also during a large upload to a slow server), a second
+// instance, a start outside any installation and one without a display.
 
 #include "ftpInstallation.h"
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
 #include "kqProcessCheck.h"
+#include "processMemory.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -55,6 +56,14 @@ protected:
         process.setProcessEnvironment(started);
         process.start(QStringLiteral(KQ_TESTFTP_PROGRAM), arguments);
         ASSERT_TRUE(process.waitForStarted());
+    }
+
+    // Starts the program with the driver's mode `driverMode` ("emulate-stay"); true once
+    // the run has ended, with what the driver printed.
+    bool runAndStay(QProcess& process, const QString& driverMode, QByteArray& printed) {
+        start(process, driverMode, inRoot());
+        while (!printed.contains("run ended\n") && process.waitForReadyRead(30000)) printed += process.readAllStandardOutput();
+        return printed.contains("run ended\n");
     }
 
     // Runs the program to its end: its exit code and what the driver printed.
@@ -122,6 +131,43 @@ TEST_F(TestFtpProgram, EmulatesThenMirrorsTheWebsite) {
     EXPECT_FALSE(log.contains(QStringLiteral("s3cret")));
 }
 
+// After a run the program holds the FTP password nowhere, in none of its forms: not in
+// the settings' copies, the log lines and their masking, libcurl's freed memory or the
+// stack of a thread. The configuration holds it scrambled only.
+TEST_F(TestFtpProgram, NoCopyOfThePasswordStaysInMemoryAfterARun) {
+    if (memorySearchSkipped) GTEST_SKIP() << memorySearchSkipped;
+    const QString password = QStringLiteral("Qz7-Memory-Pw!");
+    server = std::make_unique<FtpTestServer>(temporary.filePath(QStringLiteral("server")),
+                                             QStringList{QStringLiteral("--password"), password});
+    ASSERT_TRUE(server->isListening());
+    ASSERT_TRUE(writeFarmInstallation(root, server->serverPort(), true, password));
+
+    QProcess program;
+    QByteArray printed;
+    ASSERT_TRUE(runAndStay(program, QStringLiteral("emulate-stay"), printed)) << printed.toStdString();
+    // Logged in and listed: the password went every way a run takes it.
+    ASSERT_TRUE(printed.contains("  step 8. Done\n") && printed.contains("; 0 failed\n")) << printed.toStdString();
+
+    const pid_t pid = pid_t(program.processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);  // its memory holds still while it is read
+    const QByteArray latin1 = password.toLatin1();  // as UTF-8 too: the password is ASCII
+    const QByteArray utf16(reinterpret_cast<const char*>(password.utf16()), password.size() * qsizetype(sizeof(char16_t)));
+    bool readable = false;
+    const QStringList eightBit = placesHolding(pid, latin1, &readable);
+    const QStringList wide = placesHolding(pid, utf16);
+    // The search finds what is there: the driver's name in the program's environment.
+    const QStringList driverNamed = placesHolding(pid, QByteArray("kqtestftpdriver:emulate-stay"));
+    ::kill(pid, SIGCONT);
+    ASSERT_TRUE(readable) << "the program's memory could not be read";
+    EXPECT_FALSE(driverNamed.isEmpty());
+    EXPECT_TRUE(eightBit.isEmpty()) << "in Latin-1 and UTF-8 at\n" << eightBit.join(u'\n').toStdString();
+    EXPECT_TRUE(wide.isEmpty()) << "in UTF-16 at\n" << wide.join(u'\n').toStdString();
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
 // What a logout, a service manager, Ctrl+C or a closed terminal sends ends the program as
 // Close does: exit code 0, the run's lines in the log. They are there before the signal
 // comes: the logs are written at the end of every step and run.
@@ -131,10 +177,8 @@ TEST_F(TestFtpProgram, ASignalEndsItAsCloseDoesAndTheRunIsInTheLog) {
         const QString name = QString::fromLatin1(sigabbrev_np(signalNumber));
         SCOPED_TRACE(name.toStdString());
         QProcess program;
-        start(program, QStringLiteral("emulate-stay"), inRoot());
         QByteArray printed;
-        while (!printed.contains("run ended\n") && program.waitForReadyRead(30000)) printed += program.readAllStandardOutput();
-        ASSERT_TRUE(printed.contains("run ended\n")) << printed.toStdString();
+        ASSERT_TRUE(runAndStay(program, QStringLiteral("emulate-stay"), printed)) << printed.toStdString();
         ++runs;
 
         const QString whileRunning = mainLog();
@@ -241,6 +285,26 @@ TEST_F(TestFtpProgram, OutsideAnInstallationItSaysSoAndEndsWithMinusOne) {
                 printed.contains(QStringLiteral("Unable to get KQ Root path")))
         << printed.toStdString();
     EXPECT_FALSE(printed.contains(QStringLiteral("window shown")));
+}
+
+// Without a display, and without a platform named, Qt cannot make its platform: the
+// program says so on standard error (Qt's messages come before the log files are open)
+// and ends with a non-zero exit code, not with Qt's abort and a core.
+TEST_F(TestFtpProgram, WithoutADisplayItSaysWhyAndEnds) {
+    QProcessEnvironment bare = environment;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        bare.remove(QLatin1StringView(name));
+    QProcess program;
+    program.setProcessEnvironment(bare);
+    program.start(QStringLiteral(KQ_TESTFTP_PROGRAM), inRoot());
+    ASSERT_TRUE(program.waitForFinished(30000));
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+    EXPECT_NE(program.exitCode(), 0);
+    EXPECT_TRUE(errors.contains(QStringLiteral("could not connect to display"))) << errors.toStdString();
+    const QString reason = errors.trimmed().section(u'\n', -1);
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("kqtestFtp: fatal: ")) && reason.contains(QStringLiteral("platform plugin")))
+        << errors.toStdString();
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The main window under the offscreen platform, worked with QTest against the local FTP
 // server: emulation and a real run with their step labels, copy and delete panes and log
-// panes; runs that fail or have failures, marked in every colour mode; abort, close
-// during a run, a configuration that cannot be read again, the log levels of the panes,
-// texts that fit at every font size and mode, the place on a low screen and the about
-// window.
+// panes; runs that fail or have failures, marked in every colour mode, and the lists a
+// failed run leaves on screen (none); abort, close during a run, a configuration that
+// cannot be read again, the log levels of the panes, texts that fit at every font size
+// and mode, the place on a low screen and the about window.
 //
 // The program's start-up runs once, in a farm installation with a sample website.
 
@@ -196,6 +196,16 @@ protected:
 
     bool waitForRunEnd() {
         return QTest::qWaitFor([this] { return button("buttonStartTest")->isEnabled(); }, runTimeoutMs);
+    }
+    // Starts a run with a password the server refuses (the configuration's is kept);
+    // true when the run has ended.
+    bool runWithARefusedPassword() {
+        const _kqString<200> password = config().getString("fPass");
+        config().setString("fPass", _kqString<200>("not the password"));
+        click("buttonStartTest");
+        const bool ended = waitForRunEnd();
+        config().setString("fPass", password);
+        return ended;
     }
     bool waitForBoldLabels(int count) {
         return QTest::qWaitFor([this, count] { return boldLabels() >= count; }, runTimeoutMs);
@@ -447,12 +457,7 @@ TEST_F(TestFtpWindow, ARefusedLoginMarksItsStepAndTheNextRunClearsTheMark) {
     startServer();
     openWindow();
     click("checkDontCopy");
-    const _kqString<200> password = config().getString("fPass");
-    config().setString("fPass", _kqString<200>("not the password"));
-    click("buttonStartTest");
-    const bool ended = waitForRunEnd();
-    config().setString("fPass", password);
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(runWithARefusedPassword());
     // Step 2 failed: labels 0 and 1 bold, label 2 marked with what was not done.
     EXPECT_EQ(boldLabels(), 3);
     EXPECT_EQ(errorMarkedLabels(window.get()), QStringList{"2. Connecting to Ftp server... (26 failed)"});
@@ -467,6 +472,26 @@ TEST_F(TestFtpWindow, ARefusedLoginMarksItsStepAndTheNextRunClearsTheMark) {
     EXPECT_EQ(boldLabels(), 9);
     EXPECT_EQ(errorMarkedLabels(window.get()), QStringList());
     EXPECT_EQ(part<QLabel>(QStringLiteral("labelStatus_3"))->text(), QStringLiteral("2. Connecting to Ftp server..."));
+}
+
+// The copy and delete panes show the lists of the run on screen: a run that ends before
+// it reaches them shows none, not those of the run before.
+TEST_F(TestFtpWindow, ARunThatFailsEarlyShowsNoListsOfTheRunBefore) {
+    writeTreeFile(site, QStringLiteral("old_job/index.htm"), "a job that is gone");
+    startServer();
+    openWindow();
+    click("buttonStartTest");
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_EQ(paneLines("logEdit_copy").size(), 26);
+    ASSERT_EQ(paneLines("logEdit_delete").size(), 2);
+
+    ASSERT_TRUE(runWithARefusedPassword());
+    // Step 2 failed (the emulation's failed count aside).
+    const QStringList marked = errorMarkedLabels(window.get());
+    EXPECT_TRUE(marked.size() == 1 && marked[0].startsWith(u"2. Connecting to Ftp server... ("))
+        << marked.join(u'|').toStdString();
+    EXPECT_EQ(pane("logEdit_copy"), QString());
+    EXPECT_EQ(pane("logEdit_delete"), QString());
 }
 
 // Every text of the window has the room it needs at the window's font, measured against

@@ -1,5 +1,6 @@
 // The log call of the application object: levels, the file hold, the three log files,
-// the UI signal and its message boxes, the Qt message handler, the shutdown.
+// the UI signal and its message boxes, the Qt message handler (before the log files are
+// named too), the shutdown.
 #include "kqAppTesting.h"
 #include "kqLogLine.h"
 #include "kqMessageBox.h"
@@ -11,9 +12,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -263,6 +268,36 @@ TEST_F(AppLog, QtMessages) {
     EXPECT_TRUE(seen.message.contains("WRN Qt: in a box.\n next line"));
     EXPECT_EQ(seen.button, QStringLiteral("Ok  (45)"));
     qInstallMessageHandler(nullptr);
+}
+
+// Before the start-up names the log files Qt's messages go to standard error, one line
+// each, and open no box (the platform that would show it may be what is missing).
+TEST_F(AppLog, QtMessagesBeforeTheLogsAreNamedGoToStandardError) {
+    make();
+    QTemporaryFile errors;
+    ASSERT_TRUE(errors.open());
+    std::fflush(stderr);
+    const int savedError = ::dup(STDERR_FILENO);
+    ASSERT_GE(savedError, 0);
+    ASSERT_GE(::dup2(errors.handle(), STDERR_FILENO), 0);
+    bool boxShown = false;
+    QTimer::singleShot(0, [&boxShown] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            boxShown = true;
+            box->close();
+        }
+    });
+    qInstallMessageHandler(__KQ::qtMessageHandler);
+    qWarning("early; before\nthe logs");
+    qInstallMessageHandler(nullptr);
+    QTest::qWait(0);
+    std::fflush(stderr);
+    ::dup2(savedError, STDERR_FILENO);
+    ::close(savedError);
+
+    EXPECT_FALSE(boxShown);
+    errors.seek(0);
+    EXPECT_EQ(errors.readAll(), QByteArray("kqTest: early; before the logs\n"));
 }
 
 TEST_F(AppLog, BufferedLinesGoToTheLogWidget) {
