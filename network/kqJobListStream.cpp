@@ -8,31 +8,28 @@ constexpr unsigned windowSize = 1 << 16;
 
 }  // namespace
 
-_JobListStream::_JobListStream(_KQ_DataBuffer& buffer) {
-    stream.next_in = reinterpret_cast<Bytef*>(buffer.data());
-    stream.avail_in = buffer.data() ? unsigned(std::clamp(buffer.dataSize, 0, buffer.capacity())) : 0;
-    started = inflateInit(&stream) == Z_OK;
-}
+_JobListStream::_JobListStream(_KQ_DataBuffer& source) : buffer(source), started(source.inflateBegin(stream)) {}
 
 _JobListStream::~_JobListStream() {
-    if (started) inflateEnd(&stream);
+    if (started) buffer.inflateFinish(stream);
 }
 
 _JobListStream::Outcome _JobListStream::read(void* target, unsigned n) {
     if (!started) return corrupt;
-    stream.next_out = static_cast<Bytef*>(target);
-    stream.avail_out = n;
+    auto* out = static_cast<Bytef*>(target);
+    unsigned left = n;
     // Every round either fills the piece, ends the stream, fails, or takes more input.
-    while (stream.avail_out > 0 && !ended) {
-        const int result = inflate(&stream, Z_NO_FLUSH);
+    while (left > 0 && !ended) {
+        int result = Z_OK;
+        if (!buffer.inflateNext(stream, out, left, &result)) return result == Z_BUF_ERROR ? sizeDiffers : corrupt;
+        out = stream.next_out;
+        left = stream.avail_out;
         if (result == Z_STREAM_END)
             ended = true;
         else if (result == Z_BUF_ERROR)  // no progress possible: the bytes ran out
             break;
-        else if (result != Z_OK)
-            return corrupt;
     }
-    return stream.avail_out == 0 ? complete : sizeDiffers;
+    return left == 0 ? complete : sizeDiffers;
 }
 
 _JobListStream::Outcome _JobListStream::skip(int64_t n) {

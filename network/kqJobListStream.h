@@ -1,9 +1,10 @@
 #pragma once
 // _JobListStream: the job-list answer's zlib stream, inflated piece by piece out of the
-// receive buffer (inflated, the answer is many times what travelled). Each piece tells
-// whether it came whole, whether the stream ended or its bytes ran out before it (the
-// answer is shorter than its reader expects), or whether the data is corrupt; finish()
-// tells whether the stream ends exactly where its reader expects it to.
+// receive buffer by the buffer's own inflateNext (inflated, the answer is many times what
+// travelled). Each piece tells whether it came whole, whether the stream ended or its
+// bytes ran out before it (the answer is shorter than its reader expects), or whether the
+// data is corrupt; finish() tells whether the stream ends exactly where its reader
+// expects it to.
 
 #include "kqDataBuffer.h"
 
@@ -16,7 +17,7 @@ public:
     enum Outcome { complete, sizeDiffers, corrupt };
 
     // Reads the buffer's valid bytes; the buffer must outlive the stream.
-    explicit _JobListStream(_KQ_DataBuffer& buffer);
+    explicit _JobListStream(_KQ_DataBuffer& source);
     ~_JobListStream();
     _JobListStream(const _JobListStream&) = delete;
     _JobListStream& operator=(const _JobListStream&) = delete;
@@ -33,8 +34,9 @@ public:
     Outcome finish();
 
 private:
+    _KQ_DataBuffer& buffer;
     z_stream stream{};
-    bool started = false;
+    bool started;
     bool ended = false;
     std::vector<char> window;
 };

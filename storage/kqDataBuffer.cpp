@@ -109,14 +109,18 @@ bool _KQ_DataBuffer::inflateBegin(z_stream& stream) {
     return inflateInit(&stream) == Z_OK;
 }
 
-bool _KQ_DataBuffer::inflateNext(z_stream& stream, void* target, unsigned n) {
+bool _KQ_DataBuffer::inflateNext(z_stream& stream, void* target, unsigned n, int* zlibResult) {
     const int valid = validBytes();
-    if (inflatePos < 0 || inflatePos >= valid) return false;
+    if (inflatePos < 0 || inflatePos >= valid) {
+        if (zlibResult) *zlibResult = Z_BUF_ERROR;
+        return false;
+    }
     stream.next_in = reinterpret_cast<Bytef*>(block + inflatePos);
     stream.avail_in = unsigned(valid - inflatePos);
     stream.next_out = static_cast<Bytef*>(target);
     stream.avail_out = n;
     const int result = inflate(&stream, Z_NO_FLUSH);
+    if (zlibResult) *zlibResult = result;
     if (result == Z_STREAM_ERROR) return false;
     if (result == Z_NEED_DICT || result == Z_DATA_ERROR || result == Z_MEM_ERROR) {
         inflateEnd(&stream);

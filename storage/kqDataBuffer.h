@@ -79,9 +79,11 @@ public:
     // inflateBegin starts at offset 0. inflateNext gives the stream the rest of the data
     // and room for n bytes at target; false when the data is used up, for a stream error,
     // and (after ending the stream) for corrupt data, a dictionary or no memory. The
-    // caller checks the stream's avail_out/total_out for what arrived.
+    // caller checks the stream's avail_out/total_out for what arrived. `zlibResult`, when
+    // given, gets inflate's result, or Z_BUF_ERROR (no progress possible) when the data
+    // was used up before the call.
     bool inflateBegin(z_stream& stream);
-    bool inflateNext(z_stream& stream, void* target, unsigned n);
+    bool inflateNext(z_stream& stream, void* target, unsigned n, int* zlibResult = nullptr);
     bool inflateFinish(z_stream& stream);
 
     // The container file: "kqZP", the header and dataSize data bytes (kqContainer.cpp).
