@@ -1,7 +1,7 @@
 #include "kqFtpSync.h"
 
-#include "kqFtpNames.h"
 #include "kqFtpCurlMemory.h"
+#include "kqFtpNames.h"
 #include "kqFtpText.h"
 
 #include <QMetaMethod>
@@ -109,7 +109,6 @@ void _kqFTPSync::runSyncSteps(_kqFtpSettings settings) {
         }
         if (context.abortRequested()) {
             endExecution(step);
-            logLine(kqLogFtpStep, kqlfNone, QStringLiteral("- Aborted"));
             return;
         }
         stepRan = true;
@@ -127,10 +126,7 @@ void _kqFTPSync::runSyncSteps(_kqFtpSettings settings) {
             return;
         }
         if (!runStep(current)) {
-            // An abort stops the transfer in progress: the step fails by it.
-            const bool aborted = context.abortRequested();
             endExecution(current);
-            if (aborted) logLine(kqLogFtpStep, kqlfNone, QStringLiteral("- Aborted"));
             return;
         }
         step = current + 1;
@@ -186,9 +182,12 @@ bool _kqFTPSync::startRun() {
 
 void _kqFTPSync::endExecution(int atStep) {
     closeConnection();
+    // An abort stops the transfer in progress, so a step it ends fails by it.
+    const bool aborted = context.abortRequested();
+    if (aborted) logLine(kqLogFtpStep, kqlfNone, QStringLiteral("- Aborted"));
     running = false;
     wipeSecrets();
-    emit executionResult({atStep, context.abortRequested(), failedCount()});
+    emit executionResult({atStep, aborted, failedCount()});
     emit executionDone();
 }
 

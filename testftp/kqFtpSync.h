@@ -97,7 +97,8 @@ signals:
 
 private:
     void logLine(int level, int flags, const QString& text);
-    // Ends a run that failed or was aborted at the step: summary, result, done.
+    // Ends a run that failed or was aborted at the step: summary, "- Aborted" when it was,
+    // result, done.
     void endExecution(int atStep);
     // Step 7, and the end of a run that failed: disconnect and summary.
     bool closeConnection();
