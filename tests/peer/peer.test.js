@@ -336,6 +336,18 @@ describe('test peer', () => {
         assert.equal(bytes[10], 1);
         assert.throws(() => readAnswer(bytes), { code: 'Z_DATA_ERROR' });
       }],
+      [{ ...data, fault: 'streamEnd', params: { hex: '00ff00' } }, ({ bytes }) => {
+        const { header, wire } = readAnswer(bytes);
+        assert.equal(bytes.length, HEADER_SIZE + header.sizeWire);
+        assert.deepEqual(wire.subarray(-3), Buffer.from('00ff00', 'hex'));
+        assert.deepEqual(zlib.inflateSync(wire.subarray(0, -3)), record);
+      }],
+      [{ ...data, fault: 'streamEnd', params: { cut: 4 } }, ({ bytes }) => {
+        const wire = bytes.subarray(HEADER_SIZE);
+        assert.equal(wire.length, bytes.readUInt32LE(12));
+        assert.deepEqual(zlib.inflateSync(wire, { finishFlush: zlib.constants.Z_SYNC_FLUSH }), record);
+        assert.throws(() => zlib.inflateSync(wire), { code: 'Z_BUF_ERROR' });
+      }],
       [{ ...data, fault: 'wrongSizeRaw' }, ({ bytes }) => {
         const { header, plain } = readAnswer(bytes);
         assert.equal(header.sizeRaw, 301);
