@@ -22,7 +22,6 @@
 #include "records/kqJobSend.h"
 
 #include <QString>
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +124,14 @@ std::vector<int> firstJobs(int n) {
     return jobs;
 }
 
+// The answer of `listed` jobs with the records of the first `recorded`, named on stdout.
+Answer describedAnswer(const char* what, int listed, int recorded, uint8_t dataClass) {
+    Answer answer = jobListAnswer(listed, firstJobs(recorded), dataClass);
+    std::printf("answer of %s: %.1f MB (%.1f MB inflated)\n", what, answer.compressed.size() / 1e6,
+                answer.inflated / 1e6);
+    return answer;
+}
+
 void load(_KQ_DataBuffer& buffer, const std::vector<char>& bytes) {
     buffer.allocate(int(bytes.size()));
     std::memcpy(buffer.data(), bytes.data(), bytes.size());
@@ -208,41 +215,10 @@ double statusMB(const std::string& field) {
 // The peak starts again from the present resident set.
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// Megabytes of each run; printed as a table row like the times, with the ratio of medians.
-class RunMegabytes {
-public:
-    void add(double mb) { values.push_back(mb); }
-    double median() const {
-        std::vector<double> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        const size_t middle = sorted.size() / 2;
-        return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-    }
-    std::string text() const {
-        char text[96];
-        std::snprintf(text, sizeof text, "%.0f MB [%.0f-%.0f]", median(),
-                      *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
-        return text;
-    }
-    size_t count() const { return values.size(); }
-
-private:
-    std::vector<double> values;
-};
-
-void printMemory(const std::string& work, const RunMegabytes& ours, const std::string& reference,
-                 const RunMegabytes& theirs) {
-    std::printf("BENCH %s\t%s\t%s %s\t%.2f\t%zu\n", work.c_str(), ours.text().c_str(), reference.c_str(),
-                theirs.text().c_str(), ours.median() / theirs.median(), std::min(ours.count(), theirs.count()));
-    std::fflush(stdout);
-}
-
 // ---- The works
 
 void firstListOfBasics() {
-    const Answer full = jobListAnswer(jobCount, firstJobs(jobCount), _JobList::jlBasic);
-    std::printf("answer of 30,000 jobs with basics: %.1f MB (%.1f MB inflated)\n", full.compressed.size() / 1e6,
-                full.inflated / 1e6);
+    const Answer full = describedAnswer("30,000 jobs with basics", jobCount, jobCount, _JobList::jlBasic);
     _KQ_DataBuffer buffer;
     load(buffer, full.compressed);
     const auto firstList = [&] {
@@ -283,13 +259,11 @@ void firstListOfBasics() {
 }
 
 void updateOfFullRecords() {
-    const Answer full = jobListAnswer(jobCount, firstJobs(jobCount), _JobList::jlSend);
-    std::printf("answer of 30,000 jobs with full records: %.1f MB (%.1f MB inflated)\n", full.compressed.size() / 1e6,
-                full.inflated / 1e6);
+    const Answer full = describedAnswer("30,000 jobs with full records", jobCount, jobCount, _JobList::jlSend);
     _KQ_DataBuffer buffer;
     load(buffer, full.compressed);
     Comparison times;
-    RunMegabytes updatePeak, firstPeak;
+    RunTimes updatePeak, firstPeak;
     auto list = std::make_unique<_JobList>();
     for (int run = 0; run < runs; ++run) {
         list = std::make_unique<_JobList>();
@@ -307,7 +281,7 @@ void updateOfFullRecords() {
         updatePeak.add(statusMB("VmHWM") - before);
     }
     printBench("update of 30,000 full records", times, "the first list of the same jobs");
-    printMemory("update of 30,000 full records, peak resident set", updatePeak, "the first list's", firstPeak);
+    printMemoryBench("update of 30,000 full records, peak resident set", updatePeak, "the first list's", firstPeak);
 
     // The list shrinks to 3 jobs: the memory of the others goes back.
     const double held = statusMB("VmRSS");
@@ -321,16 +295,15 @@ void updateOfFullRecords() {
 }
 
 void refusalOfACutAnswer() {
-    const Answer largest = jobListAnswer(largestJobCount, firstJobs(largestJobCount), _JobList::jlSend);
+    const Answer largest =
+        describedAnswer("32,767 jobs with full records", largestJobCount, largestJobCount, _JobList::jlSend);
     const std::vector<char> cut(largest.compressed.begin(),
                                 largest.compressed.begin() + ptrdiff_t(largest.compressed.size() * 9 / 10));
-    std::printf("answer of 32,767 full records: %.1f MB (%.1f MB inflated), cut to %.1f MB\n",
-                largest.compressed.size() / 1e6, largest.inflated / 1e6, cut.size() / 1e6);
     // Each run receives the answer anew, as a request does: the peak counts its bytes.
     _KQ_DataBuffer buffer;
     _JobList list;
     Comparison times;
-    RunMegabytes peak, travelled;
+    RunTimes peak, travelled;
     for (int run = 0; run < runs; ++run) {
         buffer.freeData();
         malloc_trim(0);  // the last run's bytes leave the resident set
@@ -351,7 +324,7 @@ void refusalOfACutAnswer() {
     }
     printBench("refusal of 32,767 full records cut at 90 %", times,
                "zlib inflate of the same bytes through a 64 KB window");
-    printMemory("refusal of 32,767 full records cut at 90 %, peak resident set", peak, "the answer as it travelled",
+    printMemoryBench("refusal of 32,767 full records cut at 90 %, peak resident set", peak, "the answer as it travelled",
                 travelled);
 }
 
