@@ -1,8 +1,8 @@
 #include "kqFtpSync.h"
 
 #include "kqFtpCurlMemory.h"
-#include "kqFtpNames.h"
 #include "kqFtpText.h"
+#include "kqText.h"
 
 #include <QMetaMethod>
 #include <curl/curl.h>
@@ -35,8 +35,9 @@ void _kqFTPSync::logLine(int level, int flags, const QString& text) {
         masked = maskSecrets(text, secrets);
     }
     // A server's answers and listings, and the names of both sides, may hold anything: no
-    // control character reaches a log line as it is, but the line feeds between its lines.
-    emit signalLog(level, flags, shownControls(masked, true));
+    // control or format character reaches a log line as it is, but the line feeds between
+    // its lines.
+    emit signalLog(level, flags, kqShownText(masked, true));
 }
 
 void _kqFTPSync::takeSettings(_kqFtpSettings settings) {

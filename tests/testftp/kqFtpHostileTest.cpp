@@ -496,10 +496,7 @@ TEST_F(FtpHostile, ARefusedLocalNameKeepsItsServerCopy) {
     MirrorRun run;
     run.run(settings(), false);
     EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
-    EXPECT_EQ(linesWith(run, 2,
-                        QStringLiteral("Local name refused; %1/job1/caf\ufffd.htm; holds a character outside Latin-1!")
-                            .arg(local)),
-              1)
+    EXPECT_EQ(linesWith(run, 2, QStringLiteral("Local name refused; %1/job1/caf\\xe9.htm; not valid UTF-8!").arg(local)), 1)
         << run.allText().toStdString();
     EXPECT_EQ(linesWith(run, 2, QStringLiteral("Local name refused; %1/job1/bell\\x07.htm; holds a control character!").arg(local)),
               1);
