@@ -148,7 +148,7 @@ bool _kqFTPSync::runStep(int number) {
         return offset.has_value();
     }
     case 3: return scanServerFolder(current, listingClock, clockOffsetSeconds, session, context, ftpList, scratchCopies);
-    case 4: return compareLists(keptLocalPaths, startTime, context, localList, ftpList);
+    case 4: return compareLists(current, keptLocalPaths, startTime, context, localList, ftpList);
     case 5:
         deletions = deleteOnServer(current, dontDelete, ftpList, scratchCopies, session, context);
         return deletions.finished;

@@ -439,7 +439,11 @@ TEST(FtpCompare, PlansDeletionsAndUploads) {
         makeEntry("", "older.htm", false, 5, 99),       // a second older than the server's: dropped
         makeEntry("", "same.htm", false, 5, 100),       // same time: replaced by its upload
         makeEntry("", "size.htm", false, 5, 1),         // other size: replaced by its upload
+        makeEntry("", "sameday.htm", false, 5, 86399),  // the server's copy is dated that day: dropped
+        makeEntry("", "nextday.htm", false, 5, 86400),  // a day later than the server's copy: replaced
     };
+    _FtpFileEntry sameDay = makeEntry("", "sameday.htm", false, 5, 0), nextDay = makeEntry("", "nextday.htm", false, 5, 0);
+    sameDay.dayOnly = nextDay.dayOnly = 1;  // listed with the year: dated at the day's midnight
     std::vector<_FtpFileEntry> remote = {
         makeEntry("", "both", true),
         makeEntry("", "gone", true),                    // only remote: deleted
@@ -447,6 +451,8 @@ TEST(FtpCompare, PlansDeletionsAndUploads) {
         makeEntry("", "older.htm", false, 5, 100),
         makeEntry("", "same.htm", false, 5, 100),
         makeEntry("", "size.htm", false, 6, 1000),
+        sameDay,
+        nextDay,
     };
     sortEntries(local.data(), 0, int(local.size()) - 1);
     sortEntries(remote.data(), 0, int(remote.size()) - 1);
@@ -456,7 +462,7 @@ TEST(FtpCompare, PlansDeletionsAndUploads) {
     for (int i = 0; i < localCount; ++i) kept << describe(local[i]);
     kept << QStringLiteral("--");
     for (int i = 0; i < remoteCount; ++i) kept << describe(remote[i]);
-    EXPECT_EQ(kept.join(u' ').toStdString(), "|kind/ |new.htm |same.htm |size.htm -- |gone/ |kind");
+    EXPECT_EQ(kept.join(u' ').toStdString(), "|kind/ |new.htm |nextday.htm |same.htm |size.htm -- |gone/ |kind");
 }
 
 TEST(FtpCompare, MergeMatchesThePlainSearch) {
@@ -490,6 +496,21 @@ TEST(FtpCompare, MergeMatchesThePlainSearch) {
 
 // The server copy of a local entry that was refused or could not be read, and what lies
 // below it, is not deleted.
+// fNoHtDelete: what has a name starting ".ht", or lies in such a folder, is never deleted.
+TEST(FtpCompare, KeepsWhatHasANameStartingHt) {
+    std::vector<_FtpFileEntry> remote = {
+        makeEntry("", ".htaccess", false),    makeEntry("", ".htdocs", true),       makeEntry(".htdocs", "x.htm", false),
+        makeEntry(".htdocs/sub", "y", false), makeEntry("job1/.htsecret", "z", false), makeEntry("", "old.htm", false),
+        makeEntry("job1", "a.ht", false),     makeEntry("job1", "x.htaccess", false),
+    };
+    sortEntries(remote.data(), 0, int(remote.size()) - 1);
+    int count = int(remote.size());
+    EXPECT_EQ(keepHtEntries(remote.data(), count), 5);
+    QStringList deleted;
+    for (int i = 0; i < count; ++i) deleted << describe(remote[i]);
+    EXPECT_EQ(deleted.join(u' ').toStdString(), "|old.htm job1|a.ht job1|x.htaccess");
+}
+
 TEST(FtpCompare, KeepsTheServerCopiesOfWhatWasRefusedOrNotRead) {
     const std::vector<_FtpFileEntry> remote = {
         makeEntry("", "job1", true),         makeEntry("", "top.htm", false),     makeEntry("job1", "a.htm", false),

@@ -132,10 +132,11 @@ TEST_F(FtpMirror, EmulatesThenMirrorsThenFindsNothingToDo) {
     QMap<QString, QByteArray> expected = before;
     expected.insert(QStringLiteral("site/ftptimer"), "?");
     EXPECT_EQ(serverTree(), expected);
-    // 20 local entries, 9 remote ones (the server lists its folders with 4 kB) (.htaccess and the probe are not listed). Up to
-    // date: the folders job1 and _layout and _layout/style.css.
+    // 20 local entries, 10 remote ones (the server lists its folders with 4 kB; the probe
+    // is not listed). Up to date: the folders job1 and _layout and _layout/style.css;
+    // kept: .htaccess (fNoHtDelete).
     EXPECT_TRUE(run.logged(QStringLiteral("   20 local files found"))) << run.allText().toStdString();
-    EXPECT_TRUE(run.logged(QStringLiteral("   9 ftp files found"))) << run.allText().toStdString();
+    EXPECT_TRUE(run.logged(QStringLiteral("   10 ftp files found"))) << run.allText().toStdString();
     EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
                             [](const LogLine& line) { return line.text == u"  -- SKIPPED -- SKIPPED -- SKIPPED --"; }),
               2);

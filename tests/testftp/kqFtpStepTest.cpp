@@ -213,7 +213,7 @@ TEST(FtpLocalScanStep, AFolderSwappedForALinkWhileTheScanRunsKeepsItsServerCopy)
         // The directory listing may miss a name that moves while it is read.
         if (!keptJob1 && !found.contains(QStringLiteral("|job1/"))) continue;
         (keptJob1 && !found.contains(QStringLiteral("|job1/")) ? metALink : metAFolder) += 1;
-        ASSERT_TRUE(compareLists(*kept, 0, context, scanned, remote));
+        ASSERT_TRUE(compareLists(settings, *kept, 0, context, scanned, remote));
         EXPECT_EQ(listed(remote), QStringList{QStringLiteral("|stale/")}) << found.join(u' ').toStdString();
     }
     stop = true;
