@@ -68,7 +68,9 @@ int _kqFTPSync::failedCount() const {
 
 int _kqFTPSync::currentStep() const {
     const int current = step;
-    if (running || context.abortRequested() || current == 8) return current;
+    // A completed run (step 9) shows its last step, also when an end is asked for later.
+    if (current >= 8) return 8;
+    if (running || context.abortRequested()) return current;
     return current - 1;
 }
 
