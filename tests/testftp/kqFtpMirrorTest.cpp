@@ -12,6 +12,7 @@
 #include "kqFtpSync.h"
 #include "kqStringQt.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -182,6 +183,92 @@ TEST_F(FtpMirror, MirrorsToAServerThatListsInDosForm) {
                                                        {QStringLiteral("site/job 2/p0001_t.jpg"), "thumb"}}));
     run.run(settings, false);
     EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+}
+
+// Names that begin with blanks are listed back with them, in the Unix form and the DOS
+// one: uploaded once, then up to date, never deleted.
+TEST_F(FtpMirror, KeepsTheBlanksANameBeginsWith) {
+    for (const QStringList& flavour : {QStringList(), QStringList{QStringLiteral("--dos")}}) {
+        SCOPED_TRACE(flavour.join(u' ').toStdString());
+        QDir(remote + QStringLiteral("/site")).removeRecursively();
+        QDir().mkpath(remote + QStringLiteral("/site"));
+        writeTreeFile(local, QStringLiteral("job1/ lead.htm"), "one blank");
+        writeTreeFile(local, QStringLiteral("job1/  two.htm"), "two blanks");
+        writeTreeFile(local, QStringLiteral("job1/ sub/page.htm"), "in a folder with a blank");
+        FtpTestServer server(remote, flavour);
+        ASSERT_TRUE(server.isListening());
+
+        MirrorRun run;
+        run.run(settingsFor(server), false);
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")),
+                  (QMap<QString, QByteArray>{{QStringLiteral(" lead.htm"), "one blank"},
+                                             {QStringLiteral("  two.htm"), "two blanks"},
+                                             {QStringLiteral(" sub"), "<dir>"},
+                                             {QStringLiteral(" sub/page.htm"), "in a folder with a blank"}}));
+        run.run(settingsFor(server), false);
+        EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )")))
+            << run.allText().toStdString();
+        EXPECT_EQ(run.mirror.failedCount(), 0);
+    }
+}
+
+// A server copy older than about six months is listed with its year, not its time
+// ("Dec 01  2024"): a local file of the same day is not newer than it, one of a later day
+// is.
+TEST_F(FtpMirror, ComparesAYearOnlyDateByItsDay) {
+    const QDate day = QDate::currentDate().addDays(-400);
+    const auto dated = [](const QString& path, const QDate& date, int hour) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(date, QTime(hour, 0)), QFileDevice::FileModificationTime));
+    };
+    for (const QString& page : {QStringLiteral("sameday.htm"), QStringLiteral("nextday.htm")}) {
+        writeTreeFile(local, QStringLiteral("job1/") + page, "local copy");
+        writeTreeFile(remote, QStringLiteral("site/job1/") + page, "older copy");
+        dated(remote + QStringLiteral("/site/job1/") + page, day, 15);
+    }
+    dated(local + QStringLiteral("/job1/sameday.htm"), day, 14);
+    dated(local + QStringLiteral("/job1/nextday.htm"), day.addDays(1), 10);
+    FtpTestServer server(remote);
+    ASSERT_TRUE(server.isListening());
+
+    MirrorRun run;
+    run.run(settingsFor(server), false);
+    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 1 files to copy (0 kB )"))) << run.allText().toStdString();
+    EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")),
+              (QMap<QString, QByteArray>{{QStringLiteral("sameday.htm"), "older copy"},
+                                         {QStringLiteral("nextday.htm"), "local copy"}}));
+}
+
+// fNoHtDelete: the local ".ht" files are compared with the server's copies, which are
+// listed; no ".ht" name is deleted, nor what lies in such a folder. Without it they are
+// mirrored like any other file.
+TEST_F(FtpMirror, WithFNoHtDeleteHtFilesAreComparedAndNeverDeleted) {
+    for (const bool noHtDelete : {true, false}) {
+        SCOPED_TRACE(noHtDelete);
+        QDir(remote + QStringLiteral("/site")).removeRecursively();
+        writeTreeFile(local, QStringLiteral("_layout/.htaccess"), "local rules");
+        writeTreeFile(remote, QStringLiteral("site/.htpasswd"), "server only");
+        writeTreeFile(remote, QStringLiteral("site/.htdocs/x.htm"), "server only");
+        FtpTestServer server(remote);
+        ASSERT_TRUE(server.isListening());
+        _kqFtpSettings settings = settingsFor(server);
+        settings.fNoHtDelete = noHtDelete;
+
+        MirrorRun run;
+        run.run(settings, false);
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(readTree(remote + QStringLiteral("/site/_layout")).value(QStringLiteral(".htaccess")), "local rules");
+        EXPECT_EQ(QFile::exists(remote + QStringLiteral("/site/.htpasswd")), noHtDelete);
+        EXPECT_EQ(QFile::exists(remote + QStringLiteral("/site/.htdocs/x.htm")), noHtDelete);
+        // Nothing to do the second time: the uploaded .htaccess is up to date.
+        run.run(settings, false);
+        EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )")))
+            << run.allText().toStdString();
+        EXPECT_EQ(run.logged(QStringLiteral("   3 files on FTP kept: their names start with \".ht\" (fNoHtDelete)")), noHtDelete)
+            << run.allText().toStdString();
+    }
 }
 
 TEST_F(FtpMirror, MeasuresTheOffsetOfASkewedServerClock) {
