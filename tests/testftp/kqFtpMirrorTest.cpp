@@ -271,6 +271,25 @@ TEST_F(FtpMirror, WithFNoHtDeleteHtFilesAreComparedAndNeverDeleted) {
     }
 }
 
+// A server folder outside Latin-1 (globalconfig.ini writes it with "\x" escapes): its
+// path goes to the server as UTF-8.
+TEST_F(FtpMirror, MirrorsIntoAFolderOutsideLatin1) {
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "job page");
+    const QString folder = QStringLiteral("site/\u4e2d\uff0e");
+    QDir().mkpath(remote + u'/' + folder);
+    FtpTestServer server(remote);
+    ASSERT_TRUE(server.isListening());
+    _kqFtpSettings settings = settingsFor(server);
+    settings.fPath = folder;
+
+    MirrorRun run;
+    run.run(settings, false);
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(readTree(remote + u'/' + folder).value(QStringLiteral("job1/index.htm")), "job page");
+    run.run(settings, false);
+    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+}
+
 TEST_F(FtpMirror, MeasuresTheOffsetOfASkewedServerClock) {
     FtpTestServer server(remote, {QStringLiteral("--skew"), QStringLiteral("-185")});
     ASSERT_TRUE(server.isListening());

@@ -11,6 +11,7 @@
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
 #include "kqApplication.h"
+#include "kqFtpConfigSettings.h"
 #include "kqGlobalConfig.h"
 #include "kqLogFile.h"
 #include "kqStringQt.h"
@@ -585,6 +586,34 @@ TEST_F(TestFtpWindow, ShrinksToTheScreenAndSitsInItsMiddle) {
     const QRect available = window->screen()->availableGeometry();
     ASSERT_EQ(available.height(), 700);
     EXPECT_EQ(window->frameGeometry(), QRect((1280 - 1011) / 2, (700 - 650 - 40) / 2, 1011, 650));
+}
+
+// globalconfig.ini holds Latin-1 bytes and the store's escapes: a server folder outside
+// Latin-1 is written with "\x" escapes, as the farm's programs write it. The "<UTF8...>"
+// form of 8-bit records is no escape of this file, and UTF-8 bytes are Latin-1
+// characters in it.
+TEST_F(TestFtpWindow, TheRunTakesFPathAsTheConfigurationFileHoldsIt) {
+    const struct {
+        QByteArray line;
+        QString fPath;
+    } cases[] = {
+        {"fPath=site/\\x4e2d\\xff0e", QStringLiteral("site/\u4e2d\uff0e")},
+        {"fPath=site/caf\xe9", QStringLiteral("site/caf\u00e9")},
+        {"fPath=<UTF8site/\xe4\xb8\xad>", QStringLiteral("<UTF8site/\u00e4\u00b8\u00ad>")},
+        {"fPath=site/\xe4\xb8\xad", QStringLiteral("site/\u00e4\u00b8\u00ad")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.constData());
+        const QString file = temporary.filePath(QStringLiteral("globalconfig.ini"));
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        written.write("[FTP]\r\n" + c.line + "\r\n");
+        written.close();
+        _globalConfig read;
+        read.defineGlobalConfigKeys(&kq());
+        ASSERT_TRUE(read.loadFromFile(file));
+        EXPECT_EQ(kqFtpSettingsFromConfig(read, FarmProgram::jobData).fPath, c.fPath);
+    }
 }
 
 TEST_F(TestFtpWindow, HelpAboutShowsTheAboutWindow) {
