@@ -244,7 +244,7 @@ TEST_F(TestFtpWindow, EmulatesThenMirrorsShowingStepsPanesAndLog) {
     EXPECT_EQ(boldLabels(), 9);
 
     // At step 5 the panes show what the comparison left: all of the website to copy,
-    // the job that is gone to delete (.htaccess is never listed).
+    // the job that is gone to delete (.htaccess is kept: fNoHtDelete).
     const QStringList copy = paneLines("logEdit_copy");
     ASSERT_EQ(copy.size(), 26) << copy.join(u'\n').toStdString();
     EXPECT_EQ(copy[0], QStringLiteral("   0: /_layout <d>"));
