@@ -126,6 +126,20 @@ protected:
         return tree;
     }
 
+    // A run with this fPath: refused at step 0 with `line`, one failure, nothing sent.
+    QList<LogLine> runRefusingFPath(const QString& fPath, const QString& line) {
+        _kqFtpSettings given = settings();
+        given.fPath = fPath;
+        MirrorRun run;
+        run.run(given, false);
+        EXPECT_EQ(run.steps, (QList<int>{0}));
+        EXPECT_EQ(linesWith(run, 2, line), 1) << run.allText().toStdString();
+        EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 1 failed")))
+            << run.allText().toStdString();
+        EXPECT_TRUE(commands().isEmpty());
+        return run.lines;
+    }
+
     int linesWith(const MirrorRun& run, int level, const QString& text) const {
         int count = 0;
         for (const LogLine& line : run.lines) count += line.level == level && line.text == text;
@@ -620,16 +634,9 @@ TEST_F(FtpHostile, BlanksAndFormatCharactersInNamesAndFPath) {
     QList<LogLine> lines;
     for (const auto& c : fPaths) {
         SCOPED_TRACE(c.shown);
-        _kqFtpSettings given = settings();
-        given.fPath = c.fPath;
-        MirrorRun run;
-        run.run(given, false);
-        EXPECT_EQ(run.steps, (QList<int>{0}));
-        EXPECT_EQ(linesWith(run, 2, QStringLiteral("fPath refused; %1; %2!").arg(QString::fromUtf8(c.shown), QLatin1StringView(c.reason))), 1)
-            << run.allText().toStdString();
-        lines += run.lines;
+        lines += runRefusingFPath(c.fPath, QStringLiteral("fPath refused; %1; %2!")
+                                               .arg(QString::fromUtf8(c.shown), QLatin1StringView(c.reason)));
     }
-    EXPECT_TRUE(commands().isEmpty());
 
     MirrorRun run;
     run.run(settings(), false);
@@ -696,17 +703,8 @@ TEST_F(FtpHostile, AnFPathThatIsNoPlainPathIsRefusedBeforeConnecting) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        _kqFtpSettings given = settings();
-        given.fPath = c.fPath;
-        MirrorRun run;
-        run.run(given, false);
-        EXPECT_EQ(run.steps, (QList<int>{0}));
-        EXPECT_EQ(linesWith(run, 2, QStringLiteral("fPath refused; %1; %2!").arg(QLatin1StringView(c.shown), c.reason)), 1)
-            << run.allText().toStdString();
-        EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 1 failed")))
-            << run.allText().toStdString();
+        runRefusingFPath(c.fPath, QStringLiteral("fPath refused; %1; %2!").arg(QLatin1StringView(c.shown), c.reason));
     }
-    EXPECT_TRUE(commands().isEmpty());
     EXPECT_EQ(serverTree(), before);
 }
 

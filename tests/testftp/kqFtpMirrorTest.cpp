@@ -107,6 +107,14 @@ protected:
         return tree;
     }
 
+    // Runs again after a run that mirrored: nothing is left to delete or to copy.
+    static void expectNothingLeftToDo(MirrorRun& run, const _kqFtpSettings& settings) {
+        run.run(settings, false);
+        EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )")))
+            << run.allText().toStdString();
+        EXPECT_EQ(run.mirror.failedCount(), 0);
+    }
+
     // The server's tree with the probe's content (a time) replaced by "?".
     QMap<QString, QByteArray> serverTree() const {
         QMap<QString, QByteArray> tree = readTree(remote);
@@ -154,8 +162,7 @@ TEST_F(FtpMirror, EmulatesThenMirrorsThenFindsNothingToDo) {
     EXPECT_FALSE(run.logged(QStringLiteral("DELE /site/job1/index.htm")));
     EXPECT_TRUE(run.logged(QStringLiteral("create folder; /site/job1/sub dir!")));
 
-    run.run(settingsFor(server), false);
-    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+    expectNothingLeftToDo(run, settingsFor(server));
     EXPECT_EQ(serverTree(), expectedAfterRealRun());
 }
 
@@ -181,8 +188,7 @@ TEST_F(FtpMirror, MirrorsToAServerThatListsInDosForm) {
                                                        {QStringLiteral("site/job 2"), "<dir>"},
                                                        {QStringLiteral("site/job 2/index.htm"), "job page"},
                                                        {QStringLiteral("site/job 2/p0001_t.jpg"), "thumb"}}));
-    run.run(settings, false);
-    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+    expectNothingLeftToDo(run, settings);
 }
 
 // Names that begin with blanks are listed back with them, in the Unix form and the DOS
@@ -206,10 +212,7 @@ TEST_F(FtpMirror, KeepsTheBlanksANameBeginsWith) {
                                              {QStringLiteral("  two.htm"), "two blanks"},
                                              {QStringLiteral(" sub"), "<dir>"},
                                              {QStringLiteral(" sub/page.htm"), "in a folder with a blank"}}));
-        run.run(settingsFor(server), false);
-        EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )")))
-            << run.allText().toStdString();
-        EXPECT_EQ(run.mirror.failedCount(), 0);
+        expectNothingLeftToDo(run, settingsFor(server));
     }
 }
 
@@ -263,9 +266,7 @@ TEST_F(FtpMirror, WithFNoHtDeleteHtFilesAreComparedAndNeverDeleted) {
         EXPECT_EQ(QFile::exists(remote + QStringLiteral("/site/.htpasswd")), noHtDelete);
         EXPECT_EQ(QFile::exists(remote + QStringLiteral("/site/.htdocs/x.htm")), noHtDelete);
         // Nothing to do the second time: the uploaded .htaccess is up to date.
-        run.run(settings, false);
-        EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )")))
-            << run.allText().toStdString();
+        expectNothingLeftToDo(run, settings);
         EXPECT_EQ(run.logged(QStringLiteral("   3 files on FTP kept: their names start with \".ht\" (fNoHtDelete)")), noHtDelete)
             << run.allText().toStdString();
     }
@@ -286,8 +287,7 @@ TEST_F(FtpMirror, MirrorsIntoAFolderOutsideLatin1) {
     run.run(settings, false);
     EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
     EXPECT_EQ(readTree(remote + u'/' + folder).value(QStringLiteral("job1/index.htm")), "job page");
-    run.run(settings, false);
-    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+    expectNothingLeftToDo(run, settings);
 }
 
 TEST_F(FtpMirror, MeasuresTheOffsetOfASkewedServerClock) {
