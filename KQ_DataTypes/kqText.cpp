@@ -72,7 +72,9 @@ void appendShown(QString& shown, char32_t c) {
     case u'\r': shown += QLatin1StringView("\\r"); return;
     default: break;
     }
-    const auto [prefix, digits] = c <= 0xFF ? std::pair{"\\x", 2} : c <= 0xFFFF ? std::pair{"\\u", 4} : std::pair{"\\U", 8};
+    const auto [prefix, digits] = c <= 0xFF     ? std::pair{"\\x", 2}
+                                  : c <= 0xFFFF ? std::pair{"\\u", 4}
+                                                : std::pair{"\\U", 8};
     shown += QLatin1StringView(prefix);
     shown += QStringLiteral("%1").arg(uint(c), digits, 16, QLatin1Char('0'));
 }

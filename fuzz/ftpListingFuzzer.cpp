@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QByteArray name(entry.name.c_str(), entry.name.length);
         check(entry.name.length > 0 && entry.name.length <= 100 && std::strlen(name.constData()) == size_t(name.size()));
         // The blanks Latin-1 holds: the space, the no-break space and the soft hyphen.
-        check(!std::all_of(name.begin(), name.end(), [](char c) { return c == '.' || c == ' ' || c == '\xA0' || c == '\xAD'; }));
+        check(!std::all_of(name.begin(), name.end(),
+                           [](char c) { return c == '.' || c == ' ' || c == '\xA0' || c == '\xAD'; }));
         for (const char forbidden : {'/', '\\'}) check(!name.contains(forbidden));
         // No C0 or C1 control, nor DEL (the entry holds Latin-1 only).
         for (const char c : name) check(uchar(c) >= 0x20 && (uchar(c) < 0x7F || uchar(c) > 0x9F));

@@ -100,8 +100,9 @@ bool compareLists(const _kqFtpSettings& settings, const std::vector<QString>& ke
     planTransfers(local.entries(), localCount, remote.entries(), remoteCount);
     if (settings.fNoHtDelete)
         if (const int kept = keepHtEntries(remote.entries(), remoteCount))
-            context.log(kqLogFtpStep, kqlfNone,
-                        QStringLiteral("   %1 files on FTP kept: their names start with \".ht\" (fNoHtDelete)").arg(kept));
+            context.log(
+                kqLogFtpStep, kqlfNone,
+                QStringLiteral("   %1 files on FTP kept: their names start with \".ht\" (fNoHtDelete)").arg(kept));
     if (const int kept = keepServerCopies(remote.entries(), remoteCount, keptLocalPaths))
         context.log(kqLogFtpStep, kqlfNone,
                     QStringLiteral("   %1 files on FTP kept: the local entries they stand for were refused or could "

@@ -50,9 +50,10 @@ std::optional<int64_t> connectToServer(const _kqFtpSettings& settings, bool trac
                                        _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& scratch);
 
 // Step 3: lists into `remote` the server's tree below fPath ("LIST -a"), each folder
-// once, without the probe; times on the local clock (`clockOffset` taken off), sorted. The scratch copies an interrupted
-// upload left (isScratchName) go to `scratchCopies` instead. A folder that cannot be
-// listed adds nothing and is counted. False when the transfers stopped.
+// once, without the probe; times on the local clock (`clockOffset` taken off), sorted.
+// The scratch copies an interrupted upload left (isScratchName) go to `scratchCopies`
+// instead. A folder that cannot be listed adds nothing and is counted. False when the
+// transfers stopped.
 bool scanServerFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& clock, int64_t clockOffset,
                       _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& remote,
                       std::vector<_FtpFileEntry>& scratchCopies);

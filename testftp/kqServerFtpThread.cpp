@@ -19,7 +19,8 @@ void _kqServerFtpThread::run() {
             created, &_kqFTPSync::signalLog, this,
             [this, created](int level, int flags, const QString& text) {
                 const int step = created->currentStep();
-                QMetaObject::invokeMethod(this, [this, step, level, flags, text] { writeStepLog(step, level, flags, text); });
+                QMetaObject::invokeMethod(this,
+                                          [this, step, level, flags, text] { writeStepLog(step, level, flags, text); });
             },
             Qt::DirectConnection);
         connect(created, &_kqFTPSync::executionDone, this, &_kqServerFtpThread::INexecutionDone);
