@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -586,6 +587,22 @@ TEST_F(TestFtpWindow, ShrinksToTheScreenAndSitsInItsMiddle) {
     const QRect available = window->screen()->availableGeometry();
     ASSERT_EQ(available.height(), 700);
     EXPECT_EQ(window->frameGeometry(), QRect((1280 - 1011) / 2, (700 - 650 - 40) / 2, 1011, 650));
+}
+
+// The lists of files to copy and to delete show a name's format characters escaped, as
+// the log lines do: index.htm with a soft hyphen inside is not index.htm.
+TEST_F(TestFtpWindow, TheFileListsShowFormatCharactersEscaped) {
+    const QString page = QStringLiteral("Teaser_shot010_light/in\u00addex.htm");
+    writeTreeFile(FarmProgram::jobData, page, "soft hyphen");
+    writeTreeFile(site, QStringLiteral("old\u00ad.htm"), "to delete");
+    const auto removePage = qScopeGuard([&] { QFile::remove(FarmProgram::jobData + u'/' + page); });
+    startServer();
+    openWindow();
+    click("buttonStartTest");
+    ASSERT_TRUE(waitForRunEnd()) << pane("editLog").toStdString();
+    EXPECT_TRUE(paneLines("logEdit_copy").contains(QStringLiteral("  11: Teaser_shot010_light/in\\xaddex.htm")))
+        << pane("logEdit_copy").toStdString();
+    EXPECT_EQ(paneLines("logEdit_delete"), QStringList{QStringLiteral("   0: /old\\xad.htm")});
 }
 
 // globalconfig.ini holds Latin-1 bytes and the store's escapes: a server folder outside
