@@ -15,13 +15,14 @@ struct _FtpFileEntry {
     int64_t time;                     // modification time, seconds since 1970 (remote: on the local clock)
     uint32_t size;                    // bytes (low 32 bits); 0 for remote folders listed in DOS form
     uint8_t isDir;                    // 1 for a folder
+    uint8_t dayOnly;                  // 1: the listing gave the day only (a year, no time): `time` is its midnight
     _kqString8_allSize<75> folder;    // folder relative to the mirrored root, "/"-joined, empty at the top
     _kqString8_allSize<100> name;     // Latin-1; other characters become '?'
 };
 #pragma pack(pop)
 static_assert(std::is_trivially_copyable_v<_FtpFileEntry> && std::is_standard_layout_v<_FtpFileEntry>);
-static_assert(sizeof(_FtpFileEntry) == 196 && offsetof(_FtpFileEntry, folder) == 14 &&
-              offsetof(_FtpFileEntry, name) == 92);
+static_assert(sizeof(_FtpFileEntry) == 196 && offsetof(_FtpFileEntry, dayOnly) == 13 &&
+              offsetof(_FtpFileEntry, folder) == 14 && offsetof(_FtpFileEntry, name) == 92);
 
 // The entry order: first-group folders (shorter than 2 characters, or "_" as the second
 // character), then the folder text, folders before files, names starting with "_" first,

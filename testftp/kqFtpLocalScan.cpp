@@ -102,11 +102,12 @@ std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext&
         if (isDotOrDotDot(found->d_name)) continue;
         const int folderDescriptor = dirfd(reading.stream);
         const QString& folder = reading.folder;
+        const QByteArrayView nameBytes(found->d_name);
         const QString name = QFile::decodeName(found->d_name);
-        const auto entryPath = [&] { return folderPath(settings.localFolder, folder) + shownName(name); };
+        const auto entryPath = [&] { return folderPath(settings.localFolder, folder) + shownName(nameBytes); };
         // Its server copy is the entry of the name a listing gives for these bytes.
         const auto refuseEntry = [&](const QString& what, const QString& why) {
-            failAndKeep(subfolderText(folder, listedName(found->d_name)), what, entryPath(), why);
+            failAndKeep(subfolderText(folder, listedName(nameBytes)), what, entryPath(), why);
         };
 
         struct stat info;
@@ -147,7 +148,7 @@ std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext&
         const bool isDir = S_ISDIR(info.st_mode);
         if (!isTakenLocally(settings, folder, name, isDir, info.st_size)) continue;
         // The server would hold it under another name, or in another folder.
-        if (const char* reason = nameRefusal(name)) {
+        if (const char* reason = localNameRefusal(nameBytes)) {
             refuseEntry(QStringLiteral("Local name refused"), QLatin1StringView(reason));
             continue;
         }

@@ -44,8 +44,8 @@ bool listFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& clock,
         context.countFailures(unshown);
     }
 
-    // The probe and, with fNoHtDelete, names starting ".ht" are never listed; scratch
-    // copies are put aside, to be removed (a folder so named is left alone).
+    // The probe is never listed; scratch copies are put aside, to be removed (a folder so
+    // named is left alone).
     const _kqString8_allSize<75> folderText(folder);
     int kept = first;
     for (int i = first; i < remote.count(); ++i) {
@@ -57,8 +57,7 @@ bool listFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& clock,
             }
             continue;
         }
-        if (std::strcmp(name, kqFtpProbeName) == 0 || (settings.fNoHtDelete && std::strncmp(name, ".ht", 3) == 0))
-            continue;
+        if (std::strcmp(name, kqFtpProbeName) == 0) continue;
         if (kept != i) remote[kept] = remote[i];
         remote[kept++].folder = folderText;
     }

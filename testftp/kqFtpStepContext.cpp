@@ -10,8 +10,15 @@ void _kqFtpStepContext::refuse(const QString& what, const QString& path, const Q
 }
 
 void _kqFtpStepContext::requestAbort() {
+    // One line for a request, however often it is made (Close makes it several times).
+    if (abortSaid.exchange(true)) return;
     log(kqLogFtpStep, kqlfNone, QStringLiteral("- Received abort command"));
     abort = true;
+}
+
+void _kqFtpStepContext::clearAbortRequest() {
+    abort = false;
+    abortSaid = false;
 }
 
 std::optional<QString> _kqFtpStepContext::checkedRemotePath(const QString& fPath, const QString& folder,

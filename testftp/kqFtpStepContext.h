@@ -36,10 +36,10 @@ public:
     // counted as failed.
     void refuse(const QString& what, const QString& path, const QString& reason);
 
-    // From any thread; logged.
+    // From any thread; logged once, however often it is asked for until it is cleared.
     void requestAbort();
     bool abortRequested() const { return abort; }
-    void clearAbortRequest() { abort = false; }
+    void clearAbortRequest();
 
     // The server path of an entry or folder below the target folder `fPath`; a path that
     // would leave it is refused and gives nothing.
@@ -56,4 +56,5 @@ private:
     LogFunction logFunction;
     std::atomic<int> failures{0};
     std::atomic<bool> abort{false};
+    std::atomic<bool> abortSaid{false};  // the request's line is logged
 };

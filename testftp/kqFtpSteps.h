@@ -50,19 +50,20 @@ std::optional<int64_t> connectToServer(const _kqFtpSettings& settings, bool trac
                                        _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& scratch);
 
 // Step 3: lists into `remote` the server's tree below fPath ("LIST -a"), each folder
-// once, without the probe and (with fNoHtDelete) names starting ".ht"; times on the
-// local clock (`clockOffset` taken off), sorted. The scratch copies an interrupted
-// upload left (isScratchName) go to `scratchCopies` instead. A folder that cannot be
-// listed adds nothing and is counted. False when the transfers stopped.
+// once, without the probe; times on the local clock (`clockOffset` taken off), sorted.
+// The scratch copies an interrupted upload left (isScratchName) go to `scratchCopies`
+// instead. A folder that cannot be listed adds nothing and is counted. False when the
+// transfers stopped.
 bool scanServerFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& clock, int64_t clockOffset,
                       _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& remote,
                       std::vector<_FtpFileEntry>& scratchCopies);
 
-// Step 4: planTransfers, then keepServerCopies with the paths step 1 gave: what stays in
-// `remote` is to be deleted, what stays in `local` to be uploaded.
-// Logs the plan with the time since `startTime`. False when the run was aborted.
-bool compareLists(const std::vector<QString>& keptLocalPaths, int64_t startTime, _kqFtpStepContext& context,
-                  _kqFtpEntryList& local, _kqFtpEntryList& remote);
+// Step 4: planTransfers, then (with fNoHtDelete) keepHtEntries, then keepServerCopies
+// with the paths step 1 gave: what stays in `remote` is to be deleted, what stays in
+// `local` to be uploaded. Logs the plan with the time since `startTime`. False when the
+// run was aborted.
+bool compareLists(const _kqFtpSettings& settings, const std::vector<QString>& keptLocalPaths, int64_t startTime,
+                  _kqFtpStepContext& context, _kqFtpEntryList& local, _kqFtpEntryList& remote);
 
 // What step 5 or 6 did: how many entries of its list it dealt with (tried, or, when
 // emulated, reported: all of them), and whether it went through the list (false: the

@@ -12,6 +12,7 @@
 #include "kqFtpSync.h"
 #include "kqStringQt.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -106,6 +107,14 @@ protected:
         return tree;
     }
 
+    // Runs again after a run that mirrored: nothing is left to delete or to copy.
+    static void expectNothingLeftToDo(MirrorRun& run, const _kqFtpSettings& settings) {
+        run.run(settings, false);
+        EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )")))
+            << run.allText().toStdString();
+        EXPECT_EQ(run.mirror.failedCount(), 0);
+    }
+
     // The server's tree with the probe's content (a time) replaced by "?".
     QMap<QString, QByteArray> serverTree() const {
         QMap<QString, QByteArray> tree = readTree(remote);
@@ -132,10 +141,11 @@ TEST_F(FtpMirror, EmulatesThenMirrorsThenFindsNothingToDo) {
     QMap<QString, QByteArray> expected = before;
     expected.insert(QStringLiteral("site/ftptimer"), "?");
     EXPECT_EQ(serverTree(), expected);
-    // 20 local entries, 9 remote ones (the server lists its folders with 4 kB) (.htaccess and the probe are not listed). Up to
-    // date: the folders job1 and _layout and _layout/style.css.
+    // 20 local entries, 10 remote ones (the server lists its folders with 4 kB; the probe
+    // is not listed). Up to date: the folders job1 and _layout and _layout/style.css;
+    // kept: .htaccess (fNoHtDelete).
     EXPECT_TRUE(run.logged(QStringLiteral("   20 local files found"))) << run.allText().toStdString();
-    EXPECT_TRUE(run.logged(QStringLiteral("   9 ftp files found"))) << run.allText().toStdString();
+    EXPECT_TRUE(run.logged(QStringLiteral("   10 ftp files found"))) << run.allText().toStdString();
     EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
                             [](const LogLine& line) { return line.text == u"  -- SKIPPED -- SKIPPED -- SKIPPED --"; }),
               2);
@@ -152,8 +162,7 @@ TEST_F(FtpMirror, EmulatesThenMirrorsThenFindsNothingToDo) {
     EXPECT_FALSE(run.logged(QStringLiteral("DELE /site/job1/index.htm")));
     EXPECT_TRUE(run.logged(QStringLiteral("create folder; /site/job1/sub dir!")));
 
-    run.run(settingsFor(server), false);
-    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+    expectNothingLeftToDo(run, settingsFor(server));
     EXPECT_EQ(serverTree(), expectedAfterRealRun());
 }
 
@@ -179,8 +188,106 @@ TEST_F(FtpMirror, MirrorsToAServerThatListsInDosForm) {
                                                        {QStringLiteral("site/job 2"), "<dir>"},
                                                        {QStringLiteral("site/job 2/index.htm"), "job page"},
                                                        {QStringLiteral("site/job 2/p0001_t.jpg"), "thumb"}}));
+    expectNothingLeftToDo(run, settings);
+}
+
+// Names that begin with blanks are listed back with them, in the Unix form and the DOS
+// one: uploaded once, then up to date, never deleted.
+TEST_F(FtpMirror, KeepsTheBlanksANameBeginsWith) {
+    for (const QStringList& flavour : {QStringList(), QStringList{QStringLiteral("--dos")}}) {
+        SCOPED_TRACE(flavour.join(u' ').toStdString());
+        QDir(remote + QStringLiteral("/site")).removeRecursively();
+        QDir().mkpath(remote + QStringLiteral("/site"));
+        writeTreeFile(local, QStringLiteral("job1/ lead.htm"), "one blank");
+        writeTreeFile(local, QStringLiteral("job1/  two.htm"), "two blanks");
+        writeTreeFile(local, QStringLiteral("job1/ sub/page.htm"), "in a folder with a blank");
+        FtpTestServer server(remote, flavour);
+        ASSERT_TRUE(server.isListening());
+
+        MirrorRun run;
+        run.run(settingsFor(server), false);
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")),
+                  (QMap<QString, QByteArray>{{QStringLiteral(" lead.htm"), "one blank"},
+                                             {QStringLiteral("  two.htm"), "two blanks"},
+                                             {QStringLiteral(" sub"), "<dir>"},
+                                             {QStringLiteral(" sub/page.htm"), "in a folder with a blank"}}));
+        expectNothingLeftToDo(run, settingsFor(server));
+    }
+}
+
+// A server copy older than about six months is listed with its year, not its time
+// ("Dec 01  2024"): a local file of the same day is not newer than it, one of a later day
+// is.
+TEST_F(FtpMirror, ComparesAYearOnlyDateByItsDay) {
+    const QDate day = QDate::currentDate().addDays(-400);
+    const auto dated = [](const QString& path, const QDate& date, int hour) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(date, QTime(hour, 0)), QFileDevice::FileModificationTime));
+    };
+    for (const QString& page : {QStringLiteral("sameday.htm"), QStringLiteral("nextday.htm")}) {
+        writeTreeFile(local, QStringLiteral("job1/") + page, "local copy");
+        writeTreeFile(remote, QStringLiteral("site/job1/") + page, "older copy");
+        dated(remote + QStringLiteral("/site/job1/") + page, day, 15);
+    }
+    dated(local + QStringLiteral("/job1/sameday.htm"), day, 14);
+    dated(local + QStringLiteral("/job1/nextday.htm"), day.addDays(1), 10);
+    FtpTestServer server(remote);
+    ASSERT_TRUE(server.isListening());
+
+    MirrorRun run;
+    run.run(settingsFor(server), false);
+    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 1 files to copy (0 kB )"))) << run.allText().toStdString();
+    EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")),
+              (QMap<QString, QByteArray>{{QStringLiteral("sameday.htm"), "older copy"},
+                                         {QStringLiteral("nextday.htm"), "local copy"}}));
+}
+
+// fNoHtDelete: the local ".ht" files are compared with the server's copies, which are
+// listed; no ".ht" name is deleted, nor what lies in such a folder. Without it they are
+// mirrored like any other file.
+TEST_F(FtpMirror, WithFNoHtDeleteHtFilesAreComparedAndNeverDeleted) {
+    for (const bool noHtDelete : {true, false}) {
+        SCOPED_TRACE(noHtDelete);
+        QDir(remote + QStringLiteral("/site")).removeRecursively();
+        writeTreeFile(local, QStringLiteral("_layout/.htaccess"), "local rules");
+        writeTreeFile(remote, QStringLiteral("site/.htpasswd"), "server only");
+        writeTreeFile(remote, QStringLiteral("site/.htdocs/x.htm"), "server only");
+        FtpTestServer server(remote);
+        ASSERT_TRUE(server.isListening());
+        _kqFtpSettings settings = settingsFor(server);
+        settings.fNoHtDelete = noHtDelete;
+
+        MirrorRun run;
+        run.run(settings, false);
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(readTree(remote + QStringLiteral("/site/_layout")).value(QStringLiteral(".htaccess")), "local rules");
+        EXPECT_EQ(QFile::exists(remote + QStringLiteral("/site/.htpasswd")), noHtDelete);
+        EXPECT_EQ(QFile::exists(remote + QStringLiteral("/site/.htdocs/x.htm")), noHtDelete);
+        // Nothing to do the second time: the uploaded .htaccess is up to date.
+        expectNothingLeftToDo(run, settings);
+        EXPECT_EQ(run.logged(QStringLiteral("   3 files on FTP kept: their names start with \".ht\" (fNoHtDelete)")), noHtDelete)
+            << run.allText().toStdString();
+    }
+}
+
+// A server folder outside Latin-1 (globalconfig.ini writes it with "\x" escapes): its
+// path goes to the server as UTF-8.
+TEST_F(FtpMirror, MirrorsIntoAFolderOutsideLatin1) {
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "job page");
+    const QString folder = QStringLiteral("site/\u4e2d\uff0e");
+    QDir().mkpath(remote + u'/' + folder);
+    FtpTestServer server(remote);
+    ASSERT_TRUE(server.isListening());
+    _kqFtpSettings settings = settingsFor(server);
+    settings.fPath = folder;
+
+    MirrorRun run;
     run.run(settings, false);
-    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(readTree(remote + u'/' + folder).value(QStringLiteral("job1/index.htm")), "job page");
+    expectNothingLeftToDo(run, settings);
 }
 
 TEST_F(FtpMirror, MeasuresTheOffsetOfASkewedServerClock) {

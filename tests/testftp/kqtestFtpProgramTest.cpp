@@ -3,11 +3,15 @@
 // emulation and a real run against the local FTP server, what its memory holds after a
 // run, the signals that end it (also during a large upload to a slow server), a second
 // instance, a start outside any installation and one without a display.
+//
+// The tests run in a process space of their own (ownProcessSpace.h): the program steps
+// aside for any other kqtestFtp it sees, and there it sees only the ones the tests start.
 
 #include "ftpInstallation.h"
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
 #include "kqProcessCheck.h"
+#include "ownProcessSpace.h"
 #include "processMemory.h"
 
 #include <QDeadlineTimer>
@@ -21,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -43,7 +48,8 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(KQ_BINARY_DIR "/tests/testftp/driver"));
 
-        // The program steps aside for any other kqtestFtp on this machine.
+        // The program steps aside for any other kqtestFtp it sees: none in the tests' own
+        // process space, the others of the machine where there is none.
         const QDeadlineTimer others(60000);
         while (ourProcessAlreadyExists(QStringLiteral("kqtestFtp")) && !others.hasExpired()) QThread::msleep(200);
     }
@@ -308,3 +314,11 @@ TEST_F(TestFtpProgram, WithoutADisplayItSaysWhyAndEnds) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    if (const std::string why = enterOwnProcessSpace(); !why.empty())
+        std::fprintf(stderr, "The tests run beside the machine's processes (%s): they wait for every other kqtestFtp.\n",
+                     why.c_str());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
