@@ -208,7 +208,7 @@ TEST_F(TestFtpProgram, ASignalDuringALargeUploadEndsItWithinSecondsAndCutsNoPage
     ASSERT_TRUE(server->isListening());
     ASSERT_TRUE(writeFarmInstallation(root, server->serverPort(), true));
     const QString page = QStringLiteral("Teaser_shot010_light/big.htm");
-    const QString scratch = site + QStringLiteral("/Teaser_shot010_light/.kqtestFtp-upload.part");
+    const QString scratch = site + QStringLiteral("/Teaser_shot010_light/kqtestFtp-new.big.htm");
     writeSparseFile(root + QStringLiteral("/kqJobdata"), page, 9 << 20);
 
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
