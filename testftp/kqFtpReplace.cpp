@@ -101,7 +101,12 @@ void _kqFtpReplacer::renameIn(const _kqFtpPagePaths& paths) {
     }
 
     // Refused, as by servers that will not rename onto an existing file: the old copy goes
-    // aside first. A server that renames nothing keeps it where it is.
+    // aside first (unless the run is to end: that would only keep it longer). A server that
+    // renames nothing keeps it where it is.
+    if (context.abortRequested()) {
+        context.transferFailed(session, kqLogWarning, kqlfNone, notRenamed);
+        return;
+    }
     const int aside = session.rename(paths.page, paths.oldCopy, true);
     if (aside != CURLE_OK) {
         // Not answered: the page may have gone aside all the same.
@@ -129,11 +134,12 @@ void _kqFtpReplacer::renameIn(const _kqFtpPagePaths& paths) {
 bool _kqFtpReplacer::storeUnderItsName(const _kqFtpPagePaths& paths, FILE* file) {
     // A server copy of the page goes aside first: a failed store must not cut it.
     const std::optional<bool> hasCopy = session.fileExists(paths.page);
-    if (!hasCopy) {
+    if (!hasCopy || context.abortRequested()) {
+        const QString why = hasCopy ? QStringLiteral("stopped: the run was told to end")
+                                    : QStringLiteral("the server does not tell whether it holds the page: ") +
+                                          session.errorText();
         context.transferFailed(session, kqLogWarning, kqlfNone,
-                               QStringLiteral("Unable to upload file to ftp; %1; the server does not tell whether it "
-                                              "holds the page: %2!")
-                                   .arg(paths.page, session.errorText()));
+                               QStringLiteral("Unable to upload file to ftp; %1; %2!").arg(paths.page, why));
         return false;
     }
     if (*hasCopy) {
