@@ -89,30 +89,29 @@ void _kqFtpReplacer::put(const _kqFtpPagePaths& paths, FILE* file) {
 }
 
 void _kqFtpReplacer::renameIn(const _kqFtpPagePaths& paths) {
+    const auto renameFailed = [&](int result, const QString& why) {
+        context.transferFailed(session, kqLogWarning, kqlfNone,
+                               QStringLiteral("Unable to rename upload on ftp; RNFR %1 RNTO %2; %3! Error #%4")
+                                   .arg(paths.newCopy, paths.page, why)
+                                   .arg(result));
+    };
     const int renamed = session.rename(paths.newCopy, paths.page);
     if (renamed == CURLE_OK) return;
-    const QString notRenamed = QStringLiteral("Unable to rename upload on ftp; RNFR %1 RNTO %2; %3! Error #%4")
-                                   .arg(paths.newCopy, paths.page, session.errorText())
-                                   .arg(renamed);
-    // Not answered: the page is as it was, and the new copy goes with the next run.
-    if (renamed != CURLE_QUOTE_ERROR) {
-        context.transferFailed(session, kqLogWarning, kqlfNone, notRenamed);
-        return;
-    }
-
-    // Refused, as by servers that will not rename onto an existing file: the old copy goes
-    // aside first (unless the run is to end: that would only keep it longer). A server that
-    // renames nothing keeps it where it is.
-    if (context.abortRequested()) {
-        context.transferFailed(session, kqLogWarning, kqlfNone, notRenamed);
+    const QString refusal = session.errorText();
+    // Not answered: the page is as it was, and the new copy goes with the next run. Refused,
+    // as by servers that will not rename onto an existing file: the old copy goes aside
+    // first, unless the run is to end (that would only keep it aside longer).
+    if (renamed != CURLE_QUOTE_ERROR || context.abortRequested()) {
+        renameFailed(renamed, refusal);
         return;
     }
     const int aside = session.rename(paths.page, paths.oldCopy, true);
     if (aside != CURLE_OK) {
-        // Not answered: the page may have gone aside all the same.
+        // Refused: the server renames nothing, and the old copy stays. Not answered: it may
+        // have gone aside all the same.
         const bool mayBeAside =
             aside != CURLE_QUOTE_ERROR && (!serverAnswers() || session.fileExists(paths.page, true) != true);
-        context.transferFailed(session, kqLogWarning, kqlfNone, notRenamed);
+        renameFailed(renamed, refusal);
         if (mayBeAside && !putBack(paths.oldCopy, paths.page, false, session, context)) return;
         removeCopy(paths.newCopy);
         return;
@@ -124,10 +123,7 @@ void _kqFtpReplacer::renameIn(const _kqFtpPagePaths& paths) {
         removeCopy(paths.oldCopy);
         return;
     }
-    context.transferFailed(session, kqLogWarning, kqlfNone,
-                           QStringLiteral("Unable to rename upload on ftp; RNFR %1 RNTO %2; %3! Error #%4")
-                               .arg(paths.newCopy, paths.page, why)
-                               .arg(in));
+    renameFailed(in, why);
     if (putBack(paths.oldCopy, paths.page, false, session, context)) removeCopy(paths.newCopy);
 }
 

@@ -90,6 +90,17 @@ protected:
         return shown.contains("window shown\n");
     }
 
+    // Sends the signal: the program ends as Close ends it, with 0, within ten seconds.
+    static void expectEndsWithinTenSecondsOf(QProcess& program, int signalNumber) {
+        QElapsedTimer ending;
+        ending.start();
+        ASSERT_EQ(::kill(pid_t(program.processId()), signalNumber), 0);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_LT(ending.elapsed(), 10000);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
     // The main log of the installation (TEST_<host>.txt).
     QString mainLog() const {
         const QDir logs(root + QStringLiteral("/sub/log"));
@@ -227,13 +238,7 @@ TEST_F(TestFtpProgram, ASignalDuringALargeUploadEndsItWithinSecondsAndCutsNoPage
             program.waitForReadyRead(50);
         ASSERT_GE(QFileInfo(scratch).size(), 65536) << program.readAllStandardOutput().toStdString();
 
-        QElapsedTimer ending;
-        ending.start();
-        ASSERT_EQ(::kill(pid_t(program.processId()), signalNumber), 0);
-        ASSERT_TRUE(program.waitForFinished(30000));
-        EXPECT_LT(ending.elapsed(), 10000);
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0);
+        expectEndsWithinTenSecondsOf(program, signalNumber);
         EXPECT_EQ(readTree(site).value(page), QByteArray("old page"));
         EXPECT_LT(QFileInfo(scratch).size(), 9 << 20);
         EXPECT_TRUE(mainLog().contains(QStringLiteral("SIG") + name + QStringLiteral(" received: closing")));
@@ -367,13 +372,7 @@ TEST_F(TestFtpProgramReplacing, ASignalWhileAPageStandsAsideEndsItWithinTenSecon
         ASSERT_TRUE(startUntil(program, [&] { return QFile::exists(job() + QStringLiteral("/kqtestFtp-old.index.htm")); }))
             << program.readAllStandardOutput().toStdString();
 
-        QElapsedTimer ending;
-        ending.start();
-        ASSERT_EQ(::kill(pid_t(program.processId()), signalNumber), 0);
-        ASSERT_TRUE(program.waitForFinished(30000));
-        EXPECT_LT(ending.elapsed(), 10000);
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0);
+        expectEndsWithinTenSecondsOf(program, signalNumber);
         EXPECT_TRUE(oldPageWhole());
         EXPECT_TRUE(mainLog().contains(QStringLiteral("Unable to put the old copy back on ftp; /site/Teaser_shot010_light/"
                                                       "index.htm stays /site/Teaser_shot010_light/kqtestFtp-old.index.htm")))
