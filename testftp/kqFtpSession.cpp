@@ -1,7 +1,6 @@
 #include "kqFtpSession.h"
 
 #include "kqFtpListing.h"
-#include "kqFtpNames.h"
 #include "kqFtpText.h"
 
 #include <curl/curl.h>
@@ -157,10 +156,10 @@ void _kqFtpSession::dropConnection() {
     curl_multi_remove_handle(multi, easy);
 }
 
-std::optional<QString> _kqFtpSession::reportedLoginFolder() const {
+std::optional<QByteArray> _kqFtpSession::reportedLoginFolder() const {
     const char* folder = nullptr;
     if (!easy || curl_easy_getinfo(easy, CURLINFO_FTP_ENTRY_PATH, &folder) != CURLE_OK || !folder) return std::nullopt;
-    return listedName(QByteArrayView(folder));
+    return QByteArray(folder);
 }
 
 long _kqFtpSession::replyCode() const {

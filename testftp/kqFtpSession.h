@@ -73,8 +73,9 @@ public:
     void close();
 
     // The folder the server reported for the login (its answer to libcurl's PWD after
-    // the first operation's login), as it wrote it; nothing when it reported none.
-    std::optional<QString> reportedLoginFolder() const;
+    // the first operation's login), the bytes as it wrote them; nothing when it reported
+    // none.
+    std::optional<QByteArray> reportedLoginFolder() const;
     // From now on every path given lies below `folder` (an absolute path ending with
     // "/"); until then paths are read below the login folder, wherever it is.
     void setLoginFolder(const QString& folder) { loginFolder = folder; }
