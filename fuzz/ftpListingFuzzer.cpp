@@ -5,9 +5,11 @@
 // blank and followed by the line's end, so it was never cut, and with the blanks it
 // begins with), and no two entries share a name; every entry lies at the top of its
 // folder, no more entries come out than the listing has lines, and reading the listing
-// in one block gives the same entries.
+// in one block gives the same entries. A name read as the copy of a replaced page
+// is the copy name of the page it names.
 
 #include "fuzzInput.h"
+#include "kqFtpCopyNames.h"
 #include "kqFtpListing.h"
 
 #include <QByteArray>
@@ -90,6 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             check(listedAtItsColumn(listing, name) || listedAtItsColumn(listing, QString::fromLatin1(name).toUtf8()));
         check(!names.contains(name));
         names.insert(name);
+        // A name read as a copy of a replaced page names that page: its copy name is this one.
+        if (const std::optional<_kqFtpCopyName> copy = readCopyName(QString::fromLatin1(name)))
+            check(copy->page.isEmpty() ? name.size() == 100 : copyName(copy->kind, copy->page) == QString::fromLatin1(name));
         check(entry.isDir <= 1 && entry.dayOnly <= 1 && entry.folder.isEmpty());
     }
     check(parseFtpListing(listing, clock, whole) == appended);

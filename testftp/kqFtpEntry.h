@@ -5,7 +5,6 @@
 #include "kqDataBuffer.h"
 #include "kqString.h"
 
-#include <QAnyStringView>
 #include <QString>
 #include <cstdint>
 #include <type_traits>
@@ -38,19 +37,6 @@ void sortEntries(_FtpFileEntry* entries, int first, int last);
 // The clock probe: the file the connection uploads to measure the server's clock. Neither
 // scan takes it: it is never uploaded as a file of the site nor deleted as a stale one.
 constexpr const char* kqFtpProbeName = "ftptimer";
-
-// The scratch copies of a replacement, in the folder of the file replaced: a file is
-// stored under kqFtpUploadName and renamed to its own name once whole, so that no cut
-// copy ever stands under that name; a server that will not rename onto an existing file
-// has the old copy moved aside to kqFtpReplacedName first. Neither scan takes a file so
-// named as an entry: the local scan never uploads one, and the remote scan hands them
-// to step 5, which removes what an interrupted run left.
-constexpr const char* kqFtpUploadName = ".kqtestFtp-upload.part";
-constexpr const char* kqFtpReplacedName = ".kqtestFtp-replaced.part";
-inline bool isScratchName(QAnyStringView name) {
-    return QAnyStringView::equal(name, QLatin1StringView(kqFtpUploadName)) ||
-           QAnyStringView::equal(name, QLatin1StringView(kqFtpReplacedName));
-}
 
 // The local or remote path of a folder: root + folder + "/", or the root itself at the
 // top. The root ends with "/".

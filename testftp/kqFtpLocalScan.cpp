@@ -8,6 +8,7 @@
 // a folder it cannot read whole, is reported, and the scan's result names it: its server
 // copy, and what lies below it, is not deleted.
 
+#include "kqFtpCopyNames.h"
 #include "kqFtpLocalFilter.h"
 #include "kqFtpLocalPath.h"
 #include "kqFtpNames.h"
@@ -150,6 +151,12 @@ std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext&
         // The server would hold it under another name, or in another folder.
         if (const char* reason = localNameRefusal(nameBytes)) {
             refuseEntry(QStringLiteral("Local name refused"), QLatin1StringView(reason));
+            continue;
+        }
+        // On the server such a name is a copy of a replaced page.
+        if (isReservedName(name)) {
+            refuseEntry(QStringLiteral("Local name refused"),
+                        QStringLiteral("its name is reserved for the copies of a replaced page"));
             continue;
         }
 

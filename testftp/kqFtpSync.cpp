@@ -145,17 +145,21 @@ bool _kqFTPSync::runStep(int number) {
         return kept.has_value();
     }
     case 2: {
-        const std::optional<int64_t> offset = connectToServer(current, verbose, listingClock, session, context, ftpList);
-        if (offset) clockOffsetSeconds = *offset;
-        return offset.has_value();
+        std::optional<_kqFtpConnected> connected = connectToServer(current, verbose, listingClock, session, context, ftpList);
+        if (!connected) return false;
+        serverFolder = std::move(connected->serverFolder);
+        clockOffsetSeconds = connected->clockOffset;
+        return true;
     }
-    case 3: return scanServerFolder(current, listingClock, clockOffsetSeconds, session, context, ftpList, scratchCopies);
+    case 3:
+        return scanServerFolder(serverFolder, listingClock, clockOffsetSeconds, localList, session, context, ftpList,
+                                leftovers);
     case 4: return compareLists(current, keptLocalPaths, startTime, context, localList, ftpList);
     case 5:
-        deletions = deleteOnServer(current, dontDelete, ftpList, scratchCopies, session, context);
+        deletions = deleteOnServer(serverFolder, dontDelete, ftpList, leftovers, session, context);
         return deletions.finished;
     case 6:
-        copies = uploadToServer(current, dontCopy, localList, session, context);
+        copies = uploadToServer(current, serverFolder, dontCopy, localList, session, context);
         return copies.finished;
     default: return closeConnection();
     }
@@ -170,7 +174,8 @@ bool _kqFTPSync::startRun() {
     localList.clear();
     ftpList.clear();
     keptLocalPaths.clear();
-    scratchCopies.clear();
+    leftovers = {};
+    serverFolder.clear();
     context.clearFailures();
     deletions = {};
     copies = {};

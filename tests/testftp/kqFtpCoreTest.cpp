@@ -1,8 +1,9 @@
 // The mirror's pieces without a server: URL paths, server URLs and masking, the name
-// rule and server paths, the entry order, the compare merge against a plain search,
+// rule and server paths, the names of the copies of a replaced page, the entry order, the compare merge against a plain search,
 // the local filter, the read callback and the unreachable-network test.
 
 #include "kqFtpCompare.h"
+#include "kqFtpCopyNames.h"
 #include "kqFtpLocalFilter.h"
 #include "kqFtpNames.h"
 #include "kqFtpSession.h"
@@ -98,25 +99,31 @@ TEST(FtpText, ReadsServerUrls) {
         const char* server;
         int port;
         const char* password;
+        bool namesFolder;
     } cases[] = {
-        {"host", -1, ""},
-        {"ftp://host", -1, ""},
-        {"ftp://host:2121", 2121, ""},
-        {"127.0.0.1:42323", 42323, ""},
-        {"ftp://host:2121/site", 2121, ""},
-        {"ftp://[::1]", -1, ""},
-        {"ftp://[::1]:2121", 2121, ""},
-        {"ftp://farm:s3cret@host", -1, "s3cret"},
-        {"ftp://farm:se:cret@host", -1, "se:cret"},
-        {"ftp://farm:p@ss w0rd@127.0.0.1:4242", 4242, "p@ss w0rd"},
-        {"ftp://bob@host:21", 21, ""},
-        {"ftp://host:99999", -1, ""},
-        {"farm:pw@host:21", 21, "pw"},
+        {"host", -1, "", false},
+        {"ftp://host", -1, "", false},
+        {"ftp://host/", -1, "", false},
+        {"ftp://host:2121", 2121, "", false},
+        {"127.0.0.1:42323", 42323, "", false},
+        {"ftp://host:2121/site", 2121, "", true},
+        {"host/www", -1, "", true},
+        {"ftp://[::1]", -1, "", false},
+        {"ftp://[::1]:2121", 2121, "", false},
+        {"ftp://farm:s3cret@host", -1, "s3cret", false},
+        {"ftp://farm:se:cret@host", -1, "se:cret", false},
+        {"ftp://farm:p@ss w0rd@127.0.0.1:4242", 4242, "p@ss w0rd", false},
+        {"ftp://farm:pass/word@host", -1, "pass/word", false},
+        {"ftp://farm:pass/word@host/x", -1, "pass/word", true},
+        {"ftp://bob@host:21", 21, "", false},
+        {"ftp://host:99999", -1, "", false},
+        {"farm:pw@host:21", 21, "pw", false},
     };
     for (const auto& c : cases) {
         const QString server = QString::fromLatin1(c.server);
         EXPECT_EQ(serverPort(server), c.port) << c.server;
         EXPECT_EQ(urlPassword(server), QString::fromLatin1(c.password)) << c.server;
+        EXPECT_EQ(serverNamesFolder(server), c.namesFolder) << c.server;
     }
     // The connect lines write the server once, with its own port when it names one.
     EXPECT_EQ(serverWithPort(QStringLiteral("ftp://127.0.0.1:42323"), 21), QStringLiteral("ftp://127.0.0.1:42323"));
@@ -369,6 +376,61 @@ TEST(FtpNames, BuildsServerPathsOnlyInsideTheTargetFolder) {
     }
 }
 
+// Each copy name says which page it holds, fits the entry's 100 characters whole and
+// passes the name rule; a page name too long to follow the prefix whole is matched by
+// its CRC-32 and its end. The names a listing could hold are told apart from the names
+// of pages.
+TEST(FtpCopyNames, SayWhichPageTheyHoldAndFitTheEntry) {
+    const QString longPage = QString(86, u'x') + QStringLiteral("ab.htm");  // 92 characters
+    const QString fullPage = QString(95, u'y') + QStringLiteral(".htm");    // 99
+    const QString latin1Page = QStringLiteral("caf\u00e9 \u00fc#1.htm");
+    const struct {
+        _kqFtpCopyKind kind;
+        QString page;
+        const char* start;  // of the copy's name
+        bool whole;         // the name holds the page whole
+    } cases[] = {
+        {_kqFtpCopyKind::newCopy, QStringLiteral("index.htm"), "kqtestFtp-new.index.htm", true},
+        {_kqFtpCopyKind::oldCopy, QStringLiteral(".htaccess"), "kqtestFtp-old..htaccess", true},
+        {_kqFtpCopyKind::backupCopy, latin1Page, "kqtestFtp-backup.caf", true},
+        {_kqFtpCopyKind::newCopy, QString(86, u'n'), "kqtestFtp-new.nnn", true},  // just fits: 14 + 86
+        {_kqFtpCopyKind::newCopy, QString(87, u'n'), "kqtestFtp-new-", false},
+        {_kqFtpCopyKind::oldCopy, longPage, "kqtestFtp-old-", false},
+        {_kqFtpCopyKind::backupCopy, fullPage, "kqtestFtp-backup-", false},
+        {_kqFtpCopyKind::oldCopy, QString(100, u'z'), "kqtestFtp-old-", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page.toStdString());
+        const QString name = copyName(c.kind, c.page);
+        EXPECT_TRUE(name.startsWith(QLatin1StringView(c.start))) << name.toStdString();
+        EXPECT_LE(name.size(), 100);
+        EXPECT_EQ(nameRefusal(name), nullptr);
+        EXPECT_TRUE(name.endsWith(c.page.right(40)));  // its end, and so its extension
+        const std::optional<_kqFtpCopyName> read = readCopyName(name);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->kind, c.kind);
+        EXPECT_EQ(read->page, c.whole ? c.page : QString());
+        EXPECT_TRUE(read->holds(c.page));
+        EXPECT_TRUE(isReservedName(name));
+        // Another page with the same end is not this one's.
+        EXPECT_FALSE(read->holds(QStringLiteral("Q") + c.page.sliced(1)));
+    }
+
+    // Names of pages, and names that only look like copy names, are no copies.
+    for (const char* page : {"index.htm", "kqtestFtp-newsletter.htm", "kqtestFtp-new-year.htm", "kqtestFtp-new.",
+                             "kqtestFtp-old..", "kqtestFtp-old. ", "xkqtestFtp-new.index.htm", "kqtestFtp-New.index.htm"})
+        EXPECT_FALSE(readCopyName(QString::fromLatin1(page)).has_value()) << page;
+    QString notHex = copyName(_kqFtpCopyKind::oldCopy, longPage);
+    notHex[14] = u'g';
+    EXPECT_FALSE(readCopyName(notHex).has_value());
+    EXPECT_FALSE(readCopyName(copyName(_kqFtpCopyKind::oldCopy, longPage).chopped(1)).has_value());
+
+    // The names an earlier version used are reserved too.
+    EXPECT_TRUE(isReservedName(QStringLiteral(".kqtestFtp-upload.part")));
+    EXPECT_TRUE(isReservedName(QStringLiteral(".kqtestFtp-replaced.part")));
+    EXPECT_FALSE(isReservedName(QStringLiteral(".kqtestFtp-upload.part.htm")));
+}
+
 TEST(FtpText, DurationsAndClockOffsets) {
     EXPECT_EQ(durationText(1), QStringLiteral("0.01"));
     EXPECT_EQ(durationText(125), QStringLiteral("2.05"));
@@ -561,9 +623,6 @@ TEST(FtpLocalFilter, TakesWhatTheSwitchesSelect) {
     } cases[] = {
         {all, "", "ftptimer", false, 1, false},
         {all, "job1", "ftptimer", true, 0, false},
-        {all, "", ".kqtestFtp-upload.part", false, 1, false},  // the scratch names
-        {none, "_layout", ".kqtestFtp-replaced.part", false, 1, false},
-        {none, "_layout", ".kqtestFtp-upload.part.htm", false, 1, true},
         {all, "", "__global", true, 0, true},
         {none, "", "__global", true, 0, false},
         {none, "", "_layout", true, 0, true},

@@ -99,12 +99,13 @@ protected:
         return paths;
     }
 
-    // Every command that names a path names one inside the target folder (a change to
-    // the home folder aside), in plain names.
-    void expectCommandsInsideTheSite() const {
+    // Every command that names a path names one inside the target folder `target` (a
+    // change to the login folder aside), in plain names.
+    void expectCommandsInsideTheSite(const QString& target = QStringLiteral("/site"),
+                                     const QString& login = QStringLiteral("/")) const {
         for (const ServerCommand& received : commands()) {
-            if (received.path == u"-" || (received.command == u"CWD" && received.path == u"/")) continue;
-            const bool inside = received.path == u"/site" || received.path.startsWith(QStringLiteral("/site/"));
+            if (received.path == u"-" || (received.command == u"CWD" && received.path == login)) continue;
+            const bool inside = received.path == target || received.path.startsWith(target + u'/');
             EXPECT_TRUE(inside) << received.command.toStdString() << ' ' << received.argument.toStdString();
             EXPECT_FALSE(received.argument.contains(QStringLiteral("..")) || received.argument.contains(u'\\'))
                 << received.command.toStdString() << ' ' << received.argument.toStdString();
@@ -274,9 +275,59 @@ TEST_F(FtpHostile, ActsOnlyOnNamesTheEntryHoldsWhole) {
     EXPECT_EQ(linesWith(run, 2, QStringLiteral("Remote name refused; /site/index.htm; listed twice!")), 2);
     EXPECT_TRUE(pathsOf("DELE").isEmpty());
     // Its server copy unknown, the page is uploaded again; the 100-character one is not.
-    EXPECT_EQ(pathsOf("STOR"), (QStringList{"/site/ftptimer", "/site/.kqtestFtp-upload.part"}));
+    EXPECT_EQ(pathsOf("STOR"), (QStringList{"/site/ftptimer", "/site/kqtestFtp-new.index.htm"}));
     EXPECT_EQ(pathsOf("RNTO"), (QStringList{"/site/index.htm"}));
     EXPECT_EQ(run.mirror.failedCount(), 3);
+}
+
+// A server without chroot puts the login in the account's home: every command of the
+// run names a path below it, inside the target folder, and what lies at the same names
+// from the server's root is never touched. A login folder that is no plain absolute path
+// ends the run before anything is written.
+TEST_F(FtpHostile, EveryCommandStaysInTheTargetFolderBelowTheLoginFolder) {
+    const QString home = root + QStringLiteral("/home/farm");
+    for (const QString& folder : {home + QStringLiteral("/site"), site}) {
+        writeTreeFile(folder, QStringLiteral("stale.htm"), "to delete");
+        writeTreeFile(folder, QStringLiteral("gone/x.htm"), "to delete");
+        writeTreeFile(folder, QStringLiteral("job1/index.htm"), "old page");
+    }
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+    writeTreeFile(local, QStringLiteral("job2/index.htm"), "added page");
+    const QMap<QString, QByteArray> fromTheRoot = readTree(site);
+    startServer({QStringLiteral("--login-folder"), QStringLiteral("/home/farm")});
+
+    MirrorRun run;
+    run.run(settings(), false);
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(readTree(site), fromTheRoot);
+    QMap<QString, QByteArray> mirrored = readTree(home + QStringLiteral("/site"));
+    mirrored.remove(QStringLiteral("ftptimer"));
+    EXPECT_EQ(mirrored, (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                  {QStringLiteral("job1/index.htm"), "new page"},
+                                                  {QStringLiteral("job2"), "<dir>"},
+                                                  {QStringLiteral("job2/index.htm"), "added page"}}));
+    EXPECT_EQ(pathsOf("RMD"), QStringList{QStringLiteral("/home/farm/site/gone")});
+    expectCommandsInsideTheSite(QStringLiteral("/home/farm/site"), QStringLiteral("/home/farm"));
+
+    const struct {
+        const char* login;
+        const char* site;  // where fPath lies below it
+        const char* logged;
+    } refused[] = {
+        {"/home/farm/..", "home/site", "Unable to use the login folder of the FTP server; /home/farm/..; it holds a \".\" or \"..\" part!"},
+        {"/home/\x1b[2Jfarm", "home/\x1b[2Jfarm/site",
+         "Unable to use the login folder of the FTP server; /home/\\x1b[2Jfarm; it holds a control character!"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.logged);
+        QFile::remove(commandLog);
+        ASSERT_TRUE(QDir(root).mkpath(QString::fromLatin1(c.site)));
+        startServer({QStringLiteral("--login-folder"), QString::fromLatin1(c.login)});
+        run.run(settings(), false);
+        EXPECT_EQ(run.mirror.currentStep(), 1) << run.allText().toStdString();
+        EXPECT_EQ(linesWith(run, 1, QString::fromLatin1(c.logged)), 1) << run.allText().toStdString();
+        EXPECT_TRUE(pathsOf("STOR").isEmpty() && pathsOf("DELE").isEmpty() && pathsOf("RNFR").isEmpty());
+    }
 }
 
 TEST_F(FtpHostile, LoginsNeverReachTheLog) {

@@ -295,7 +295,7 @@ TEST_F(FtpWorker, StopsDuringARunAndSaysSoOnce) {
 TEST_F(FtpWorker, AnEndRequestStopsALargeUploadAndTheNextRunClearsUp) {
     const QString local = temporary.filePath(QStringLiteral("jobData"));
     const QString root = temporary.filePath(QStringLiteral("server"));
-    const QString scratch = root + QStringLiteral("/site/job1/.kqtestFtp-upload.part");
+    const QString scratch = root + QStringLiteral("/site/job1/kqtestFtp-new.index.htm");
     settings.localFolder = local;
     settings.fPath = QStringLiteral("site");
     settings.fUploadJobSites = true;
