@@ -8,11 +8,14 @@
 //
 // Paths are absolute server paths as remotePath builds them below the target folder
 // ("/home/farm/site/job1/index.htm"), all below the login folder the server reported
-// (setLoginFolder): commands name them whole, so they mean the same from whatever folder
-// the connection is in, and transfers reach them from the login folder, to which
-// libcurl returns before each one. Used by one thread at a time; only the end request
-// (a function it is given) is read from another: every operation stops within about a
-// second of it, those that put a page back under its name within graceAfterEnd.
+// (setLoginFolder). Commands and uploads name them whole, so they mean the same from
+// whatever folder the connection is in and need no change of folder; a listing changes
+// to its folder (one CWD, none when the connection is there already). A server that
+// refuses whole paths gets every command and upload of the rest of the connection in
+// its folder instead (see sendsInFolders). A refused command is an answer, and the
+// connection stays. Used by one thread at a time; only the end request (a function it
+// is given) is read from another: every operation stops within about a second of it,
+// those that put a page back under its name within graceAfterEnd.
 
 #include "kqFtpSettings.h"
 #include "kqLogLevels.h"
@@ -22,11 +25,14 @@
 #include <QString>
 #include <QStringList>
 #include <QElapsedTimer>
+#include <QSet>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 typedef void CURL;
 typedef void CURLM;
@@ -88,21 +94,30 @@ public:
     // block to `reader`, or is only counted when there is none. It fails when it passes
     // maxListingBytes or listingTimeLimit, or when the reader's list is full.
     int list(const QString& folder, const char* command, _kqFtpListingReader* reader, const char* quote = nullptr);
-    // Stores the open file at `path`.
+    // Stores the file (read from where it stands) at `path`; a file read in part by a
+    // store the server refused is read again from its start.
     int upload(const QString& path, FILE* file);
-    // Sends one command ("DELE /site/old.htm") on the control connection, without a
-    // transfer; fails on a reply code of 400 or more (replyCode tells which).
-    // `evenWhenEnding`: an end request stops it only after graceAfterEnd, for the
-    // commands that put a page back under its name.
-    int command(const QString& line, bool evenWhenEnding = false);
-    int createFolder(const QString& path) { return command(QStringLiteral("MKD ") + path); }
+    // Whether the last upload was refused for the name it gave (an answer of 500 or more
+    // other than 552, the server's space used up).
+    bool refusedTheName() const;
+    // Sends one command that names a path ("DELE", "/site/old.htm") on the control
+    // connection, without a transfer; fails with CURLE_QUOTE_ERROR on a reply code of 400
+    // or more (replyCode tells which), and the connection stays. `evenWhenEnding`: an end
+    // request stops it only after graceAfterEnd, for the commands that put a page back
+    // under its name.
+    int command(const char* verb, const QString& path, bool evenWhenEnding = false);
+    int createFolder(const QString& path) { return command("MKD", path); }
     // Renames `from` to `to` (RNFR, RNTO in one go: nothing may come between them).
     int rename(const QString& from, const QString& to, bool evenWhenEnding = false);
     // Whether a file stands at `path`, asked of the server (SIZE, in binary mode, which
     // some servers require): nothing when its answer does not tell.
     std::optional<bool> fileExists(const QString& path, bool evenWhenEnding = false);
-    // The server's last reply code (552: its space is used up), 0 when none came.
+    // The server's reply code (552: its space is used up) to the last operation, or to
+    // the command of it that the server refused; 0 when none came.
     long replyCode() const;
+    // Whether commands and uploads go to the server as a change to their folder and the
+    // name alone: the server refused a path sent whole and took it so (logged once).
+    bool sendsInFolders() const { return inFolders; }
 
     // The error text of the last operation: why a listing was stopped, or libcurl's.
     QString errorText() const;
@@ -123,9 +138,21 @@ public:
 
 private:
     struct Transfer;
+    // A command and the path it names (none for "TYPE I").
+    struct Command {
+        const char* verb;
+        QString path;
+    };
     int perform(const Transfer& transfer);
-    // The commands alone, one after the other, on the control connection.
-    int commands(const QStringList& lines, bool evenWhenEnding);
+    // The commands alone, one after the other, on the control connection: each is sent
+    // even when one before is refused (a failure would make libcurl drop the
+    // connection); the first refused one makes the result.
+    int commands(const std::vector<Command>& list, bool evenWhenEnding);
+    int sendCommands(const std::vector<Command>& list, bool stoppable);
+    // The server took `line` in its folder after it refused it with a whole path
+    // (`refusal`): every command and upload of the connection goes so from now on
+    // (logged once).
+    void sendInFoldersFromNow(const QString& line, const QString& refusal);
     // Whether the operation in progress stops now: an end is requested, and it is not
     // one that goes on evenWhenEnding, or its grace has passed.
     bool stopsNow();
@@ -134,6 +161,12 @@ private:
     void dropConnection();
     static int progressCallback(void* session, int64_t, int64_t, int64_t, int64_t);
     static size_t writeCallback(char* data, size_t size, size_t count, void* session);
+    // Every line the server answers on the control connection: the codes of the last
+    // replies of the operation in progress are kept.
+    static size_t replyCallback(char* data, size_t size, size_t count, void* session);
+    // The code of the reply `back` replies before the last one of the operation (0 for
+    // the last), 0 when there is none.
+    int reply(int back) const;
     static int debugCallback(CURL* handle, int type, char* data, size_t size, void* session);
     // Logs bytes sent or received (a line of the protocol trace, a received block) after
     // `prefix`.
@@ -156,6 +189,13 @@ private:
     bool bounded = false;       // the transfer in progress is a listing
     qint64 received = 0;        // bytes of the listing in progress
     bool stoppable = true;      // the operation in progress stops on an end request
-    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin };
+    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, refused };
     Stop stopped = Stop::no;    // why the operation in progress was stopped
+    // The codes of the last replies of the operation in progress, as many as a call of
+    // commands sends at most, and how many came in all.
+    std::array<int, 4> replies = {};
+    uint64_t replyCount = 0;
+    int refusedReply = 0;       // the reply of the refused command (Stop::refused)
+    bool inFolders = false;     // see sendsInFolders
+    QSet<QByteArray> wholePathsSettled;  // verbs whose whole paths the server took, or refused in their folders too
 };

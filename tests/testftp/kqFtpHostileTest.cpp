@@ -26,10 +26,6 @@
 
 namespace {
 
-struct ServerCommand {
-    QString command, argument, path;  // path: the server path the command names, "-" for none
-};
-
 // Peak resident memory of this process (one test per process), in KiB.
 qint64 peakMemoryKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -81,17 +77,7 @@ protected:
     }
     _kqFtpSettings settings() const { return mirrorSettings(*server, local); }
 
-    QList<ServerCommand> commands() const {
-        QList<ServerCommand> received;
-        QFile file(commandLog);
-        if (!file.open(QIODevice::ReadOnly)) return received;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.split('\t');
-            if (fields.size() == 3)
-                received.append({QString::fromUtf8(fields[0]), QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2])});
-        }
-        return received;
-    }
+    QList<ServerCommand> commands() const { return readCommandLog(commandLog); }
     QStringList pathsOf(const char* command) const {
         QStringList paths;
         for (const ServerCommand& received : commands())
