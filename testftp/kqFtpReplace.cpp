@@ -61,9 +61,10 @@ void _kqFtpReplacer::put(const _kqFtpPagePaths& paths, FILE* file) {
         storeUnderItsName(paths, file);
         return;
     }
-    const int stored = session.upload(paths.newCopy, file);
+    int renamed = CURLE_OK;
+    const int stored = session.upload(paths.newCopy, file, paths.page, &renamed);
     if (stored == CURLE_OK) {
-        renameIn(paths);
+        renameIn(paths, renamed);
         return;
     }
     if (!session.refusedTheName()) {
@@ -83,14 +84,13 @@ void _kqFtpReplacer::put(const _kqFtpPagePaths& paths, FILE* file) {
                     .arg(paths.newCopy, refusal));
 }
 
-void _kqFtpReplacer::renameIn(const _kqFtpPagePaths& paths) {
+void _kqFtpReplacer::renameIn(const _kqFtpPagePaths& paths, int renamed) {
     const auto renameFailed = [&](int result, const QString& why) {
         context.transferFailed(session, kqLogWarning, kqlfNone,
                                QStringLiteral("Unable to rename upload on ftp; RNFR %1 RNTO %2; %3! Error #%4")
                                    .arg(paths.newCopy, paths.page, why)
                                    .arg(result));
     };
-    const int renamed = session.rename(paths.newCopy, paths.page);
     if (renamed == CURLE_OK) return;
     const QString refusal = session.errorText();
     // Not answered: the page is as it was, and the new copy goes with the next run. Refused,

@@ -53,6 +53,9 @@ CURLcode transfer(CURLM* multi, CURL* handle, const std::function<bool()>& endin
     return result;
 }
 
+// The folder of a server path, ending with "/".
+QString folderOf(const QString& path) { return path.first(path.lastIndexOf(u'/') + 1); }
+
 // Sets a text option from a copy that is wiped at once: libcurl keeps its own copy.
 void setSecret(CURL* handle, CURLoption option, const QString& text) {
     QByteArray value = text.toLatin1();
@@ -71,6 +74,7 @@ struct _kqFtpSession::Transfer {
     bool noBody = false;              // no data connection
     curl_slist* quote = nullptr;      // commands before the change of folder
     curl_slist* afterCwd = nullptr;   // commands after it (CURLOPT_PREQUOTE)
+    curl_slist* afterTransfer = nullptr;  // commands after a transfer that succeeded (CURLOPT_POSTQUOTE)
     FILE* input = nullptr;            // the file to upload
     long timeLimit = 0;               // seconds, 0 for none
     _kqFtpListingReader* reader = nullptr;
@@ -158,6 +162,7 @@ void _kqFtpSession::dropConnection() {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(easy, CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
     curl_easy_setopt(easy, CURLOPT_PREQUOTE, static_cast<curl_slist*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
     if (curl_multi_add_handle(multi, easy) != CURLM_OK) return;
     // Only a connection that is still open is taken up (and dropped): no new one starts.
     curl_socket_t open = CURL_SOCKET_BAD;
@@ -181,6 +186,10 @@ long _kqFtpSession::replyCode() const {
 }
 
 int _kqFtpSession::perform(const Transfer& transfer) {
+    stopped = Stop::no;
+    replyCount = 0;
+    transferReply = 0;
+    afterPreliminary = false;
     QByteArray next;
     long method = CURLFTPMETHOD_MULTICWD;
     if (loginFolder.isEmpty()) {
@@ -208,6 +217,7 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_NOBODY, transfer.noBody ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_QUOTE, transfer.quote);
     curl_easy_setopt(easy, CURLOPT_PREQUOTE, transfer.afterCwd);
+    curl_easy_setopt(easy, CURLOPT_POSTQUOTE, transfer.afterTransfer);
     curl_easy_setopt(easy, CURLOPT_READDATA, transfer.input);
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, transfer.timeLimit);
@@ -215,8 +225,6 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     reader = transfer.reader;
     stoppable = transfer.stoppable;
     received = 0;
-    replyCount = 0;
-    stopped = Stop::no;
     errorBuffer[0] = 0;
     result = ::transfer(multi, easy, [this] { return stopsNow(); });
     if (result == CURLE_ABORTED_BY_CALLBACK && stopsNow()) stopped = Stop::endRequested;
@@ -225,6 +233,7 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     // Nothing of this operation's stays set for the next: its lists and its reader go.
     curl_easy_setopt(easy, CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
     curl_easy_setopt(easy, CURLOPT_PREQUOTE, static_cast<curl_slist*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
     reader = nullptr;
     return result;
 }
@@ -245,28 +254,51 @@ int _kqFtpSession::list(const QString& folder, const char* command, _kqFtpListin
     return result;
 }
 
-int _kqFtpSession::upload(const QString& path, FILE* file) {
+int _kqFtpSession::upload(const QString& path, FILE* file, const QString& renameTo, int* renamed) {
+    std::vector<Command> rename;
+    if (!renameTo.isEmpty()) rename = {{"RNFR", path}, {"RNTO", renameTo}};
     const QByteArray verb("STOR");
+    int stored = store(path, file, rename);
+    if (!inFolders && !wholePathsSettled.contains(verb)) {
+        if (stored == CURLE_OK) {
+            wholePathsSettled.insert(verb);
+        } else if (refusedTheName()) {
+            // Refused before the server took a whole path: the same in its folder tells
+            // whether the path was the reason.
+            const QString refusal = errorText();
+            std::rewind(file);
+            inFolders = true;
+            stored = store(path, file, rename);
+            inFolders = false;
+            if (stored == CURLE_OK)
+                sendInFoldersFromNow(QStringLiteral("STOR ") + path, refusal);
+            else if (refusedTheName())
+                wholePathsSettled.insert(verb);
+        }
+    }
+    if (stored == CURLE_OK && !rename.empty()) {
+        const int outcome = checkWholePaths(rename, true);
+        if (renamed) *renamed = outcome;
+    }
+    return stored;
+}
+
+int _kqFtpSession::store(const QString& path, FILE* file, const std::vector<Command>& then) {
     Transfer store;
     store.path = path;
     store.changesFolder = inFolders;
     store.upload = true;
     store.input = file;
+    store.afterTransfer = commandLines(then, folderOf(path));
+    if (!then.empty() && !store.afterTransfer) return result = CURLE_OUT_OF_MEMORY;
     perform(store);
-    if (inFolders || wholePathsSettled.contains(verb)) return result;
-    if (result == CURLE_OK) wholePathsSettled.insert(verb);
-    if (!refusedTheName()) return result;
-    // Refused before the server took a whole path: the same in its folder tells whether
-    // the path was the reason.
-    const QString refusal = errorText();
-    std::rewind(file);
-    store.changesFolder = true;
-    perform(store);
-    if (result == CURLE_OK)
-        sendInFoldersFromNow(QStringLiteral("STOR ") + path, refusal);
-    else if (refusedTheName())
-        wholePathsSettled.insert(verb);
-    return result;
+    curl_slist_free_all(store.afterTransfer);
+    const bool stored = transferReply >= 200 && transferReply < 300;
+    if (then.empty() || !stored) return result;
+    // libcurl sends the commands only after a store the server confirmed, the last of
+    // the operation; one not answered (a time-out, an end request) fails it.
+    if (result == CURLE_OK) commandsAnswered(int(then.size()));
+    return CURLE_OK;
 }
 
 bool _kqFtpSession::refusedTheName() const {
@@ -291,6 +323,10 @@ std::optional<bool> _kqFtpSession::fileExists(const QString& path, bool evenWhen
 
 int _kqFtpSession::commands(const std::vector<Command>& list, bool evenWhenEnding) {
     sendCommands(list, !evenWhenEnding);
+    return checkWholePaths(list, !evenWhenEnding);
+}
+
+int _kqFtpSession::checkWholePaths(const std::vector<Command>& list, bool stoppable) {
     if (inFolders || (result != CURLE_OK && stopped != Stop::refused)) return result;
     // The first command that names a path tells whether the server takes whole paths
     // with its verb.
@@ -309,7 +345,7 @@ int _kqFtpSession::commands(const std::vector<Command>& list, bool evenWhenEndin
     // tells whether the path was the reason.
     const QString refusal = errorText();
     inFolders = true;
-    sendCommands(list, !evenWhenEnding);
+    sendCommands(list, stoppable);
     inFolders = false;
     const int there = result == CURLE_OK || stopped == Stop::refused ? reply(count - 1 - first) : 0;
     if (there > 0 && there < 400)
@@ -325,9 +361,27 @@ int _kqFtpSession::sendCommands(const std::vector<Command>& list, bool stoppable
     if (inFolders)
         for (const Command& command : list)
             if (!command.path.isEmpty()) {
-                folder = command.path.first(command.path.lastIndexOf(u'/') + 1);
+                folder = folderOf(command.path);
                 break;
             }
+    curl_slist* lines = commandLines(list, folder);
+    if (!lines) return result = CURLE_OUT_OF_MEMORY;
+    // The commands alone, without a transfer: a folder or file URL would make libcurl
+    // list or download it after them.
+    Transfer alone;
+    alone.path = folder;
+    alone.changesFolder = inFolders;
+    alone.noBody = true;
+    alone.afterCwd = lines;
+    alone.stoppable = stoppable;
+    perform(alone);
+    curl_slist_free_all(lines);
+    if (result != CURLE_OK) return result;
+    // The commands are the last of the operation.
+    return commandsAnswered(int(list.size()));
+}
+
+curl_slist* _kqFtpSession::commandLines(const std::vector<Command>& list, const QString& folder) const {
     // "*": libcurl goes on after a refused command and keeps the connection (without it,
     // a refusal fails the operation and libcurl drops the connection). The replies tell
     // which was refused.
@@ -341,23 +395,15 @@ int _kqFtpSession::sendCommands(const std::vector<Command>& list, bool stoppable
         curl_slist* longer = curl_slist_append(lines, line.constData());
         if (!longer) {
             curl_slist_free_all(lines);
-            return result = CURLE_OUT_OF_MEMORY;
+            return nullptr;
         }
         lines = longer;
     }
-    // The commands alone, without a transfer: a folder or file URL would make libcurl
-    // list or download it after them.
-    Transfer alone;
-    alone.path = folder;
-    alone.changesFolder = inFolders;
-    alone.noBody = true;
-    alone.afterCwd = lines;
-    alone.stoppable = stoppable;
-    perform(alone);
-    curl_slist_free_all(lines);
-    if (result != CURLE_OK) return result;
-    // The commands are the last of the operation: their replies are the last ones.
-    const int count = int(list.size());
+    return lines;
+}
+
+int _kqFtpSession::commandsAnswered(int count) {
+    // Their replies are the last of the operation.
     if (replyCount < uint64_t(count)) return result = CURLE_WEIRD_SERVER_REPLY;
     for (int i = 0; i < count; ++i)
         if (const int code = reply(count - 1 - i); code >= 400) {
@@ -365,7 +411,7 @@ int _kqFtpSession::sendCommands(const std::vector<Command>& list, bool stoppable
             stopped = Stop::refused;
             return result = CURLE_QUOTE_ERROR;
         }
-    return result;
+    return result = CURLE_OK;
 }
 
 void _kqFtpSession::sendInFoldersFromNow(const QString& line, const QString& refusal) {
@@ -426,6 +472,9 @@ size_t _kqFtpSession::replyCallback(char* data, size_t size, size_t count, void*
         const int code = (data[0] - '0') * 100 + (data[1] - '0') * 10 + (data[2] - '0');
         session->replies[session->replyCount % session->replies.size()] = code;
         ++session->replyCount;
+        // A preliminary reply (150) opens a data transfer; the next reply ends it.
+        if (session->afterPreliminary) session->transferReply = code;
+        session->afterPreliminary = code < 200;
     }
     return bytes;
 }

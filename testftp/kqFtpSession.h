@@ -13,9 +13,10 @@
 // to its folder (one CWD, none when the connection is there already). A server that
 // refuses whole paths gets every command and upload of the rest of the connection in
 // its folder instead (see sendsInFolders). A refused command is an answer, and the
-// connection stays. Used by one thread at a time; only the end request (a function it
-// is given) is read from another: every operation stops within about a second of it,
-// those that put a page back under its name within graceAfterEnd.
+// connection stays: one connection and one login serve the run while the server keeps
+// them. Used by one thread at a time; only the end request (a function it is given) is
+// read from another: every operation stops within about a second of it, those that put
+// a page back under its name within graceAfterEnd.
 
 #include "kqFtpSettings.h"
 #include "kqLogLevels.h"
@@ -36,6 +37,7 @@
 
 typedef void CURL;
 typedef void CURLM;
+struct curl_slist;
 
 class _kqFtpListingReader;
 
@@ -95,8 +97,11 @@ public:
     // maxListingBytes or listingTimeLimit, or when the reader's list is full.
     int list(const QString& folder, const char* command, _kqFtpListingReader* reader, const char* quote = nullptr);
     // Stores the file (read from where it stands) at `path`; a file read in part by a
-    // store the server refused is read again from its start.
-    int upload(const QString& path, FILE* file);
+    // store the server refused is read again from its start. With `renameTo`, the stored
+    // file is renamed there right after (RNFR, RNTO, as rename does) in the same
+    // operation, which spares libcurl the turns of one of its own: `renamed` gets that
+    // rename's result, and errorText and replyCode tell about it.
+    int upload(const QString& path, FILE* file, const QString& renameTo = {}, int* renamed = nullptr);
     // Whether the last upload was refused for the name it gave (an answer of 500 or more
     // other than 552, the server's space used up).
     bool refusedTheName() const;
@@ -149,6 +154,19 @@ private:
     // connection); the first refused one makes the result.
     int commands(const std::vector<Command>& list, bool evenWhenEnding);
     int sendCommands(const std::vector<Command>& list, bool stoppable);
+    // Stores the file at `path`, and sends `then` after it when it is stored. Returns
+    // the store's result; when it is stored, the session's result is that of `then`.
+    int store(const QString& path, FILE* file, const std::vector<Command>& then);
+    // The lines of the commands for libcurl, as the session sends paths now (whole, or
+    // in the folder `folder`, to which the operation changes first).
+    curl_slist* commandLines(const std::vector<Command>& list, const QString& folder) const;
+    // The result of `count` commands that were the last of the operation, told by their
+    // replies: the first refused one makes it.
+    int commandsAnswered(int count);
+    // After `list` went with whole paths and its result is the session's: settles
+    // whether the server takes whole paths with the verb of its first path, sending the
+    // list again in its folder when the server refused it there. Returns the result.
+    int checkWholePaths(const std::vector<Command>& list, bool stoppable);
     // The server took `line` in its folder after it refused it with a whole path
     // (`refusal`): every command and upload of the connection goes so from now on
     // (logged once).
@@ -195,6 +213,8 @@ private:
     // commands sends at most, and how many came in all.
     std::array<int, 4> replies = {};
     uint64_t replyCount = 0;
+    int transferReply = 0;      // the reply that ended the data transfer (226), 0 before
+    bool afterPreliminary = false;  // a preliminary reply (150) came: the next ends the transfer
     int refusedReply = 0;       // the reply of the refused command (Stop::refused)
     bool inFolders = false;     // see sendsInFolders
     QSet<QByteArray> wholePathsSettled;  // verbs whose whole paths the server took, or refused in their folders too
