@@ -8,8 +8,6 @@
 #include "kqFileHelpers.h"
 #include "mirrorRun.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,20 +21,13 @@ struct TreeFile {
     const char* content;
 };
 
-class FtpCommands : public ::testing::Test {
+class FtpCommands : public ::testing::Test, protected MirrorFolders {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(temporary.isValid());
-        local = temporary.filePath(QStringLiteral("jobData"));
-        remote = temporary.filePath(QStringLiteral("server"));
-        site = remote + QStringLiteral("/site");
-        commandLog = temporary.filePath(QStringLiteral("commands.log"));
-    }
+    void SetUp() override { ASSERT_TRUE(temporary.isValid()); }
 
     // Empty job data and server folders, an empty command log.
     void clear() {
-        ASSERT_TRUE(QDir(local).removeRecursively() && QDir(remote).removeRecursively());
-        ASSERT_TRUE(QDir().mkpath(local) && QDir().mkpath(site));
+        ASSERT_TRUE(clearFolders());
         QFile::remove(commandLog);
     }
 
@@ -76,20 +67,9 @@ protected:
         return lines;
     }
 
-    // The server's tree below "site", without the clock probe.
-    QMap<QString, QByteArray> serverTree() const {
-        QMap<QString, QByteArray> tree = readTree(site);
-        tree.remove(QStringLiteral("ftptimer"));
-        return tree;
-    }
+    QMap<QString, QByteArray> serverTree() const { return readTreeWithoutProbe(site); }
 
-    static int linesStartingWith(const MirrorRun& run, const QString& start) {
-        return int(std::count_if(run.lines.begin(), run.lines.end(),
-                                 [&](const LogLine& line) { return line.text.startsWith(start); }));
-    }
-
-    QTemporaryDir temporary;
-    QString local, remote, site, commandLog;
+    const QString commandLog = temporary.filePath(QStringLiteral("commands.log"));
 };
 
 // Each operation sends the commands it needs and no more: no walk of the path and no
@@ -188,11 +168,11 @@ TEST_F(FtpCommands, AServerThatTakesNoFoldersInPathsGetsNamesInTheirFolders) {
                                                        {QStringLiteral("job2/sub"), "<dir>"},
                                                        {QStringLiteral("job2/sub/page.htm"), "sub page"}}))
         << run.allText().toStdString();
-    EXPECT_EQ(linesStartingWith(run, QStringLiteral("The FTP server refuses whole paths; STOR /site/ftptimer; Failed "
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refuses whole paths; STOR /site/ftptimer; Failed "
                                                     "FTP upload: 550: the rest of the run changes to each folder")),
               1)
         << run.allText().toStdString();
-    EXPECT_EQ(linesStartingWith(run, QStringLiteral("The FTP server refuses whole paths")), 1);
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refuses whole paths")), 1);
     // After the probe's first store, nothing but a CWD names a folder.
     const QList<ServerCommand> received = commands();
     const auto probe = std::find_if(received.begin(), received.end(),

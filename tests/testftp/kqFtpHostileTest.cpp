@@ -132,11 +132,6 @@ protected:
         for (const LogLine& line : run.lines) count += line.level == level && line.text == text;
         return count;
     }
-    int linesStartingWith(const MirrorRun& run, const QString& start) const {
-        int count = 0;
-        for (const LogLine& line : run.lines) count += line.text.startsWith(start);
-        return count;
-    }
 
     QTemporaryDir temporary;
     QString local, root, site, commandLog;
@@ -397,7 +392,7 @@ TEST_F(FtpHostile, WhatCannotBeReadLocallyIsNeitherDeletedNorReplaced) {
             run.run(settings(), false);
         }
         EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
-        EXPECT_EQ(linesStartingWith(run, QString::fromLatin1(c.logged).arg(local)), 1) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(QString::fromLatin1(c.logged).arg(local)), 1) << run.allText().toStdString();
         EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 1 failed")))
             << run.allText().toStdString();
         EXPECT_EQ(serverTree(), expected) << run.allText().toStdString();
@@ -451,7 +446,7 @@ TEST_F(FtpHostile, LinksLeadingOutsideTheJobDataFolderAreNeverFollowed) {
     EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
     for (const auto& link : links) {
         const QString refusal = QStringLiteral("Local link refused; %1/%2;").arg(local, QLatin1StringView(link.link));
-        EXPECT_EQ(linesStartingWith(run, refusal), link.refusal.isEmpty() ? 0 : 1) << link.link;
+        EXPECT_EQ(run.linesStartingWith(refusal), link.refusal.isEmpty() ? 0 : 1) << link.link;
         EXPECT_EQ(linesWith(run, 2, refusal + QStringLiteral(" %1!").arg(link.refusal)), link.refusal.isEmpty() ? 0 : 1)
             << link.link;
     }
