@@ -12,7 +12,7 @@
 // whatever folder the connection is in and need no change of folder; a listing changes
 // to its folder (one CWD, none when the connection is there already). A server that
 // refuses whole paths gets every command and upload of the rest of the connection in
-// its folder instead (see sendsInFolders). A refused command is an answer, and the
+// its folder instead (see sendInFoldersFromNow). A refused command is an answer, and the
 // connection stays: one connection and one login serve the run while the server keeps
 // them. Used by one thread at a time; only the end request (a function it is given) is
 // read from another: every operation stops within about a second of it, those that put
@@ -120,9 +120,6 @@ public:
     // The server's reply code (552: its space is used up) to the last operation, or to
     // the command of it that the server refused; 0 when none came.
     long replyCode() const;
-    // Whether commands and uploads go to the server as a change to their folder and the
-    // name alone: the server refused a path sent whole and took it so (logged once).
-    bool sendsInFolders() const { return inFolders; }
 
     // The error text of the last operation: why a listing was stopped, or libcurl's.
     QString errorText() const;
@@ -216,6 +213,8 @@ private:
     int transferReply = 0;      // the reply that ended the data transfer (226), 0 before
     bool afterPreliminary = false;  // a preliminary reply (150) came: the next ends the transfer
     int refusedReply = 0;       // the reply of the refused command (Stop::refused)
-    bool inFolders = false;     // see sendsInFolders
+    // Commands and uploads go to the server as a change to their folder and the name
+    // alone: the server refused a path sent whole and took it so.
+    bool inFolders = false;
     QSet<QByteArray> wholePathsSettled;  // verbs whose whole paths the server took, or refused in their folders too
 };
