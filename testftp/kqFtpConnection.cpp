@@ -55,7 +55,7 @@ std::optional<int64_t> measureClockOffset(const _kqFtpSettings& settings, const 
     int result = session.upload(probeOnServer, probe.get());
     // A server that will not overwrite a file refuses the probe of the run before: that
     // one goes first.
-    if (result == CURLE_UPLOAD_FAILED && session.command(QStringLiteral("DELE ") + probeOnServer) == CURLE_OK) {
+    if (result == CURLE_UPLOAD_FAILED && session.command("DELE", probeOnServer) == CURLE_OK) {
         std::rewind(probe.get());
         result = session.upload(probeOnServer, probe.get());
     }

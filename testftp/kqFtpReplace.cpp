@@ -11,11 +11,6 @@ namespace {
 
 constexpr long replyStorageExceeded = 552;
 
-// The server refused to store under the name it was given (not for space, not for now).
-bool refusedTheName(int result, long reply) {
-    return result == CURLE_UPLOAD_FAILED && reply >= 500 && reply != replyStorageExceeded;
-}
-
 // Whether a failed store may have been refused for space: the server said so, or it
 // ended the connection in the middle (as some do at a quota).
 bool mayLackSpace(int result, long reply) {
@@ -53,7 +48,7 @@ bool putBack(const QString& copy, const QString& page, bool overPage, _kqFtpSess
     if (_kqFtpStepContext::serverStoppedAnswering(session)) return failed(QStringLiteral("the server stopped answering"));
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("putting the old copy back; RNFR %1 RNTO %2!").arg(copy, page));
     // What stands under the page's name may be cut; one that is not there is fine.
-    if (overPage) session.command(QStringLiteral("DELE ") + page, true);
+    if (overPage) session.command("DELE", page, true);
     const int result = session.rename(copy, page, true);
     if (result == CURLE_OK) return true;
     const QString why = session.errorText();
@@ -66,12 +61,13 @@ void _kqFtpReplacer::put(const _kqFtpPagePaths& paths, FILE* file) {
         storeUnderItsName(paths, file);
         return;
     }
-    const int stored = session.upload(paths.newCopy, file);
+    int renamed = CURLE_OK;
+    const int stored = session.upload(paths.newCopy, file, paths.page, &renamed);
     if (stored == CURLE_OK) {
-        renameIn(paths);
+        renameIn(paths, renamed);
         return;
     }
-    if (!refusedTheName(stored, session.replyCode())) {
+    if (!session.refusedTheName()) {
         storeFailed(paths.page, stored, std::nullopt, paths.newCopy);
         return;
     }
@@ -88,14 +84,13 @@ void _kqFtpReplacer::put(const _kqFtpPagePaths& paths, FILE* file) {
                     .arg(paths.newCopy, refusal));
 }
 
-void _kqFtpReplacer::renameIn(const _kqFtpPagePaths& paths) {
+void _kqFtpReplacer::renameIn(const _kqFtpPagePaths& paths, int renamed) {
     const auto renameFailed = [&](int result, const QString& why) {
         context.transferFailed(session, kqLogWarning, kqlfNone,
                                QStringLiteral("Unable to rename upload on ftp; RNFR %1 RNTO %2; %3! Error #%4")
                                    .arg(paths.newCopy, paths.page, why)
                                    .arg(result));
     };
-    const int renamed = session.rename(paths.newCopy, paths.page);
     if (renamed == CURLE_OK) return;
     const QString refusal = session.errorText();
     // Not answered: the page is as it was, and the new copy goes with the next run. Refused,
@@ -185,7 +180,7 @@ void _kqFtpReplacer::storeFailed(const QString& page, int result, std::optional<
 }
 
 void _kqFtpReplacer::removeCopy(const QString& path) {
-    if (session.command(QStringLiteral("DELE ") + path) == CURLE_OK) return;
+    if (session.command("DELE", path) == CURLE_OK) return;
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Unable to remove copy on ftp; %1; %2!").arg(path, session.errorText()));
 }
 

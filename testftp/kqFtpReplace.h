@@ -7,7 +7,8 @@
 // whole under a copy name that says which page it holds (and that any later run puts
 // back), or the whole new copy under the page's name:
 //   1. STOR kqtestFtp-new.<page>                  a cut upload stands under that name only
-//   2. RNFR kqtestFtp-new.<page> RNTO <page>      done, unless the server will not rename
+//   2. RNFR kqtestFtp-new.<page> RNTO <page>      (sent with the store, once it stands)
+//                                                done, unless the server will not rename
 //                                                onto an existing file:
 //   3. RNFR <page> RNTO kqtestFtp-old.<page>     the old copy aside
 //   4. RNFR kqtestFtp-new.<page> RNTO <page>     the new copy in
@@ -61,8 +62,9 @@ public:
     void put(const _kqFtpPagePaths& paths, FILE* file);
 
 private:
-    // Steps 2 to 5 once the new copy is whole on the server.
-    void renameIn(const _kqFtpPagePaths& paths);
+    // Steps 3 to 5 once the new copy is whole on the server and step 2, sent with its
+    // store, gave `renamed`.
+    void renameIn(const _kqFtpPagePaths& paths, int renamed);
     // The page stored under its own name, its old copy aside meanwhile. True when it
     // stands whole.
     bool storeUnderItsName(const _kqFtpPagePaths& paths, FILE* file);

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <type_traits>
@@ -16,6 +17,9 @@ namespace {
 // How long one wait for the connection's sockets lasts at most: an end request is seen
 // between two waits.
 constexpr long pollInterval = 250;  // ms
+
+// The server's reply to a store that its space cannot take.
+constexpr long replyStorageExceeded = 552;
 
 // One transfer of the easy handle on the multi handle: curl_easy_perform's loop, with
 // a second curl_multi_perform after each. When the server's reply to PASV or EPSV has
@@ -49,6 +53,9 @@ CURLcode transfer(CURLM* multi, CURL* handle, const std::function<bool()>& endin
     return result;
 }
 
+// The folder of a server path, ending with "/".
+QString folderOf(const QString& path) { return path.first(path.lastIndexOf(u'/') + 1); }
+
 // Sets a text option from a copy that is wiped at once: libcurl keeps its own copy.
 void setSecret(CURL* handle, CURLoption option, const QString& text) {
     QByteArray value = text.toLatin1();
@@ -61,10 +68,13 @@ void setSecret(CURL* handle, CURLoption option, const QString& text) {
 // Everything an operation sets on the easy handle.
 struct _kqFtpSession::Transfer {
     QString path;
+    bool changesFolder = false;       // to the path's folder first (CWD), or names the path whole
     bool upload = false;
     const char* request = nullptr;    // CURLOPT_CUSTOMREQUEST
     bool noBody = false;              // no data connection
-    curl_slist* quote = nullptr;      // commands before the transfer
+    curl_slist* quote = nullptr;      // commands before the change of folder
+    curl_slist* afterCwd = nullptr;   // commands after it (CURLOPT_PREQUOTE)
+    curl_slist* afterTransfer = nullptr;  // commands after a transfer that succeeded (CURLOPT_POSTQUOTE)
     FILE* input = nullptr;            // the file to upload
     long timeLimit = 0;               // seconds, 0 for none
     _kqFtpListingReader* reader = nullptr;
@@ -86,6 +96,8 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings) {
     }
     server = settings.fServer.text().toUtf8();
     loginFolder.clear();
+    inFolders = false;
+    wholePathsSettled.clear();
     endSeen.invalidate();
     timeouts = allTimeouts = 0;
     std::memset(errorBuffer, 0, sizeof(errorBuffer));
@@ -94,6 +106,8 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings) {
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &_kqFtpSession::writeCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, &_kqFtpSession::readCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &_kqFtpSession::replyCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &_kqFtpSession::debugCallback);
     curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
     // libcurl asks this at least once a second while it waits inside one of its calls.
@@ -147,6 +161,8 @@ void _kqFtpSession::dropConnection() {
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(easy, CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_PREQUOTE, static_cast<curl_slist*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
     if (curl_multi_add_handle(multi, easy) != CURLM_OK) return;
     // Only a connection that is still open is taken up (and dropped): no new one starts.
     curl_socket_t open = CURL_SOCKET_BAD;
@@ -163,30 +179,45 @@ std::optional<QByteArray> _kqFtpSession::reportedLoginFolder() const {
 }
 
 long _kqFtpSession::replyCode() const {
+    if (stopped == Stop::refused) return refusedReply;
     long code = 0;
     if (easy) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     return code;
 }
 
 int _kqFtpSession::perform(const Transfer& transfer) {
-    // libcurl takes the URL's path below the login folder, and goes back there before
-    // each transfer's own changes of folder.
-    QString belowLogin = transfer.path;
-    if (!loginFolder.isEmpty()) {
-        if (!belowLogin.startsWith(loginFolder)) {
+    stopped = Stop::no;
+    replyCount = 0;
+    transferReply = 0;
+    afterPreliminary = false;
+    QByteArray next;
+    long method = CURLFTPMETHOD_MULTICWD;
+    if (loginFolder.isEmpty()) {
+        // Until the login folder is known (the first listing of the connection): the path
+        // below it, one CWD per folder from there, as every server takes it.
+        next = server + ftpUrlPath(transfer.path);
+    } else {
+        if (!transfer.path.startsWith(loginFolder)) {
             stopped = Stop::outsideLogin;
             return result = CURLE_URL_MALFORMAT;
         }
-        belowLogin = u'/' + belowLogin.sliced(loginFolder.size());
+        // "%2F": the path whole, from the server's root. libcurl sends it in the command
+        // itself (NOCWD), or changes to its folder in one CWD (SINGLECWD), none when the
+        // transfer before left the connection there; it never returns to the login
+        // folder.
+        next = server + "/%2F" + ftpUrlPath(transfer.path).sliced(1);
+        method = transfer.changesFolder ? CURLFTPMETHOD_SINGLECWD : CURLFTPMETHOD_NOCWD;
     }
-    QByteArray next = server + ftpUrlPath(belowLogin);
     wipe(url);  // it may carry a login, as the server URL does
     url = std::move(next);
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, method);
     curl_easy_setopt(easy, CURLOPT_UPLOAD, transfer.upload ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, transfer.request);
     curl_easy_setopt(easy, CURLOPT_NOBODY, transfer.noBody ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_QUOTE, transfer.quote);
+    curl_easy_setopt(easy, CURLOPT_PREQUOTE, transfer.afterCwd);
+    curl_easy_setopt(easy, CURLOPT_POSTQUOTE, transfer.afterTransfer);
     curl_easy_setopt(easy, CURLOPT_READDATA, transfer.input);
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, transfer.timeLimit);
@@ -194,14 +225,15 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     reader = transfer.reader;
     stoppable = transfer.stoppable;
     received = 0;
-    stopped = Stop::no;
     errorBuffer[0] = 0;
     result = ::transfer(multi, easy, [this] { return stopsNow(); });
     if (result == CURLE_ABORTED_BY_CALLBACK && stopsNow()) stopped = Stop::endRequested;
     timeouts = result == CURLE_OPERATION_TIMEDOUT ? timeouts + 1 : 0;
     allTimeouts += timeouts > 0;
-    // Nothing of this operation's stays set for the next: its list and its reader go.
+    // Nothing of this operation's stays set for the next: its lists and its reader go.
     curl_easy_setopt(easy, CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_PREQUOTE, static_cast<curl_slist*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
     reader = nullptr;
     return result;
 }
@@ -211,6 +243,7 @@ int _kqFtpSession::list(const QString& folder, const char* command, _kqFtpListin
     curl_slist* commands = quote ? curl_slist_append(nullptr, quote) : nullptr;
     Transfer listing;
     listing.path = folder;
+    listing.changesFolder = true;  // "LIST -a <path>" is not read alike by every server
     listing.request = command;
     listing.quote = commands;
     listing.timeLimit = listingTimeLimit;
@@ -221,48 +254,172 @@ int _kqFtpSession::list(const QString& folder, const char* command, _kqFtpListin
     return result;
 }
 
-int _kqFtpSession::upload(const QString& path, FILE* file) {
+int _kqFtpSession::upload(const QString& path, FILE* file, const QString& renameTo, int* renamed) {
+    std::vector<Command> rename;
+    if (!renameTo.isEmpty()) rename = {{"RNFR", path}, {"RNTO", renameTo}};
+    const QByteArray verb("STOR");
+    int stored = store(path, file, rename);
+    if (!inFolders && !wholePathsSettled.contains(verb)) {
+        if (stored == CURLE_OK) {
+            wholePathsSettled.insert(verb);
+        } else if (refusedTheName()) {
+            // Refused before the server took a whole path: the same in its folder tells
+            // whether the path was the reason.
+            const QString refusal = errorText();
+            std::rewind(file);
+            inFolders = true;
+            stored = store(path, file, rename);
+            inFolders = false;
+            if (stored == CURLE_OK)
+                sendInFoldersFromNow(QStringLiteral("STOR ") + path, refusal);
+            else if (refusedTheName())
+                wholePathsSettled.insert(verb);
+        }
+    }
+    if (stored == CURLE_OK && !rename.empty()) {
+        const int outcome = checkWholePaths(rename, true);
+        if (renamed) *renamed = outcome;
+    }
+    return stored;
+}
+
+int _kqFtpSession::store(const QString& path, FILE* file, const std::vector<Command>& then) {
     Transfer store;
     store.path = path;
+    store.changesFolder = inFolders;
     store.upload = true;
     store.input = file;
-    return perform(store);
+    store.afterTransfer = commandLines(then, folderOf(path));
+    if (!then.empty() && !store.afterTransfer) return result = CURLE_OUT_OF_MEMORY;
+    perform(store);
+    curl_slist_free_all(store.afterTransfer);
+    const bool stored = transferReply >= 200 && transferReply < 300;
+    if (then.empty() || !stored) return result;
+    // libcurl sends the commands only after a store the server confirmed, the last of
+    // the operation; one not answered (a time-out, an end request) fails it.
+    if (result == CURLE_OK) commandsAnswered(int(then.size()));
+    return CURLE_OK;
 }
 
-int _kqFtpSession::command(const QString& line, bool evenWhenEnding) { return commands({line}, evenWhenEnding); }
+bool _kqFtpSession::refusedTheName() const {
+    const long reply = replyCode();
+    return result == CURLE_UPLOAD_FAILED && reply >= 500 && reply != replyStorageExceeded;
+}
+
+int _kqFtpSession::command(const char* verb, const QString& path, bool evenWhenEnding) {
+    return commands({{verb, path}}, evenWhenEnding);
+}
 
 int _kqFtpSession::rename(const QString& from, const QString& to, bool evenWhenEnding) {
-    return commands({QStringLiteral("RNFR ") + from, QStringLiteral("RNTO ") + to}, evenWhenEnding);
-}
-
-int _kqFtpSession::commands(const QStringList& lines, bool evenWhenEnding) {
-    // The commands alone, on the server root and without a transfer: a folder or file
-    // URL would make libcurl list or download it after them. libcurl fails a quote
-    // command whose reply code is 400 or above, and sends none after it.
-    curl_slist* list = nullptr;
-    for (const QString& line : lines) {
-        curl_slist* longer = curl_slist_append(list, line.toUtf8().constData());
-        if (!longer) {
-            curl_slist_free_all(list);
-            return result = CURLE_OUT_OF_MEMORY;
-        }
-        list = longer;
-    }
-    Transfer alone;
-    alone.path = loginFolder.isEmpty() ? QStringLiteral("/") : loginFolder;
-    alone.noBody = true;
-    alone.quote = list;
-    alone.stoppable = !evenWhenEnding;
-    perform(alone);
-    curl_slist_free_all(list);
-    return result;
+    return commands({{"RNFR", from}, {"RNTO", to}}, evenWhenEnding);
 }
 
 std::optional<bool> _kqFtpSession::fileExists(const QString& path, bool evenWhenEnding) {
-    const int asked = commands({QStringLiteral("TYPE I"), QStringLiteral("SIZE ") + path}, evenWhenEnding);
+    const int asked = commands({{"TYPE I", {}}, {"SIZE", path}}, evenWhenEnding);
     if (asked == CURLE_OK) return true;
     if (asked == CURLE_QUOTE_ERROR && replyCode() == 550) return false;
     return std::nullopt;
+}
+
+int _kqFtpSession::commands(const std::vector<Command>& list, bool evenWhenEnding) {
+    sendCommands(list, !evenWhenEnding);
+    return checkWholePaths(list, !evenWhenEnding);
+}
+
+int _kqFtpSession::checkWholePaths(const std::vector<Command>& list, bool stoppable) {
+    if (inFolders || (result != CURLE_OK && stopped != Stop::refused)) return result;
+    // The first command that names a path tells whether the server takes whole paths
+    // with its verb.
+    const int count = int(list.size());
+    const int first =
+        int(std::find_if(list.begin(), list.end(), [](const Command& c) { return !c.path.isEmpty(); }) - list.begin());
+    if (first == count) return result;
+    const QByteArray verb(list[first].verb);
+    const int code = reply(count - 1 - first);
+    if (wholePathsSettled.contains(verb) || code < 400) {
+        wholePathsSettled.insert(verb);
+        return result;
+    }
+    if (code < 500) return result;  // refused for now
+    // Refused before the server took a whole path with this verb: the same in its folder
+    // tells whether the path was the reason.
+    const QString refusal = errorText();
+    inFolders = true;
+    sendCommands(list, stoppable);
+    inFolders = false;
+    const int there = result == CURLE_OK || stopped == Stop::refused ? reply(count - 1 - first) : 0;
+    if (there > 0 && there < 400)
+        sendInFoldersFromNow(QString::fromLatin1(list[first].verb) + u' ' + list[first].path, refusal);
+    else if (there >= 400)
+        wholePathsSettled.insert(verb);
+    return result;
+}
+
+int _kqFtpSession::sendCommands(const std::vector<Command>& list, bool stoppable) {
+    // In folders: a change to the folder of the first path, then the names alone.
+    QString folder = loginFolder.isEmpty() ? QStringLiteral("/") : loginFolder;
+    if (inFolders)
+        for (const Command& command : list)
+            if (!command.path.isEmpty()) {
+                folder = folderOf(command.path);
+                break;
+            }
+    curl_slist* lines = commandLines(list, folder);
+    if (!lines) return result = CURLE_OUT_OF_MEMORY;
+    // The commands alone, without a transfer: a folder or file URL would make libcurl
+    // list or download it after them.
+    Transfer alone;
+    alone.path = folder;
+    alone.changesFolder = inFolders;
+    alone.noBody = true;
+    alone.afterCwd = lines;
+    alone.stoppable = stoppable;
+    perform(alone);
+    curl_slist_free_all(lines);
+    if (result != CURLE_OK) return result;
+    // The commands are the last of the operation.
+    return commandsAnswered(int(list.size()));
+}
+
+curl_slist* _kqFtpSession::commandLines(const std::vector<Command>& list, const QString& folder) const {
+    // "*": libcurl goes on after a refused command and keeps the connection (without it,
+    // a refusal fails the operation and libcurl drops the connection). The replies tell
+    // which was refused.
+    curl_slist* lines = nullptr;
+    for (const Command& command : list) {
+        QString argument = command.path;
+        if (inFolders && argument.startsWith(folder) && !QStringView(argument).sliced(folder.size()).contains(u'/'))
+            argument = argument.sliced(folder.size());
+        QByteArray line = QByteArray("*") + command.verb;
+        if (!command.path.isEmpty()) line += ' ' + argument.toUtf8();
+        curl_slist* longer = curl_slist_append(lines, line.constData());
+        if (!longer) {
+            curl_slist_free_all(lines);
+            return nullptr;
+        }
+        lines = longer;
+    }
+    return lines;
+}
+
+int _kqFtpSession::commandsAnswered(int count) {
+    // Their replies are the last of the operation.
+    if (replyCount < uint64_t(count)) return result = CURLE_WEIRD_SERVER_REPLY;
+    for (int i = 0; i < count; ++i)
+        if (const int code = reply(count - 1 - i); code >= 400) {
+            refusedReply = code;
+            stopped = Stop::refused;
+            return result = CURLE_QUOTE_ERROR;
+        }
+    return result = CURLE_OK;
+}
+
+void _kqFtpSession::sendInFoldersFromNow(const QString& line, const QString& refusal) {
+    inFolders = true;
+    log(kqLogWarning, kqlfNone,
+        QStringLiteral("The FTP server refuses whole paths; %1; %2: the rest of the run changes to each folder "
+                       "and names the files alone!")
+            .arg(line, refusal));
 }
 
 QString _kqFtpSession::errorText() const {
@@ -271,6 +428,7 @@ QString _kqFtpSession::errorText() const {
         return QStringLiteral("the listing holds more entries than the list takes (%1)").arg(_kqFtpEntryList::maxEntries);
     if (stopped == Stop::endRequested) return QStringLiteral("stopped: the run was told to end");
     if (stopped == Stop::outsideLogin) return QStringLiteral("the path lies outside the login folder");
+    if (stopped == Stop::refused) return QStringLiteral("QUOT command failed with %1").arg(refusedReply, 3, 10, QChar(u'0'));
     return QString::fromLatin1(errorBuffer, qstrnlen(errorBuffer, sizeof(errorBuffer) - 6));
 }
 
@@ -303,6 +461,27 @@ size_t _kqFtpSession::writeCallback(char* data, size_t size, size_t count, void*
         session->logBytes(QLatin1StringView(head), data, bytes);
     }
     return bytes;
+}
+
+size_t _kqFtpSession::replyCallback(char* data, size_t size, size_t count, void* pointer) {
+    auto* session = static_cast<_kqFtpSession*>(pointer);
+    const size_t bytes = size * count;
+    const auto digit = [&](size_t i) { return data[i] >= '0' && data[i] <= '9'; };
+    // The last line of a reply, as libcurl tells it: three digits and a blank.
+    if (bytes > 3 && digit(0) && digit(1) && digit(2) && data[3] == ' ') {
+        const int code = (data[0] - '0') * 100 + (data[1] - '0') * 10 + (data[2] - '0');
+        session->replies[session->replyCount % session->replies.size()] = code;
+        ++session->replyCount;
+        // A preliminary reply (150) opens a data transfer; the next reply ends it.
+        if (session->afterPreliminary) session->transferReply = code;
+        session->afterPreliminary = code < 200;
+    }
+    return bytes;
+}
+
+int _kqFtpSession::reply(int back) const {
+    if (back < 0 || uint64_t(back) >= replyCount || size_t(back) >= replies.size()) return 0;
+    return replies[(replyCount - 1 - uint64_t(back)) % replies.size()];
 }
 
 size_t _kqFtpSession::readCallback(char* data, size_t size, size_t count, void* file) {

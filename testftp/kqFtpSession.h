@@ -8,11 +8,15 @@
 //
 // Paths are absolute server paths as remotePath builds them below the target folder
 // ("/home/farm/site/job1/index.htm"), all below the login folder the server reported
-// (setLoginFolder): commands name them whole, so they mean the same from whatever folder
-// the connection is in, and transfers reach them from the login folder, to which
-// libcurl returns before each one. Used by one thread at a time; only the end request
-// (a function it is given) is read from another: every operation stops within about a
-// second of it, those that put a page back under its name within graceAfterEnd.
+// (setLoginFolder). Commands and uploads name them whole, so they mean the same from
+// whatever folder the connection is in and need no change of folder; a listing changes
+// to its folder (one CWD, none when the connection is there already). A server that
+// refuses whole paths gets every command and upload of the rest of the connection in
+// its folder instead (see sendInFoldersFromNow). A refused command is an answer, and the
+// connection stays: one connection and one login serve the run while the server keeps
+// them. Used by one thread at a time; only the end request (a function it is given) is
+// read from another: every operation stops within about a second of it, those that put
+// a page back under its name within graceAfterEnd.
 
 #include "kqFtpSettings.h"
 #include "kqLogLevels.h"
@@ -22,14 +26,18 @@
 #include <QString>
 #include <QStringList>
 #include <QElapsedTimer>
+#include <QSet>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 typedef void CURL;
 typedef void CURLM;
+struct curl_slist;
 
 class _kqFtpListingReader;
 
@@ -88,20 +96,29 @@ public:
     // block to `reader`, or is only counted when there is none. It fails when it passes
     // maxListingBytes or listingTimeLimit, or when the reader's list is full.
     int list(const QString& folder, const char* command, _kqFtpListingReader* reader, const char* quote = nullptr);
-    // Stores the open file at `path`.
-    int upload(const QString& path, FILE* file);
-    // Sends one command ("DELE /site/old.htm") on the control connection, without a
-    // transfer; fails on a reply code of 400 or more (replyCode tells which).
-    // `evenWhenEnding`: an end request stops it only after graceAfterEnd, for the
-    // commands that put a page back under its name.
-    int command(const QString& line, bool evenWhenEnding = false);
-    int createFolder(const QString& path) { return command(QStringLiteral("MKD ") + path); }
+    // Stores the file (read from where it stands) at `path`; a file read in part by a
+    // store the server refused is read again from its start. With `renameTo`, the stored
+    // file is renamed there right after (RNFR, RNTO, as rename does) in the same
+    // operation, which spares libcurl the turns of one of its own: `renamed` gets that
+    // rename's result, and errorText and replyCode tell about it.
+    int upload(const QString& path, FILE* file, const QString& renameTo = {}, int* renamed = nullptr);
+    // Whether the last upload was refused for the name it gave (an answer of 500 or more
+    // other than 552, the server's space used up).
+    bool refusedTheName() const;
+    // Sends one command that names a path ("DELE", "/site/old.htm") on the control
+    // connection, without a transfer; fails with CURLE_QUOTE_ERROR on a reply code of 400
+    // or more (replyCode tells which), and the connection stays. `evenWhenEnding`: an end
+    // request stops it only after graceAfterEnd, for the commands that put a page back
+    // under its name.
+    int command(const char* verb, const QString& path, bool evenWhenEnding = false);
+    int createFolder(const QString& path) { return command("MKD", path); }
     // Renames `from` to `to` (RNFR, RNTO in one go: nothing may come between them).
     int rename(const QString& from, const QString& to, bool evenWhenEnding = false);
     // Whether a file stands at `path`, asked of the server (SIZE, in binary mode, which
     // some servers require): nothing when its answer does not tell.
     std::optional<bool> fileExists(const QString& path, bool evenWhenEnding = false);
-    // The server's last reply code (552: its space is used up), 0 when none came.
+    // The server's reply code (552: its space is used up) to the last operation, or to
+    // the command of it that the server refused; 0 when none came.
     long replyCode() const;
 
     // The error text of the last operation: why a listing was stopped, or libcurl's.
@@ -123,9 +140,34 @@ public:
 
 private:
     struct Transfer;
+    // A command and the path it names (none for "TYPE I").
+    struct Command {
+        const char* verb;
+        QString path;
+    };
     int perform(const Transfer& transfer);
-    // The commands alone, one after the other, on the control connection.
-    int commands(const QStringList& lines, bool evenWhenEnding);
+    // The commands alone, one after the other, on the control connection: each is sent
+    // even when one before is refused (a failure would make libcurl drop the
+    // connection); the first refused one makes the result.
+    int commands(const std::vector<Command>& list, bool evenWhenEnding);
+    int sendCommands(const std::vector<Command>& list, bool stoppable);
+    // Stores the file at `path`, and sends `then` after it when it is stored. Returns
+    // the store's result; when it is stored, the session's result is that of `then`.
+    int store(const QString& path, FILE* file, const std::vector<Command>& then);
+    // The lines of the commands for libcurl, as the session sends paths now (whole, or
+    // in the folder `folder`, to which the operation changes first).
+    curl_slist* commandLines(const std::vector<Command>& list, const QString& folder) const;
+    // The result of `count` commands that were the last of the operation, told by their
+    // replies: the first refused one makes it.
+    int commandsAnswered(int count);
+    // After `list` went with whole paths and its result is the session's: settles
+    // whether the server takes whole paths with the verb of its first path, sending the
+    // list again in its folder when the server refused it there. Returns the result.
+    int checkWholePaths(const std::vector<Command>& list, bool stoppable);
+    // The server took `line` in its folder after it refused it with a whole path
+    // (`refusal`): every command and upload of the connection goes so from now on
+    // (logged once).
+    void sendInFoldersFromNow(const QString& line, const QString& refusal);
     // Whether the operation in progress stops now: an end is requested, and it is not
     // one that goes on evenWhenEnding, or its grace has passed.
     bool stopsNow();
@@ -134,6 +176,12 @@ private:
     void dropConnection();
     static int progressCallback(void* session, int64_t, int64_t, int64_t, int64_t);
     static size_t writeCallback(char* data, size_t size, size_t count, void* session);
+    // Every line the server answers on the control connection: the codes of the last
+    // replies of the operation in progress are kept.
+    static size_t replyCallback(char* data, size_t size, size_t count, void* session);
+    // The code of the reply `back` replies before the last one of the operation (0 for
+    // the last), 0 when there is none.
+    int reply(int back) const;
     static int debugCallback(CURL* handle, int type, char* data, size_t size, void* session);
     // Logs bytes sent or received (a line of the protocol trace, a received block) after
     // `prefix`.
@@ -156,6 +204,17 @@ private:
     bool bounded = false;       // the transfer in progress is a listing
     qint64 received = 0;        // bytes of the listing in progress
     bool stoppable = true;      // the operation in progress stops on an end request
-    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin };
+    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, refused };
     Stop stopped = Stop::no;    // why the operation in progress was stopped
+    // The codes of the last replies of the operation in progress, as many as a call of
+    // commands sends at most, and how many came in all.
+    std::array<int, 4> replies = {};
+    uint64_t replyCount = 0;
+    int transferReply = 0;      // the reply that ended the data transfer (226), 0 before
+    bool afterPreliminary = false;  // a preliminary reply (150) came: the next ends the transfer
+    int refusedReply = 0;       // the reply of the refused command (Stop::refused)
+    // Commands and uploads go to the server as a change to their folder and the name
+    // alone: the server refused a path sent whole and took it so.
+    bool inFolders = false;
+    QSet<QByteArray> wholePathsSettled;  // verbs whose whole paths the server took, or refused in their folders too
 };

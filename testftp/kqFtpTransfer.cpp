@@ -41,12 +41,13 @@ void createFolder(const QString& serverFolder, const _FtpFileEntry& entry, _kqFt
                                .arg(result));
 }
 
-// Sends one deletion, logged as `doing` and, when it fails, as `failed` (each with the
-// command, `failed` with the reason too) and counted.
-void sendDeletion(const QString& command, const char* doing, const char* failed, _kqFtpSession& session,
+// Deletes the file at `path`, logged as `doing` and, when it fails, as `failed` (each
+// with the command, `failed` with the reason too) and counted.
+void sendDeletion(const QString& path, const char* doing, const char* failed, _kqFtpSession& session,
                   _kqFtpStepContext& context) {
+    const QString command = QStringLiteral("DELE ") + path;
     context.log(kqLogFtpDetail, kqlfNone, QLatin1StringView(doing).arg(command));
-    if (session.command(command) != CURLE_OK)
+    if (session.command("DELE", path) != CURLE_OK)
         context.transferFailed(session, kqLogWarning, kqlfNone, QLatin1StringView(failed).arg(command, session.errorText()));
 }
 
@@ -56,13 +57,13 @@ void sendDeletion(const QString& command, const char* doing, const char* failed,
 void removeFolder(const QString& path, _kqFtpSession& session, _kqFtpStepContext& context) {
     const QString command = QStringLiteral("RMD ") + path;
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Deleting file on ftp; %1!").arg(command));
-    int result = session.command(command);
+    int result = session.command("RMD", path);
     QString why = session.errorText();
     if (result == CURLE_QUOTE_ERROR) {
         bool cleared = false;
         for (const char* earlier : kqFtpEarlierCopyNames)
-            cleared |= session.command(QStringLiteral("DELE %1/%2").arg(path, QLatin1StringView(earlier))) == CURLE_OK;
-        if (cleared && (result = session.command(command)) != CURLE_OK) why = session.errorText();
+            cleared |= session.command("DELE", path + u'/' + QLatin1StringView(earlier)) == CURLE_OK;
+        if (cleared && (result = session.command("RMD", path)) != CURLE_OK) why = session.errorText();
     }
     if (result != CURLE_OK)
         context.transferFailed(session, kqLogWarning, kqlfNone,
@@ -76,7 +77,7 @@ bool removeLeftovers(const QString& serverFolder, const std::vector<_FtpFileEntr
     for (const _FtpFileEntry& copy : copies) {
         if (const std::optional<QString> path =
                 context.checkedRemotePath(serverFolder, copy.folder.toQString(), copy.name.toQString()))
-            sendDeletion(QStringLiteral("DELE ") + *path, doing, failed, session, context);
+            sendDeletion(*path, doing, failed, session, context);
         if (context.transfersStopped(session)) return false;
     }
     return true;
@@ -142,7 +143,7 @@ _kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const
             if (entry.isDir)
                 removeFolder(*path, session, context);
             else
-                sendDeletion(QStringLiteral("DELE ") + *path, "Deleting file on ftp; %1!",
+                sendDeletion(*path, "Deleting file on ftp; %1!",
                              "Unable to delete file on ftp; %1; %2!", session, context);
         }
         if (context.transfersStopped(session)) {

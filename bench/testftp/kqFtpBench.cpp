@@ -8,9 +8,12 @@
 //   an empty folder) taken out; and against `find -printf` of each entry's name, size and
 //   time, which looks every entry up as the scan does (plain find does not);
 // - a mirror of 2,000 small files to a local FTP server (the tests' pyftpdlib server)
-//   against `lftp mirror -R` of the same tree to the same server, timed by the clock;
-//   lftp does what the mirror does (no FEAT, no MFMT or SITE UTIME after each upload) and
-//   its start-up is taken out.
+//   against `lftp mirror -R` of the same tree to the same server, timed by the clock:
+//   plain lftp, which stores each file under its name, and lftp with temporary files
+//   (`xfer:use-temp-file`: a temporary name, then a rename, the same safety as the
+//   mirror's); then a second run of each, with nothing to upload. lftp does what the
+//   mirror does (no FEAT, no MFMT or SITE UTIME after each upload), its start-up is taken
+//   out, and the runs alternate.
 
 #include "ftpTestServer.h"
 #include "kqBenchTiming.h"
@@ -18,6 +21,7 @@
 #include "kqFtpSync.h"
 #include "kqStringQt.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -28,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
@@ -209,13 +214,39 @@ bool runProgram(const QString& program, const QStringList& arguments) {
     return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// lftp, logged in to `server`, running `commands` after settings that make it do what the
+// mirror does: no FEAT, no time set on the server after each upload.
+double lftpSeconds(const FtpTestServer& server, const QString& commands) {
+    const QString login = QStringLiteral("%1,%2").arg(FtpTestServer::user, FtpTestServer::password);
+    const QStringList arguments = {
+        QStringLiteral("-u"), login, QStringLiteral("-p"), QString::number(server.serverPort()), QStringLiteral("-e"),
+        QStringLiteral("set net:max-retries 1; set ftp:use-feat no; set ftp:use-site-utime no; "
+                       "set ftp:use-site-utime2 no; %1; quit")
+            .arg(commands),
+        QStringLiteral("127.0.0.1")};
+    // lftp's start-up (its settings files, the dynamic linker) is not in the time.
+    const double startup = secondsOf([] {
+        runProgram(QStringLiteral("lftp"), {QStringLiteral("-c"), QStringLiteral("set cmd:interactive no; quit")});
+    });
+    const double whole = secondsOf([&] {
+        if (!runProgram(QStringLiteral("lftp"), arguments)) fail("lftp mirror failed");
+    });
+    return whole - startup;
+}
+
 void benchMirror() {
     QTemporaryDir work;
     const QString local = work.filePath(QStringLiteral("jobData")), root = work.filePath(QStringLiteral("server"));
+    // Written a day back: a copy uploaded now is up to date for both mirrors.
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
     for (int i = 0; i < 2000; ++i) {
         const QString folder = local + QStringLiteral("/job%1").arg(i / 100, 3, 10, QLatin1Char('0'));
         QDir().mkpath(folder);
-        writeFile(folder + QStringLiteral("/index%1.htm").arg(i % 100), 200 + i % 300);
+        const QString path = folder + QStringLiteral("/index%1.htm").arg(i % 100);
+        writeFile(path, 200 + i % 300);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(dayAgo, QFileDevice::FileModificationTime))
+            fail("cannot date the local tree");
     }
     QDir().mkpath(root);
     FtpTestServer server(root);
@@ -227,48 +258,60 @@ void benchMirror() {
     settings.fPass = QString::fromLatin1(FtpTestServer::password);
     settings.fPath = QStringLiteral("ours");
     _kqFTPSync mirror;
-
-    const QString lftpLogin = QStringLiteral("%1,%2").arg(FtpTestServer::user, FtpTestServer::password);
-    const QStringList lftpStart = {QStringLiteral("-c"), QStringLiteral("set cmd:interactive no; quit")};
-    // The mirror sends no FEAT and sets no times on the server: neither does lftp here.
-    const QStringList lftpMirror = {
-        QStringLiteral("-u"), lftpLogin, QStringLiteral("-p"), QString::number(server.serverPort()), QStringLiteral("-e"),
-        QStringLiteral("set net:max-retries 1; set ftp:use-feat no; set ftp:use-site-utime no; "
-                       "set ftp:use-site-utime2 no; mirror -R --no-perms '%1' /lftp; quit")
-            .arg(local),
-        QStringLiteral("127.0.0.1")};
-
-    const int runs = 5;
-    Comparison times;
-    for (int run = 0; run < runs; ++run) {
-        QDir(root + QStringLiteral("/ours")).removeRecursively();
-        QDir(root).mkpath(QStringLiteral("ours"));
-        QDir(root + QStringLiteral("/lftp")).removeRecursively();
-
-        const double ours = secondsOf([&] { mirror.runSyncSteps(settings); });
-        times.ours.add(ours);
-        if (mirror.failedCount() != 0 || mirror.localEntries().count() != 2020) {
+    const auto ourRun = [&](int copies) {
+        const double seconds = secondsOf([&] { mirror.runSyncSteps(settings); });
+        if (mirror.failedCount() != 0 || mirror.localEntries().count() != copies) {
             std::fprintf(stderr, "%d failed, %d copied\n", mirror.failedCount(), mirror.localEntries().count());
             fail("the mirror did not copy the tree");
         }
+        return seconds;
+    };
 
-        const double startup = secondsOf([&] { runProgram(QStringLiteral("lftp"), lftpStart); });
-        const double whole = secondsOf([&] {
-            if (!runProgram(QStringLiteral("lftp"), lftpMirror)) fail("lftp mirror failed");
-        });
-        times.reference.add(whole - startup);
-        std::fprintf(stderr, "mirror run %d: ours %.3f s, lftp %.3f s\n", run + 1, ours, whole - startup);
+    const QString lftpMirror = QStringLiteral("mirror -R --no-perms '%1' /lftp").arg(local);
+    // The default temporary name (".in.<name>.") suits this server, which takes dot names.
+    const QString lftpTempFiles = QStringLiteral("set xfer:use-temp-file yes; ") + lftpMirror;
+    const auto clearServer = [&] {
+        for (const char* folder : {"ours", "lftp"}) QDir(root + u'/' + QLatin1StringView(folder)).removeRecursively();
+        QDir(root).mkpath(QStringLiteral("ours"));
+    };
+
+    const int runs = 7;
+    Comparison againstPlain, againstTempFiles, nothingToDo;
+    for (int run = 0; run < runs; ++run) {
+        clearServer();
+        const double ours = ourRun(2020);
+        const double plain = lftpSeconds(server, lftpMirror);
+        QDir(root + QStringLiteral("/lftp")).removeRecursively();
+        const double tempFiles = lftpSeconds(server, lftpTempFiles);
+        // Every file is up to date: both list and compare, and upload nothing.
+        const double oursAgain = ourRun(0);
+        const double lftpAgain = lftpSeconds(server, lftpMirror);
+        againstPlain.ours.add(ours);
+        againstPlain.reference.add(plain);
+        againstTempFiles.ours.add(ours);
+        againstTempFiles.reference.add(tempFiles);
+        nothingToDo.ours.add(oursAgain);
+        nothingToDo.reference.add(lftpAgain);
+        std::fprintf(stderr, "mirror run %d: ours %.3f s, lftp %.3f s, with temporary files %.3f s; "
+                     "nothing to do: ours %.3f s, lftp %.3f s\n",
+                     run + 1, ours, plain, tempFiles, oursAgain, lftpAgain);
     }
     if (QDir(root + QStringLiteral("/lftp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() != 20)
         fail("lftp did not copy the tree");
-    printBench("mirror 2000 small files to loopback FTP", times, "lftp mirror -R, same commands");
+    printBench("mirror 2000 small files to loopback FTP (goal <= 1.3)", againstPlain, "lftp mirror -R");
+    printBench("mirror 2000 small files to loopback FTP (goal <= 1.0)", againstTempFiles,
+               "lftp mirror -R, temporary files");
+    printBench("mirror of 2000 files, nothing to do (goal <= 1.0)", nothingToDo, "lftp mirror -R, nothing to do");
 }
 
 }  // namespace
 
-int main() {
-    benchCompare();
-    benchLocalScan();
-    benchMirror();
+// kqFtpBench [compare | scan | mirror ...]: the benchmarks named, or all of them.
+int main(int argc, char** argv) {
+    const std::vector<std::string> named(argv + 1, argv + argc);
+    const auto runs = [&](const char* name) { return named.empty() || std::find(named.begin(), named.end(), name) != named.end(); };
+    if (runs("compare")) benchCompare();
+    if (runs("scan")) benchLocalScan();
+    if (runs("mirror")) benchMirror();
     return 0;
 }

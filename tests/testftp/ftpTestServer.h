@@ -3,9 +3,18 @@
 // hostileFtpServer.py, under /usr/bin/python3): started on a free port of 127.0.0.1 over
 // a folder, stopped by the destructor.
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+// One line of a server's command log ("--log FILE", ftpCommandLog.py).
+struct ServerCommand {
+    QString command, argument, path;  // path: the server path the command names, "-" for none
+    QString line() const { return argument.isEmpty() ? command : command + u' ' + argument; }
+};
+// The commands of the command log at `path`, in the order the server received them.
+QList<ServerCommand> readCommandLog(const QString& path);
 
 class FtpTestServer {
 public:

@@ -34,6 +34,7 @@ import re
 import signal
 import time
 
+from ftpCommandLog import CommandLog
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler, _FileReadWriteError
@@ -61,7 +62,11 @@ parser.add_argument("--quota", type=int, default=0)
 parser.add_argument("--stall-after-renames", type=int, default=0)
 parser.add_argument("--lose-rename-answer", type=int, default=0)
 parser.add_argument("--refuse-stores-in")
+parser.add_argument("--refuse-folder-paths", default="")
+parser.add_argument("--log")
 options = parser.parse_args()
+command_log = CommandLog(options.log)
+refused_path_commands = set(filter(None, options.refuse_folder_paths.split(",")))
 
 # End with the test that started the server, also when it crashes.
 PR_SET_PDEATHSIG = 1
@@ -164,8 +169,13 @@ class Handler(FTPHandler):
             super().handle()  # the greeting
 
     def pre_process_command(self, line, cmd, arg):
-        if not Handler.stalled:
-            super().pre_process_command(line, cmd, arg)
+        if Handler.stalled:
+            return
+        command_log.write(self, cmd, arg)
+        if cmd in refused_path_commands and "/" in arg:
+            self.respond("550 Paths refused: a name in the current folder, please.")
+            return
+        super().pre_process_command(line, cmd, arg)
 
     def on_login(self, username):
         self.fs.cwd = options.login_folder

@@ -72,3 +72,9 @@ std::vector<std::string> treePaths(const QMap<QString, QByteArray>& tree) {
     for (const QString& path : tree.keys()) paths.push_back(path.toStdString());
     return paths;
 }
+
+QMap<QString, QByteArray> readTreeWithoutProbe(const QString& root) {
+    QMap<QString, QByteArray> tree = readTree(root);
+    tree.remove(QStringLiteral("ftptimer"));
+    return tree;
+}

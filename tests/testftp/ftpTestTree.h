@@ -18,5 +18,8 @@ void writeSparseFile(const QString& root, const QString& relativePath, qint64 si
 // Every entry below root: folders as "<dir>", files as their content (files above
 // 64 KiB as "<size> bytes, md5 <hex>").
 QMap<QString, QByteArray> readTree(const QString& root);
+// The same without the clock probe "ftptimer" at its top: a server folder as a run
+// leaves it.
+QMap<QString, QByteArray> readTreeWithoutProbe(const QString& root);
 // The paths of a tree as readTree gives it, readable in a failure message.
 std::vector<std::string> treePaths(const QMap<QString, QByteArray>& tree);

@@ -2,8 +2,7 @@ r"""A hostile FTP server for the mirror's tests (pyftpdlib, run with /usr/bin/py
 
 Serves ROOT on 127.0.0.1 and a free port like ftpTestServer.py, prints "PORT <n>" once it
 listens and runs until it is killed, but lists what a broken or compromised server
-would. Every command it receives goes to the command log, one line each:
-"<COMMAND>\t<argument>\t<the server path it names, or ->" (tab-separated).
+would. Every command it receives goes to the command log (ftpCommandLog.py).
 
     --log FILE              the command log
     --inject FOLDER=LINE    one more listing line in FOLDER ("/site"), with Python's backslash
@@ -25,6 +24,7 @@ import logging
 import os
 import signal
 
+from ftpCommandLog import CommandLog
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler
@@ -58,7 +58,7 @@ def by_folder(pairs):
 
 injected = by_folder(options.inject)
 endless = {folder: kinds[0] for folder, kinds in by_folder(options.endless).items()}
-command_log = open(options.log, "a", buffering=1, encoding="utf-8", errors="backslashreplace")
+command_log = CommandLog(options.log)
 
 
 def endless_listing(kind):
@@ -83,20 +83,12 @@ class HostileFS(AbstractedFS):
         return itertools.chain(super().format_list(basedir, listing, ignore_err), extra)
 
 
-PATH_COMMANDS = {"CWD", "LIST", "NLST", "MLSD", "STOR", "RETR", "DELE", "RMD", "MKD", "SIZE", "MDTM", "RNFR", "RNTO"}
-
-
 class Handler(FTPHandler):
     def on_login(self, username):
         self.fs.cwd = options.login_folder
 
     def pre_process_command(self, line, cmd, arg):
-        named = "-"
-        if cmd in PATH_COMMANDS:
-            target = arg if arg and not arg.startswith("-") else ""
-            named = self.fs.ftpnorm(target) if target else self.fs.cwd
-        shown = "********" if cmd == "PASS" else arg
-        command_log.write("%s\t%s\t%s\n" % (cmd, shown, named))
+        command_log.write(self, cmd, arg)
         if options.refuse_all and self.authenticated and cmd not in ("USER", "PASS", "QUIT"):
             self.respond("550 Not today.")
             return

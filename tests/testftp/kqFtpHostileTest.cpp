@@ -26,10 +26,6 @@
 
 namespace {
 
-struct ServerCommand {
-    QString command, argument, path;  // path: the server path the command names, "-" for none
-};
-
 // Peak resident memory of this process (one test per process), in KiB.
 qint64 peakMemoryKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -81,17 +77,7 @@ protected:
     }
     _kqFtpSettings settings() const { return mirrorSettings(*server, local); }
 
-    QList<ServerCommand> commands() const {
-        QList<ServerCommand> received;
-        QFile file(commandLog);
-        if (!file.open(QIODevice::ReadOnly)) return received;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.split('\t');
-            if (fields.size() == 3)
-                received.append({QString::fromUtf8(fields[0]), QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2])});
-        }
-        return received;
-    }
+    QList<ServerCommand> commands() const { return readCommandLog(commandLog); }
     QStringList pathsOf(const char* command) const {
         QStringList paths;
         for (const ServerCommand& received : commands())
@@ -144,11 +130,6 @@ protected:
     int linesWith(const MirrorRun& run, int level, const QString& text) const {
         int count = 0;
         for (const LogLine& line : run.lines) count += line.level == level && line.text == text;
-        return count;
-    }
-    int linesStartingWith(const MirrorRun& run, const QString& start) const {
-        int count = 0;
-        for (const LogLine& line : run.lines) count += line.text.startsWith(start);
         return count;
     }
 
@@ -411,7 +392,7 @@ TEST_F(FtpHostile, WhatCannotBeReadLocallyIsNeitherDeletedNorReplaced) {
             run.run(settings(), false);
         }
         EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
-        EXPECT_EQ(linesStartingWith(run, QString::fromLatin1(c.logged).arg(local)), 1) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(QString::fromLatin1(c.logged).arg(local)), 1) << run.allText().toStdString();
         EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 1 failed")))
             << run.allText().toStdString();
         EXPECT_EQ(serverTree(), expected) << run.allText().toStdString();
@@ -465,7 +446,7 @@ TEST_F(FtpHostile, LinksLeadingOutsideTheJobDataFolderAreNeverFollowed) {
     EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
     for (const auto& link : links) {
         const QString refusal = QStringLiteral("Local link refused; %1/%2;").arg(local, QLatin1StringView(link.link));
-        EXPECT_EQ(linesStartingWith(run, refusal), link.refusal.isEmpty() ? 0 : 1) << link.link;
+        EXPECT_EQ(run.linesStartingWith(refusal), link.refusal.isEmpty() ? 0 : 1) << link.link;
         EXPECT_EQ(linesWith(run, 2, refusal + QStringLiteral(" %1!").arg(link.refusal)), link.refusal.isEmpty() ? 0 : 1)
             << link.link;
     }

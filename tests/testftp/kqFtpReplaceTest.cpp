@@ -16,20 +16,12 @@
 
 namespace {
 
-class FtpReplace : public ::testing::Test {
+class FtpReplace : public ::testing::Test, protected MirrorFolders {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(temporary.isValid());
-        local = temporary.filePath(QStringLiteral("jobData"));
-        remote = temporary.filePath(QStringLiteral("server"));
-        site = remote + QStringLiteral("/site");
-    }
+    void SetUp() override { ASSERT_TRUE(temporary.isValid()); }
 
     // Empty job data and server folders.
-    void clear() {
-        ASSERT_TRUE(QDir(local).removeRecursively() && QDir(remote).removeRecursively());
-        ASSERT_TRUE(QDir().mkpath(local) && QDir().mkpath(site));
-    }
+    void clear() { ASSERT_TRUE(clearFolders()); }
 
     // Runs the mirror against a server of the flavour; false when the server did not start.
     bool runAgainst(MirrorRun& run, const QStringList& flavour, bool emulate = false) {
@@ -41,18 +33,8 @@ protected:
 
     // The server's tree below the folder, without the clock probe.
     QMap<QString, QByteArray> serverTree(const QString& folder = {}) const {
-        QMap<QString, QByteArray> tree = readTree(folder.isEmpty() ? site : site + u'/' + folder);
-        tree.remove(QStringLiteral("ftptimer"));
-        return tree;
+        return readTreeWithoutProbe(folder.isEmpty() ? site : site + u'/' + folder);
     }
-
-    static int linesStartingWith(const MirrorRun& run, const QString& start) {
-        return int(std::count_if(run.lines.begin(), run.lines.end(),
-                                 [&](const LogLine& line) { return line.text.startsWith(start); }));
-    }
-
-    QTemporaryDir temporary;
-    QString local, remote, site;
 };
 
 QString copyOf(_kqFtpCopyKind kind, const QString& page) { return copyName(kind, page); }
@@ -114,7 +96,7 @@ TEST_F(FtpReplace, AnInterruptedReplacementIsMendedByTheNextRun) {
         ASSERT_TRUE(runAgainst(run, {QStringLiteral("--refuse-stores-in"), QStringLiteral("/site/job1")}));
         EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
         EXPECT_EQ(serverTree(QStringLiteral("job1")), c.mended) << run.allText().toStdString();
-        EXPECT_EQ(linesStartingWith(run, QLatin1StringView(c.logged)), 1) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(QLatin1StringView(c.logged)), 1) << run.allText().toStdString();
 
         ASSERT_TRUE(runAgainst(run, {}));
         EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
@@ -201,7 +183,7 @@ TEST_F(FtpReplace, AServerThatRefusesTheNewCopysNameGetsThePagesUnderTheirOwnNam
         ASSERT_TRUE(runAgainst(run, QStringList{QStringLiteral("--refuse-names"), QStringLiteral("^kqtestFtp-new")} +
                                         c.flavour));
         EXPECT_EQ(run.mirror.failedCount(), c.failed) << run.allText().toStdString();
-        EXPECT_EQ(linesStartingWith(run, refusal), 1) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(refusal), 1) << run.allText().toStdString();
         EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
                                                           {QStringLiteral("job1/index.htm"), "new page!"},
                                                           {QStringLiteral("job1/added.htm"), "added page"},
@@ -222,7 +204,7 @@ TEST_F(FtpReplace, AServerWhoseSpaceHoldsOneCopyButNotTwoKeepsTheOldOne) {
     MirrorRun run;
     ASSERT_TRUE(runAgainst(run, {QStringLiteral("--quota"), QStringLiteral("4600")}));
     EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
-    EXPECT_EQ(linesStartingWith(run, QStringLiteral("Unable to upload file to ftp; /site/job1/big.htm; the server's space "
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to upload file to ftp; /site/job1/big.htm; the server's space "
                                                     "does not hold both copies of the page (the old one stays): ")),
               1)
         << run.allText().toStdString();
@@ -253,7 +235,7 @@ TEST_F(FtpReplace, ReservedNamesAreCountedWithTheirReasonOnBothSides) {
           QStringLiteral("Local name refused; %1/_layout/.kqtestFtp-upload.part; ").arg(local) + reserved,
           QStringLiteral("Remote folder refused; /site/job1/kqtestFtp-new.page.htm/; ") + reserved,
           QStringLiteral("Remote folder refused; /site/job1/kqtestFtp-old.index.htm/; ") + reserved})
-        EXPECT_EQ(linesStartingWith(run, line), 1) << line.toStdString() << '\n' << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(line), 1) << line.toStdString() << '\n' << run.allText().toStdString();
     EXPECT_EQ(run.mirror.failedCount(), 4);
     const QMap<QString, QByteArray> job1 = serverTree(QStringLiteral("job1"));
     EXPECT_EQ(job1.value(QStringLiteral("page.htm")), QByteArray("new page!"));

@@ -5,9 +5,26 @@
 #include "ftpTestServer.h"
 #include "kqFtpSync.h"
 
+#include <QDir>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+// A job data folder and a server folder holding "site", in a temporary folder: the
+// folders of a test that mirrors to a test server.
+struct MirrorFolders {
+    QTemporaryDir temporary;
+    QString local = temporary.filePath(QStringLiteral("jobData"));
+    QString remote = temporary.filePath(QStringLiteral("server"));
+    QString site = remote + QStringLiteral("/site");
+
+    // Empty job data and server folders; false when they cannot be made.
+    bool clearFolders() const {
+        return QDir(local).removeRecursively() && QDir(remote).removeRecursively() && QDir().mkpath(local) &&
+               QDir().mkpath(site);
+    }
+};
 
 // The test server's login, its folder "site", the local folder, most upload switches
 // and fNoHtDelete.
@@ -57,6 +74,12 @@ public:
         for (const LogLine& line : lines)
             if (line.text.trimmed().startsWith(start)) return line.text;
         return {};
+    }
+    // How many lines start with the text.
+    int linesStartingWith(const QString& start) const {
+        int count = 0;
+        for (const LogLine& line : lines) count += line.text.startsWith(start);
+        return count;
     }
     bool logged(const QString& text) const {
         for (const LogLine& line : lines)
