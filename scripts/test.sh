@@ -20,7 +20,7 @@ rm -f "$asanLog"
 
 # The benchmarks are run by scripts/bench.sh (they report ratios, not pass or fail); build
 # them so that they keep compiling.
-{ cmake --preset bench >/dev/null && cmake --build --preset bench --target benchmarks; } || status=1
+cmake --build --preset release --target benchmarks || status=1
 
 # A closing line for each test run: the tests that ran, from ctest's line per test.
 # Skipped and disabled tests did not run and count on neither side.
