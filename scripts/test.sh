@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test, then the same tests built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (preset asan), then a short run of every
-# fuzzer (side by side), then builds the benchmarks. Every phase runs even when an earlier
+# fuzzer (side by side), and builds the benchmarks. Every phase runs even when an earlier
 # one failed (a test run only after its build); the run fails when any of them did. Every
 # build here treats warnings as errors.
 #
+# The next builds run beside each test run, at the lowest priority: they take only the
+# processor time the tests leave (much, while tests wait out time-outs), and their output
+# follows the test run's. The closing lines give each phase's time, on the clock and in CPU
+# (user and system time of everything it ran), and each test run's counts.
+#
 # Every process the run starts carries KQ_TEST_RUN in its environment: a process still
-# holding it at the end was left by a test, and fails the run (it is named and ended). The
-# closing lines give each phase's time, on the clock and in CPU (user and system time of
-# everything it ran), and each test run's counts.
+# holding it at the end was left behind by a test, and fails the run (it is named and ended).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,67 +21,97 @@ export KQ_TEST_RUN
 # the same wherever the tree is checked out.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 
+phaseLines=$(mktemp -d)
+trap 'rm -rf "$phaseLines"' EXIT
 ticksPerSecond=$(getconf CLK_TCK)
-phaseLines=()
-# The CPU time of the waited-for children of this shell, in clock ticks: fields 16 and 17
-# of /proc/<pid>/stat, counted after the name, which ends with the last ')'.
+
+# The CPU time of the waited-for children of a process, in clock ticks: fields 16 and 17 of
+# /proc/<pid>/stat, counted after the name, which ends with the last ')'.
 childTicks() {
-  local stat
-  stat=$(</proc/$$/stat)
+  local stat fields
+  stat=$(</proc/"$1"/stat)
   read -ra fields <<<"${stat##*) }"
   echo $((fields[13] + fields[14]))
 }
 clock() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
-# phase <name> <command ...>: runs the command and notes its times; its exit code is the
-# command's.
+
+# phase <name> <command ...>: runs the command in a subshell that notes the phase's closing
+# line (named by its start, so that the lines come in the order the phases started); its exit
+# code is the command's.
 phase() {
-  local name=$1 status=0
+  local name=$1
   shift
-  local startWall=${EPOCHREALTIME/[.,]/} startTicks
-  startTicks=$(childTicks)
-  "$@" || status=$?
-  local wall=$(((${EPOCHREALTIME/[.,]/} - startWall) / 1000000))
-  local cpu=$((($(childTicks) - startTicks) / ticksPerSecond))
-  phaseLines+=("$(printf '  %-18s %8s %8s%s' "$name" "$(clock "$wall")" "$(clock "$cpu")" \
-    "$( ((status == 0)) || echo "   (failed: $status)")")")
+  (
+    start=${EPOCHREALTIME/[.,]/}
+    self=$BASHPID
+    status=0
+    "$@" || status=$?
+    wall=$(((${EPOCHREALTIME/[.,]/} - start) / 1000000))
+    cpu=$(($(childTicks "$self") / ticksPerSecond))
+    failed=
+    ((status == 0)) || failed="   (failed: $status)"
+    printf '  %-18s %8s %8s%s\n' "$name" "$(clock "$wall")" "$(clock "$cpu")" "$failed" >"$phaseLines/$start"
+    exit "$status"
+  )
+}
+
+# phaseBeside <name> <command ...>: the phase in the background at the lowest priority, its
+# output kept until besideResult.
+besidePid=
+besideLog=$phaseLines/beside.log
+lowestPriority() {
+  renice -n 19 -p "$BASHPID" >/dev/null
+  "$@"
+}
+phaseBeside() { phase "$1" lowestPriority "${@:2}" >"$besideLog" 2>&1 & besidePid=$!; }
+# Waits for the phase started beside, prints its output and gives its exit code.
+besideResult() {
+  local status=0
+  wait "$besidePid" || status=$?
+  cat "$besideLog"
   return "$status"
 }
 
+configureAndBuild() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1" "${@:2}"; }
+# One slot more than processors: the tests that wait out time-outs, which ctest starts
+# first, leave their processor to the others.
+testRun() { ctest --preset "$1" -j "$(($(nproc) + 1))" 2>&1 | tee "build/$1/ctest.log"; }
+
 runStart=${EPOCHREALTIME/[.,]/}
-runStartTicks=$(childTicks)
 phase install ./scripts/install.sh
 
 status=0
-configureAndBuild() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1" "${@:2}"; }
-testRun() {
-  local preset=$1 log=build/$1/ctest.log
-  ctest --preset "$preset" -j "$(nproc)" 2>&1 | tee "$log"
-}
-
 rm -f build/release/ctest.log build/asan/ctest.log
+
 if phase "build release" configureAndBuild release; then
+  phaseBeside "build asan" configureAndBuild asan
   phase "test release" testRun release || status=1
 else
   status=1
+  phaseBeside "build asan" configureAndBuild asan
 fi
+if besideResult; then
+  phaseBeside "build fuzz" configureAndBuild fuzz --target fuzzers
+  phase "test asan" testRun asan || status=1
+else
+  status=1
+  phaseBeside "build fuzz" configureAndBuild fuzz --target fuzzers
+fi
+fuzzBuilt=0
+besideResult || fuzzBuilt=$?
+
 # The benchmarks are run by scripts/bench.sh (they report ratios, not pass or fail); build
 # them so that they keep compiling. They take the release build's libraries.
 phase "build benchmarks" configureAndBuild release --target benchmarks || status=1
 
-if phase "build asan" configureAndBuild asan; then
-  phase "test asan" testRun asan || status=1
-else
-  status=1
-fi
-
-if phase "build fuzz" configureAndBuild fuzz --target fuzzers; then
+if ((fuzzBuilt == 0)); then
   phase fuzzers ./scripts/fuzz.sh "${KQ_FUZZ_SECONDS:-20}" || status=1
 else
   status=1
 fi
 
 runWall=$(((${EPOCHREALTIME/[.,]/} - runStart) / 1000000))
-runCpu=$((($(childTicks) - runStartTicks) / ticksPerSecond))
+runCpu=$(($(childTicks $$) / ticksPerSecond))
 
 # A closing line for each test run: the tests that ran, from ctest's line per test.
 # Skipped and disabled tests did not run and count on neither side.
@@ -107,8 +140,8 @@ leftovers() {
 }
 
 echo
-echo "test.sh: phase times (wall, CPU user+sys)"
-printf '%s\n' "${phaseLines[@]}"
+echo "test.sh: phase times (wall, CPU user+sys; a build beside a test run shares its wall time)"
+cat "$phaseLines"/[0-9]*
 printf '  %-18s %8s %8s\n' total "$(clock "$runWall")" "$(clock "$runCpu")"
 summary "ctest (asan)" build/asan/ctest.log
 summary ctest build/release/ctest.log
