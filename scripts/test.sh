@@ -38,11 +38,11 @@ clock() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
 # phase <name> <command ...>: runs the command in a subshell that notes the phase's closing
 # line (named by its start, so that the lines come in the order the phases started); its exit
 # code is the command's.
-phase() {
-  local name=$1
-  shift
+phase() { phaseFrom "${EPOCHREALTIME/[.,]/}" "$@"; }
+phaseFrom() {
+  local start=$1 name=$2
+  shift 2
   (
-    start=${EPOCHREALTIME/[.,]/}
     self=$BASHPID
     status=0
     "$@" || status=$?
@@ -63,7 +63,11 @@ lowestPriority() {
   renice -n 19 -p "$BASHPID" >/dev/null
   "$@"
 }
-phaseBeside() { phase "$1" lowestPriority "${@:2}" >"$besideLog" 2>&1 & besidePid=$!; }
+phaseBeside() {
+  local start=${EPOCHREALTIME/[.,]/}
+  phaseFrom "$start" "$1" lowestPriority "${@:2}" >"$besideLog" 2>&1 &
+  besidePid=$!
+}
 # Waits for the phase started beside, prints its output and gives its exit code.
 besideResult() {
   local status=0
