@@ -1,6 +1,9 @@
 #include "kqText.h"
 
+#include <QUtf8StringView>
+
 #include <algorithm>
+#include <utility>
 
 QString bool2str(bool value, bool asWord) {
     if (asWord) return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -31,8 +34,8 @@ QString tagUtf8Words(QString text, bool) {
 
 bool kqIsControlCharacter(QChar c) {
     const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029 || u == 0x200E || u == 0x200F ||
-           (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029 || u == 0x061C || u == 0x200E ||
+           u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
 }
 
 bool kqHasControlCharacter(QStringView text) { return std::any_of(text.begin(), text.end(), kqIsControlCharacter); }
@@ -51,5 +54,88 @@ QString kqShownControls(QStringView text) {
         else
             shown += c;
     }
+    return shown;
+}
+
+namespace {
+
+// The blocks that hold format characters and keep code points unassigned for more.
+bool inFormatBlock(char32_t c) {
+    return (c >= 0x2060 && c <= 0x206F) || (c >= 0xFFF0 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+void appendShown(QString& shown, char32_t c) {
+    switch (c) {
+    case 0: shown += QLatin1StringView("\\0"); return;
+    case u'\t': shown += QLatin1StringView("\\t"); return;
+    case u'\n': shown += QLatin1StringView("\\n"); return;
+    case u'\r': shown += QLatin1StringView("\\r"); return;
+    default: break;
+    }
+    const auto [prefix, digits] = c <= 0xFF     ? std::pair{"\\x", 2}
+                                  : c <= 0xFFFF ? std::pair{"\\u", 4}
+                                                : std::pair{"\\U", 8};
+    shown += QLatin1StringView(prefix);
+    shown += QStringLiteral("%1").arg(uint(c), digits, 16, QLatin1Char('0'));
+}
+
+// The number of bytes of the UTF-8 sequence that `lead` begins, 0 for a byte that begins
+// none.
+qsizetype utf8SequenceLength(uchar lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+}  // namespace
+
+bool kqIsShownEscaped(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph: return true;
+    case QChar::Other_NotAssigned: return inFormatBlock(c);
+    default: return false;
+    }
+}
+
+QString kqShownText(QStringView text, bool keepLineFeeds) {
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        qsizetype units = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            units = 2;
+        }
+        if (!kqIsShownEscaped(c) || (c == u'\n' && keepLineFeeds))
+            shown += text.sliced(i, units);
+        else
+            appendShown(shown, c);
+        i += units - 1;
+    }
+    return shown;
+}
+
+QString kqShownBytes(QByteArrayView bytes) {
+    if (QUtf8StringView(bytes).isValidUtf8()) return kqShownText(QString::fromUtf8(bytes));
+    QString shown;
+    qsizetype validFrom = 0;  // the valid sequences since the last byte that is none
+    for (qsizetype i = 0; i < bytes.size();) {
+        const qsizetype length = utf8SequenceLength(uchar(bytes[i]));
+        if (length > 0 && i + length <= bytes.size() && QUtf8StringView(bytes.sliced(i, length)).isValidUtf8()) {
+            i += length;
+            continue;
+        }
+        shown += kqShownText(QString::fromUtf8(bytes.sliced(validFrom, i - validFrom)));
+        shown += QStringLiteral("\\x%1").arg(uchar(bytes[i]), 2, 16, QLatin1Char('0'));
+        validFrom = ++i;
+    }
+    shown += kqShownText(QString::fromUtf8(bytes.sliced(validFrom)));
     return shown;
 }

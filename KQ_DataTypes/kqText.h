@@ -1,6 +1,7 @@
 #pragma once
 // Small text helpers shared by the records, the data files and the script classes.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -16,8 +17,8 @@ QString tagUtf8Words(QString text, bool unused = false);
 // A character no name, path or host name may hold, and that a message never shows as it
 // is: the C0 and C1 controls and DEL (a line break ends a command, a NUL ends a C string
 // early), the line and paragraph separators U+2028 and U+2029, and the invisible
-// characters that change the direction text is shown in (U+200E, U+200F, U+202A to
-// U+202E, U+2066 to U+2069), which make a name or a log line read as something else.
+// characters that change the direction text is shown in (U+061C, U+200E, U+200F, U+202A
+// to U+202E, U+2066 to U+2069), which make a name or a log line read as something else.
 bool kqIsControlCharacter(QChar c);
 
 // True when the text holds a control character (kqIsControlCharacter).
@@ -28,3 +29,24 @@ bool kqHasControlCharacter(QStringView text);
 QString kqShownControl(QChar c);
 // The text for a message: each control character shown as kqShownControl gives it.
 QString kqShownControls(QStringView text);
+
+// A character no log line shows as it is: the controls (Unicode category Cc), the line and
+// paragraph separators (Zl, Zp), every format character (Cf: the soft hyphen U+00AD,
+// U+061C, U+200B to U+200F, U+202A to U+202E, U+2060 to U+2064, U+2066 to U+206F, U+FEFF,
+// U+FFF9 to U+FFFB, the tag characters U+E0001 and U+E0020 to U+E007F, and the others),
+// the unassigned code points of the blocks that hold them (U+2065, U+FFF0 to U+FFF8, U+E0000
+// to U+E0FFF), which later versions of Unicode may make format characters, and a surrogate
+// that is no part of a pair. They are invisible, break or turn a line, or make one name
+// read as another (index.htm with a soft hyphen inside reads as index.htm). Every
+// kqIsControlCharacter is one of them.
+bool kqIsShownEscaped(char32_t c);
+
+// The text as a log line shows it: each character kqIsShownEscaped names written as "\0",
+// "\t", "\n" or "\r", or as "\x" and two hex digits up to U+00FF, "\u" and four up to
+// U+FFFF, "\U" and eight above ("\x1b", "\xad", "\u202e", "\U000e0041"); line feeds stay
+// as they are when `keepLineFeeds` is set.
+QString kqShownText(QStringView text, bool keepLineFeeds = false);
+
+// Bytes as a log line shows them: what is valid UTF-8 decoded and shown as kqShownText
+// shows it, every other byte as "\x" and two hex digits ("caf\xe9.htm").
+QString kqShownBytes(QByteArrayView bytes);

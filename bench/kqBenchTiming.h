@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-// The time of each run of one side, in seconds.
+// The time of each run of one side, in seconds (or another value of each run, such as a
+// peak resident set in megabytes: megabytesText, printMemoryBench).
 class RunTimes {
 public:
     void add(double seconds) { seconds_.push_back(seconds); }
@@ -114,4 +115,20 @@ inline void printBench(const std::string& work, const RunTimes& ours, const std:
 
 inline void printBench(const std::string& work, const Comparison& times, const std::string& reference) {
     printBench(work, times.ours, reference, times.reference);
+}
+
+// "2228 MB [2204-2228]": runs that hold megabytes.
+inline std::string megabytesText(const RunTimes& megabytes) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.0f MB [%.0f-%.0f]", megabytes.median(), megabytes.fastest(),
+                  megabytes.slowest());
+    return text;
+}
+
+// A row of megabytes in the same table, with the ratio of the medians.
+inline void printMemoryBench(const std::string& work, const RunTimes& ours, const std::string& reference,
+                             const RunTimes& theirs) {
+    std::printf("BENCH %s\t%s\t%s %s\t%.2f\t%zu\n", work.c_str(), megabytesText(ours).c_str(), reference.c_str(),
+                megabytesText(theirs).c_str(), ours.median() / theirs.median(), std::min(ours.count(), theirs.count()));
+    std::fflush(stdout);
 }

@@ -1,12 +1,15 @@
 // The remote listing parser over arbitrary server output, read in blocks of arbitrary
 // sizes. Besides never crashing: every entry's name is one the mirror may act on (not
-// empty, not only dots and blanks, no "/", "\" or control character), appears whole in
-// the listing (preceded by a blank and followed by the line's end, so it was never
-// cut), and no two entries share a name; every entry lies at the top of its folder, no
-// more entries come out than the listing has lines, and reading the listing in one
-// block gives the same entries.
+// empty, not only dots and blanks, the no-break space and the soft hyphen being blanks
+// too, no "/", "\" or control character), appears whole in the listing (preceded by a
+// blank and followed by the line's end, so it was never cut, and with the blanks it
+// begins with), and no two entries share a name; every entry lies at the top of its
+// folder, no more entries come out than the listing has lines, and reading the listing
+// in one block gives the same entries. A name read as the copy of a replaced page
+// is the copy name of the page it names.
 
 #include "fuzzInput.h"
+#include "kqFtpCopyNames.h"
 #include "kqFtpListing.h"
 
 #include <QByteArray>
@@ -31,6 +34,23 @@ bool listedWhole(const QByteArray& listing, const QByteArray& name) {
         const bool endsLine = end == listing.size() || listing[end] == '\n' ||
                               (listing[end] == '\r' && (end + 1 == listing.size() || listing[end + 1] == '\n'));
         if (at > 0 && (listing[at - 1] == ' ' || listing[at - 1] == '\t') && endsLine) return true;
+    }
+    return false;
+}
+
+// A name that begins with a blank stands at its column: one separator after the time,
+// year or size (a digit), or ten after the field "<DIR>" (or one that begins so), so that
+// no blank of the listing's own was taken for the name's.
+bool listedAtItsColumn(const QByteArray& listing, const QByteArray& name) {
+    const auto isSeparator = [](char c) { return c == ' ' || c == '\t'; };
+    for (qsizetype at = listing.indexOf(name); at >= 0; at = listing.indexOf(name, at + 1)) {
+        if (at >= 2 && isSeparator(listing[at - 1]) && listing[at - 2] >= '0' && listing[at - 2] <= '9') return true;
+        if (at < 11 || !std::all_of(listing.begin() + at - 10, listing.begin() + at, isSeparator) ||
+            isSeparator(listing[at - 11]))
+            continue;
+        qsizetype field = at - 11;
+        while (field > 0 && !isSeparator(listing[field - 1]) && listing[field - 1] != '\n') --field;
+        if (listing.sliced(field).startsWith("<DIR>")) return true;
     }
     return false;
 }
@@ -61,14 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const _FtpFileEntry& entry = inBlocks[i];
         const QByteArray name(entry.name.c_str(), entry.name.length);
         check(entry.name.length > 0 && entry.name.length <= 100 && std::strlen(name.constData()) == size_t(name.size()));
-        check(!std::all_of(name.begin(), name.end(), [](char c) { return c == '.' || c == ' '; }));
+        // The blanks Latin-1 holds: the space, the no-break space and the soft hyphen.
+        check(!std::all_of(name.begin(), name.end(),
+                           [](char c) { return c == '.' || c == ' ' || c == '\xA0' || c == '\xAD'; }));
         for (const char forbidden : {'/', '\\'}) check(!name.contains(forbidden));
         // No C0 or C1 control, nor DEL (the entry holds Latin-1 only).
         for (const char c : name) check(uchar(c) >= 0x20 && (uchar(c) < 0x7F || uchar(c) > 0x9F));
         check(listedWhole(listing, name) || listedWhole(listing, QString::fromLatin1(name).toUtf8()));
+        if (name.startsWith(' '))
+            check(listedAtItsColumn(listing, name) || listedAtItsColumn(listing, QString::fromLatin1(name).toUtf8()));
         check(!names.contains(name));
         names.insert(name);
-        check(entry.isDir <= 1 && entry.folder.isEmpty());
+        // A name read as a copy of a replaced page names that page: its copy name is this one.
+        if (const std::optional<_kqFtpCopyName> copy = readCopyName(QString::fromLatin1(name)))
+            check(copy->page.isEmpty() ? name.size() == 100 : copyName(copy->kind, copy->page) == QString::fromLatin1(name));
+        check(entry.isDir <= 1 && entry.dayOnly <= 1 && entry.folder.isEmpty());
     }
     check(parseFtpListing(listing, clock, whole) == appended);
     for (int i = 0; i < appended; ++i) check(std::memcmp(&inBlocks[i], &whole[i], sizeof(_FtpFileEntry)) == 0);

@@ -2,7 +2,8 @@
 // the head of the answer's first block (16 bytes), its tail (job count and data class,
 // 4 bytes), its first eight entries (2,368 bytes) and then the job records that follow
 // the block; the rest of the 15 MB block is zero. The list lives across inputs, so that
-// answers update what earlier ones left.
+// answers update what earlier ones left. An answer refused leaves every byte the list
+// shows as it was; an answer taken leaves each held record under its own job's ID.
 //
 // Deflating 15 MB for every input would be slow: the zero middle of the block is
 // compressed once, as raw deflate blocks that end on a full flush, and spliced between
@@ -16,9 +17,12 @@
 #include "records/kqJobList.h"
 #include "records/kqJobSend.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <vector>
 #include <zlib.h>
@@ -64,6 +68,22 @@ const Piece& zeroMiddle() {
     return piece;
 }
 
+// Everything a script can read of the list: its generation and, in queue order, each
+// entry, what the list holds of its job and the bytes of that record.
+QByteArray shownState(_JobList& list) {
+    QByteArray state = QByteArray::number(qulonglong(list.generation()));
+    for (int i = 0; i < list.getMaxJobs(); ++i) {
+        const kqJ::_JobMinInfo* entry = list.getJobMinInfo_queue(i);
+        const int kind = list.getJobDataType(entry->ID);
+        state.append(reinterpret_cast<const char*>(entry), sizeof *entry).append(char(kind));
+        if (kind == _JobList::dkBasics)
+            state.append(reinterpret_cast<const char*>(list.getJobBasic(entry->ID)), sizeof(kqJ::_JobBasics));
+        if (kind == _JobList::dkSend)
+            state.append(reinterpret_cast<const char*>(list.getJobSend(entry->ID)), sizeof(kqJ::_JobSend));
+    }
+    return state;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -100,7 +120,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     _kqString<50> text;
     QString error;
-    list.jobListReturn(buffer, announced, text, error);
+    const QByteArray before = shownState(list);
+    if (!list.jobListReturn(buffer, announced, text, error)) {
+        if (shownState(list) != before || error.isEmpty()) std::abort();
+    } else {
+        for (int i = 0; i < list.getMaxJobs(); ++i) {
+            const quint64 id = list.getJobMinInfo_queue(i)->ID;
+            if (list.getJobDataType(id) >= _JobList::dkBasics && quint64(list.getJobBasic(id)->ID) != id) std::abort();
+        }
+    }
     // Everything the views would show stays inside the list.
     qsizetype shown = 0;
     for (int i = 0; i < list.getMaxJobsFiltered(); ++i) {

@@ -4,7 +4,8 @@
 // travelled). Each piece tells whether it came whole, whether the stream ended or its
 // bytes ran out before it (the answer is shorter than its reader expects), or whether the
 // data is corrupt; finish() tells whether the stream ends exactly where its reader
-// expects it to.
+// expects it to, with its check value right and no byte after it. rewind() starts again
+// from the first byte, for a second reading of an answer the first one found whole.
 
 #include "kqDataBuffer.h"
 
@@ -22,21 +23,26 @@ public:
     _JobListStream(const _JobListStream&) = delete;
     _JobListStream& operator=(const _JobListStream&) = delete;
 
-    // False when zlib could not start.
-    bool begun() const { return started; }
+    // False when zlib could not start or there are no bytes to read.
+    bool begun() const { return started && buffer.validBytes() > 0; }
 
-    // Exactly n bytes into target.
+    // Exactly n bytes into target. A fault zlib finds only after the piece came whole
+    // (a wrong check value) is told by finish().
     Outcome read(void* target, unsigned n);
     // n bytes that nobody reads, through a small window.
     Outcome skip(int64_t n);
     // After the last byte expected: complete when the stream ends right there with its
-    // check value right; sizeDiffers when it goes on, or stops without its end.
+    // check value right and the data ends with it; sizeDiffers when the stream goes on, or
+    // stops without its end; corrupt for a wrong check value or bytes after the end.
     Outcome finish();
+    // Back to the first byte, keeping zlib's memory. Only for a stream zlib found sound.
+    void rewind();
 
 private:
     _KQ_DataBuffer& buffer;
     z_stream stream{};
     bool started;
     bool ended = false;
+    bool broken = false;  // zlib refused the data and ended the stream
     std::vector<char> window;
 };

@@ -1,5 +1,7 @@
 #include "kqLocalJobList.h"
 
+#include "kqJobListStream.h"
+#include "kqPlatformMemory.h"
 #include "kqStringQt.h"
 
 #include <QStringView>
@@ -35,7 +37,12 @@ bool matchesFilter(const QString& filter, const _kqString<N>& text) {
 
 _JobList::_JobList() : spareSend(kqJ::_JobSend::create()) {}
 
-_JobList::~_JobList() = default;
+// A list that held records gives their memory back to the system when it goes.
+_JobList::~_JobList() {
+    if (nodes.empty()) return;
+    nodes.clear();
+    kqPlatform::returnFreedMemory();
+}
 
 void _JobList::setFilter(const QString& user, const QString& project, const QString& renderApp, const QString& contains,
                          uint8_t statusFlags) {
@@ -49,28 +56,24 @@ void _JobList::setFilter(const QString& user, const QString& project, const QStr
 
 bool _JobList::jobListReturn(_KQ_DataBuffer& buffer, uint32_t announcedSize, _kqString<50>& functionText,
                              QString& errorText) {
+    _JobListStream stream(buffer);
     Answer answer;
-    if (!readAnswer(buffer, announcedSize, answer, errorText)) return false;
-    functionText = _kqString<50>(QStringLiteral("joblist Mininfo:%1  ").arg(staging.size()) +
+    {
+        Intake intake;
+        try {
+            if (!checkAnswer(stream, announcedSize, answer, errorText)) return false;
+            prepareIntake(answer, intake);
+        } catch (const std::bad_alloc&) {
+            errorText =
+                QStringLiteral("jobListReturn: No memory left for the records of %1 jobs").arg(answer.jobCount);
+            return false;
+        }
+        takeAnswer(stream, answer, intake);
+    }  // records that no job took go with the intake
+    kqPlatform::returnFreedMemory();
+    functionText = _kqString<50>(QStringLiteral("joblist Mininfo:%1  ").arg(minInfos.size()) +
                                  classText(answer.dataClass) + QString::number(answer.jobCount));
-    takeAnswer(answer);
     return true;
-}
-
-void _JobList::takeAnswer(Answer& answer) {
-    answerServerTime = answer.serverTime;
-    answerServerTimeCopy = answer.serverTime;
-    answerLocalTime.setCurrentTime(-1);
-    ++listGeneration;
-    minInfos.swap(staging);
-    positions.swap(stagingPositions);
-    for (auto& [id, record] : answer.records) nodes.insert_or_assign(id, std::move(record));
-    dropUnlistedNodes();
-    refilter(true);
-}
-
-void _JobList::dropUnlistedNodes() {
-    std::erase_if(nodes, [this](const auto& entry) { return !isListed(entry.first); });
 }
 
 const _JobList::JobNode* _JobList::node(quint64 id) const {

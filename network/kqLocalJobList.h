@@ -6,12 +6,15 @@
 // list is filtered again. The filter (user, project, render application, status flags,
 // contains text) decides which jobs scripts see, in queue order.
 //
-// An answer is read and checked whole before the list takes any of it, so a broken
-// answer leaves the list as it was; only the records of the jobs an answer lists are kept,
-// so what an answer costs is bounded by the jobs it lists. Lookups by job ID go through
-// indexes (ID -> min-info position, ID -> node), so an update costs O(jobs). Records
-// handed out stay owned by the list and valid until the next answer taken; generation()
-// tells a view whether that happened.
+// An answer is read twice out of the receive buffer, which holds it compressed: first it is
+// checked whole through one scratch record (sizes, counts, check value, where its stream
+// ends), keeping nothing but job IDs, so a broken answer costs no record and leaves the list
+// as it was; then it is taken: a listed job's record is rewritten in place, a new job gets a
+// record (one a job that left frees, when there is one), and the records of jobs no longer
+// listed go back to the system. Lookups by job ID go through indexes (ID -> min-info
+// position, ID -> node), so an update costs O(jobs). Records handed out stay owned by the
+// list and valid until the next answer taken; generation() tells a view whether that
+// happened.
 
 #include "kqDataBuffer.h"
 #include "kqString.h"
@@ -96,9 +99,10 @@ public:
 private:
     // A job held beyond its min info: its full record (kind 4), or its basics alone (kind
     // 2), since nothing reads past the basics of such a job (getJobSend gives the spare).
-    // The basics then hold what a full record reset by setDefaults and clearInfo would.
+    // The basics then hold what a full record reset by setDefaults and clearInfo would. A
+    // node made for a job's first record has no kind until the record is placed in it.
     struct JobNode {
-        int kind = dkBasics;
+        int kind = dkNotHeld;
         _kqTime updateTime;
         std::unique_ptr<kqJ::_JobSend> send;
         std::unique_ptr<kqJ::_JobBasics> basics;
@@ -107,24 +111,38 @@ private:
         bool matchesContains(const kqJ::_ContainsTerms& terms) const;
     };
 
-    // An answer read whole and not taken yet; its entries wait in staging and
-    // stagingPositions.
+    // What the check of an answer keeps of it: its head and the job IDs.
     struct Answer {
         _kqTime serverTime;
         int jobCount = 0;
         uint8_t dataClass = 0;
-        std::unordered_map<quint64, JobNode> records;  // of listed jobs: the last block of each
+        std::vector<quint64> listed;    // of the entries, in queue order
+        std::vector<quint64> recorded;  // of the records, in the answer's order
     };
 
-    // Reading an answer (kqJobListAnswer.cpp); each false leaves its reason in errorText.
-    bool readAnswer(_KQ_DataBuffer& buffer, uint32_t announcedSize, Answer& answer, QString& errorText);
-    bool readHead(_JobListStream& stream, Answer& answer, QString& errorText);
-    bool readRecords(_JobListStream& stream, Answer& answer, QString& errorText);
-    void keepBasics(Answer& answer);
-    void keepSend(Answer& answer);
+    // What taking a checked answer allocates, made before the list changes, so that taking
+    // it cannot fail half-way: the nodes of listed jobs that get their first record, and the
+    // records that the nodes of jobs no longer listed cannot give (of the answer's kind).
+    struct Intake {
+        std::unordered_map<quint64, JobNode> newNodes;
+        std::vector<std::unique_ptr<kqJ::_JobBasics>> basicsPool;
+        std::vector<std::unique_ptr<kqJ::_JobSend>> sendPool;
+    };
 
-    void takeAnswer(Answer& answer);
-    void dropUnlistedNodes();
+    // Checking an answer (kqJobListAnswer.cpp); each false leaves its reason in errorText.
+    bool checkAnswer(_JobListStream& stream, uint32_t announcedSize, Answer& answer, QString& errorText);
+    bool checkHead(_JobListStream& stream, Answer& answer, QString& errorText);
+    bool checkRecords(_JobListStream& stream, Answer& answer, QString& errorText);
+
+    // Taking a checked answer (kqJobListTake.cpp); prepareIntake throws std::bad_alloc.
+    void prepareIntake(const Answer& answer, Intake& intake);
+    template <class Record>
+    void prepareRecords(const Answer& answer, Intake& intake, std::vector<std::unique_ptr<Record>>& pool);
+    void takeAnswer(_JobListStream& stream, const Answer& answer, Intake& intake);
+    template <class Record>
+    void takeRecords(_JobListStream& stream, const Answer& answer, Intake& intake,
+                     std::vector<std::unique_ptr<Record>>& pool);
+
     const JobNode* node(quint64 id) const;
     kqJ::_JobSend* resetSpare();
     bool passesFilter(const kqJ::_JobMinInfo& job, const JobNode* node, const kqJ::_ContainsTerms& terms,
@@ -143,12 +161,13 @@ private:
     std::vector<int> filtered;                   // positions in minInfos, in queue order
     std::unordered_map<quint64, int> positions;  // job ID -> its first min-info position
     std::unordered_map<quint64, JobNode> nodes;
-    // The entries of the answer being read and their index; swapped with minInfos and
-    // positions when it is taken, so that neither is allocated anew for every answer.
+    // The entries of the answer being taken and their index; swapped with minInfos and
+    // positions when it is taken, so that a list of steady size allocates neither anew for
+    // every answer (a list that shrinks to less than half lets the bigger array go).
     std::vector<kqJ::_JobMinInfo> staging;
     std::unordered_map<quint64, int> stagingPositions;
-    // The records each block is inflated into; a block of a listed job is kept with the
-    // record, and the one kept before for that job, if any, comes back.
+    // The scratch records an answer's records are checked through, and that records of jobs
+    // the answer does not list are read past into.
     std::unique_ptr<kqJ::_JobBasics> workBasics;
     std::unique_ptr<kqJ::_JobSend> workSend;
     std::unique_ptr<kqJ::_JobSend> spareSend;

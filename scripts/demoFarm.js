@@ -20,7 +20,7 @@ const JOBS = [
     sceneName: 'P:\\teaser\\shot010_light.lws', camera: 'cam_main', imageWidth: 1920, seqStart: 1, seqEnd: 120,
     seqStep: 1, priority: 60, submitMachine: 'WS-ADA', infoTotalSend: 42, framesTotal: 120, framesDone: 45,
     status: 120 },
-  { id: '4294967302', user: 'Ben', project: 'Teaser', renderApp: 'Nuke', statusFlags: 1, queueID: 1,
+  { id: '4294967302', user: 'Ben', project: 'Teaser', renderApp: 'Nuke', statusFlags: 8, queueID: 1,
     sceneName: 'P:\\teaser\\shot020_comp.nk', seqStart: 1, seqEnd: 120, framesTotal: 120, status: 40 },
   { id: '4294967303', user: 'Ada', project: 'Forest', renderApp: 'LightWave', statusFlags: 16, queueID: 2,
     sceneName: 'P:\\forest\\trees.lws', seqStart: 1, seqEnd: 240, framesTotal: 240, framesDone: 240, status: 200 },
@@ -186,6 +186,12 @@ function dailyFileName(date) {
   return `${two(date.getFullYear() % 100)}${two(date.getMonth() + 1)}${two(date.getDate())}.kqz`;
 }
 
+// The installation's globalconfig.ini: the farm server is 127.0.0.1 on that port.
+function writeGlobalConfig(root, port) {
+  fs.writeFileSync(path.join(root, 'sub', 'cfg_global', 'globalconfig.ini'),
+    `[NetWork]\r\nnServerIP1=127.0.0.1\r\nnServerName=localhost\r\nnUseServerIP=true\r\nnKQServerPort=${port}\r\n`);
+}
+
 // Fills the folder as a farm installation: globalconfig.ini naming the farm server
 // 127.0.0.1 on that port, empty user settings and a statistics folder with the render-time
 // statistics, yesterday's daily statistics, the frame statistics of job 4294967301, the
@@ -194,8 +200,7 @@ function writeInstallation(root, { port = FARM_PORT } = {}) {
   for (const folder of ['sub/cfg_global', 'sub/cfg_user', 'sub/stats', 'bin/win64']) {
     fs.mkdirSync(path.join(root, folder), { recursive: true });
   }
-  fs.writeFileSync(path.join(root, 'sub', 'cfg_global', 'globalconfig.ini'),
-    `[NetWork]\r\nnServerIP1=127.0.0.1\r\nnServerName=localhost\r\nnUseServerIP=true\r\nnKQServerPort=${port}\r\n`);
+  writeGlobalConfig(root, port);
   const stats = (name, bytes) => fs.writeFileSync(path.join(root, 'sub', 'stats', name), bytes);
   const workday = (quarter) => (quarter >= 36 && quarter < 76 ? 12 : 2);
   stats('rendertime.kqz', renderTimeFile([
@@ -215,5 +220,6 @@ function writeInstallation(root, { port = FARM_PORT } = {}) {
 }
 
 module.exports = {
-  FARM_PORT, LOGIN, JOBS, startDemoFarm, writeInstallation, dailyFileName, renderTimeFile, dailyFile,
+  FARM_PORT, LOGIN, JOBS, startDemoFarm, writeInstallation, writeGlobalConfig, dailyFileName, renderTimeFile,
+  dailyFile,
 };

@@ -97,9 +97,10 @@ public:
     bool loadFromFile(const QString& path);
     bool loadFromFile(const _kqString8_allSize<500>& path);
 
-private:
     // The valid bytes: dataSize, never more than the block holds.
     int validBytes() const;
+
+private:
     bool refuseSize(int64_t n);
     bool newBlock(int n);
 

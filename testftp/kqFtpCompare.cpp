@@ -8,11 +8,29 @@
 #include "kqStringQt.h"
 
 #include <QSet>
+#include <QStringTokenizer>
+
+#include <cstring>
 
 namespace {
 
+constexpr int64_t secondsPerDay = 86400;
+
+// A remote copy known by its day only is older only when the local file is of a later
+// day: it may have been written at any time of its day.
 bool isUpToDate(const _FtpFileEntry& local, const _FtpFileEntry& remote) {
-    return local.isDir || (local.size == remote.size && local.time < remote.time);
+    const int64_t remoteTime = remote.dayOnly ? remote.time + secondsPerDay : remote.time;
+    return local.isDir || (local.size == remote.size && local.time < remoteTime);
+}
+
+bool startsWithHt(const _kqString8_allSize<100>& name) { return std::strncmp(name.c_str(), ".ht", 3) == 0; }
+
+// Whether the entry is, or lies in a folder, whose name starts with ".ht".
+bool isHtEntry(const _FtpFileEntry& entry) {
+    if (startsWithHt(entry.name)) return true;
+    for (const QStringView part : QStringTokenizer(entry.folder.toQString(), u'/'))
+        if (part.startsWith(u".ht")) return true;
+    return false;
 }
 
 // Keeps entry `from` at position `to`.
@@ -50,6 +68,15 @@ void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote,
     remoteCount = remoteKept;
 }
 
+int keepHtEntries(_FtpFileEntry* remote, int& remoteCount) {
+    int left = 0;
+    for (int i = 0; i < remoteCount; ++i)
+        if (!isHtEntry(remote[i])) keep(remote, left, i);
+    const int kept = remoteCount - left;
+    remoteCount = left;
+    return kept;
+}
+
 int keepServerCopies(_FtpFileEntry* remote, int& remoteCount, const std::vector<QString>& kept) {
     const QSet<QString> paths(kept.begin(), kept.end());
     if (paths.isEmpty()) return 0;
@@ -66,11 +93,16 @@ int keepServerCopies(_FtpFileEntry* remote, int& remoteCount, const std::vector<
     return before - left;
 }
 
-bool compareLists(const std::vector<QString>& keptLocalPaths, int64_t startTime, _kqFtpStepContext& context,
-                  _kqFtpEntryList& local, _kqFtpEntryList& remote) {
+bool compareLists(const _kqFtpSettings& settings, const std::vector<QString>& keptLocalPaths, int64_t startTime,
+                  _kqFtpStepContext& context, _kqFtpEntryList& local, _kqFtpEntryList& remote) {
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Comparing Files..."));
     int localCount = local.count(), remoteCount = remote.count();
     planTransfers(local.entries(), localCount, remote.entries(), remoteCount);
+    if (settings.fNoHtDelete)
+        if (const int kept = keepHtEntries(remote.entries(), remoteCount))
+            context.log(
+                kqLogFtpStep, kqlfNone,
+                QStringLiteral("   %1 files on FTP kept: their names start with \".ht\" (fNoHtDelete)").arg(kept));
     if (const int kept = keepServerCopies(remote.entries(), remoteCount, keptLocalPaths))
         context.log(kqLogFtpStep, kqlfNone,
                     QStringLiteral("   %1 files on FTP kept: the local entries they stand for were refused or could "

@@ -10,10 +10,16 @@
 // matched remote entry is dropped (the local side still has it: a changed file is
 // replaced by its upload, so its server copy stays when the upload cannot be made), and
 // so is every matched local entry that is up to date (folders, and files of equal size
-// whose local time is earlier than the remote time). What stays in `remote` is to be
-// deleted, what stays in `local` to be uploaded; both keep their order. Both lists must
-// be in the entry order; one merge pass over them, linear in their lengths.
+// whose local time is earlier than the remote time, or, for a remote copy dated by its
+// day only, than the end of that day). What stays in `remote` is to be deleted, what
+// stays in `local` to be uploaded; both keep their order. Both lists must be in the entry
+// order; one merge pass over them, linear in their lengths.
 void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, int& remoteCount);
+
+// Drops from `remote` every entry whose name, or the name of a folder it lies in, starts
+// with ".ht" (fNoHtDelete: such files are compared, never deleted). Keeps the order;
+// gives how many it dropped.
+int keepHtEntries(_FtpFileEntry* remote, int& remoteCount);
 
 // Drops from `remote` every entry that is one of the `kept` paths or lies below one
 // (paths relative to the job data folder, "/"-joined, of local entries that were refused

@@ -2,6 +2,7 @@
 
 #include "kqFileHelpers.h"
 #include "kqFtpListing.h"
+#include "kqFtpNames.h"
 #include "kqFtpSession.h"
 #include "kqFtpStepContext.h"
 #include "kqFtpSteps.h"
@@ -12,6 +13,7 @@
 #include "kqStringQt.h"
 
 #include <QFile>
+#include <QUtf8StringView>
 #include <curl/curl.h>
 
 #include <cstring>
@@ -25,9 +27,9 @@ QString serverForLog(const _kqFtpSettings& settings) {
 
 // Uploads the probe file and reads its time back from the listing: the difference of
 // the two clocks, plus 90 seconds, is taken off every remote time.
-std::optional<int64_t> measureClockOffset(const _kqFtpSettings& settings, const _kqFtpListingClock& clock,
-                                          _kqFtpSession& session, _kqFtpStepContext& context,
-                                          _kqFtpEntryList& scratch) {
+std::optional<int64_t> measureClockOffset(const _kqFtpSettings& settings, const QString& serverFolder,
+                                          const _kqFtpListingClock& clock, _kqFtpSession& session,
+                                          _kqFtpStepContext& context, _kqFtpEntryList& scratch) {
     const QString probePath = settings.localFolder + QLatin1StringView(kqFtpProbeName);
     {
         QFile probe;
@@ -49,7 +51,14 @@ std::optional<int64_t> measureClockOffset(const _kqFtpSettings& settings, const 
         context.log(kqLogWarning, kqlfNone, QStringLiteral("Unable to read local ftpTimer file!"));
         return std::nullopt;
     }
-    int result = session.upload(settings.fPath + QLatin1StringView(kqFtpProbeName), probe.get());
+    const QString probeOnServer = serverFolder + QLatin1StringView(kqFtpProbeName);
+    int result = session.upload(probeOnServer, probe.get());
+    // A server that will not overwrite a file refuses the probe of the run before: that
+    // one goes first.
+    if (result == CURLE_UPLOAD_FAILED && session.command(QStringLiteral("DELE ") + probeOnServer) == CURLE_OK) {
+        std::rewind(probe.get());
+        result = session.upload(probeOnServer, probe.get());
+    }
     if (result != CURLE_OK) {
         context.log(kqLogError, kqlfNoLineBreak,
                     QStringLiteral("Unable to upload ftpTimer file to ftp; %1! Error #%2")
@@ -64,7 +73,7 @@ std::optional<int64_t> measureClockOffset(const _kqFtpSettings& settings, const 
     // by step 3, which lists the folder again.
     scratch.clear();
     _kqFtpListingReader reader(clock, scratch);
-    result = session.list(settings.fPath, "LIST", &reader);
+    result = session.list(serverFolder, "LIST", &reader);
     if (result != CURLE_OK) {
         context.log(kqLogError, kqlfNoLineBreak,
                     QStringLiteral("Unable to check ftpTimer file on ftp; %1! Error #%2")
@@ -92,10 +101,35 @@ std::optional<int64_t> measureClockOffset(const _kqFtpSettings& settings, const 
     return offset + 90;
 }
 
+// The target folder as the server names it: fPath below the login folder it reported,
+// which the session takes every path of the run below. Commands name their paths whole
+// (they mean the same from any folder the connection is in, and go out in UTF-8), so the
+// login folder must be a plain absolute path in UTF-8. Nothing when it is not.
+std::optional<QString> folderBelowLogin(const _kqFtpSettings& settings, _kqFtpSession& session,
+                                        _kqFtpStepContext& context) {
+    const std::optional<QByteArray> bytes = session.reportedLoginFolder();
+    const QString reported = bytes ? listedName(*bytes) : QString();
+    const char* refusal = !bytes                                   ? "the server did not report it (PWD)"
+                          : !QUtf8StringView(*bytes).isValidUtf8() ? "it is not written in UTF-8"
+                          : !reported.startsWith(u'/')             ? "it is not an absolute path"
+                                                                   : targetFolderRefusal(reported);
+    if (refusal) {
+        context.log(kqLogError, kqlfNoLineBreak,
+                    QStringLiteral("Unable to use the login folder of the FTP server; %1; %2!")
+                        .arg(shownName(reported), QLatin1StringView(refusal)));
+        return std::nullopt;
+    }
+    const QString login = targetFolder(reported);
+    session.setLoginFolder(login);
+    context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("login folder; %1!").arg(login));
+    return login + settings.fPath.sliced(1);
+}
+
 }  // namespace
 
-std::optional<int64_t> connectToServer(const _kqFtpSettings& settings, bool trace, const _kqFtpListingClock& clock,
-                                       _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& scratch) {
+std::optional<_kqFtpConnected> connectToServer(const _kqFtpSettings& settings, bool trace,
+                                               const _kqFtpListingClock& clock, _kqFtpSession& session,
+                                               _kqFtpStepContext& context, _kqFtpEntryList& scratch) {
     if (context.abortRequested()) return std::nullopt;
     disconnectFromServer(session, context);
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Connecting to FTP %1 ...").arg(serverForLog(settings)));
@@ -106,14 +140,18 @@ std::optional<int64_t> connectToServer(const _kqFtpSettings& settings, bool trac
     session.trace = trace;
     session.logReceived = true;
 
-    // Login, "SYST" and the listing of the target folder.
+    // Login, "SYST" and the listing of the target folder, below the login folder.
     if (session.list(settings.fPath, nullptr, nullptr, "SYST") != CURLE_OK) {
         context.log(kqLogError, kqlfNoLineBreak,
                     QStringLiteral("Unable to connect to FTP or ftp directory not right %1;   %2!")
                         .arg(serverForLog(settings), session.errorText()));
         return std::nullopt;
     }
-    return measureClockOffset(settings, clock, session, context, scratch);
+    std::optional<QString> serverFolder = folderBelowLogin(settings, session, context);
+    if (!serverFolder) return std::nullopt;
+    const std::optional<int64_t> offset = measureClockOffset(settings, *serverFolder, clock, session, context, scratch);
+    if (!offset) return std::nullopt;
+    return _kqFtpConnected{std::move(*serverFolder), *offset};
 }
 
 void disconnectFromServer(_kqFtpSession& session, _kqFtpStepContext& context) {

@@ -5,7 +5,6 @@
 #include "kqDataBuffer.h"
 #include "kqString.h"
 
-#include <QAnyStringView>
 #include <QString>
 #include <cstdint>
 #include <type_traits>
@@ -15,13 +14,14 @@ struct _FtpFileEntry {
     int64_t time;                     // modification time, seconds since 1970 (remote: on the local clock)
     uint32_t size;                    // bytes (low 32 bits); 0 for remote folders listed in DOS form
     uint8_t isDir;                    // 1 for a folder
+    uint8_t dayOnly;                  // 1: the listing gave the day only (a year, no time): `time` is its midnight
     _kqString8_allSize<75> folder;    // folder relative to the mirrored root, "/"-joined, empty at the top
     _kqString8_allSize<100> name;     // Latin-1; other characters become '?'
 };
 #pragma pack(pop)
 static_assert(std::is_trivially_copyable_v<_FtpFileEntry> && std::is_standard_layout_v<_FtpFileEntry>);
-static_assert(sizeof(_FtpFileEntry) == 196 && offsetof(_FtpFileEntry, folder) == 14 &&
-              offsetof(_FtpFileEntry, name) == 92);
+static_assert(sizeof(_FtpFileEntry) == 196 && offsetof(_FtpFileEntry, dayOnly) == 13 &&
+              offsetof(_FtpFileEntry, folder) == 14 && offsetof(_FtpFileEntry, name) == 92);
 
 // The entry order: first-group folders (shorter than 2 characters, or "_" as the second
 // character), then the folder text, folders before files, names starting with "_" first,
@@ -37,19 +37,6 @@ void sortEntries(_FtpFileEntry* entries, int first, int last);
 // The clock probe: the file the connection uploads to measure the server's clock. Neither
 // scan takes it: it is never uploaded as a file of the site nor deleted as a stale one.
 constexpr const char* kqFtpProbeName = "ftptimer";
-
-// The scratch copies of a replacement, in the folder of the file replaced: a file is
-// stored under kqFtpUploadName and renamed to its own name once whole, so that no cut
-// copy ever stands under that name; a server that will not rename onto an existing file
-// has the old copy moved aside to kqFtpReplacedName first. Neither scan takes a file so
-// named as an entry: the local scan never uploads one, and the remote scan hands them
-// to step 5, which removes what an interrupted run left.
-constexpr const char* kqFtpUploadName = ".kqtestFtp-upload.part";
-constexpr const char* kqFtpReplacedName = ".kqtestFtp-replaced.part";
-inline bool isScratchName(QAnyStringView name) {
-    return QAnyStringView::equal(name, QLatin1StringView(kqFtpUploadName)) ||
-           QAnyStringView::equal(name, QLatin1StringView(kqFtpReplacedName));
-}
 
 // The local or remote path of a folder: root + folder + "/", or the root itself at the
 // top. The root ends with "/".

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -86,11 +87,20 @@ struct Parsed {
     int64_t time = 0;
     uint64_t size = 0;
     bool isDir = false;
+    bool dayOnly = false;
     QStringView name;
 };
 
+// The name: the rest of the line from its column, `gap` characters after the field
+// before it, so that blanks it begins with are its own; from its first character when
+// fewer blanks than that separate them.
+QStringView nameFrom(const QString& line, const Field& before, qsizetype gap, const Field& name) {
+    const qsizetype column = before.start + before.text.size() + gap;
+    return QStringView(line).sliced(std::min(column, name.start));
+}
+
 // The Unix form with the month at `monthAt`: the size before it, then day, time or
-// year, and the name (the rest of the line, spaces included).
+// year, and the name (the rest of the line after one blank, blanks included).
 bool parseUnixAt(const QString& line, const QList<Field>& fields, int monthAt, const _kqFtpListingClock& clock,
                  Parsed& entry) {
     if (monthAt < 1 || fields.size() < monthAt + 4) return false;
@@ -108,10 +118,11 @@ bool parseUnixAt(const QString& line, const QList<Field>& fields, int monthAt, c
     } else {
         if (!readInRange(timeOrYear, 4, 1900, 9999, year)) return false;
         entry.time = makeTime(year - 1900, month, day, 0, 0, 0);
+        entry.dayOnly = true;
     }
     entry.size = uint64_t(size);
     entry.isDir = fields[0].text.startsWith(u'd');
-    entry.name = QStringView(line).mid(fields[monthAt + 3].start);
+    entry.name = nameFrom(line, fields[monthAt + 2], 1, fields[monthAt + 3]);
     return true;
 }
 
@@ -150,7 +161,8 @@ bool parseDos(const QString& line, const QList<Field>& fields, Parsed& entry) {
         entry.size = uint64_t(size);
     }
     entry.time = makeTime(year - 1900, month - 1, day, hour, minute, -1);  // local time, daylight saving as it was
-    entry.name = QStringView(line).mid(fields[3].start);
+    // The name's column: one blank after the size, ten after "<DIR>" (as IIS writes them).
+    entry.name = nameFrom(line, fields[2], entry.isDir ? 10 : 1, fields[3]);
     return true;
 }
 
@@ -217,6 +229,7 @@ bool _kqFtpListingReader::readLine(QByteArrayView bytes) {
     entry->time = parsed.time;
     entry->size = uint32_t(parsed.size);
     entry->isDir = parsed.isDir ? 1 : 0;
+    entry->dayOnly = parsed.dayOnly ? 1 : 0;
     entry->name = parsed.name.toString();
     return true;
 }

@@ -29,7 +29,9 @@ struct _kqFtpRefusedName {
 // line, with an empty folder. Lines are separated by "\n" ("\r\n" allowed); lines that
 // are no entry ("total 12", ".", "..", symbolic links, anything unreadable, lines longer
 // than 4096 bytes) are skipped. Names are taken as UTF-8 when they are valid UTF-8, else
-// as Latin-1, exactly as listed: the name is the rest of the line after the date.
+// as Latin-1, exactly as listed: the name is the rest of the line from its column, one
+// blank after the date (Unix) or the size, ten after "<DIR>" (DOS), so that a name that
+// begins with blanks keeps them.
 //
 // A name that nameRefusal refuses is no entry but a refused name, and so are names
 // listed more than once in the listing (one of them would be acted on for the other).
@@ -37,6 +39,8 @@ struct _kqFtpRefusedName {
 // Unix times carry no zone: they are read as local standard time. An "hh:mm" entry has
 // no year: it is dated in the current year, or in the year before when that date would
 // lie more than a day ahead of `now` (listings show the time only for the last months).
+// An entry dated by its year (older ones) gives its day only: dated at its midnight and
+// marked dayOnly.
 // DOS times are local times; two-digit years 70..99 are 19xx, 00..69 20xx.
 class _kqFtpListingReader {
 public:

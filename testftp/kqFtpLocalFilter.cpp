@@ -36,7 +36,7 @@ bool takeJobSiteFile(const _kqFtpSettings& settings, const QString& name) {
 
 bool isTakenLocally(const _kqFtpSettings& settings, const QString& folder, const QString& name, bool isDir,
                     int64_t size) {
-    if (name == QLatin1StringView(kqFtpProbeName) || isScratchName(name)) return false;
+    if (name == QLatin1StringView(kqFtpProbeName)) return false;
     if (isDir) {
         if (folder.isEmpty()) return takeTopFolder(settings, name);
         return name != u"img" && name != u"log";

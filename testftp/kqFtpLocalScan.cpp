@@ -8,6 +8,7 @@
 // a folder it cannot read whole, is reported, and the scan's result names it: its server
 // copy, and what lies below it, is not deleted.
 
+#include "kqFtpCopyNames.h"
 #include "kqFtpLocalFilter.h"
 #include "kqFtpLocalPath.h"
 #include "kqFtpNames.h"
@@ -102,11 +103,12 @@ std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext&
         if (isDotOrDotDot(found->d_name)) continue;
         const int folderDescriptor = dirfd(reading.stream);
         const QString& folder = reading.folder;
+        const QByteArrayView nameBytes(found->d_name);
         const QString name = QFile::decodeName(found->d_name);
-        const auto entryPath = [&] { return folderPath(settings.localFolder, folder) + shownName(name); };
+        const auto entryPath = [&] { return folderPath(settings.localFolder, folder) + shownName(nameBytes); };
         // Its server copy is the entry of the name a listing gives for these bytes.
         const auto refuseEntry = [&](const QString& what, const QString& why) {
-            failAndKeep(subfolderText(folder, listedName(found->d_name)), what, entryPath(), why);
+            failAndKeep(subfolderText(folder, listedName(nameBytes)), what, entryPath(), why);
         };
 
         struct stat info;
@@ -147,8 +149,14 @@ std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext&
         const bool isDir = S_ISDIR(info.st_mode);
         if (!isTakenLocally(settings, folder, name, isDir, info.st_size)) continue;
         // The server would hold it under another name, or in another folder.
-        if (const char* reason = nameRefusal(name)) {
+        if (const char* reason = localNameRefusal(nameBytes)) {
             refuseEntry(QStringLiteral("Local name refused"), QLatin1StringView(reason));
+            continue;
+        }
+        // On the server such a name is a copy of a replaced page.
+        if (isReservedName(name)) {
+            refuseEntry(QStringLiteral("Local name refused"),
+                        QStringLiteral("its name is reserved for the copies of a replaced page"));
             continue;
         }
 

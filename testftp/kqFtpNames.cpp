@@ -11,10 +11,14 @@ namespace {
 // Empty, or dots and blanks only: what a server that drops trailing dots and blanks
 // reads as "" or "..".
 bool isDotsAndBlanks(QStringView part) {
-    return std::all_of(part.begin(), part.end(), [](QChar c) { return c == u'.' || c == u' '; });
+    return std::all_of(part.begin(), part.end(), [](QChar c) { return c == u'.' || isNameBlank(c); });
 }
 
+constexpr qsizetype shownNameLength = 120;
+
 }  // namespace
+
+bool isNameBlank(QChar c) { return c.category() == QChar::Separator_Space || c == u'\u00ad'; }
 
 const char* nameRefusal(QStringView name) {
     if (isDotsAndBlanks(name)) return "not a name";
@@ -27,6 +31,11 @@ const char* nameRefusal(QStringView name) {
     if (name.size() > kqFtpNameCapacity) return "longer than 100 characters";
     if (outsideLatin1) return "holds a character outside Latin-1";
     return nullptr;
+}
+
+const char* localNameRefusal(QByteArrayView bytes) {
+    if (!QUtf8StringView(bytes).isValidUtf8()) return "not valid UTF-8";
+    return nameRefusal(QString::fromUtf8(bytes));
 }
 
 QString listedName(QByteArrayView bytes) {
@@ -43,7 +52,7 @@ const char* targetFolderRefusal(QStringView fPath) {
     for (const QStringView part : QStringTokenizer(fPath, u'/', Qt::SkipEmptyParts)) {
         if (part == u"." || part == u"..") return "it holds a \".\" or \"..\" part";
         if (isDotsAndBlanks(part)) return "a part is made only of dots and blanks";
-        if (part.startsWith(u' ') || part.endsWith(u' ')) return "a part begins or ends with a blank";
+        if (isNameBlank(part.front()) || isNameBlank(part.back())) return "a part begins or ends with a blank";
         if (part.startsWith(u'~')) return "a part starts with \"~\"";
     }
     return nullptr;
@@ -76,23 +85,15 @@ std::optional<QString> remotePath(const QString& root, QStringView folder, QStri
     return path += name;
 }
 
-QString shownControls(QStringView text, bool keepLineFeeds) {
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar c : text) {
-        if (!kqIsControlCharacter(c) || (c == u'\n' && keepLineFeeds)) shown += c;
-        else if (c == u'\r') shown += QLatin1StringView("\\r");
-        else if (c == u'\n') shown += QLatin1StringView("\\n");
-        else if (c == u'\t') shown += QLatin1StringView("\\t");
-        else if (c == QChar(0)) shown += QLatin1StringView("\\0");
-        else shown += kqShownControl(c);
-    }
+QString shownName(QStringView name) {
+    QString shown = kqShownText(name.left(shownNameLength));
+    if (name.size() > shownNameLength) shown += QLatin1StringView("...");
     return shown;
 }
 
-QString shownName(QStringView name) {
-    constexpr qsizetype shownLength = 120;
-    QString shown = shownControls(name.left(shownLength));
-    if (name.size() > shownLength) shown += QLatin1StringView("...");
+QString shownName(QByteArrayView bytes) {
+    if (QUtf8StringView(bytes).isValidUtf8()) return shownName(QString::fromUtf8(bytes));
+    QString shown = kqShownBytes(bytes.first(std::min(bytes.size(), shownNameLength)));
+    if (bytes.size() > shownNameLength) shown += QLatin1StringView("...");
     return shown;
 }

@@ -20,25 +20,36 @@ constexpr int kqFtpFolderCapacity = decltype(_FtpFileEntry::folder)::capacity;  
 constexpr int kqFtpMaxFolderDepth = 32;
 
 // Why `name` cannot be an entry, or null when it can: it is empty or made only of dots
-// and blanks ("." and ".." name other folders, and servers that drop trailing dots and
-// blanks from a name read "..." or ".. " as ".."); it holds "/" or "\"; it holds a
-// control character (kqIsControlCharacter: a server takes a line break as the end of a
-// command, libcurl refuses control characters in paths, and the others make a log line
-// read as something else); it is longer than the entry's name field or holds a character
-// outside Latin-1 (the field would hold another name).
+// and blanks (isNameBlank: "." and ".." name other folders, and servers and common
+// trimming functions that drop trailing dots and blanks from a name read "...", ".. " or
+// "..<U+00A0>" as ".."); it holds "/" or "\"; it holds a control character
+// (kqIsControlCharacter: a server takes a line break as the end of a command, libcurl
+// refuses control characters in paths, and the others make a log line read as something
+// else); it is longer than the entry's name field or holds a character outside Latin-1
+// (the field would hold another name).
 const char* nameRefusal(QStringView name);
 
 // The name a listing gives for a name's bytes: UTF-8 when they are valid UTF-8, else
 // Latin-1 (the bytes as they are).
 QString listedName(QByteArrayView bytes);
 
+// A blank of the dots-and-blanks rule: every Unicode space separator (U+0020, U+00A0,
+// U+1680, U+2000 to U+200A, U+202F, U+205F, U+3000) and the soft hyphen U+00AD, all of
+// which trimming functions and servers may drop.
+bool isNameBlank(QChar c);
+
+// Why a local name, as its bytes, cannot be an entry, or null when it can: bytes that
+// are not valid UTF-8 ("caf\xe9.htm": the server would hold the name a listing gives
+// for them, another), else nameRefusal of the name they spell.
+const char* localNameRefusal(QByteArrayView bytes);
+
 // Why the server folder `fPath` is refused, or null when it is a plain path: folder
 // names separated by "/" (a "/" at either end and doubled ones are allowed). Refused:
-// a part made only of dots and blanks ("..", ".. ", "..."), which could reach above the
-// account's folder, where servers drop trailing dots and blanks; a part that begins or
-// ends with a blank; a part starting with "~", which servers take for a home folder; a
-// backslash, a separator to some servers; a control character; and a URL ("://": the
-// server belongs in fServer).
+// a part made only of dots and blanks (isNameBlank: "..", ".. ", "..."), which could
+// reach above the account's folder, where servers drop trailing dots and blanks; a part
+// that begins or ends with a blank; a part starting with "~", which servers take for a
+// home folder; a backslash, a separator to some servers; a control character; and a URL
+// ("://": the server belongs in fServer).
 const char* targetFolderRefusal(QStringView fPath);
 // A plain fPath as the run uses it: "/" + its non-empty parts each followed by "/"
 // ("/" for an empty one).
@@ -56,9 +67,8 @@ int folderDepth(QStringView folder);
 // such a path could name something outside the target folder.
 std::optional<QString> remotePath(const QString& root, QStringView folder, QStringView name = {});
 
-// A text as a log line shows it: each control character (kqIsControlCharacter) written
-// as "\r", "\n", "\t", "\0", or as kqShownControl gives it ("\x1b", "\u202e"); line feeds
-// stay as they are when `keepLineFeeds` is set.
-QString shownControls(QStringView text, bool keepLineFeeds = false);
-// A name as a log line shows it: shownControls, cut after 120 characters with "...".
+// A name as a log line shows it: kqShownText, cut after 120 characters with "...".
 QString shownName(QStringView name);
+// A local name's bytes as a log line shows them: kqShownBytes ("caf\xe9.htm"), cut after
+// 120 characters (of a valid UTF-8 name) or bytes with "...".
+QString shownName(QByteArrayView bytes);

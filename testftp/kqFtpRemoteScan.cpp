@@ -1,7 +1,9 @@
 // Step 3: the remote listing.
 
+#include "kqFtpCopyNames.h"
 #include "kqFtpListing.h"
 #include "kqFtpNames.h"
+#include "kqFtpReplace.h"
 #include "kqFtpSession.h"
 #include "kqFtpStepContext.h"
 #include "kqFtpSteps.h"
@@ -15,13 +17,68 @@
 
 namespace {
 
-// Lists one folder into `remote`, and its scratch copies into `scratchCopies`; false
-// when it could not be listed whole.
-bool listFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& clock, const QString& folder,
-                _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& remote,
-                std::vector<_FtpFileEntry>& scratchCopies) {
+// A copy of a replaced page, as its folder's listing gave it.
+struct ListedCopy {
+    _FtpFileEntry entry;
+    _kqFtpCopyName name;
+};
+
+// The page a copy in `folder` holds: named whole in its name, or the page of that
+// folder on either side whose copy name it is.
+std::optional<QString> pageOf(const _kqFtpCopyName& copy, const _kqString8_allSize<75>& folder,
+                              const _kqFtpEntryList& remote, int first, const _kqFtpEntryList& local) {
+    if (!copy.page.isEmpty()) return copy.page;
+    for (const auto& [list, from] : {std::pair{&remote, first}, std::pair{&local, 0}})
+        for (int i = from; i < list->count(); ++i) {
+            const _FtpFileEntry& entry = (*list)[i];
+            if (!entry.isDir && entry.folder.isEqualSameCase(folder) && copy.holds(entry.name.toQString())) return entry.name.toQString();
+        }
+    return std::nullopt;
+}
+
+// Mends what interrupted replacements left in one folder, whose entries are those of
+// `remote` from `first` on: see scanServerFolder.
+void mendCopies(const std::vector<ListedCopy>& copies, const QString& serverFolder, const QString& folder,
+                const _kqFtpEntryList& local, int first, _kqFtpSession& session, _kqFtpStepContext& context,
+                _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers) {
+    for (const ListedCopy& copy : copies) {
+        if (copy.name.kind == _kqFtpCopyKind::newCopy) {
+            leftovers.newCopies.push_back(copy.entry);
+            continue;
+        }
+        const std::optional<QString> page = pageOf(copy.name, copy.entry.folder, remote, first, local);
+        if (!page) {
+            // A page neither side names any more: an ordinary file the plan deletes.
+            if (_FtpFileEntry* kept = remote.append()) *kept = copy.entry;
+            continue;
+        }
+        int listed = remote.count() - 1;
+        while (listed >= first && (remote[listed].isDir || remote[listed].name.toQString() != *page)) --listed;
+        if (copy.name.kind == _kqFtpCopyKind::oldCopy && listed >= first) {
+            leftovers.oldCopies.push_back(copy.entry);
+            continue;
+        }
+        const std::optional<QString> copyPath = context.checkedRemotePath(serverFolder, folder, copy.name.name);
+        const std::optional<QString> pagePath = context.checkedRemotePath(serverFolder, folder, *page);
+        if (!copyPath || !pagePath) continue;
+        context.log(kqLogWarning, kqlfNone,
+                    QStringLiteral("Old copy of a page left aside by an interrupted run; %1; putting it back!").arg(*copyPath));
+        const bool overPage = listed >= first;  // a backup copy wins over the page, which may be cut
+        if (!putBack(*copyPath, *pagePath, overPage, session, context)) continue;
+        _FtpFileEntry* restored = overPage ? &remote[listed] : remote.append();
+        if (!restored) continue;
+        *restored = copy.entry;
+        restored->name = *page;
+    }
+}
+
+// Lists one folder into `remote`, mending what interrupted replacements left in it;
+// false when it could not be listed whole.
+bool listFolder(const QString& serverFolder, const _kqFtpListingClock& clock, const QString& folder,
+                const _kqFtpEntryList& local, _kqFtpSession& session, _kqFtpStepContext& context,
+                _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers) {
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Search directory %1").arg(folder));
-    const std::optional<QString> path = context.checkedRemotePath(settings.fPath, folder);
+    const std::optional<QString> path = context.checkedRemotePath(serverFolder, folder);
     if (!path) return false;
 
     _kqFtpListingReader reader(clock, remote);
@@ -44,36 +101,41 @@ bool listFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& clock,
         context.countFailures(unshown);
     }
 
-    // The probe and, with fNoHtDelete, names starting ".ht" are never listed; scratch
-    // copies are put aside, to be removed (a folder so named is left alone).
+    // The probe is never listed; the copies of replaced pages are mended (a folder with a
+    // reserved name is left alone).
     const _kqString8_allSize<75> folderText(folder);
+    std::vector<ListedCopy> copies;
     int kept = first;
     for (int i = first; i < remote.count(); ++i) {
         const char* name = remote[i].name.c_str();
-        if (isScratchName(QLatin1StringView(name))) {
-            if (!remote[i].isDir) {
-                scratchCopies.push_back(remote[i]);
-                scratchCopies.back().folder = folderText;
-            }
+        remote[i].folder = folderText;
+        if (const QString listed = QString::fromLatin1(name); isReservedName(listed)) {
+            if (remote[i].isDir)
+                context.refuse(QStringLiteral("Remote folder refused"), *path + shownName(listed) + u'/',
+                               QStringLiteral("its name is reserved for the copies of a replaced page"));
+            else if (const std::optional<_kqFtpCopyName> copy = readCopyName(listed))
+                copies.push_back({remote[i], *copy});
+            else
+                leftovers.newCopies.push_back(remote[i]);  // an earlier version's
             continue;
         }
-        if (std::strcmp(name, kqFtpProbeName) == 0 || (settings.fNoHtDelete && std::strncmp(name, ".ht", 3) == 0))
-            continue;
+        if (std::strcmp(name, kqFtpProbeName) == 0) continue;
         if (kept != i) remote[kept] = remote[i];
-        remote[kept++].folder = folderText;
+        ++kept;
     }
     remote.truncate(kept);
+    mendCopies(copies, serverFolder, folder, local, first, session, context, remote, leftovers);
     return true;
 }
 
 }  // namespace
 
-bool scanServerFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& clock, int64_t clockOffset,
-                      _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& remote,
-                      std::vector<_FtpFileEntry>& scratchCopies) {
+bool scanServerFolder(const QString& serverFolder, const _kqFtpListingClock& clock, int64_t clockOffset,
+                      const _kqFtpEntryList& local, _kqFtpSession& session, _kqFtpStepContext& context,
+                      _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers) {
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Search files on FTP..."));
     remote.clear();
-    scratchCopies.clear();
+    leftovers = {};
     session.logReceived = false;
     session.trace = false;
 
@@ -85,15 +147,15 @@ bool scanServerFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& 
         const QString folder = std::move(pending.back());
         pending.pop_back();
         const int first = remote.count();
-        if (!listFolder(settings, clock, folder, session, context, remote, scratchCopies)) continue;
+        if (!listFolder(serverFolder, clock, folder, local, session, context, remote, leftovers)) continue;
         for (int i = remote.count() - 1; i >= first; --i) {
             if (!remote[i].isDir) continue;
             const QString subfolder = subfolderText(folder, remote[i].name.toQString());
             if (folderDepth(subfolder) > kqFtpMaxFolderDepth)
-                context.refuse(QStringLiteral("Remote folder not listed"), folderPath(settings.fPath, subfolder),
+                context.refuse(QStringLiteral("Remote folder not listed"), folderPath(serverFolder, subfolder),
                                QStringLiteral("deeper than %1 levels").arg(kqFtpMaxFolderDepth));
             else if (!folderFits(subfolder))
-                context.refuse(QStringLiteral("Remote folder not listed"), folderPath(settings.fPath, subfolder),
+                context.refuse(QStringLiteral("Remote folder not listed"), folderPath(serverFolder, subfolder),
                                QStringLiteral("its path is longer than %1 characters").arg(kqFtpFolderCapacity));
             else
                 pending.push_back(subfolder);
@@ -103,8 +165,11 @@ bool scanServerFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& 
     for (int i = 0; i < remote.count(); ++i) remote[i].time -= clockOffset;
     sortEntries(remote.entries(), 0, remote.count() - 1);
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("   %1 ftp files found").arg(remote.count()));
-    if (!scratchCopies.empty())
+    if (!leftovers.newCopies.empty())
         context.log(kqLogFtpStep, kqlfNone,
-                    QStringLiteral("   %1 unfinished uploads found on FTP").arg(scratchCopies.size()));
+                    QStringLiteral("   %1 unfinished uploads found on FTP").arg(leftovers.newCopies.size()));
+    if (!leftovers.oldCopies.empty())
+        context.log(kqLogFtpStep, kqlfNone,
+                    QStringLiteral("   %1 old copies of replaced pages found on FTP").arg(leftovers.oldCopies.size()));
     return true;
 }

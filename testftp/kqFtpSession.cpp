@@ -85,6 +85,8 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings) {
         return false;
     }
     server = settings.fServer.text().toUtf8();
+    loginFolder.clear();
+    endSeen.invalidate();
     timeouts = allTimeouts = 0;
     std::memset(errorBuffer, 0, sizeof(errorBuffer));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -130,6 +132,7 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings) {
 
 void _kqFtpSession::close() {
     if (easy) curl_easy_setopt(easy, CURLOPT_VERBOSE, trace ? 1L : 0L);
+    if (easy && multi && endRequested && endRequested()) dropConnection();
     // The multi handle holds the open connection and closes it (QUIT).
     if (multi) curl_multi_cleanup(multi);
     if (easy) curl_easy_cleanup(easy);
@@ -139,8 +142,44 @@ void _kqFtpSession::close() {
     wipe(url);
 }
 
+void _kqFtpSession::dropConnection() {
+    curl_easy_setopt(easy, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(easy, CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) return;
+    // Only a connection that is still open is taken up (and dropped): no new one starts.
+    curl_socket_t open = CURL_SOCKET_BAD;
+    curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &open);
+    int running = 0;
+    if (open != CURL_SOCKET_BAD) curl_multi_perform(multi, &running);
+    curl_multi_remove_handle(multi, easy);
+}
+
+std::optional<QByteArray> _kqFtpSession::reportedLoginFolder() const {
+    const char* folder = nullptr;
+    if (!easy || curl_easy_getinfo(easy, CURLINFO_FTP_ENTRY_PATH, &folder) != CURLE_OK || !folder) return std::nullopt;
+    return QByteArray(folder);
+}
+
+long _kqFtpSession::replyCode() const {
+    long code = 0;
+    if (easy) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+}
+
 int _kqFtpSession::perform(const Transfer& transfer) {
-    QByteArray next = server + ftpUrlPath(transfer.path);
+    // libcurl takes the URL's path below the login folder, and goes back there before
+    // each transfer's own changes of folder.
+    QString belowLogin = transfer.path;
+    if (!loginFolder.isEmpty()) {
+        if (!belowLogin.startsWith(loginFolder)) {
+            stopped = Stop::outsideLogin;
+            return result = CURLE_URL_MALFORMAT;
+        }
+        belowLogin = u'/' + belowLogin.sliced(loginFolder.size());
+    }
+    QByteArray next = server + ftpUrlPath(belowLogin);
     wipe(url);  // it may carry a login, as the server URL does
     url = std::move(next);
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
@@ -190,7 +229,7 @@ int _kqFtpSession::upload(const QString& path, FILE* file) {
     return perform(store);
 }
 
-int _kqFtpSession::command(const QString& line) { return commands({line}, false); }
+int _kqFtpSession::command(const QString& line, bool evenWhenEnding) { return commands({line}, evenWhenEnding); }
 
 int _kqFtpSession::rename(const QString& from, const QString& to, bool evenWhenEnding) {
     return commands({QStringLiteral("RNFR ") + from, QStringLiteral("RNTO ") + to}, evenWhenEnding);
@@ -210,7 +249,7 @@ int _kqFtpSession::commands(const QStringList& lines, bool evenWhenEnding) {
         list = longer;
     }
     Transfer alone;
-    alone.path = QStringLiteral("/");
+    alone.path = loginFolder.isEmpty() ? QStringLiteral("/") : loginFolder;
     alone.noBody = true;
     alone.quote = list;
     alone.stoppable = !evenWhenEnding;
@@ -219,18 +258,30 @@ int _kqFtpSession::commands(const QStringList& lines, bool evenWhenEnding) {
     return result;
 }
 
+std::optional<bool> _kqFtpSession::fileExists(const QString& path, bool evenWhenEnding) {
+    const int asked = commands({QStringLiteral("TYPE I"), QStringLiteral("SIZE ") + path}, evenWhenEnding);
+    if (asked == CURLE_OK) return true;
+    if (asked == CURLE_QUOTE_ERROR && replyCode() == 550) return false;
+    return std::nullopt;
+}
+
 QString _kqFtpSession::errorText() const {
     if (stopped == Stop::tooLong) return QStringLiteral("the listing passed %1 bytes").arg(maxListingBytes);
     if (stopped == Stop::listFull)
         return QStringLiteral("the listing holds more entries than the list takes (%1)").arg(_kqFtpEntryList::maxEntries);
     if (stopped == Stop::endRequested) return QStringLiteral("stopped: the run was told to end");
+    if (stopped == Stop::outsideLogin) return QStringLiteral("the path lies outside the login folder");
     return QString::fromLatin1(errorBuffer, qstrnlen(errorBuffer, sizeof(errorBuffer) - 6));
 }
 
-bool _kqFtpSession::stopsNow() const { return stoppable && endRequested && endRequested(); }
+bool _kqFtpSession::stopsNow() {
+    if (!endRequested || !endRequested()) return false;
+    if (!endSeen.isValid()) endSeen.start();
+    return stoppable || endSeen.hasExpired(graceAfterEnd);
+}
 
 int _kqFtpSession::progressCallback(void* session, int64_t, int64_t, int64_t, int64_t) {
-    return static_cast<const _kqFtpSession*>(session)->stopsNow() ? 1 : 0;
+    return static_cast<_kqFtpSession*>(session)->stopsNow() ? 1 : 0;
 }
 
 size_t _kqFtpSession::writeCallback(char* data, size_t size, size_t count, void* pointer) {

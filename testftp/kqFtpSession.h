@@ -6,9 +6,13 @@
 // set from one operation to the next; only the options of the connection itself
 // (login, proxy, time-outs, callbacks) are set once, when it opens.
 //
-// Paths are server paths as remotePath builds them ("/site/job1/index.htm"). Used by
-// one thread at a time; only the end request (a function it is given) is read from
-// another: every operation stops within about a second of it.
+// Paths are absolute server paths as remotePath builds them below the target folder
+// ("/home/farm/site/job1/index.htm"), all below the login folder the server reported
+// (setLoginFolder): commands name them whole, so they mean the same from whatever folder
+// the connection is in, and transfers reach them from the login folder, to which
+// libcurl returns before each one. Used by one thread at a time; only the end request
+// (a function it is given) is read from another: every operation stops within about a
+// second of it, those that put a page back under its name within graceAfterEnd.
 
 #include "kqFtpSettings.h"
 #include "kqLogLevels.h"
@@ -17,10 +21,12 @@
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 typedef void CURL;
 typedef void CURLM;
@@ -42,6 +48,10 @@ public:
     // A listing fails when it passes this many bytes or seconds.
     static constexpr qint64 maxListingBytes = qint64(64) << 20;
     static constexpr long listingTimeLimit = 120;
+    // How long the operations that put a page back under its name go on after an end
+    // request (those that go on evenWhenEnding): what they leave undone then, the next
+    // run mends.
+    static constexpr qint64 graceAfterEnd = 4000;  // ms
 
     // Every message (protocol trace, received blocks) goes to `log`. While `endRequested`
     // says so, an operation in progress stops (whatever libcurl is waiting for: the
@@ -57,8 +67,18 @@ public:
     // operation. False when libcurl cannot make them.
     bool open(const _kqFtpSettings& settings);
     bool isOpen() const { return easy != nullptr; }
-    // Ends the connection (QUIT, traced when `trace` is set) and frees the handles.
+    // Ends the connection (QUIT, traced when `trace` is set) and frees the handles. Once
+    // an end is requested the connection is dropped without QUIT, whose answer a server
+    // could hold back for the whole reply time-out.
     void close();
+
+    // The folder the server reported for the login (its answer to libcurl's PWD after
+    // the first operation's login), the bytes as it wrote them; nothing when it reported
+    // none.
+    std::optional<QByteArray> reportedLoginFolder() const;
+    // From now on every path given lies below `folder` (an absolute path ending with
+    // "/"); until then paths are read below the login folder, wherever it is.
+    void setLoginFolder(const QString& folder) { loginFolder = folder; }
 
     bool trace = false;        // libcurl's protocol trace for the operations that follow
     bool logReceived = false;  // every received block is logged as well
@@ -71,13 +91,18 @@ public:
     // Stores the open file at `path`.
     int upload(const QString& path, FILE* file);
     // Sends one command ("DELE /site/old.htm") on the control connection, without a
-    // transfer; fails on a reply code of 400 or more.
-    int command(const QString& line);
+    // transfer; fails on a reply code of 400 or more (replyCode tells which).
+    // `evenWhenEnding`: an end request stops it only after graceAfterEnd, for the
+    // commands that put a page back under its name.
+    int command(const QString& line, bool evenWhenEnding = false);
     int createFolder(const QString& path) { return command(QStringLiteral("MKD ") + path); }
-    // Renames `from` to `to` (RNFR, RNTO in one go: nothing may come between them). With
-    // `evenWhenEnding`, an end request does not stop it: for the renames that put back
-    // what an interrupted replacement would leave misnamed.
+    // Renames `from` to `to` (RNFR, RNTO in one go: nothing may come between them).
     int rename(const QString& from, const QString& to, bool evenWhenEnding = false);
+    // Whether a file stands at `path`, asked of the server (SIZE, in binary mode, which
+    // some servers require): nothing when its answer does not tell.
+    std::optional<bool> fileExists(const QString& path, bool evenWhenEnding = false);
+    // The server's last reply code (552: its space is used up), 0 when none came.
+    long replyCode() const;
 
     // The error text of the last operation: why a listing was stopped, or libcurl's.
     QString errorText() const;
@@ -101,7 +126,12 @@ private:
     int perform(const Transfer& transfer);
     // The commands alone, one after the other, on the control connection.
     int commands(const QStringList& lines, bool evenWhenEnding);
-    bool stopsNow() const;
+    // Whether the operation in progress stops now: an end is requested, and it is not
+    // one that goes on evenWhenEnding, or its grace has passed.
+    bool stopsNow();
+    // Ends the connection without a word to the server: a transfer taken off the multi
+    // handle before it is done leaves libcurl no connection to say QUIT on.
+    void dropConnection();
     static int progressCallback(void* session, int64_t, int64_t, int64_t, int64_t);
     static size_t writeCallback(char* data, size_t size, size_t count, void* session);
     static int debugCallback(CURL* handle, int type, char* data, size_t size, void* session);
@@ -119,11 +149,13 @@ private:
     int allTimeouts = 0;
 
     QByteArray server;          // the server URL, without a trailing "/"
+    QString loginFolder;        // see setLoginFolder
+    QElapsedTimer endSeen;      // since the end request was first seen
     QByteArray url;             // the URL of the operation in progress, kept for libcurl
     _kqFtpListingReader* reader = nullptr;  // where the listing in progress goes
     bool bounded = false;       // the transfer in progress is a listing
     qint64 received = 0;        // bytes of the listing in progress
     bool stoppable = true;      // the operation in progress stops on an end request
-    enum class Stop { no, tooLong, listFull, endRequested };
+    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin };
     Stop stopped = Stop::no;    // why the operation in progress was stopped
 };

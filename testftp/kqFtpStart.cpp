@@ -29,6 +29,12 @@ std::optional<_kqFtpSettings> settingsForRun(_kqFtpSettings requested, _kqFtpSte
         return std::nullopt;
     };
     if (kqHasControlCharacter(requested.fServer.text())) return refuseHost("server", shownUrl(requested.fServer));
+    // Transfers would go to the URL's folder, commands to fPath below the login folder.
+    if (serverNamesFolder(requested.fServer)) {
+        context.refuse(QStringLiteral("fServer refused"), shownUrl(requested.fServer),
+                       QStringLiteral("it names a folder, which belongs in fPath"));
+        return std::nullopt;
+    }
     if (requested.fProxyType != 0 && kqHasControlCharacter(requested.fProxyServer.text()))
         return refuseHost("proxy", shownUrl(requested.fProxyServer));
 

@@ -10,8 +10,15 @@ void _kqFtpStepContext::refuse(const QString& what, const QString& path, const Q
 }
 
 void _kqFtpStepContext::requestAbort() {
+    // One line for a request, however often it is made (Close makes it several times).
+    if (abortSaid.exchange(true)) return;
     log(kqLogFtpStep, kqlfNone, QStringLiteral("- Received abort command"));
     abort = true;
+}
+
+void _kqFtpStepContext::clearAbortRequest() {
+    abort = false;
+    abortSaid = false;
 }
 
 std::optional<QString> _kqFtpStepContext::checkedRemotePath(const QString& fPath, const QString& folder,
@@ -27,18 +34,25 @@ void _kqFtpStepContext::transferFailed(const _kqFtpSession& session, int level, 
     log(level, flags, line);
     countFailures();
     if (session.networkUnreachable()) requestAbort();
-    // Only a time-out reaches a bound, and the transfers stop at the first one reached.
-    if (session.timeoutsInARow() == 0) return;
-    QString count;
-    if (session.timeoutsInARow() == maxTimeoutsInARow)
-        count = QStringLiteral("%1 time-outs in a row").arg(maxTimeoutsInARow);
-    else if (session.timeoutsInAll() == maxTimeoutsInAll)
-        count = QStringLiteral("%1 time-outs in all").arg(maxTimeoutsInAll);
-    if (!count.isEmpty())
-        log(kqLogError, kqlfNoLineBreak,
-            QStringLiteral("The FTP server stopped answering: %1; the run stops its transfers!").arg(count));
+    stoppedAnswering(session);
 }
 
-bool _kqFtpStepContext::transfersStopped(const _kqFtpSession& session) const {
-    return abort || session.timeoutsInARow() >= maxTimeoutsInARow || session.timeoutsInAll() >= maxTimeoutsInAll;
+bool _kqFtpStepContext::transfersStopped(const _kqFtpSession& session) {
+    return stoppedAnswering(session) || abort;
+}
+
+bool _kqFtpStepContext::serverStoppedAnswering(const _kqFtpSession& session) {
+    return session.timeoutsInARow() >= maxTimeoutsInARow || session.timeoutsInAll() >= maxTimeoutsInAll;
+}
+
+bool _kqFtpStepContext::stoppedAnswering(const _kqFtpSession& session) {
+    if (!serverStoppedAnswering(session)) return false;
+    if (stopLogged) return true;
+    stopLogged = true;
+    const QString count = session.timeoutsInARow() >= maxTimeoutsInARow
+                              ? QStringLiteral("%1 time-outs in a row").arg(maxTimeoutsInARow)
+                              : QStringLiteral("%1 time-outs in all").arg(maxTimeoutsInAll);
+    log(kqLogError, kqlfNoLineBreak,
+        QStringLiteral("The FTP server stopped answering: %1; the run stops its transfers!").arg(count));
+    return true;
 }

@@ -31,29 +31,42 @@ public:
     // What the run's summary counts as failed.
     void countFailures(int count = 1) { failures += count; }
     int failureCount() const { return failures; }
-    void clearFailures() { failures = 0; }
+    // A new run: nothing failed, nothing stopped.
+    void clearFailures() {
+        failures = 0;
+        stopLogged = false;
+    }
     // A refused name, link or folder, or a local folder not read: logged at level 2 and
     // counted as failed.
     void refuse(const QString& what, const QString& path, const QString& reason);
 
-    // From any thread; logged.
+    // From any thread; logged once, however often it is asked for until it is cleared.
     void requestAbort();
     bool abortRequested() const { return abort; }
-    void clearAbortRequest() { abort = false; }
+    void clearAbortRequest();
 
     // The server path of an entry or folder below the target folder `fPath`; a path that
     // would leave it is refused and gives nothing.
     std::optional<QString> checkedRemotePath(const QString& fPath, const QString& folder, const QString& name = {});
     // A failed transfer of the session: its line logged and counted as failed; then an
-    // unreachable network raises the abort request, and the time-out that makes
-    // maxTimeoutsInARow, or maxTimeoutsInAll, is logged.
+    // unreachable network raises the abort request, and the server that stopped
+    // answering is logged (once).
     void transferFailed(const _kqFtpSession& session, int level, int flags, const QString& line);
     // Whether the steps stop their transfers: an abort is requested, or the server has
-    // stopped answering (maxTimeoutsInARow or maxTimeoutsInAll reached).
-    bool transfersStopped(const _kqFtpSession& session) const;
+    // stopped answering (logged once).
+    bool transfersStopped(const _kqFtpSession& session);
+    // Whether the server has stopped answering: maxTimeoutsInARow or maxTimeoutsInAll
+    // operations of the session timed out. Nothing more is asked of it, not even to put
+    // a page back: that is left to the next run.
+    static bool serverStoppedAnswering(const _kqFtpSession& session);
 
 private:
+    // Logs, once a run, that the server stopped answering; true when it did.
+    bool stoppedAnswering(const _kqFtpSession& session);
+
     LogFunction logFunction;
     std::atomic<int> failures{0};
     std::atomic<bool> abort{false};
+    std::atomic<bool> abortSaid{false};  // the request's line is logged
+    bool stopLogged = false;  // the step's thread only
 };

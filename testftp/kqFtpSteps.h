@@ -41,28 +41,50 @@ std::optional<_kqFtpSettings> settingsForRun(_kqFtpSettings requested, _kqFtpSte
 std::optional<std::vector<QString>> scanLocalFolder(const _kqFtpSettings& settings, _kqFtpStepContext& context,
                                                     _kqFtpEntryList& local);
 
+// What step 2 gives: the target folder as the server names it, fPath below the login
+// folder the server reported ("/home/farm/site/" for fPath "site"), from which every
+// server path of the run is built; and the clock offset to take off every remote time
+// (the server's clock minus the local one, plus 90 seconds).
+struct _kqFtpConnected {
+    QString serverFolder;
+    int64_t clockOffset = 0;
+};
+
 // Step 2: opens the connection (login, SYST and the listing of fPath, with libcurl's
-// protocol trace when `trace`), uploads the clock probe and lists it again. Gives the
-// clock offset to take off every remote time (the server's clock minus the local one,
-// plus 90 seconds), or nothing when it failed. The probe's listing passes through
-// `scratch`, which is left empty.
-std::optional<int64_t> connectToServer(const _kqFtpSettings& settings, bool trace, const _kqFtpListingClock& clock,
-                                       _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& scratch);
+// protocol trace when `trace`), reads the login folder, uploads the clock probe and
+// lists it again. Nothing when it failed. The probe's listing passes through `scratch`,
+// which is left empty.
+std::optional<_kqFtpConnected> connectToServer(const _kqFtpSettings& settings, bool trace,
+                                               const _kqFtpListingClock& clock, _kqFtpSession& session,
+                                               _kqFtpStepContext& context, _kqFtpEntryList& scratch);
 
-// Step 3: lists into `remote` the server's tree below fPath ("LIST -a"), each folder
-// once, without the probe and (with fNoHtDelete) names starting ".ht"; times on the
-// local clock (`clockOffset` taken off), sorted. The scratch copies an interrupted
-// upload left (isScratchName) go to `scratchCopies` instead. A folder that cannot be
-// listed adds nothing and is counted. False when the transfers stopped.
-bool scanServerFolder(const _kqFtpSettings& settings, const _kqFtpListingClock& clock, int64_t clockOffset,
-                      _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& remote,
-                      std::vector<_FtpFileEntry>& scratchCopies);
+// What interrupted replacements left on the server that no plan holds (kqFtpReplace.h):
+// new copies (and the scratch copies of an earlier version), and old copies whose page
+// stands whole again. Step 5 removes them.
+struct _kqFtpLeftovers {
+    std::vector<_FtpFileEntry> newCopies;
+    std::vector<_FtpFileEntry> oldCopies;
+};
 
-// Step 4: planTransfers, then keepServerCopies with the paths step 1 gave: what stays in
-// `remote` is to be deleted, what stays in `local` to be uploaded.
-// Logs the plan with the time since `startTime`. False when the run was aborted.
-bool compareLists(const std::vector<QString>& keptLocalPaths, int64_t startTime, _kqFtpStepContext& context,
-                  _kqFtpEntryList& local, _kqFtpEntryList& remote);
+// Step 3: lists into `remote` the server's tree below `serverFolder` ("LIST -a"), each
+// folder once, without the probe; times on the local clock (`clockOffset` taken off),
+// sorted. The copies an interrupted replacement left are mended as each folder is
+// listed, before anything is deleted or uploaded: an old copy without its page, and a backup copy, are put back under the
+// page's name (in emulated runs too: that is what the server held) and listed as the
+// page; new copies, and old copies beside their page, go to `leftovers`; a copy whose
+// page neither side names (matched against the local list `local`) stays an ordinary
+// entry. A folder with a reserved name is reported and left alone. A folder that cannot
+// be listed adds nothing and is counted. False when the transfers stopped.
+bool scanServerFolder(const QString& serverFolder, const _kqFtpListingClock& clock, int64_t clockOffset,
+                      const _kqFtpEntryList& local, _kqFtpSession& session, _kqFtpStepContext& context,
+                      _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers);
+
+// Step 4: planTransfers, then (with fNoHtDelete) keepHtEntries, then keepServerCopies
+// with the paths step 1 gave: what stays in `remote` is to be deleted, what stays in
+// `local` to be uploaded. Logs the plan with the time since `startTime`. False when the
+// run was aborted.
+bool compareLists(const _kqFtpSettings& settings, const std::vector<QString>& keptLocalPaths, int64_t startTime,
+                  _kqFtpStepContext& context, _kqFtpEntryList& local, _kqFtpEntryList& remote);
 
 // What step 5 or 6 did: how many entries of its list it dealt with (tried, or, when
 // emulated, reported: all of them), and whether it went through the list (false: the
@@ -72,20 +94,19 @@ struct _kqFtpTransfers {
     bool finished = true;
 };
 
-// Step 5: removes the scratch copies step 3 found, then deletes every entry of `remote`
-// on the server (DELE, RMD), the last first, so that a folder's content goes before the
-// folder. An emulated step tries nothing and reports every entry.
-_kqFtpTransfers deleteOnServer(const _kqFtpSettings& settings, bool emulated, const _kqFtpEntryList& remote,
-                               const std::vector<_FtpFileEntry>& scratchCopies, _kqFtpSession& session,
-                               _kqFtpStepContext& context);
+// Step 5: removes the leftovers step 3 found, then deletes every entry of `remote` below
+// `serverFolder` on the server (DELE, RMD), the last first, so that a folder's content
+// goes before the folder. An emulated step tries nothing and reports every entry.
+_kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const _kqFtpEntryList& remote,
+                               const _kqFtpLeftovers& leftovers, _kqFtpSession& session, _kqFtpStepContext& context);
 
-// Step 6: creates the folders (MKD) and uploads the files of `local`, the first first, so
-// that a folder is created before its content; each file is looked up again below the
-// job data folder and read whole before its transfer starts, stored under a scratch
-// name and renamed to its own once whole. An emulated step tries nothing and reports
-// every entry.
-_kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, bool emulated, const _kqFtpEntryList& local,
-                               _kqFtpSession& session, _kqFtpStepContext& context);
+// Step 6: creates the folders (MKD) and uploads the files of `local` below
+// `serverFolder`, the first first, so that a folder is created before its content; each
+// file is looked up again below the job data folder and read whole before its transfer
+// starts, and put in place of its server copy whole or not at all (kqFtpReplace.h). An
+// emulated step tries nothing and reports every entry.
+_kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& serverFolder, bool emulated,
+                               const _kqFtpEntryList& local, _kqFtpSession& session, _kqFtpStepContext& context);
 
 // Ends an open connection, logged: step 7, and step 2 before it connects again.
 void disconnectFromServer(_kqFtpSession& session, _kqFtpStepContext& context);

@@ -1,8 +1,8 @@
 #include "kqFtpSync.h"
 
 #include "kqFtpCurlMemory.h"
-#include "kqFtpNames.h"
 #include "kqFtpText.h"
+#include "kqText.h"
 
 #include <QMetaMethod>
 #include <curl/curl.h>
@@ -35,8 +35,9 @@ void _kqFTPSync::logLine(int level, int flags, const QString& text) {
         masked = maskSecrets(text, secrets);
     }
     // A server's answers and listings, and the names of both sides, may hold anything: no
-    // control character reaches a log line as it is, but the line feeds between its lines.
-    emit signalLog(level, flags, shownControls(masked, true));
+    // control or format character reaches a log line as it is, but the line feeds between
+    // its lines.
+    emit signalLog(level, flags, kqShownText(masked, true));
 }
 
 void _kqFTPSync::takeSettings(_kqFtpSettings settings) {
@@ -67,7 +68,9 @@ int _kqFTPSync::failedCount() const {
 
 int _kqFTPSync::currentStep() const {
     const int current = step;
-    if (running || context.abortRequested() || current == 8) return current;
+    // A completed run (step 9) shows its last step, also when an end is asked for later.
+    if (current >= 8) return 8;
+    if (running || context.abortRequested()) return current;
     return current - 1;
 }
 
@@ -142,17 +145,21 @@ bool _kqFTPSync::runStep(int number) {
         return kept.has_value();
     }
     case 2: {
-        const std::optional<int64_t> offset = connectToServer(current, verbose, listingClock, session, context, ftpList);
-        if (offset) clockOffsetSeconds = *offset;
-        return offset.has_value();
+        std::optional<_kqFtpConnected> connected = connectToServer(current, verbose, listingClock, session, context, ftpList);
+        if (!connected) return false;
+        serverFolder = std::move(connected->serverFolder);
+        clockOffsetSeconds = connected->clockOffset;
+        return true;
     }
-    case 3: return scanServerFolder(current, listingClock, clockOffsetSeconds, session, context, ftpList, scratchCopies);
-    case 4: return compareLists(keptLocalPaths, startTime, context, localList, ftpList);
+    case 3:
+        return scanServerFolder(serverFolder, listingClock, clockOffsetSeconds, localList, session, context, ftpList,
+                                leftovers);
+    case 4: return compareLists(current, keptLocalPaths, startTime, context, localList, ftpList);
     case 5:
-        deletions = deleteOnServer(current, dontDelete, ftpList, scratchCopies, session, context);
+        deletions = deleteOnServer(serverFolder, dontDelete, ftpList, leftovers, session, context);
         return deletions.finished;
     case 6:
-        copies = uploadToServer(current, dontCopy, localList, session, context);
+        copies = uploadToServer(current, serverFolder, dontCopy, localList, session, context);
         return copies.finished;
     default: return closeConnection();
     }
@@ -167,7 +174,8 @@ bool _kqFTPSync::startRun() {
     localList.clear();
     ftpList.clear();
     keptLocalPaths.clear();
-    scratchCopies.clear();
+    leftovers = {};
+    serverFolder.clear();
     context.clearFailures();
     deletions = {};
     copies = {};

@@ -126,14 +126,16 @@ private:
     int64_t startTime = 0;
     _kqFtpListingClock listingClock;  // the local year of the run, for the listings
 
-    // What the steps gave: the connection (worker thread only), both lists, the scratch
-    // copies on the server, the local paths whose server copies step 1 keeps, the clock
-    // offset of step 2, and how far steps 5 and 6 went through their lists.
+    // What the steps gave: the connection (worker thread only), both lists, what
+    // interrupted replacements left on the server, the local paths whose server copies
+    // step 1 keeps, the target folder as the server names it and the clock offset of
+    // step 2, and how far steps 5 and 6 went through their lists.
     _kqFtpSession session;
     _kqFtpEntryList localList;
     _kqFtpEntryList ftpList;
-    std::vector<_FtpFileEntry> scratchCopies;
+    _kqFtpLeftovers leftovers;
     std::vector<QString> keptLocalPaths;
+    QString serverFolder;
     int64_t clockOffsetSeconds = 0;
     _kqFtpTransfers deletions;
     _kqFtpTransfers copies;

@@ -188,10 +188,15 @@ QString shownUrl(const QString& url) {
     return url.first(place.first) + hidden + url.sliced(place.end);
 }
 
-int serverPort(const QString& server) {
+// What follows the user-info of a server URL: the host, its port and the path.
+QStringView hostAndPath(const QString& server) {
     const qsizetype start = authorityStart(server);
     const qsizetype at = userInfoEnd(server, start);
-    QStringView host = QStringView(server).sliced(at < 0 ? start : at + 1);
+    return QStringView(server).sliced(at < 0 ? start : at + 1);
+}
+
+int serverPort(const QString& server) {
+    QStringView host = hostAndPath(server);
     host = host.first(host.indexOf(u'/') < 0 ? host.size() : host.indexOf(u'/'));
     const qsizetype colon = host.lastIndexOf(u':');
     // An IPv6 address without a port ends with "]"; its own colons lie before it.
@@ -203,6 +208,12 @@ int serverPort(const QString& server) {
 
 QString serverWithPort(const QString& server, int port) {
     return serverPort(server) < 0 ? server + u':' + QString::number(port) : server;
+}
+
+bool serverNamesFolder(const QString& server) {
+    const QStringView host = hostAndPath(server);
+    const qsizetype slash = host.indexOf(u'/');
+    return slash >= 0 && slash + 1 < host.size();
 }
 
 namespace {

@@ -43,6 +43,9 @@ QString shownUrl(const QString& url);
 int serverPort(const QString& server);
 // The server as the connect lines show it: with `port` unless it names its own.
 QString serverWithPort(const QString& server, int port);
+// Whether a server URL names a folder after its host ("ftp://host/www"; a "/" alone
+// names none).
+bool serverNamesFolder(const QString& server);
 
 // Overwrites the text's memory with zeros where no other copy shares it (the whole block,
 // room around the characters included), then empties it: for passwords, which must not

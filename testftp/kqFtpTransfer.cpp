@@ -1,8 +1,10 @@
 // Steps 5 and 6: deleting on the server and uploading.
 
+#include "kqFtpCopyNames.h"
 #include "kqFtpLocalFilter.h"
 #include "kqFtpLocalPath.h"
 #include "kqFtpNames.h"
+#include "kqFtpReplace.h"
 #include "kqFtpSession.h"
 #include "kqFtpStepContext.h"
 #include "kqFtpSteps.h"
@@ -25,10 +27,10 @@ bool skipsStep(const QString& heading, bool emulated, _kqFtpStepContext& context
     return emulated;
 }
 
-void createFolder(const _kqFtpSettings& settings, const _FtpFileEntry& entry, _kqFtpSession& session,
+void createFolder(const QString& serverFolder, const _FtpFileEntry& entry, _kqFtpSession& session,
                   _kqFtpStepContext& context) {
     const std::optional<QString> path =
-        context.checkedRemotePath(settings.fPath, entry.folder.toQString(), entry.name.toQString());
+        context.checkedRemotePath(serverFolder, entry.folder.toQString(), entry.name.toQString());
     if (!path) return;
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("create folder; %1!").arg(*path));
     const int result = session.createFolder(*path);
@@ -48,48 +50,40 @@ void sendDeletion(const QString& command, const char* doing, const char* failed,
         context.transferFailed(session, kqLogWarning, kqlfNone, QLatin1StringView(failed).arg(command, session.errorText()));
 }
 
-// Removes a scratch copy that is no longer needed; one it cannot remove goes with the
-// next run.
-void removeScratchCopy(const QString& path, _kqFtpSession& session, _kqFtpStepContext& context) {
-    if (session.command(QStringLiteral("DELE ") + path) == CURLE_OK) return;
-    context.log(kqLogFtpDetail, kqlfNone,
-                QStringLiteral("Unable to remove scratch copy on ftp; %1; %2!").arg(path, session.errorText()));
-}
-
-// Puts the whole upload at `scratch` in place of `target` (RNFR, RNTO). A server that
-// will not rename onto an existing file has the old copy moved aside to `aside` first,
-// and removed once the new one is in place; when the new one cannot be put in place
-// even then, the old copy is put back. From the moment the old copy is aside, the
-// renames go on even when the run is told to end: they are what leaves the page under
-// its name. An upload that cannot be put in place is counted, the old copy stays, and
-// the upload is removed. Only a server that answered with a refusal is asked more: one
-// that did not answer, or a run told to end, leaves the upload to the next run.
-void putInPlace(const QString& scratch, const QString& target, const QString& aside, _kqFtpSession& session,
-                _kqFtpStepContext& context) {
-    const int result = session.rename(scratch, target);
-    if (result == CURLE_OK) return;
-    const QString refusal = session.errorText();
-    int last = result;
-    if (last == CURLE_QUOTE_ERROR && (last = session.rename(target, aside)) == CURLE_OK) {
-        context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("old copy moved aside; %1!").arg(aside));
-        if ((last = session.rename(scratch, target, true)) == CURLE_OK) {
-            removeScratchCopy(aside, session, context);
-            return;
-        }
-        if (session.rename(aside, target, true) != CURLE_OK)
-            context.log(kqLogError, kqlfNoLineBreak,
-                        QStringLiteral("Unable to put the old copy back on ftp; %1 stays %2; %3!")
-                            .arg(target, aside, session.errorText()));
+// Removes a folder. One that the server will not remove may still hold what an earlier
+// version left under its scratch names, which servers that hide dot files never list:
+// those go by name, then the folder again.
+void removeFolder(const QString& path, _kqFtpSession& session, _kqFtpStepContext& context) {
+    const QString command = QStringLiteral("RMD ") + path;
+    context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Deleting file on ftp; %1!").arg(command));
+    int result = session.command(command);
+    QString why = session.errorText();
+    if (result == CURLE_QUOTE_ERROR) {
+        bool cleared = false;
+        for (const char* earlier : kqFtpEarlierCopyNames)
+            cleared |= session.command(QStringLiteral("DELE %1/%2").arg(path, QLatin1StringView(earlier))) == CURLE_OK;
+        if (cleared && (result = session.command(command)) != CURLE_OK) why = session.errorText();
     }
-    context.transferFailed(session, kqLogWarning, kqlfNone,
-                           QStringLiteral("Unable to rename upload on ftp; RNFR %1 RNTO %2; %3! Error #%4")
-                               .arg(scratch, target, refusal)
-                               .arg(result));
-    if (last == CURLE_QUOTE_ERROR) removeScratchCopy(scratch, session, context);
+    if (result != CURLE_OK)
+        context.transferFailed(session, kqLogWarning, kqlfNone,
+                               QStringLiteral("Unable to delete file on ftp; %1; %2!").arg(command, why));
 }
 
-void uploadFile(const _kqFtpSettings& settings, const _kqFtpLocalRoot& root, const _FtpFileEntry& entry,
-                _kqFtpSession& session, _kqFtpStepContext& context) {
+// Removes what interrupted replacements left, each logged as `doing` and, when it
+// fails, as `failed`; false when the transfers stopped.
+bool removeLeftovers(const QString& serverFolder, const std::vector<_FtpFileEntry>& copies, const char* doing,
+                     const char* failed, _kqFtpSession& session, _kqFtpStepContext& context) {
+    for (const _FtpFileEntry& copy : copies) {
+        if (const std::optional<QString> path =
+                context.checkedRemotePath(serverFolder, copy.folder.toQString(), copy.name.toQString()))
+            sendDeletion(QStringLiteral("DELE ") + *path, doing, failed, session, context);
+        if (context.transfersStopped(session)) return false;
+    }
+    return true;
+}
+
+void uploadFile(const _kqFtpSettings& settings, const QString& serverFolder, const _kqFtpLocalRoot& root,
+                const _FtpFileEntry& entry, _kqFtpReplacer& replacer, _kqFtpStepContext& context) {
     const QString localPath = entryPath(settings.localFolder, entry);
     // Looked up again as the scan did: what a name leads to may have changed since.
     const _kqFtpLocalItem item = root.lookUp(QFile::encodeName(entryPath(QString(), entry)));
@@ -102,15 +96,10 @@ void uploadFile(const _kqFtpSettings& settings, const _kqFtpLocalRoot& root, con
         context.countFailures();
         return;
     }
-    const QString folder = entry.folder.toQString();
-    const std::optional<QString> remote = context.checkedRemotePath(settings.fPath, folder, entry.name.toQString());
-    if (!remote) return;
-    const std::optional<QString> scratch =
-        context.checkedRemotePath(settings.fPath, folder, QLatin1StringView(kqFtpUploadName));
-    const std::optional<QString> aside =
-        context.checkedRemotePath(settings.fPath, folder, QLatin1StringView(kqFtpReplacedName));
-    if (!scratch || !aside) return;
-    context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("uploading file; %1!").arg(*remote));
+    const std::optional<_kqFtpPagePaths> paths =
+        pagePaths(serverFolder, entry.folder.toQString(), entry.name.toQString(), context);
+    if (!paths) return;
+    context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("uploading file; %1!").arg(paths->page));
     // Read whole before the server's copy is touched: nothing was deleted for it, and a
     // read error part-way must not leave it cut.
     QByteArray content;
@@ -123,40 +112,25 @@ void uploadFile(const _kqFtpSettings& settings, const _kqFtpLocalRoot& root, con
         context.countFailures();
         return;
     }
-    // Stored under the scratch name: an upload cut by a failure or an end request never
-    // stands under the file's name. What it leaves goes with the next run (or the next
-    // upload into this folder).
-    const int result = session.upload(*scratch, file.get());
-    if (result == CURLE_OK) {
-        putInPlace(*scratch, *remote, *aside, session, context);
-        return;
-    }
-    context.transferFailed(session, kqLogWarning, kqlfNone,
-                           QStringLiteral("Unable to upload file to ftp; %1; %2! Error #%3")
-                               .arg(*remote, session.errorText())
-                               .arg(result));
+    replacer.put(*paths, file.get());
 }
 
 }  // namespace
 
-_kqFtpTransfers deleteOnServer(const _kqFtpSettings& settings, bool emulated, const _kqFtpEntryList& remote,
-                               const std::vector<_FtpFileEntry>& scratchCopies, _kqFtpSession& session,
-                               _kqFtpStepContext& context) {
+_kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const _kqFtpEntryList& remote,
+                               const _kqFtpLeftovers& leftovers, _kqFtpSession& session, _kqFtpStepContext& context) {
     _kqFtpTransfers done;
     if (skipsStep(QStringLiteral("Delete old files on FTP..."), emulated, context)) return {remote.count(), true};
     session.logReceived = true;
     session.trace = false;
 
-    // What interrupted uploads left goes first, before a folder that holds it.
-    for (const _FtpFileEntry& copy : scratchCopies) {
-        if (const std::optional<QString> path =
-                context.checkedRemotePath(settings.fPath, copy.folder.toQString(), copy.name.toQString()))
-            sendDeletion(QStringLiteral("DELE ") + *path, "Removing unfinished upload on ftp; %1!",
-                         "Unable to remove unfinished upload on ftp; %1; %2!", session, context);
-        if (context.transfersStopped(session)) {
-            done.finished = false;
-            return done;
-        }
+    // What interrupted replacements left goes first, before a folder that holds it.
+    if (!removeLeftovers(serverFolder, leftovers.newCopies, "Removing unfinished upload on ftp; %1!",
+                         "Unable to remove unfinished upload on ftp; %1; %2!", session, context) ||
+        !removeLeftovers(serverFolder, leftovers.oldCopies, "Removing the old copy of a replaced page on ftp; %1!",
+                         "Unable to remove the old copy of a replaced page on ftp; %1; %2!", session, context)) {
+        done.finished = false;
+        return done;
     }
 
     // Last entry first: a folder's content goes before the folder.
@@ -164,9 +138,13 @@ _kqFtpTransfers deleteOnServer(const _kqFtpSettings& settings, bool emulated, co
         const _FtpFileEntry& entry = remote[i];
         ++done.tried;
         if (const std::optional<QString> path =
-                context.checkedRemotePath(settings.fPath, entry.folder.toQString(), entry.name.toQString()))
-            sendDeletion((entry.isDir ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + *path,
-                         "Deleting file on ftp; %1!", "Unable to delete file on ftp; %1; %2!", session, context);
+                context.checkedRemotePath(serverFolder, entry.folder.toQString(), entry.name.toQString())) {
+            if (entry.isDir)
+                removeFolder(*path, session, context);
+            else
+                sendDeletion(QStringLiteral("DELE ") + *path, "Deleting file on ftp; %1!",
+                             "Unable to delete file on ftp; %1; %2!", session, context);
+        }
         if (context.transfersStopped(session)) {
             done.finished = false;
             return done;
@@ -175,8 +153,8 @@ _kqFtpTransfers deleteOnServer(const _kqFtpSettings& settings, bool emulated, co
     return done;
 }
 
-_kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, bool emulated, const _kqFtpEntryList& local,
-                               _kqFtpSession& session, _kqFtpStepContext& context) {
+_kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& serverFolder, bool emulated,
+                               const _kqFtpEntryList& local, _kqFtpSession& session, _kqFtpStepContext& context) {
     _kqFtpTransfers done;
     if (skipsStep(QStringLiteral("Copy new files to FTP..."), emulated, context)) return {local.count(), true};
     session.logReceived = false;
@@ -194,13 +172,14 @@ _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, bool emulated, co
     }
 
     // First entry first: a folder is created before its content.
+    _kqFtpReplacer replacer(session, context);
     for (int i = 0; i < local.count(); ++i) {
         const _FtpFileEntry& entry = local[i];
         ++done.tried;
         if (entry.isDir)
-            createFolder(settings, entry, session, context);
+            createFolder(serverFolder, entry, session, context);
         else
-            uploadFile(settings, root, entry, session, context);
+            uploadFile(settings, serverFolder, root, entry, replacer, context);
         // An unreachable network raises the abort request; a server that stopped
         // answering stops the transfers as well.
         if (context.transfersStopped(session)) {

@@ -13,7 +13,16 @@ _kqServerFtpThread::~_kqServerFtpThread() {
 void _kqServerFtpThread::run() {
     if (!mirror) {
         auto* created = new _kqFTPSync;
-        connect(created, &_kqFTPSync::signalLog, this, &_kqServerFtpThread::writeLog);
+        // Each line carries the step it was written in: read here, on the writer's thread,
+        // not when the line arrives (queued, when the mirror may have gone on).
+        connect(
+            created, &_kqFTPSync::signalLog, this,
+            [this, created](int level, int flags, const QString& text) {
+                const int step = created->currentStep();
+                QMetaObject::invokeMethod(this,
+                                          [this, step, level, flags, text] { writeStepLog(step, level, flags, text); });
+            },
+            Qt::DirectConnection);
         connect(created, &_kqFTPSync::executionDone, this, &_kqServerFtpThread::INexecutionDone);
         connect(created, &_kqFTPSync::executionResult, this, &_kqServerFtpThread::INexecutionResult);
         connect(created, &_kqFTPSync::executionStepStarting, this, &_kqServerFtpThread::INexecutionStepStarting);
@@ -59,7 +68,10 @@ void _kqServerFtpThread::executeFtp(_kqFtpSettings settings, bool StartNew, bool
 
 void _kqServerFtpThread::writeLog(int kqLog_level, int error_ID, QString error_msg) {
     const _kqFTPSync* sync = mirror;
-    const int step = sync ? sync->currentStep() : -1;
+    writeStepLog(sync ? sync->currentStep() : -1, kqLog_level, error_ID, error_msg);
+}
+
+void _kqServerFtpThread::writeStepLog(int step, int kqLog_level, int error_ID, const QString& error_msg) {
     if (kqLog_level == kqLogFtpStep)
         _kqThreadBase::writeLog(kqLogFtpDetail, error_ID,
                                 QStringLiteral("FTP %1.:------------- %2 -------------").arg(step).arg(error_msg));

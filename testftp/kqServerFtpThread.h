@@ -47,6 +47,9 @@ protected:
     void run() override;
 
 private:
+    // A line of the step `step`, passed on with its prefix: "FTP <step>.: text", or
+    // "FTP <step>.:------------- text -------------" at kqLogFtpDetail for a step line.
+    void writeStepLog(int step, int kqLog_level, int error_ID, const QString& error_msg);
     // The settings of the requested run, handed from the caller's thread to the run loop.
     std::optional<_kqFtpSettings> takeRequest();
 

@@ -13,6 +13,7 @@
 #include "kqGlobalConfig.h"
 #include "kqStringQt.h"
 #include "kqStyle.h"
+#include "kqText.h"
 #include "kqWindowAbout.h"
 #include "ui_kqtestFtp.h"
 
@@ -28,12 +29,13 @@
 
 namespace {
 
-// A pane line: the entry's index right-aligned in four characters, its folder and name,
-// and "<d>" for a folder.
+// A pane line: the entry's index right-aligned in four characters, its folder and name
+// (format characters shown escaped, as in the log lines: "in\xaddex.htm"), and "<d>" for
+// a folder.
 QString entryLine(int index, const _FtpFileEntry& entry) {
     const QString line = QStringLiteral("%1: %2/%3").arg(QStringLiteral("%1").arg(index, 4), entry.folder.toQString(),
                                                          entry.name.toQString());
-    return entry.isDir ? line + QLatin1String(" <d>") : line;
+    return kqShownText(entry.isDir ? line + QLatin1String(" <d>") : line);
 }
 
 void showEntries(QPlainTextEdit* pane, const _kqFtpEntries& entries) {

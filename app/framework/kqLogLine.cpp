@@ -24,7 +24,8 @@ QString levelTag(int level) {
 }  // namespace
 
 QString kqFormatLogLine(int level, int flags, const QString& text, QChar separator, const QString& timeOfDay) {
-    QString message = tagUtf8Words(text);
+    // Shown escaped before the tagging, whose bytes would read as characters of their own.
+    QString message = tagUtf8Words(kqShownText(text, true));
     const bool raw = hasLogFlag(flags, kqlfRaw);
 
     QString head;

@@ -1,13 +1,17 @@
-// The local job list taking a job-list answer, against zlib inflating the same stream into
-// one buffer of its whole size (the floor: nothing can hold the answer faster than it can
-// be inflated into memory):
-// - a full update of 30,000 jobs with their basics into an empty list, warm: the list's
-//   nodes from memory the allocator kept, the buffer made and touched once;
-// - the same with fresh memory: the allocator gives its free memory back before each run,
-//   so every node comes fresh from the system, and the buffer is mapped anew each run;
-// - an incremental update of 10 changed jobs in a list of 30,000.
-// Both sides run in this process, timed as its CPU time (page faults included). Beside
-// the times: the memory the full list holds, as the allocator counts it.
+// The local job list taking job-list answers, against zlib inflating the same streams:
+// - the first list of 30,000 jobs with their basics into an empty list, its records fresh
+//   from the system, against inflating the stream into freshly mapped memory, and into a
+//   buffer made and touched once;
+// - an incremental update of 10 changed jobs in a list of 30,000;
+// - an update that brings the full record of every one of 30,000 jobs into the list that
+//   holds them, against the first list of the same jobs: time, and the peak resident set
+//   above the process's size before the first list;
+// - the refusal of an answer of 32,767 full records whose stream ends at 90 % of its
+//   announced size, against inflating the same bytes through a 64 KB window: time, and its
+//   peak resident set against the size of the answer as it travelled;
+// - a list of 3 jobs after the 30,000 full records: the resident set it leaves.
+// Both sides run in this process; times are its CPU time (page faults included), resident
+// sets come from /proc/self/status (the peak reset through /proc/self/clear_refs).
 
 #include "kqBenchTiming.h"
 #include "kqDataBuffer.h"
@@ -22,8 +26,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <malloc.h>
 #include <memory>
+#include <string>
 #include <sys/mman.h>
 #include <vector>
 #include <zlib.h>
@@ -31,12 +37,13 @@
 namespace {
 
 constexpr int jobCount = 30000;
+constexpr int largestJobCount = 32767;
 constexpr int changedJobs = 10;
 constexpr int runs = 5;
 
 quint64 jobID(int i) { return 0x0001000000000000ull + quint64(i) * 977; }
 
-// A compressed job-list answer built piece by piece, so that the 900 MB it inflates to
+// A compressed job-list answer built piece by piece, so that the gigabytes it inflates to
 // never sit in memory at once.
 class AnswerStream {
 public:
@@ -78,12 +85,19 @@ void fillBasics(kqJ::_JobBasics& basics, int i) {
     basics.imageHeight = 1080;
 }
 
-// The answer of a queue of 30,000 jobs with the basics of `changed` jobs.
-std::vector<char> jobListAnswer(const std::vector<int>& changed) {
+// A compressed answer and the size it inflates to.
+struct Answer {
+    std::vector<char> compressed;
+    size_t inflated = 0;
+};
+
+// The answer of a queue of `listed` jobs with the records of the `changed` jobs, as basics
+// (class 1) or full records (class 3).
+Answer jobListAnswer(int listed, const std::vector<int>& changed, uint8_t dataClass) {
     auto head = _JobListAnswer::create();
     head->serverTime.setCurrentTime();
-    head->count = jobCount;
-    for (int i = 0; i < jobCount; ++i) {
+    head->count = qint16(listed);
+    for (int i = 0; i < listed; ++i) {
         kqJ::_JobMinInfo& entry = head->entries[i];
         entry.ID = jobID(i);
         entry.statusFlags = kqJ::_JobMinInfo::isRendering;
@@ -92,21 +106,36 @@ std::vector<char> jobListAnswer(const std::vector<int>& changed) {
         entry.rendererName = _kqString<25>(QStringLiteral("Maya"));
     }
     head->jobCount = qint16(changed.size());
-    head->dataClass = _JobList::jlBasic;
+    head->dataClass = dataClass;
     AnswerStream stream;
     stream.add(head.get(), sizeof *head, changed.empty());
-    const auto basics = kqJ::_JobBasics::create();
+    const auto send = kqJ::_JobSend::create();
+    const size_t recordSize = dataClass == _JobList::jlSend ? sizeof(kqJ::_JobSend) : sizeof(kqJ::_JobBasics);
     for (size_t k = 0; k < changed.size(); ++k) {
-        fillBasics(*basics, changed[k]);
-        stream.add(basics.get(), sizeof *basics, k + 1 == changed.size());
+        fillBasics(send->basics, changed[k]);
+        stream.add(send.get(), recordSize, k + 1 == changed.size());
     }
-    return std::move(stream.compressed);
+    return {std::move(stream.compressed), sizeof *head + changed.size() * recordSize};
 }
 
-void load(_KQ_DataBuffer& buffer, const std::vector<char>& answer) {
-    buffer.allocate(int(answer.size()));
-    std::memcpy(buffer.data(), answer.data(), answer.size());
-    buffer.dataSize = int(answer.size());
+std::vector<int> firstJobs(int n) {
+    std::vector<int> jobs(size_t(n), 0);
+    for (int i = 0; i < n; ++i) jobs[size_t(i)] = i;
+    return jobs;
+}
+
+// The answer of `listed` jobs with the records of the first `recorded`, named on stdout.
+Answer describedAnswer(const char* what, int listed, int recorded, uint8_t dataClass) {
+    Answer answer = jobListAnswer(listed, firstJobs(recorded), dataClass);
+    std::printf("answer of %s: %.1f MB (%.1f MB inflated)\n", what, answer.compressed.size() / 1e6,
+                answer.inflated / 1e6);
+    return answer;
+}
+
+void load(_KQ_DataBuffer& buffer, const std::vector<char>& bytes) {
+    buffer.allocate(int(bytes.size()));
+    std::memcpy(buffer.data(), bytes.data(), bytes.size());
+    buffer.dataSize = int(bytes.size());
 }
 
 // zlib's inflate of the whole stream into `out`, which holds all of it.
@@ -125,12 +154,12 @@ void inflateInto(const std::vector<char>& answer, Bytef* out, size_t size) {
     }
 }
 
-// The whole size a stream inflates to.
-size_t inflatedSize(const std::vector<char>& answer) {
+// zlib's inflate of the stream, as far as its bytes go, through a 64 KB window.
+void inflateThroughWindow(const std::vector<char>& bytes) {
     z_stream stream{};
     inflateInit(&stream);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(answer.data()));
-    stream.avail_in = uInt(answer.size());
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = uInt(bytes.size());
     static std::array<Bytef, 1 << 16> window;
     int result = Z_OK;
     while (result == Z_OK) {
@@ -138,9 +167,7 @@ size_t inflatedSize(const std::vector<char>& answer) {
         stream.avail_out = uInt(window.size());
         result = inflate(&stream, Z_NO_FLUSH);
     }
-    const size_t size = stream.total_out;
     inflateEnd(&stream);
-    return size;
 }
 
 // A buffer of fresh pages from the system, given back when it goes.
@@ -166,12 +193,6 @@ private:
     Bytef* bytes_;
 };
 
-// Bytes the allocator has handed out and not taken back, small blocks and mapped ones.
-size_t heapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
 // The answer in the buffer, announced with its whole inflated size.
 bool take(_JobList& list, _KQ_DataBuffer& buffer, size_t inflated) {
     _kqString<50> text;
@@ -181,72 +202,137 @@ bool take(_JobList& list, _KQ_DataBuffer& buffer, size_t inflated) {
     return false;
 }
 
+// ---- Resident sets
+
+// A field of /proc/self/status in MB ("VmRSS": the resident set; "VmHWM": its peak).
+double statusMB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024;
+    return 0;
+}
+
+// The peak starts again from the present resident set.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// ---- The works
+
+void firstListOfBasics() {
+    const Answer full = describedAnswer("30,000 jobs with basics", jobCount, jobCount, _JobList::jlBasic);
+    _KQ_DataBuffer buffer;
+    load(buffer, full.compressed);
+    const auto firstList = [&] {
+        malloc_trim(0);  // nothing left of the last list: its records come fresh from the system
+        auto empty = std::make_unique<_JobList>();
+        return cpuSecondsOf([&] {
+            if (!take(*empty, buffer, full.inflated)) std::exit(1);
+        });  // freeing the list is not timed
+    };
+    FreshBuffer warmBuffer(full.inflated);
+    firstList();
+    inflateInto(full.compressed, warmBuffer.bytes(), warmBuffer.size());
+    Comparison fresh, warm;
+    for (int run = 0; run < runs; ++run) {
+        fresh.ours.add(firstList());
+        const FreshBuffer freshBuffer(full.inflated);
+        fresh.reference.add(cpuSecondsOf([&] { inflateInto(full.compressed, freshBuffer.bytes(), freshBuffer.size()); }));
+        warm.ours.add(firstList());
+        warm.reference.add(cpuSecondsOf([&] { inflateInto(full.compressed, warmBuffer.bytes(), warmBuffer.size()); }));
+    }
+    printBench("first list, 30,000 jobs with basics", fresh, "zlib inflate of the same stream into fresh memory");
+    printBench("first list, 30,000 jobs with basics", warm, "the same into a buffer touched before");
+
+    std::vector<int> some;
+    for (int k = 0; k < changedJobs; ++k) some.push_back(k * (jobCount / changedJobs) + 7);
+    const Answer incremental = jobListAnswer(jobCount, some, _JobList::jlBasic);
+    _JobList list;
+    if (!take(list, buffer, full.inflated)) std::exit(1);
+    load(buffer, incremental.compressed);
+    std::vector<Bytef> incrementalBuffer(incremental.inflated);
+    const Comparison update = alternate(
+        runs * 3,
+        [&] {
+            if (!take(list, buffer, incremental.inflated)) std::exit(1);
+        },
+        [&] { inflateInto(incremental.compressed, incrementalBuffer.data(), incrementalBuffer.size()); });
+    printBench("incremental update, 10 of 30,000", update, "zlib inflate of the same stream into one buffer");
+}
+
+void updateOfFullRecords() {
+    const Answer full = describedAnswer("30,000 jobs with full records", jobCount, jobCount, _JobList::jlSend);
+    _KQ_DataBuffer buffer;
+    load(buffer, full.compressed);
+    Comparison times;
+    RunTimes updatePeak, firstPeak;
+    auto list = std::make_unique<_JobList>();
+    for (int run = 0; run < runs; ++run) {
+        list = std::make_unique<_JobList>();
+        malloc_trim(0);  // nothing left of the last list
+        const double before = statusMB("VmRSS");
+        resetPeak();
+        times.reference.add(cpuSecondsOf([&] {
+            if (!take(*list, buffer, full.inflated)) std::exit(1);
+        }));
+        firstPeak.add(statusMB("VmHWM") - before);
+        resetPeak();
+        times.ours.add(cpuSecondsOf([&] {
+            if (!take(*list, buffer, full.inflated)) std::exit(1);
+        }));
+        updatePeak.add(statusMB("VmHWM") - before);
+    }
+    printBench("update of 30,000 full records", times, "the first list of the same jobs");
+    printMemoryBench("update of 30,000 full records, peak resident set", updatePeak, "the first list's", firstPeak);
+
+    // The list shrinks to 3 jobs: the memory of the others goes back.
+    const double held = statusMB("VmRSS");
+    const Answer three = jobListAnswer(3, {}, _JobList::jlSend);
+    load(buffer, three.compressed);
+    const double seconds = cpuSecondsOf([&] {
+        if (!take(*list, buffer, three.inflated)) std::exit(1);
+    });
+    std::printf("a list of 3 jobs after 30,000 full records: resident set %.0f MB, before it %.0f MB; %.0f ms\n",
+                statusMB("VmRSS"), held, seconds * 1e3);
+}
+
+void refusalOfACutAnswer() {
+    const Answer largest =
+        describedAnswer("32,767 jobs with full records", largestJobCount, largestJobCount, _JobList::jlSend);
+    const std::vector<char> cut(largest.compressed.begin(),
+                                largest.compressed.begin() + ptrdiff_t(largest.compressed.size() * 9 / 10));
+    // Each run receives the answer anew, as a request does: the peak counts its bytes.
+    _KQ_DataBuffer buffer;
+    _JobList list;
+    Comparison times;
+    RunTimes peak, travelled;
+    for (int run = 0; run < runs; ++run) {
+        buffer.freeData();
+        malloc_trim(0);  // the last run's bytes leave the resident set
+        const double before = statusMB("VmRSS");
+        resetPeak();
+        load(buffer, cut);
+        _kqString<50> text;
+        QString error;
+        bool taken = false;
+        times.ours.add(cpuSecondsOf([&] { taken = list.jobListReturn(buffer, uint32_t(largest.inflated), text, error); }));
+        peak.add(statusMB("VmHWM") - before);
+        travelled.add(double(cut.size()) / (1 << 20));
+        if (taken || list.getMaxJobs() != 0) {
+            std::fprintf(stderr, "the cut answer was taken\n");
+            std::exit(1);
+        }
+        times.reference.add(cpuSecondsOf([&] { inflateThroughWindow(cut); }));
+    }
+    printBench("refusal of 32,767 full records cut at 90 %", times,
+               "zlib inflate of the same bytes through a 64 KB window");
+    printMemoryBench("refusal of 32,767 full records cut at 90 %, peak resident set", peak, "the answer as it travelled",
+                travelled);
+}
+
 }  // namespace
 
 int main() {
-    // The allocator keeps what the list frees (its nodes and tables) for the next list, as a
-    // long-running script's process does, unless told to give it back (malloc_trim).
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, INT32_MAX);
-
-    std::vector<int> all(jobCount);
-    for (int i = 0; i < jobCount; ++i) all[size_t(i)] = i;
-    std::vector<int> some;
-    for (int k = 0; k < changedJobs; ++k) some.push_back(k * (jobCount / changedJobs) + 7);
-    const std::vector<char> full = jobListAnswer(all);
-    const std::vector<char> incremental = jobListAnswer(some);
-    const size_t fullSize = inflatedSize(full), incrementalSize = inflatedSize(incremental);
-    std::printf("answers: full %.1f MB (%.1f MB inflated), incremental %.1f MB compressed\n", full.size() / 1e6,
-                fullSize / 1e6, incremental.size() / 1e6);
-
-    _KQ_DataBuffer buffer;
-    load(buffer, full);
-    const auto fullUpdate = [&](size_t* listBytes = nullptr, unsigned* listEstimate = nullptr) {
-        auto empty = std::make_unique<_JobList>();
-        const size_t before = heapInUse();
-        const double seconds = cpuSecondsOf([&] {
-            if (!take(*empty, buffer, fullSize)) std::exit(1);
-        });
-        if (listBytes) *listBytes = heapInUse() - before;
-        if (listEstimate) *listEstimate = empty->memoryUsed();
-        return seconds;  // freeing the list is not timed
-    };
-
-    // Warm: one untimed run of each side first.
-    FreshBuffer warmBuffer(fullSize);
-    fullUpdate();
-    inflateInto(full, warmBuffer.bytes(), warmBuffer.size());
-    Comparison warm;
-    size_t listBytes = 0;
-    unsigned listEstimate = 0;
-    for (int run = 0; run < runs; ++run) {
-        warm.ours.add(fullUpdate(&listBytes, &listEstimate));
-        warm.reference.add(cpuSecondsOf([&] { inflateInto(full, warmBuffer.bytes(), warmBuffer.size()); }));
-    }
-    printBench("full update, 30,000 jobs, warm", warm, "zlib inflate of the same stream into one buffer");
-    std::printf("memory of the list after the full update: %.1f MB (at most 1,000 MB; the estimate scripts see: "
-                "%.1f MB)\n",
-                listBytes / 1e6, listEstimate / 1e6);
-
-    Comparison fresh;
-    for (int run = 0; run < runs; ++run) {
-        malloc_trim(0);
-        fresh.ours.add(fullUpdate());
-        const FreshBuffer freshBuffer(fullSize);
-        fresh.reference.add(cpuSecondsOf([&] { inflateInto(full, freshBuffer.bytes(), freshBuffer.size()); }));
-    }
-    printBench("full update, 30,000 jobs, fresh memory", fresh, "the same into freshly mapped memory");
-
-    _JobList list;
-    if (!take(list, buffer, fullSize)) return 1;
-    load(buffer, incremental);
-    std::vector<Bytef> incrementalBuffer(incrementalSize);
-    const Comparison incrementalUpdate = alternate(
-        runs * 3,
-        [&] {
-            if (!take(list, buffer, incrementalSize)) std::exit(1);
-        },
-        [&] { inflateInto(incremental, incrementalBuffer.data(), incrementalBuffer.size()); });
-    printBench("incremental update, 10 of 30,000", incrementalUpdate, "zlib inflate of the same stream into one buffer");
+    firstListOfBasics();
+    updateOfFullRecords();
+    refusalOfACutAnswer();
     return 0;
 }

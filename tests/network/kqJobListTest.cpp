@@ -6,7 +6,10 @@
 
 #include "kqJobID.h"
 
+#include <QtEndian>
+#include <tuple>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -75,6 +78,7 @@ protected:
 
 constexpr qint64 listHead = 15392020;   // the first block of an answer
 constexpr qint64 fullRecord = 77468;
+constexpr qint64 basicsRecord = 29184;
 constexpr qint64 largestList = listHead + 32767 * fullRecord;
 
 constexpr quint64 jobA = 0x0001000200030004ull;
@@ -333,9 +337,45 @@ TEST_F(JobListPeer, jobChangesGoOutAndApplyLocally) {
     EXPECT_EQ(requestCount(), before);
 }
 
+// A listed job's record is rewritten where it is; a job that leaves the queue gives its
+// record up, and a new job takes it; a job that changes kind gets a record of the new kind.
+TEST_F(JobListPeer, recordsAreRewrittenInPlace) {
+    addJob(jobA, {{"sceneName", "a1"}});
+    addJob(jobB, {{"sceneName", "b1"}});
+    addJob(jobC, {{"sceneName", "c1"}});
+    ASSERT_TRUE(client->jobGetInfoSend(0)) << error().toStdString();
+    const kqJ::_JobSend* recordA = jobs().getJobSend(jobA);
+    const kqJ::_JobSend* recordB = jobs().getJobSend(jobB);
+    const kqJ::_JobSend* recordC = jobs().getJobSend(jobC);
+
+    changeJob(jobA, {{"sceneName", "a2"}});
+    changeJob(jobB, {{"sceneName", "b2"}});
+    removeJob(jobC);
+    addJob(jobD, {{"sceneName", "d1"}});
+    ASSERT_TRUE(client->jobGetInfoSend(0)) << error().toStdString();
+    EXPECT_EQ(functionText(), QStringLiteral("joblist Mininfo:3  sendClass:3"));
+    EXPECT_EQ(jobs().getJobSend(jobA), recordA);
+    EXPECT_EQ(jobs().getJobSend(jobB), recordB);
+    EXPECT_EQ(jobs().getJobSend(jobD), recordC) << "the record job C gave up";
+    EXPECT_EQ(jobs().getJobDataType(jobC), _JobList::dkNotHeld);
+    for (const auto& [id, text] : {std::pair{jobA, "a2"}, {jobB, "b2"}, {jobD, "d1"}}) {
+        EXPECT_EQ(scene(id), QString::fromLatin1(text));
+        EXPECT_EQ(quint64(jobs().getJobSend(id)->basics.ID), id);
+    }
+
+    changeJob(jobA, {{"sceneName", "a3"}});
+    ASSERT_TRUE(client->jobGetInfoBasic(0));
+    EXPECT_EQ(jobs().getJobDataType(jobA), _JobList::dkBasics);
+    EXPECT_EQ(scene(jobA), QStringLiteral("a3"));
+    expectBasicsAsReset(*jobs().getJobBasic(jobA));
+    EXPECT_EQ(jobs().getJobSend(jobB), recordB) << "a job the answer brings nothing of keeps its record";
+    EXPECT_EQ(scene(jobB), QStringLiteral("b2"));
+}
+
 // Every way a job-list answer can be broken gives its text and leaves the list as it was:
 // each case's client first takes a list of two jobs (A as basics, B as a full record), then
-// asks for A's full record and meets the broken answer.
+// asks for A's full record and meets the broken answer. The records it held before are where
+// they were and read as they did: a view taken before reads the old values.
 TEST_F(JobListPeer, aBrokenAnswerIsDescribedAndChangesNothing) {
     addJob(jobA, {{"sceneName", "a"}});
     addJob(jobB, {{"sceneName", "b"}});
@@ -346,20 +386,23 @@ TEST_F(JobListPeer, aBrokenAnswerIsDescribedAndChangesNothing) {
         const char* what;
         QJsonObject once;    // for the peer's next job-list answer
         QJsonObject queued;  // a fault for it
-        QString error;
+        QString error;       // the whole text, or its start for the exchange's own texts
     } cases[] = {
         // The size the header announces must be the first block and the job count's records.
         {"announced smaller", {}, announced(1000), sizeDiffers},
         {"announced larger", {}, announced(listHead + fullRecord + 1000000), sizeDiffers},
         {"announced as the largest list", {}, announced(largestList), sizeDiffers},
         {"cut in a record, announced as cut", {{"cutAt", listHead + 100}}, {}, sizeDiffers},
-        // The stream must end where the announced size says.
+        // The stream must end where the announced size says, whole, and the data with it.
         {"ends in a record", {{"cutAt", listHead + fullRecord - 100}}, announced(listHead + fullRecord), sizeDiffers},
         {"ends before a record", {{"jobCount", 2}}, announced(listHead + 2 * fullRecord), sizeDiffers},
         {"goes on", {{"jobCount", 0}}, announced(listHead), sizeDiffers},
+        {"stops without its end", {}, fault(25, "streamEnd", {{"cut", 4}}), sizeDiffers},
         {"wrong check value", {}, fault(25, "badZlib", {{"at", -1}}), uncompress},
+        {"bytes after its end", {}, fault(25, "streamEnd", {{"hex", "000102030405060708"}}), uncompress},
         // The first block.
-        {"first block cut short", {{"cutAt", 1000000}}, {}, uncompress},
+        {"first block cut short", {{"cutAt", 1000000}}, {}, sizeDiffers},
+        {"ends in the first block", {{"cutAt", 1000000}}, announced(listHead + fullRecord), sizeDiffers},
         {"nothing", {{"cutAt", 0}}, {}, QStringLiteral("No answer received. ")},
         {"negative count", {{"count", -1}}, {},
          QStringLiteral("jobListReturn: kqServer sent a job list with an invalid count (-1)")},
@@ -378,11 +421,59 @@ TEST_F(JobListPeer, aBrokenAnswerIsDescribedAndChangesNothing) {
         ASSERT_TRUE(client->jobGetInfoBasic(0));
         ASSERT_TRUE(client->jobGetInfoSend(jobB));
         const std::vector<std::string> before = listState();
+        const kqJ::_JobBasics* viewA = jobs().getJobBasic(jobA);
+        const kqJ::_JobSend* viewB = jobs().getJobSend(jobB);
+        const QByteArray bytesA(reinterpret_cast<const char*>(viewA), sizeof *viewA);
+        const QByteArray bytesB(reinterpret_cast<const char*>(viewB), sizeof *viewB);
         if (!c.once.isEmpty()) nextAnswer(c.once);
         if (!c.queued.isEmpty()) queue(c.queued);
         EXPECT_FALSE(client->jobGetInfoSend(jobA));
-        EXPECT_TRUE(error().startsWith(c.error)) << error().toStdString();
+        if (c.error.startsWith(QStringLiteral("jobListReturn")) || c.error == sizeDiffers)
+            EXPECT_EQ(error(), c.error);
+        else
+            EXPECT_TRUE(error().startsWith(c.error)) << error().toStdString();
         EXPECT_EQ(listState(), before);
+        EXPECT_EQ(jobs().getJobBasic(jobA), viewA);
+        EXPECT_EQ(jobs().getJobSend(jobB), viewB);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(viewA), sizeof *viewA), bytesA);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(viewB), sizeof *viewB), bytesB);
+    }
+}
+
+// Data zlib refuses inside a record names the record's kind: " (2)" for basics, " (3)" for
+// full records. Built here with zlib: a first block with one job's entry, flushed whole, and
+// then a deflate block of a type that does not exist where the record should begin.
+TEST(JobListAnswerStream, dataRefusedInARecordNamesItsKind) {
+    for (const auto& [dataClass, recordSize, suffix] :
+         {std::tuple{1, basicsRecord, " (2)"}, std::tuple{3, fullRecord, " (3)"}}) {
+        SCOPED_TRACE(dataClass);
+        QByteArray head(listHead, '\0');
+        qToLittleEndian<quint16>(0xC706, head.data());
+        qToLittleEndian<qint16>(1, head.data() + 12);
+        qToLittleEndian<quint64>(jobA, head.data() + 16);
+        qToLittleEndian<qint16>(1, head.data() + listHead - 4);
+        head[listHead - 2] = char(dataClass);
+        QByteArray wire(int(compressBound(uLong(head.size()))), '\0');
+        z_stream stream{};
+        ASSERT_EQ(deflateInit(&stream, 1), Z_OK);
+        stream.next_in = reinterpret_cast<Bytef*>(head.data());
+        stream.avail_in = uInt(head.size());
+        stream.next_out = reinterpret_cast<Bytef*>(wire.data());
+        stream.avail_out = uInt(wire.size());
+        ASSERT_EQ(deflate(&stream, Z_FULL_FLUSH), Z_OK);
+        wire.resize(int(stream.total_out));
+        deflateEnd(&stream);
+        wire.append("\x07\x00\x00\x00", 4);  // a last block of type 3
+
+        _KQ_DataBuffer buffer;
+        buffer.append(wire.constData(), int(wire.size()));
+        _JobList list;
+        _kqString<50> text;
+        QString error;
+        EXPECT_FALSE(list.jobListReturn(buffer, uint32_t(listHead + recordSize), text, error));
+        EXPECT_EQ(error, QStringLiteral("jobListReturn: Error uncompressing data") + QLatin1String(suffix));
+        EXPECT_EQ(list.generation(), 0u);
+        EXPECT_EQ(list.getMaxJobs(), 0);
     }
 }
 

@@ -41,22 +41,31 @@ it('carries out what a script sends, shows it in the next lists and refuses a us
   const noRights = (user, done, total) =>
     `Your user '${user}' does not have the rights to execute the command on all items.\n ${done}/${total} successful.`;
   assert.deepEqual(JSON.parse(output), {
+    // Every job reads alike in its min info and its full record: Ben's comp waits for
+    // other jobs.
+    atStart: {
+      4294967301: 'isRendering 60 false true sMainRender', 4294967302: 'isWaitFor 50 false false sWaitForJobs',
+      4294967303: 'isFinished 50 false false sFinished', 4294967304: 'isRendering 50 false true sMainRender',
+    },
     teaser: ['4294967301', '4294967302', '4294967304'],
     paused: true,
     raised: true,
     // Paused jobs read alike in every record: no longer rendering, and no longer in a phase
     // in which clients work on them.
     afterPause: {
-      4294967301: 'isDisabled 90 true false sNone', 4294967302: 'isDisabled 50 true false sWaitForJobs',
+      4294967301: 'isDisabled 90 true false sNone', 4294967302: 'isDisabled 50 true false sNone',
       4294967303: 'isFinished 50 false false sFinished', 4294967304: 'isDisabled 50 true false sNone',
     },
     benResumesAda: [false, noRights('ben', 0, 1)],
     benResumesHis: true,
     adaDeletesForest: true,
+    // Resumed, and reset, it waits again.
     afterBen: {
-      4294967301: 'isDisabled 90 true false sNone', 4294967302: 'isIdle 50 false false sWaitForJobs',
+      4294967301: 'isDisabled 90 true false sNone', 4294967302: 'isWaitFor 50 false false sWaitForJobs',
       4294967304: 'isDisabled 50 true false sNone',
     },
+    benResetsHis: true,
+    afterReset: 'isWaitFor 50 false false sWaitForJobs',
     benDisables: [false, noRights('ben', 0, 1)],
     adaDisables: true,
     clientStates: [3, 2],
@@ -78,8 +87,11 @@ it('prints its usage for --help and serves nothing', () => {
   assert.equal(run.stderr, '');
 });
 
-it('refuses an option it does not know and a bad value with what was wrong, its usage and code 2', () => {
+it('refuses an unknown option, an option given twice and a bad value with what was wrong, its usage and code 2', () => {
   const root = path.join(folder, 'refused');
+  const file = path.join(folder, 'a-file');
+  fs.writeFileSync(file, '');
+  // /proc/self: a folder no process may make entries in, whoever runs the test.
   const cases = [
     [['--prot', '0'], "Unknown option '--prot'"],
     [['--port', 'abc'], '--port takes a number from 0 to 65535, not "abc"'],
@@ -88,17 +100,24 @@ it('refuses an option it does not know and a bad value with what was wrong, its 
     [['--port', ''], '--port takes a number from 0 to 65535, not ""'],
     [['--port', '-1'], "Option '--port' argument is ambiguous"],
     [['--port'], "Option '--port <value>' argument missing"],
-    [['--root', ''], '--root needs a folder'],
     [['7773'], "Unexpected argument '7773'"],
     [['--help=yes'], "Option '--help' does not take an argument"],
+    [['--port', '1', '--port', '0'], '--port is given more than once'],
+    [['--help', '--help'], '--help is given more than once'],
+    [['--root', root, '--root', `${root}2`], '--root is given more than once'],
+    [['--root', ''], '--root needs a folder'],
+    [['--root', file], `--root names "${file}", which is not a folder`],
+    [['--root', path.join(file, 'farm')], `--root names "${path.join(file, 'farm')}", which it cannot create`],
+    [['--root', '/proc/self'], '--root names the folder "/proc/self", which it cannot write'],
+    [['--root', '/proc/self/farm/root'], '--root names "/proc/self/farm/root", which it cannot create'],
   ];
   for (const [args, wrong] of cases) {
-    const run = runTryFarm(['--root', root, ...args]);
+    const run = runTryFarm(args.includes('--root') ? ['--port', '0', ...args] : ['--root', root, ...args]);
     const what = args.join(' ');
     assert.equal(run.status, 2, `${what}: ${run.stderr}`);
     assert.ok(run.stderr.startsWith(`tryFarm: ${wrong}`), `${what}: ${run.stderr}`);
     assert.match(run.stderr, /\n\nusage: node scripts\/tryFarm\.js/, what);
     assert.equal(run.stdout, '', what);
   }
-  assert.ok(!fs.existsSync(root), 'no installation folder was written');
+  assert.ok(!fs.existsSync(root) && !fs.existsSync(`${root}2`), 'no installation folder was written');
 });

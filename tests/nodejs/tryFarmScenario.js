@@ -1,9 +1,9 @@
 'use strict';
 // Run by tryFarm.test.js as `node tryFarmScenario.js <port>` with KQ_ROOT naming the try
-// farm's installation: a script as an administrator writes it, which pauses a project,
-// raises a job's priority and checks both in the next job list (the min info and the full
-// record of each job), then tries what a user without the rights may not do. Prints one
-// JSON line with what it saw.
+// farm's installation: a script as an administrator writes it, which reads every job (the
+// min info and the full record of each), pauses a project, raises a job's priority and
+// checks both in the next job list, then tries what a user without the rights may not do
+// and resets a job. Prints one JSON line with what it saw.
 
 const kq = require('./addon.js');
 
@@ -33,7 +33,7 @@ function jobsOf(tcp) {
   for (const id of ids) {
     if (!tcp.jobGetInfoSend(id)) throw new Error(tcp.errorMessage());
     const info = tcp.jobs.getJobMinInfo(id);
-    const flags = ['isIdle', 'isRendering', 'isDisabled', 'isFinished'].filter((flag) => info[flag]);
+    const flags = ['isIdle', 'isRendering', 'isDisabled', 'isWaitFor', 'isFinished'].filter((flag) => info[flag]);
     const { priority, disabled, isRendering, status } = tcp.jobs.getJobSend(id);
     shown[id.toUint64Str()] = `${flags.join(',')} ${priority} ${disabled} ${isRendering} ${statusName[status]}`;
   }
@@ -43,6 +43,8 @@ function jobsOf(tcp) {
 const ada = connect('ada');
 const ben = connect('ben');
 const idOf = (text) => kq.kqUint64(Number(BigInt(text) & 0xffffffffn), Number(BigInt(text) >> 32n));
+
+seen.atStart = jobsOf(ada);
 
 // Pause the project Teaser and raise the priority of its first job.
 ada.jobSetFilter('', 'Teaser');
@@ -63,6 +65,8 @@ seen.benResumesAda = [ben.jobSendCommand([idOf('4294967301')], log.lEnable, 0), 
 seen.benResumesHis = ben.jobSendCommand([idOf('4294967302')], log.lEnable, 0);
 seen.adaDeletesForest = ada.jobSendCommand([idOf('4294967303')], log.lDelete, 0);
 seen.afterBen = jobsOf(ada);
+seen.benResetsHis = ben.jobSendCommand([idOf('4294967302')], log.lReset, 0);
+seen.afterReset = jobsOf(ada)[4294967302];
 
 // Disabling a client: an administrator's work.
 seen.benDisables = [ben.clientSendCommand([1], ClientCommand.cDisable), ben.errorMessage()];

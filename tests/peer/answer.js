@@ -20,7 +20,8 @@ const PEER_SENDER = {
 };
 
 // Content faults: each may change the plain data, force compression, change the compressed
-// bytes, or override header fields (given the fields computed so far).
+// bytes (in place, or by returning others), or override header fields (given the fields
+// computed so far).
 const CONTENT_FAULTS = {
   wrongCrc: { header: (h) => ({ crc: (h.crc ^ 0xFFFFFFFF) >>> 0 }) },
   badZlib: {
@@ -30,6 +31,13 @@ const CONTENT_FAULTS = {
       const index = at < 0 ? wire.length + at : at;
       if (index >= 0 && index < wire.length) wire[index] ^= 0xFF;
     },
+  },
+  // The zlib stream's last `cut` bytes taken off, then the bytes of `hex` after it: sizeWire
+  // counts what is sent.
+  streamEnd: {
+    compress: true,
+    wire: (wire, p) => Buffer.concat([wire.subarray(0, Math.max(0, wire.length - Number(p.cut ?? 0))),
+      Buffer.from(p.hex ?? '', 'hex')]),
   },
   wrongSizeRaw: { compress: true, header: (h, p) => ({ sizeRaw: p.sizeRaw ?? h.sizeRaw + 1 }) },
   hugeSizeRaw: { compress: true, header: (h, p) => ({ sizeRaw: p.sizeRaw ?? 2000000000 }) },
@@ -82,8 +90,8 @@ function buildAnswer(answer, password) {
   plain = fault.plain?.(plain, params) ?? plain;
 
   const compressed = plain.length === 0 || (fault.compress ?? answer.compress ?? plain.length > PLAIN_UP_TO);
-  const body = compressed && plain.length > 0 ? zlib.deflateSync(plain, { level: 3 }) : Buffer.from(plain);
-  fault.wire?.(body, params);
+  const deflated = compressed && plain.length > 0 ? zlib.deflateSync(plain, { level: 3 }) : Buffer.from(plain);
+  const body = fault.wire?.(deflated, params) ?? deflated;
   const crcSource = answer.crcOver === 'wire' ? body : plain;
   const crc = plain.length === 0 ? 0 : crc32(crcSource.subarray(0, CRC_SPAN));
   if (answer.scramble) scrambleBlock(body, answer.key === undefined ? password : Buffer.from(answer.key, 'latin1'));

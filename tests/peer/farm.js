@@ -11,26 +11,30 @@ const START_TIME = 1700000000;
 const lower = (text) => String(text ?? '').toLowerCase();
 
 // Status bits of a job (the job list's filter bits) and states of a client's slot.
-const JOB = { idle: 1, rendering: 2, disabled: 4, finished: 16 };
+const JOB = { idle: 1, rendering: 2, disabled: 4, waitFor: 8, finished: 16 };
 const SLOT = { free: 1, disabled: 2 };
 
 // Job status values (kqJob's _Status): the phases in which clients work on a job (its
-// scripts, preview and main render), and the ones the farm's states imply.
+// scripts, preview and main render), those in which it waits for other jobs, and the ones
+// the farm's states imply.
 const WORKING_PHASES = new Set([60, 80, 90, 120, 140, 180]);
-const PHASE = { none: 0, mainRender: 120, finished: 200 };
+const WAITING_PHASES = new Set([40, 110]);
+const PHASE = { none: 0, waitForJobs: 40, mainRender: 120, finished: 200 };
 
 // What every record of a job says of its state, all from its status bits, so that the min
 // info and the full record agree whatever changed the job: the full record's `disabled` and
 // `isRendering`, and its status value: sFinished for a finished job; for a rendering one the
-// job's own value when that is a working phase, else sMainRender; for any other the job's own
-// value unless that is a working or finished phase, then sNone.
+// job's own value when that is a working phase, else sMainRender; for a waiting one the job's
+// own value when that is a waiting phase, else sWaitForJobs; for any other the job's own value
+// unless that is a working, waiting or finished phase, then sNone.
 function recordedState(job) {
   const flags = job.statusFlags ?? JOB.idle;
   const own = job.status ?? PHASE.none;
   let status = own;
   if (flags & JOB.finished) status = PHASE.finished;
   else if (flags & JOB.rendering) status = WORKING_PHASES.has(own) ? own : PHASE.mainRender;
-  else if (WORKING_PHASES.has(own) || own === PHASE.finished) status = PHASE.none;
+  else if (flags & JOB.waitFor) status = WAITING_PHASES.has(own) ? own : PHASE.waitForJobs;
+  else if (WORKING_PHASES.has(own) || WAITING_PHASES.has(own) || own === PHASE.finished) status = PHASE.none;
   return { ...job, statusFlags: flags, disabled: (flags & JOB.disabled) !== 0, isRendering: (flags & JOB.rendering) !== 0, status };
 }
 
@@ -38,15 +42,17 @@ function recordedState(job) {
 const UNLISTED_FROM = 0x7000000000000000n;
 
 // Job commands, by the job-log entry that names them; the farm takes every other command and
-// changes nothing. Each gives the job's changes, or null to delete it.
-const finishedOrIdle = (job) => (job.framesTotal && job.framesDone >= job.framesTotal ? JOB.finished : JOB.idle);
+// changes nothing. Each gives the job's changes, or null to delete it. A job that stops
+// rendering, or comes back, is idle, or waits again when its own status is a waiting phase.
+const idleOrWaiting = (job) => (WAITING_PHASES.has(job.status) ? JOB.waitFor : JOB.idle);
+const finishedOrIdle = (job) => (job.framesTotal && job.framesDone >= job.framesTotal ? JOB.finished : idleOrWaiting(job));
 const JOB_COMMANDS = new Map([
   [2, (job) => ({ statusFlags: (job.statusFlags ?? JOB.idle) === JOB.disabled ? finishedOrIdle(job) : job.statusFlags })],
   [3, () => ({ statusFlags: JOB.disabled })],
   [4, () => ({ statusFlags: JOB.disabled })],
   [7, () => null],
-  [8, (job) => ({ statusFlags: job.statusFlags === JOB.rendering ? JOB.idle : job.statusFlags })],
-  [10, (job) => ({ framesDone: 0, statusFlags: job.statusFlags === JOB.disabled ? JOB.disabled : JOB.idle })],
+  [8, (job) => ({ statusFlags: job.statusFlags === JOB.rendering ? idleOrWaiting(job) : job.statusFlags })],
+  [10, (job) => ({ framesDone: 0, statusFlags: job.statusFlags === JOB.disabled ? JOB.disabled : idleOrWaiting(job) })],
   [11, () => null],
 ]);
 

@@ -336,6 +336,18 @@ describe('test peer', () => {
         assert.equal(bytes[10], 1);
         assert.throws(() => readAnswer(bytes), { code: 'Z_DATA_ERROR' });
       }],
+      [{ ...data, fault: 'streamEnd', params: { hex: '00ff00' } }, ({ bytes }) => {
+        const { header, wire } = readAnswer(bytes);
+        assert.equal(bytes.length, HEADER_SIZE + header.sizeWire);
+        assert.deepEqual(wire.subarray(-3), Buffer.from('00ff00', 'hex'));
+        assert.deepEqual(zlib.inflateSync(wire.subarray(0, -3)), record);
+      }],
+      [{ ...data, fault: 'streamEnd', params: { cut: 4 } }, ({ bytes }) => {
+        const wire = bytes.subarray(HEADER_SIZE);
+        assert.equal(wire.length, bytes.readUInt32LE(12));
+        assert.deepEqual(zlib.inflateSync(wire, { finishFlush: zlib.constants.Z_SYNC_FLUSH }), record);
+        assert.throws(() => zlib.inflateSync(wire), { code: 'Z_BUF_ERROR' });
+      }],
       [{ ...data, fault: 'wrongSizeRaw' }, ({ bytes }) => {
         const { header, plain } = readAnswer(bytes);
         assert.equal(header.sizeRaw, 301);
@@ -466,20 +478,22 @@ describe('the farm carries out commands', () => {
     { id: '2', user: 'Ben', statusFlags: 2, framesTotal: 10, framesDone: 4 },
     { id: '3', user: 'Ben', statusFlags: 4, framesTotal: 10, framesDone: 10 },
     { id: '4', user: 'Ada', statusFlags: 4, framesTotal: 10, framesDone: 4 },
+    // Rendering, though its own status says it waits for other jobs: stopped, it waits again.
+    { id: '5', user: 'Ben', statusFlags: 2, status: 40, framesTotal: 10, framesDone: 4 },
   ];
 
   it('changes the jobs as each command does, and refuses the jobs of others to a user who is no administrator', async () => {
     const cases = [
       // [login, command, IDs, answer status, the jobs after as "id flags framesDone"]
-      ['ada', 3, ['1', '2'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 4 4', '2 4 4', '3 4 10', '4 4 4']],
-      ['ada', 2, ['3', '4', '1'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 1 4', '2 2 4', '3 16 10', '4 1 4']],
-      ['ada', 8, ['1', '2'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 1 4', '2 1 4', '3 4 10', '4 4 4']],
-      ['ada', 10, ['2', '4'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 1 4', '2 1 0', '3 4 10', '4 4 0']],
-      ['ada', 7, ['2', '9'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 1 4', '3 4 10', '4 4 4']],
-      ['ada', 5, ['1'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 1 4', '2 2 4', '3 4 10', '4 4 4']],
-      ['ben', 2, ['3', '4'], { code: 14, itemsDone: 1, itemsRefused: 1 }, ['1 1 4', '2 2 4', '3 16 10', '4 4 4']],
-      ['ben', 11, ['4'], { code: 14, itemsDone: 0, itemsRefused: 1 }, ['1 1 4', '2 2 4', '3 4 10', '4 4 4']],
-      ['nobody', 7, ['4'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 1 4', '2 2 4', '3 4 10']],
+      ['ada', 3, ['1', '2'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 4 4', '2 4 4', '3 4 10', '4 4 4', '5 2 4']],
+      ['ada', 2, ['3', '4', '1'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 1 4', '2 2 4', '3 16 10', '4 1 4', '5 2 4']],
+      ['ada', 8, ['1', '2', '5'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 1 4', '2 1 4', '3 4 10', '4 4 4', '5 8 4']],
+      ['ada', 10, ['2', '4', '5'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 1 4', '2 1 0', '3 4 10', '4 4 0', '5 8 0']],
+      ['ada', 7, ['2', '9'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 1 4', '3 4 10', '4 4 4', '5 2 4']],
+      ['ada', 5, ['1'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 1 4', '2 2 4', '3 4 10', '4 4 4', '5 2 4']],
+      ['ben', 2, ['3', '4'], { code: 14, itemsDone: 1, itemsRefused: 1 }, ['1 1 4', '2 2 4', '3 16 10', '4 4 4', '5 2 4']],
+      ['ben', 11, ['4'], { code: 14, itemsDone: 0, itemsRefused: 1 }, ['1 1 4', '2 2 4', '3 4 10', '4 4 4', '5 2 4']],
+      ['nobody', 7, ['4'], { code: 1, itemsDone: 0, itemsRefused: 0 }, ['1 1 4', '2 2 4', '3 4 10', '5 2 4']],
     ];
     for (const [login, command, ids, status, after] of cases) {
       const what = `${login}: command ${command} on ${ids}`;

@@ -14,17 +14,29 @@ refuses to rename onto a file that exists (as some servers do), --refuse-renames
 refuses every rename, and --leave-every-second-store answers nothing to the second
 upload and every second one after it, the probe being the first (a server that loses
 half its uploads, but never three in a row).
+
+Settings that servers people run have: --login-folder PATH starts every session in PATH
+below ROOT (a server without chroot, whose login folder is the account's home),
+--refuse-overwrites refuses to store or rename onto an existing file (proftpd's
+AllowOverwrite off), --hide-dot-files lists no name that begins with "." (proftpd's
+HideFiles, pure-ftpd), --refuse-dot-names refuses to store, rename to or create a name
+that begins with "." and --refuse-names REGEX one that matches REGEX, --quota BYTES
+answers 552 once the files below ROOT would pass BYTES (the upload is cut there).
+And faults: --stall-after-renames N answers nothing more once the Nth rename is done,
+--lose-rename-answer N does the Nth rename but never answers it (the client gives up
+and connects again), --refuse-stores-in FOLDER refuses every upload into FOLDER.
 """
 import argparse
 import ctypes
 import logging
 import os
+import re
 import signal
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler, _FileReadWriteError
 from pyftpdlib.servers import FTPServer
 
 parser = argparse.ArgumentParser()
@@ -40,11 +52,60 @@ parser.add_argument("--refuse-uploads", action="store_true")
 parser.add_argument("--slow-uploads", type=int, default=0)
 parser.add_argument("--refuse-renames", choices=["onto-existing", "all"])
 parser.add_argument("--leave-every-second-store", action="store_true")
+parser.add_argument("--login-folder", default="/")
+parser.add_argument("--refuse-overwrites", action="store_true")
+parser.add_argument("--hide-dot-files", action="store_true")
+parser.add_argument("--refuse-dot-names", action="store_true")
+parser.add_argument("--refuse-names")
+parser.add_argument("--quota", type=int, default=0)
+parser.add_argument("--stall-after-renames", type=int, default=0)
+parser.add_argument("--lose-rename-answer", type=int, default=0)
+parser.add_argument("--refuse-stores-in")
 options = parser.parse_args()
 
 # End with the test that started the server, also when it crashes.
 PR_SET_PDEATHSIG = 1
 ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def used_bytes():
+    return sum(os.path.getsize(os.path.join(folder, name))
+               for folder, _, names in os.walk(options.root) for name in names)
+
+
+class QuotaFile:
+    """A file being stored that takes no byte beyond the quota."""
+
+    def __init__(self, file):
+        self.file = file
+        self.room = options.quota - used_bytes()
+
+    def write(self, data):
+        if len(data) > self.room:
+            self.file.write(data[:max(self.room, 0)])
+            self.room = 0
+            raise OSError(122, "Disk quota exceeded")
+        self.room -= len(data)
+        return self.file.write(data)
+
+    def __getattr__(self, name):
+        return getattr(self.file, name)
+
+
+class QuotaDTPHandler(DTPHandler):
+    """Says 552 when an upload passes the quota, as servers with quotas do."""
+
+    def handle_error(self):
+        try:
+            raise
+        except _FileReadWriteError as err:
+            if getattr(err.args[0], "errno", None) == 122:
+                self._resp = ("552 Exceeded storage allocation.", logging.warning)
+                self.close()
+                return
+        except Exception:
+            pass
+        super().handle_error()
 
 
 class SkewedFS(AbstractedFS):
@@ -57,6 +118,14 @@ class SkewedFS(AbstractedFS):
         return os.stat_result(fields)
 
     stat = lstat
+
+    def listdir(self, path):
+        names = super().listdir(path)
+        return [name for name in names if not name.startswith(".")] if options.hide_dot_files else names
+
+    def open(self, filename, mode):
+        file = super().open(filename, mode)
+        return QuotaFile(file) if options.quota and "w" in mode else file
 
 
 class DosFS(SkewedFS):
@@ -78,10 +147,17 @@ class DosFS(SkewedFS):
             yield ("%s %s %s\r\n" % (when, size, name)).encode("utf8", self.cmd_channel.unicode_errors)
 
 
+def refused_name(path):
+    name = os.path.basename(path)
+    return (options.refuse_dot_names and name.startswith(".")) or \
+        (options.refuse_names is not None and re.search(options.refuse_names, name))
+
+
 class Handler(FTPHandler):
     stores = 0
     stalled = False
     store_commands = 0
+    renames = 0
 
     def handle(self):
         if not Handler.stalled:
@@ -92,6 +168,7 @@ class Handler(FTPHandler):
             super().pre_process_command(line, cmd, arg)
 
     def on_login(self, username):
+        self.fs.cwd = options.login_folder
         if options.login_delay:
             time.sleep(options.login_delay)
 
@@ -102,10 +179,19 @@ class Handler(FTPHandler):
         if options.refuse_uploads and os.path.basename(file) != "ftptimer":
             self.respond("552 Uploads refused.")
             return
+        if refused_name(file):
+            self.respond("553 File name not allowed.")
+            return
+        if options.refuse_overwrites and self.fs.lexists(file):
+            self.respond("550 Overwrite permission denied.")
+            return
+        if options.refuse_stores_in and self.fs.fs2ftp(os.path.dirname(file)) == options.refuse_stores_in:
+            self.respond("550 Uploads refused in this folder.")
+            return
         return super().ftp_STOR(file, mode)
 
     def ftp_MKD(self, path):
-        if options.refuse_uploads:
+        if options.refuse_uploads or refused_name(path):
             self.respond("550 Folders refused.")
             return
         return super().ftp_MKD(path)
@@ -117,11 +203,22 @@ class Handler(FTPHandler):
         return super().ftp_RNFR(path)
 
     def ftp_RNTO(self, path):
-        if options.refuse_renames == "onto-existing" and self.fs.lexists(path):
+        if (options.refuse_renames == "onto-existing" or options.refuse_overwrites) and self.fs.lexists(path) \
+                or refused_name(path):
             self._rnfr = None
-            self.respond("550 File exists.")
+            self.respond("550 Rename refused.")
             return
-        return super().ftp_RNTO(path)
+        if not self._rnfr:
+            return super().ftp_RNTO(path)
+        Handler.renames += 1
+        if Handler.renames == options.lose_rename_answer:
+            self.fs.rename(self._rnfr, path)
+            self._rnfr = None
+            return  # done, but the answer never comes
+        done = super().ftp_RNTO(path)
+        if done and Handler.renames == options.stall_after_renames:
+            Handler.stalled = True
+        return done
 
     def on_file_received(self, file):
         Handler.stores += 1
@@ -143,6 +240,8 @@ Handler.abstracted_fs = DosFS if options.dos else SkewedFS
 if options.slow_uploads:
     ThrottledDTPHandler.read_limit = options.slow_uploads
     Handler.dtp_handler = ThrottledDTPHandler
+if options.quota:
+    Handler.dtp_handler = QuotaDTPHandler
 Handler.use_gmt_times = False
 Handler.auth_failed_timeout = 0
 server = FTPServer(("127.0.0.1", 0), Handler)

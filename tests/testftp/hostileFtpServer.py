@@ -13,6 +13,8 @@ would. Every command it receives goes to the command log, one line each:
     --follow-links          list what symbolic links point to (a linked folder as a folder)
     --refuse-all            answer 550 to every command after the login
     --banner TEXT           the greeting line
+    --login-folder PATH     the folder every session starts in (the account's home of a
+                            server without chroot); its PWD answer as it is
     --user, --password      the login (default farm / "s3cret pass")
 """
 import argparse
@@ -36,6 +38,7 @@ parser.add_argument("--endless", action="append", default=[])
 parser.add_argument("--follow-links", action="store_true")
 parser.add_argument("--refuse-all", action="store_true")
 parser.add_argument("--banner", default="hostile server ready")
+parser.add_argument("--login-folder", default="/")
 parser.add_argument("--user", default="farm")
 parser.add_argument("--password", default="s3cret pass")
 options = parser.parse_args()
@@ -84,6 +87,9 @@ PATH_COMMANDS = {"CWD", "LIST", "NLST", "MLSD", "STOR", "RETR", "DELE", "RMD", "
 
 
 class Handler(FTPHandler):
+    def on_login(self, username):
+        self.fs.cwd = options.login_folder
+
     def pre_process_command(self, line, cmd, arg):
         named = "-"
         if cmd in PATH_COMMANDS:

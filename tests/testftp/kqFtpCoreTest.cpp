@@ -1,8 +1,9 @@
 // The mirror's pieces without a server: URL paths, server URLs and masking, the name
-// rule and server paths, the entry order, the compare merge against a plain search,
+// rule and server paths, the names of the copies of a replaced page, the entry order, the compare merge against a plain search,
 // the local filter, the read callback and the unreachable-network test.
 
 #include "kqFtpCompare.h"
+#include "kqFtpCopyNames.h"
 #include "kqFtpLocalFilter.h"
 #include "kqFtpNames.h"
 #include "kqFtpSession.h"
@@ -11,6 +12,7 @@
 #include "kqStringQt.h"
 #include "kqText.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -97,25 +99,31 @@ TEST(FtpText, ReadsServerUrls) {
         const char* server;
         int port;
         const char* password;
+        bool namesFolder;
     } cases[] = {
-        {"host", -1, ""},
-        {"ftp://host", -1, ""},
-        {"ftp://host:2121", 2121, ""},
-        {"127.0.0.1:42323", 42323, ""},
-        {"ftp://host:2121/site", 2121, ""},
-        {"ftp://[::1]", -1, ""},
-        {"ftp://[::1]:2121", 2121, ""},
-        {"ftp://farm:s3cret@host", -1, "s3cret"},
-        {"ftp://farm:se:cret@host", -1, "se:cret"},
-        {"ftp://farm:p@ss w0rd@127.0.0.1:4242", 4242, "p@ss w0rd"},
-        {"ftp://bob@host:21", 21, ""},
-        {"ftp://host:99999", -1, ""},
-        {"farm:pw@host:21", 21, "pw"},
+        {"host", -1, "", false},
+        {"ftp://host", -1, "", false},
+        {"ftp://host/", -1, "", false},
+        {"ftp://host:2121", 2121, "", false},
+        {"127.0.0.1:42323", 42323, "", false},
+        {"ftp://host:2121/site", 2121, "", true},
+        {"host/www", -1, "", true},
+        {"ftp://[::1]", -1, "", false},
+        {"ftp://[::1]:2121", 2121, "", false},
+        {"ftp://farm:s3cret@host", -1, "s3cret", false},
+        {"ftp://farm:se:cret@host", -1, "se:cret", false},
+        {"ftp://farm:p@ss w0rd@127.0.0.1:4242", 4242, "p@ss w0rd", false},
+        {"ftp://farm:pass/word@host", -1, "pass/word", false},
+        {"ftp://farm:pass/word@host/x", -1, "pass/word", true},
+        {"ftp://bob@host:21", 21, "", false},
+        {"ftp://host:99999", -1, "", false},
+        {"farm:pw@host:21", 21, "pw", false},
     };
     for (const auto& c : cases) {
         const QString server = QString::fromLatin1(c.server);
         EXPECT_EQ(serverPort(server), c.port) << c.server;
         EXPECT_EQ(urlPassword(server), QString::fromLatin1(c.password)) << c.server;
+        EXPECT_EQ(serverNamesFolder(server), c.namesFolder) << c.server;
     }
     // The connect lines write the server once, with its own port when it names one.
     EXPECT_EQ(serverWithPort(QStringLiteral("ftp://127.0.0.1:42323"), 21), QStringLiteral("ftp://127.0.0.1:42323"));
@@ -202,47 +210,91 @@ TEST(FtpNames, RefusesNamesThatAreNotOneThingInTheirFolder) {
     EXPECT_EQ(folderDepth(u"job1"), 1);
     EXPECT_EQ(folderDepth(u"job1/sub dir"), 2);
     EXPECT_EQ(shownName(QString(130, u'n')), QString(120, u'n') + QStringLiteral("..."));
-    EXPECT_EQ(shownControls(QStringLiteral("a\nb\tc"), true), QStringLiteral("a\nb\\tc"));
+    EXPECT_EQ(kqShownText(QStringLiteral("a\nb\tc"), true), QStringLiteral("a\nb\\tc"));
 }
 
 // One definition of a control character for names of both sides, fPath and the server's
 // and proxy's names: C0, DEL, C1, the line and paragraph separators and the invisible
-// characters that change the direction of text. Each is shown escaped.
+// characters that change the direction of text. Each is refused and shown escaped. Other
+// format characters are no reason to refuse a name, but a log line shows them escaped too.
 TEST(FtpNames, OneDefinitionOfAControlCharacterForNamesPathsAndHosts) {
     const struct {
         char16_t character;
-        const char* shown;  // by shownName and shownControls: null when it is no control character
-        const char* hex;    // by kqShownControls, for host names
+        bool control;
+        const char* shown;  // by shownName: null when it is shown as it is
+        const char* hex;    // by kqShownControls, for host names: null when it is no control character
     } cases[] = {
-        {0x0000, "\\0", "\\x00"},       {0x0009, "\\t", "\\x09"},       {0x000A, "\\n", "\\x0a"},
-        {0x000D, "\\r", "\\x0d"},       {0x001B, "\\x1b", "\\x1b"},     {0x001F, "\\x1f", "\\x1f"},
-        {0x007F, "\\x7f", "\\x7f"},     {0x0080, "\\x80", "\\x80"},     {0x0085, "\\x85", "\\x85"},
-        {0x009B, "\\x9b", "\\x9b"},     {0x009F, "\\x9f", "\\x9f"},     {0x200E, "\\u200e", "\\u200e"},
-        {0x200F, "\\u200f", "\\u200f"}, {0x2028, "\\u2028", "\\u2028"}, {0x2029, "\\u2029", "\\u2029"},
-        {0x202A, "\\u202a", "\\u202a"}, {0x202E, "\\u202e", "\\u202e"}, {0x2066, "\\u2066", "\\u2066"},
-        {0x2069, "\\u2069", "\\u2069"},
-        // Neighbours that are no control characters.
-        {0x0020, nullptr, nullptr},       {0x00A0, nullptr, nullptr},       {0x00AD, nullptr, nullptr},
-        {0x200B, nullptr, nullptr},       {0x200D, nullptr, nullptr},       {0x2027, nullptr, nullptr},
-        {0x202F, nullptr, nullptr},       {0x2065, nullptr, nullptr},       {0x206A, nullptr, nullptr},
-        {0xFEFF, nullptr, nullptr},
+        {0x0000, true, "\\0", "\\x00"},         {0x0009, true, "\\t", "\\x09"},
+        {0x000A, true, "\\n", "\\x0a"},         {0x000D, true, "\\r", "\\x0d"},
+        {0x001B, true, "\\x1b", "\\x1b"},       {0x001F, true, "\\x1f", "\\x1f"},
+        {0x007F, true, "\\x7f", "\\x7f"},       {0x0080, true, "\\x80", "\\x80"},
+        {0x0085, true, "\\x85", "\\x85"},       {0x009B, true, "\\x9b", "\\x9b"},
+        {0x009F, true, "\\x9f", "\\x9f"},       {0x061C, true, "\\u061c", "\\u061c"},
+        {0x200E, true, "\\u200e", "\\u200e"},   {0x200F, true, "\\u200f", "\\u200f"},
+        {0x2028, true, "\\u2028", "\\u2028"},   {0x2029, true, "\\u2029", "\\u2029"},
+        {0x202A, true, "\\u202a", "\\u202a"},   {0x202E, true, "\\u202e", "\\u202e"},
+        {0x2066, true, "\\u2066", "\\u2066"},   {0x2069, true, "\\u2069", "\\u2069"},
+        // Format characters: shown escaped only.
+        {0x00AD, false, "\\xad", nullptr},     {0x200B, false, "\\u200b", nullptr},
+        {0x200D, false, "\\u200d", nullptr},   {0x2060, false, "\\u2060", nullptr},
+        {0x2065, false, "\\u2065", nullptr},   {0x206A, false, "\\u206a", nullptr},
+        {0xFEFF, false, "\\ufeff", nullptr},   {0xFFFB, false, "\\ufffb", nullptr},
+        // Neighbours shown as they are.
+        {0x0020, false, nullptr, nullptr},     {0x00A0, false, nullptr, nullptr},
+        {0x00AE, false, nullptr, nullptr},     {0x2027, false, nullptr, nullptr},
+        {0x202F, false, nullptr, nullptr},     {0xFFFD, false, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         const QChar character(c.character);
         SCOPED_TRACE(QString::number(c.character, 16).toStdString());
         const QString name = QStringLiteral("a") + character + u'b';
-        const bool control = c.shown != nullptr;
-        EXPECT_EQ(kqIsControlCharacter(character), control);
-        EXPECT_EQ(kqHasControlCharacter(QStringLiteral("ftp://host") + name), control);
-        EXPECT_STREQ(targetFolderRefusal(QStringLiteral("site/") + name), control ? "it holds a control character" : nullptr);
-        if (control) {
-            EXPECT_STREQ(nameRefusal(name), "holds a control character");
-            EXPECT_EQ(shownName(name), QStringLiteral("a%1b").arg(QLatin1StringView(c.shown)));
-            EXPECT_EQ(kqShownControls(name), QStringLiteral("a%1b").arg(QLatin1StringView(c.hex)));
-        } else {
-            EXPECT_EQ(shownName(name), name);
-            EXPECT_EQ(kqShownControls(name), name);
+        EXPECT_EQ(kqIsControlCharacter(character), c.control);
+        EXPECT_EQ(kqHasControlCharacter(QStringLiteral("ftp://host") + name), c.control);
+        EXPECT_STREQ(targetFolderRefusal(QStringLiteral("site/") + name), c.control ? "it holds a control character" : nullptr);
+        const char* refusal = c.control ? "holds a control character" : nullptr;
+        if (c.character <= 0xFF || c.control) {
+            EXPECT_STREQ(nameRefusal(name), refusal);
         }
+        EXPECT_EQ(shownName(name), c.shown ? QStringLiteral("a%1b").arg(QLatin1StringView(c.shown)) : name);
+        EXPECT_EQ(kqShownControls(name), c.hex ? QStringLiteral("a%1b").arg(QLatin1StringView(c.hex)) : name);
+    }
+}
+
+// Every Unicode space separator and the soft hyphen are blanks of the dots-and-blanks
+// rule, for names and fPath alike (Python's Unicode data names the separators); other
+// invisible characters are not.
+TEST(FtpNames, EverySpaceSeparatorAndTheSoftHyphenAreBlanks) {
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import unicodedata\n"
+                                                       "print(' '.join('%x' % c for c in range(0x110000)"
+                                                       " if unicodedata.category(chr(c)) == 'Zs'))")});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    QList<char16_t> blanks{0x00AD};
+    for (const QByteArray& code : python.readAllStandardOutput().trimmed().split(' '))
+        blanks << char16_t(code.toUInt(nullptr, 16));
+    ASSERT_EQ(blanks.size(), 1 + 17) << "U+0020, U+00A0, U+1680, U+2000 to U+200A, U+202F, U+205F, U+3000";
+
+    for (const char16_t code : blanks) {
+        const QChar blank(code);
+        SCOPED_TRACE(QString::number(code, 16).toStdString());
+        EXPECT_TRUE(isNameBlank(blank));
+        for (const QString& name : {QString(blank), QStringLiteral("..") + blank, QString(blank) + QStringLiteral(".."),
+                                    QStringLiteral(".") + blank + u'.'}) {
+            EXPECT_STREQ(nameRefusal(name), "not a name");
+            EXPECT_STREQ(targetFolderRefusal(QStringLiteral("site/") + name + QStringLiteral("/x")),
+                         "a part is made only of dots and blanks");
+            EXPECT_FALSE(remotePath(QStringLiteral("/site/"), name));
+        }
+        EXPECT_STREQ(targetFolderRefusal(QStringLiteral("site/") + blank + u'x'), "a part begins or ends with a blank");
+        EXPECT_STREQ(targetFolderRefusal(QStringLiteral("site/x") + blank), "a part begins or ends with a blank");
+        EXPECT_STREQ(targetFolderRefusal(QStringLiteral("site/a") + blank + u'b'), nullptr);
+        EXPECT_STREQ(nameRefusal(QStringLiteral("a") + blank + u'b'), code <= 0xFF ? nullptr : "holds a character outside Latin-1");
+    }
+    // Invisible, but no blank: "..<U+200B>" is another name than "..".
+    for (const char16_t code : {0x200B, 0x2060, 0xFEFF, 0x180E}) {
+        EXPECT_FALSE(isNameBlank(QChar(code)));
+        EXPECT_STREQ(targetFolderRefusal(QStringLiteral("site/..") + QChar(code)), nullptr);
     }
 }
 
@@ -324,6 +376,61 @@ TEST(FtpNames, BuildsServerPathsOnlyInsideTheTargetFolder) {
     }
 }
 
+// Each copy name says which page it holds, fits the entry's 100 characters whole and
+// passes the name rule; a page name too long to follow the prefix whole is matched by
+// its CRC-32 and its end. The names a listing could hold are told apart from the names
+// of pages.
+TEST(FtpCopyNames, SayWhichPageTheyHoldAndFitTheEntry) {
+    const QString longPage = QString(86, u'x') + QStringLiteral("ab.htm");  // 92 characters
+    const QString fullPage = QString(95, u'y') + QStringLiteral(".htm");    // 99
+    const QString latin1Page = QStringLiteral("caf\u00e9 \u00fc#1.htm");
+    const struct {
+        _kqFtpCopyKind kind;
+        QString page;
+        const char* start;  // of the copy's name
+        bool whole;         // the name holds the page whole
+    } cases[] = {
+        {_kqFtpCopyKind::newCopy, QStringLiteral("index.htm"), "kqtestFtp-new.index.htm", true},
+        {_kqFtpCopyKind::oldCopy, QStringLiteral(".htaccess"), "kqtestFtp-old..htaccess", true},
+        {_kqFtpCopyKind::backupCopy, latin1Page, "kqtestFtp-backup.caf", true},
+        {_kqFtpCopyKind::newCopy, QString(86, u'n'), "kqtestFtp-new.nnn", true},  // just fits: 14 + 86
+        {_kqFtpCopyKind::newCopy, QString(87, u'n'), "kqtestFtp-new-", false},
+        {_kqFtpCopyKind::oldCopy, longPage, "kqtestFtp-old-", false},
+        {_kqFtpCopyKind::backupCopy, fullPage, "kqtestFtp-backup-", false},
+        {_kqFtpCopyKind::oldCopy, QString(100, u'z'), "kqtestFtp-old-", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page.toStdString());
+        const QString name = copyName(c.kind, c.page);
+        EXPECT_TRUE(name.startsWith(QLatin1StringView(c.start))) << name.toStdString();
+        EXPECT_LE(name.size(), 100);
+        EXPECT_EQ(nameRefusal(name), nullptr);
+        EXPECT_TRUE(name.endsWith(c.page.right(40)));  // its end, and so its extension
+        const std::optional<_kqFtpCopyName> read = readCopyName(name);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->kind, c.kind);
+        EXPECT_EQ(read->page, c.whole ? c.page : QString());
+        EXPECT_TRUE(read->holds(c.page));
+        EXPECT_TRUE(isReservedName(name));
+        // Another page with the same end is not this one's.
+        EXPECT_FALSE(read->holds(QStringLiteral("Q") + c.page.sliced(1)));
+    }
+
+    // Names of pages, and names that only look like copy names, are no copies.
+    for (const char* page : {"index.htm", "kqtestFtp-newsletter.htm", "kqtestFtp-new-year.htm", "kqtestFtp-new.",
+                             "kqtestFtp-old..", "kqtestFtp-old. ", "xkqtestFtp-new.index.htm", "kqtestFtp-New.index.htm"})
+        EXPECT_FALSE(readCopyName(QString::fromLatin1(page)).has_value()) << page;
+    QString notHex = copyName(_kqFtpCopyKind::oldCopy, longPage);
+    notHex[14] = u'g';
+    EXPECT_FALSE(readCopyName(notHex).has_value());
+    EXPECT_FALSE(readCopyName(copyName(_kqFtpCopyKind::oldCopy, longPage).chopped(1)).has_value());
+
+    // The names an earlier version used are reserved too.
+    EXPECT_TRUE(isReservedName(QStringLiteral(".kqtestFtp-upload.part")));
+    EXPECT_TRUE(isReservedName(QStringLiteral(".kqtestFtp-replaced.part")));
+    EXPECT_FALSE(isReservedName(QStringLiteral(".kqtestFtp-upload.part.htm")));
+}
+
 TEST(FtpText, DurationsAndClockOffsets) {
     EXPECT_EQ(durationText(1), QStringLiteral("0.01"));
     EXPECT_EQ(durationText(125), QStringLiteral("2.05"));
@@ -394,7 +501,11 @@ TEST(FtpCompare, PlansDeletionsAndUploads) {
         makeEntry("", "older.htm", false, 5, 99),       // a second older than the server's: dropped
         makeEntry("", "same.htm", false, 5, 100),       // same time: replaced by its upload
         makeEntry("", "size.htm", false, 5, 1),         // other size: replaced by its upload
+        makeEntry("", "sameday.htm", false, 5, 86399),  // the server's copy is dated that day: dropped
+        makeEntry("", "nextday.htm", false, 5, 86400),  // a day later than the server's copy: replaced
     };
+    _FtpFileEntry sameDay = makeEntry("", "sameday.htm", false, 5, 0), nextDay = makeEntry("", "nextday.htm", false, 5, 0);
+    sameDay.dayOnly = nextDay.dayOnly = 1;  // listed with the year: dated at the day's midnight
     std::vector<_FtpFileEntry> remote = {
         makeEntry("", "both", true),
         makeEntry("", "gone", true),                    // only remote: deleted
@@ -402,6 +513,8 @@ TEST(FtpCompare, PlansDeletionsAndUploads) {
         makeEntry("", "older.htm", false, 5, 100),
         makeEntry("", "same.htm", false, 5, 100),
         makeEntry("", "size.htm", false, 6, 1000),
+        sameDay,
+        nextDay,
     };
     sortEntries(local.data(), 0, int(local.size()) - 1);
     sortEntries(remote.data(), 0, int(remote.size()) - 1);
@@ -411,7 +524,7 @@ TEST(FtpCompare, PlansDeletionsAndUploads) {
     for (int i = 0; i < localCount; ++i) kept << describe(local[i]);
     kept << QStringLiteral("--");
     for (int i = 0; i < remoteCount; ++i) kept << describe(remote[i]);
-    EXPECT_EQ(kept.join(u' ').toStdString(), "|kind/ |new.htm |same.htm |size.htm -- |gone/ |kind");
+    EXPECT_EQ(kept.join(u' ').toStdString(), "|kind/ |new.htm |nextday.htm |same.htm |size.htm -- |gone/ |kind");
 }
 
 TEST(FtpCompare, MergeMatchesThePlainSearch) {
@@ -445,6 +558,21 @@ TEST(FtpCompare, MergeMatchesThePlainSearch) {
 
 // The server copy of a local entry that was refused or could not be read, and what lies
 // below it, is not deleted.
+// fNoHtDelete: what has a name starting ".ht", or lies in such a folder, is never deleted.
+TEST(FtpCompare, KeepsWhatHasANameStartingHt) {
+    std::vector<_FtpFileEntry> remote = {
+        makeEntry("", ".htaccess", false),    makeEntry("", ".htdocs", true),       makeEntry(".htdocs", "x.htm", false),
+        makeEntry(".htdocs/sub", "y", false), makeEntry("job1/.htsecret", "z", false), makeEntry("", "old.htm", false),
+        makeEntry("job1", "a.ht", false),     makeEntry("job1", "x.htaccess", false),
+    };
+    sortEntries(remote.data(), 0, int(remote.size()) - 1);
+    int count = int(remote.size());
+    EXPECT_EQ(keepHtEntries(remote.data(), count), 5);
+    QStringList deleted;
+    for (int i = 0; i < count; ++i) deleted << describe(remote[i]);
+    EXPECT_EQ(deleted.join(u' ').toStdString(), "|old.htm job1|a.ht job1|x.htaccess");
+}
+
 TEST(FtpCompare, KeepsTheServerCopiesOfWhatWasRefusedOrNotRead) {
     const std::vector<_FtpFileEntry> remote = {
         makeEntry("", "job1", true),         makeEntry("", "top.htm", false),     makeEntry("job1", "a.htm", false),
@@ -495,9 +623,6 @@ TEST(FtpLocalFilter, TakesWhatTheSwitchesSelect) {
     } cases[] = {
         {all, "", "ftptimer", false, 1, false},
         {all, "job1", "ftptimer", true, 0, false},
-        {all, "", ".kqtestFtp-upload.part", false, 1, false},  // the scratch names
-        {none, "_layout", ".kqtestFtp-replaced.part", false, 1, false},
-        {none, "_layout", ".kqtestFtp-upload.part.htm", false, 1, true},
         {all, "", "__global", true, 0, true},
         {none, "", "__global", true, 0, false},
         {none, "", "_layout", true, 0, true},

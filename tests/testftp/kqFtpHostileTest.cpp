@@ -7,6 +7,7 @@
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
 #include "kqFileHelpers.h"
+#include "kqFtpNames.h"
 #include "kqFtpSync.h"
 #include "kqText.h"
 #include "mirrorRun.h"
@@ -98,12 +99,13 @@ protected:
         return paths;
     }
 
-    // Every command that names a path names one inside the target folder (a change to
-    // the home folder aside), in plain names.
-    void expectCommandsInsideTheSite() const {
+    // Every command that names a path names one inside the target folder `target` (a
+    // change to the login folder aside), in plain names.
+    void expectCommandsInsideTheSite(const QString& target = QStringLiteral("/site"),
+                                     const QString& login = QStringLiteral("/")) const {
         for (const ServerCommand& received : commands()) {
-            if (received.path == u"-" || (received.command == u"CWD" && received.path == u"/")) continue;
-            const bool inside = received.path == u"/site" || received.path.startsWith(QStringLiteral("/site/"));
+            if (received.path == u"-" || (received.command == u"CWD" && received.path == login)) continue;
+            const bool inside = received.path == target || received.path.startsWith(target + u'/');
             EXPECT_TRUE(inside) << received.command.toStdString() << ' ' << received.argument.toStdString();
             EXPECT_FALSE(received.argument.contains(QStringLiteral("..")) || received.argument.contains(u'\\'))
                 << received.command.toStdString() << ' ' << received.argument.toStdString();
@@ -123,6 +125,20 @@ protected:
         QMap<QString, QByteArray> tree = readTree(root);
         tree.remove(QStringLiteral("site/ftptimer"));
         return tree;
+    }
+
+    // A run with this fPath: refused at step 0 with `line`, one failure, nothing sent.
+    QList<LogLine> runRefusingFPath(const QString& fPath, const QString& line) {
+        _kqFtpSettings given = settings();
+        given.fPath = fPath;
+        MirrorRun run;
+        run.run(given, false);
+        EXPECT_EQ(run.steps, (QList<int>{0}));
+        EXPECT_EQ(linesWith(run, 2, line), 1) << run.allText().toStdString();
+        EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 1 failed")))
+            << run.allText().toStdString();
+        EXPECT_TRUE(commands().isEmpty());
+        return run.lines;
     }
 
     int linesWith(const MirrorRun& run, int level, const QString& text) const {
@@ -259,9 +275,59 @@ TEST_F(FtpHostile, ActsOnlyOnNamesTheEntryHoldsWhole) {
     EXPECT_EQ(linesWith(run, 2, QStringLiteral("Remote name refused; /site/index.htm; listed twice!")), 2);
     EXPECT_TRUE(pathsOf("DELE").isEmpty());
     // Its server copy unknown, the page is uploaded again; the 100-character one is not.
-    EXPECT_EQ(pathsOf("STOR"), (QStringList{"/site/ftptimer", "/site/.kqtestFtp-upload.part"}));
+    EXPECT_EQ(pathsOf("STOR"), (QStringList{"/site/ftptimer", "/site/kqtestFtp-new.index.htm"}));
     EXPECT_EQ(pathsOf("RNTO"), (QStringList{"/site/index.htm"}));
     EXPECT_EQ(run.mirror.failedCount(), 3);
+}
+
+// A server without chroot puts the login in the account's home: every command of the
+// run names a path below it, inside the target folder, and what lies at the same names
+// from the server's root is never touched. A login folder that is no plain absolute path
+// ends the run before anything is written.
+TEST_F(FtpHostile, EveryCommandStaysInTheTargetFolderBelowTheLoginFolder) {
+    const QString home = root + QStringLiteral("/home/farm");
+    for (const QString& folder : {home + QStringLiteral("/site"), site}) {
+        writeTreeFile(folder, QStringLiteral("stale.htm"), "to delete");
+        writeTreeFile(folder, QStringLiteral("gone/x.htm"), "to delete");
+        writeTreeFile(folder, QStringLiteral("job1/index.htm"), "old page");
+    }
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+    writeTreeFile(local, QStringLiteral("job2/index.htm"), "added page");
+    const QMap<QString, QByteArray> fromTheRoot = readTree(site);
+    startServer({QStringLiteral("--login-folder"), QStringLiteral("/home/farm")});
+
+    MirrorRun run;
+    run.run(settings(), false);
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(readTree(site), fromTheRoot);
+    QMap<QString, QByteArray> mirrored = readTree(home + QStringLiteral("/site"));
+    mirrored.remove(QStringLiteral("ftptimer"));
+    EXPECT_EQ(mirrored, (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                  {QStringLiteral("job1/index.htm"), "new page"},
+                                                  {QStringLiteral("job2"), "<dir>"},
+                                                  {QStringLiteral("job2/index.htm"), "added page"}}));
+    EXPECT_EQ(pathsOf("RMD"), QStringList{QStringLiteral("/home/farm/site/gone")});
+    expectCommandsInsideTheSite(QStringLiteral("/home/farm/site"), QStringLiteral("/home/farm"));
+
+    const struct {
+        const char* login;
+        const char* site;  // where fPath lies below it
+        const char* logged;
+    } refused[] = {
+        {"/home/farm/..", "home/site", "Unable to use the login folder of the FTP server; /home/farm/..; it holds a \".\" or \"..\" part!"},
+        {"/home/\x1b[2Jfarm", "home/\x1b[2Jfarm/site",
+         "Unable to use the login folder of the FTP server; /home/\\x1b[2Jfarm; it holds a control character!"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.logged);
+        QFile::remove(commandLog);
+        ASSERT_TRUE(QDir(root).mkpath(QString::fromLatin1(c.site)));
+        startServer({QStringLiteral("--login-folder"), QString::fromLatin1(c.login)});
+        run.run(settings(), false);
+        EXPECT_EQ(run.mirror.currentStep(), 1) << run.allText().toStdString();
+        EXPECT_EQ(linesWith(run, 1, QString::fromLatin1(c.logged)), 1) << run.allText().toStdString();
+        EXPECT_TRUE(pathsOf("STOR").isEmpty() && pathsOf("DELE").isEmpty() && pathsOf("RNFR").isEmpty());
+    }
 }
 
 TEST_F(FtpHostile, LoginsNeverReachTheLog) {
@@ -496,10 +562,7 @@ TEST_F(FtpHostile, ARefusedLocalNameKeepsItsServerCopy) {
     MirrorRun run;
     run.run(settings(), false);
     EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
-    EXPECT_EQ(linesWith(run, 2,
-                        QStringLiteral("Local name refused; %1/job1/caf\ufffd.htm; holds a character outside Latin-1!")
-                            .arg(local)),
-              1)
+    EXPECT_EQ(linesWith(run, 2, QStringLiteral("Local name refused; %1/job1/caf\\xe9.htm; not valid UTF-8!").arg(local)), 1)
         << run.allText().toStdString();
     EXPECT_EQ(linesWith(run, 2, QStringLiteral("Local name refused; %1/job1/bell\\x07.htm; holds a control character!").arg(local)),
               1);
@@ -520,8 +583,8 @@ TEST_F(FtpHostile, ControlCharactersAreRefusedEverywhereAndShownEscaped) {
         char16_t character;
         const char* shown;
     } controls[] = {
-        {0x001B, "\\x1b"}, {0x0085, "\\x85"}, {0x2028, "\\u2028"}, {0x2029, "\\u2029"},
-        {0x200F, "\\u200f"}, {0x202E, "\\u202e"}, {0x2066, "\\u2066"},
+        {0x001B, "\\x1b"},   {0x0085, "\\x85"},   {0x2028, "\\u2028"}, {0x2029, "\\u2029"},
+        {0x061C, "\\u061c"}, {0x200F, "\\u200f"}, {0x202E, "\\u202e"}, {0x2066, "\\u2066"},
     };
     writeUpToDate(QStringLiteral("job1/index.htm"), "job page");
     QStringList flavour;
@@ -584,8 +647,80 @@ TEST_F(FtpHostile, ControlCharactersAreRefusedEverywhereAndShownEscaped) {
     EXPECT_EQ(pathsOf("STOR"), QStringList{QStringLiteral("/site/ftptimer")});
     expectCommandsInsideTheSite();
     lines += run.lines;
-    for (const LogLine& line : lines)
-        EXPECT_FALSE(kqHasControlCharacter(QString(line.text).remove(u'\n'))) << line.text.toStdString();
+    for (const LogLine& line : lines) {
+        const QString text = QString(line.text).remove(u'\n');
+        EXPECT_EQ(kqShownText(text), text) << "shown as it is: " << line.text.toStdString();
+    }
+}
+
+// Every Unicode space separator and the soft hyphen are blanks of the dots-and-blanks
+// rule on both sides and in fPath: "..<U+00A0>" is refused as ".." is, never listed,
+// removed or created. Format characters are no reason to refuse a Latin-1 name, but every
+// line shows them escaped: a soft hyphen inside index.htm, a direction mark, tag
+// characters that spell a hidden text after a visible name.
+TEST_F(FtpHostile, BlanksAndFormatCharactersInNamesAndFPath) {
+    const QString nbsp(QChar(0x00A0)), shy(QChar(0x00AD)), ideographic(QChar(0x3000));
+    const QString hiddenTags = QStringLiteral("\U000E0069\U000E0073");
+    writeUpToDate(QStringLiteral("job1/index.htm"), "job page");
+    writeTreeFile(local, QStringLiteral("job1/in") + shy + QStringLiteral("dex.htm"), "soft hyphen");
+    const QStringList refusedLocally = {QStringLiteral("..") + nbsp, nbsp, QStringLiteral(".") + shy + u'.'};
+    for (const QString& folder : refusedLocally) writeTreeFile(local, folder + QStringLiteral("/x.htm"), "x");
+    const QStringList refusedFolders = {QStringLiteral("..") + nbsp, ideographic, QStringLiteral(".") + shy + u'.'};
+    QStringList flavour;
+    for (const QString& folder : refusedFolders) flavour << QStringLiteral("--inject") << listedInSite(folder, true);
+    flavour << QStringLiteral("--inject") << listedInSite(QStringLiteral("index.htm") + hiddenTags);
+    flavour << QStringLiteral("--inject") << listedInSite(QStringLiteral("a\u061cb.htm"));
+    startServer(flavour);
+
+    const struct {
+        QString fPath;
+        const char* shown;
+        const char* reason;
+    } fPaths[] = {
+        {QStringLiteral("site/..") + nbsp, "site/..\u00a0", "a part is made only of dots and blanks"},
+        {QStringLiteral("site/") + nbsp, "site/\u00a0", "a part is made only of dots and blanks"},
+        {QStringLiteral("site/.") + shy + u'.', "site/.\\xad.", "a part is made only of dots and blanks"},
+        {QStringLiteral("site/") + ideographic + u'x', "site/\u3000x", "a part begins or ends with a blank"},
+    };
+    QList<LogLine> lines;
+    for (const auto& c : fPaths) {
+        SCOPED_TRACE(c.shown);
+        lines += runRefusingFPath(c.fPath, QStringLiteral("fPath refused; %1; %2!")
+                                               .arg(QString::fromUtf8(c.shown), QLatin1StringView(c.reason)));
+    }
+
+    MirrorRun run;
+    run.run(settings(), false);
+    EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
+    for (const QString& folder : refusedLocally)
+        EXPECT_EQ(linesWith(run, 2, QStringLiteral("Local name refused; %1/%2; not a name!").arg(local, shownName(folder))), 1)
+            << run.allText().toStdString();
+    for (const QString& folder : refusedFolders)
+        EXPECT_EQ(linesWith(run, 2, QStringLiteral("Remote name refused; /site/%1; not a name!").arg(shownName(folder))), 1)
+            << run.allText().toStdString();
+    EXPECT_EQ(linesWith(run, 2,
+                        QStringLiteral("Remote name refused; /site/index.htm\\U000e0069\\U000e0073; holds a character outside "
+                                       "Latin-1!")),
+              1)
+        << run.allText().toStdString();
+    EXPECT_EQ(linesWith(run, 2, QStringLiteral("Remote name refused; /site/a\\u061cb.htm; holds a control character!")), 1);
+    EXPECT_EQ(linesWith(run, 24, QStringLiteral("uploading file; /site/job1/in\\xaddex.htm!")), 1) << run.allText().toStdString();
+    EXPECT_EQ(run.mirror.failedCount(), 3 + 5);
+
+    // The page with the soft hyphen is the only upload; nothing of the refused names was
+    // listed, removed or created.
+    EXPECT_EQ(readTree(site + QStringLiteral("/job1")).value(QStringLiteral("in") + shy + QStringLiteral("dex.htm")), "soft hyphen");
+    for (const ServerCommand& received : commands()) {
+        for (const QString& folder : refusedLocally + refusedFolders)
+            EXPECT_FALSE(received.argument.contains(folder)) << received.command.toStdString();
+    }
+    EXPECT_TRUE(pathsOf("RMD").isEmpty());
+    expectCommandsInsideTheSite();
+    lines += run.lines;
+    for (const LogLine& line : lines) {
+        const QString text = QString(line.text).remove(u'\n');
+        EXPECT_EQ(kqShownText(text), text) << "shown as it is: " << line.text.toStdString();
+    }
 }
 
 // The mirror deletes what the job data folder lacks below fPath: an fPath that could
@@ -619,17 +754,8 @@ TEST_F(FtpHostile, AnFPathThatIsNoPlainPathIsRefusedBeforeConnecting) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        _kqFtpSettings given = settings();
-        given.fPath = c.fPath;
-        MirrorRun run;
-        run.run(given, false);
-        EXPECT_EQ(run.steps, (QList<int>{0}));
-        EXPECT_EQ(linesWith(run, 2, QStringLiteral("fPath refused; %1; %2!").arg(QLatin1StringView(c.shown), c.reason)), 1)
-            << run.allText().toStdString();
-        EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 1 failed")))
-            << run.allText().toStdString();
+        runRefusingFPath(c.fPath, QStringLiteral("fPath refused; %1; %2!").arg(QLatin1StringView(c.shown), c.reason));
     }
-    EXPECT_TRUE(commands().isEmpty());
     EXPECT_EQ(serverTree(), before);
 }
 

@@ -88,6 +88,48 @@ TEST_F(FtpListing, ReadsUnixAndDosLines) {
     }
 }
 
+// The name begins at its column: one blank after the time or year (Unix) or the size,
+// ten after "<DIR>" (DOS). Blanks beyond that are the name's own.
+TEST_F(FtpListing, KeepsTheBlanksANameBeginsWith) {
+    const struct {
+        const char* line;
+        const char* name;
+    } cases[] = {
+        {"-rw-r--r--   1 owner    group           8 Mar  5 14:07  lead.htm", " lead.htm"},
+        {"-rw-r--r--   1 owner    group           8 Mar  5  2019   two.htm", "  two.htm"},
+        {"drwxr-xr-x 2 owner group 4096 Mar 5 2019  dir", " dir"},
+        {"-rw-r--r-- 1 owner 512 Mar 5 2019  nogroup.htm", " nogroup.htm"},
+        {"-rw-r--r-- 1 owner group 5 Mar 5 2019\t tab", " tab"},
+        {"03-05-19  10:15PM       <DIR>           lead", " lead"},
+        {"03-05-19  10:15PM       <DIR>          site", "site"},
+        {"03-05-19  10:15PM <DIR> short", "short"},  // fewer blanks than the column: from its first character
+        {"03-05-19  10:15PM                 1234  lead.jpg", " lead.jpg"},
+    };
+    for (const auto& c : cases) {
+        _kqFtpEntryList list;
+        ASSERT_EQ(parseFtpListing(QByteArray(c.line) + "\r\n", january(), list), 1) << c.line;
+        EXPECT_STREQ(list[0].name.c_str(), c.name) << c.line;
+    }
+}
+
+// A year in place of the time gives the day only; the entry says so.
+TEST_F(FtpListing, MarksTheEntriesThatGiveTheirDayOnly) {
+    const struct {
+        const char* line;
+        bool dayOnly;
+    } cases[] = {
+        {"-rw-r--r-- 1 owner group 7 Dec  1  2023 old.htm", true},
+        {"drwxr-xr-x 2 owner group 4096 Mar 5 2019 old", true},
+        {"-rw-r--r-- 1 owner group 7 Dec  1 14:07 new.htm", false},
+        {"03-05-19  10:15PM                 1234 a.jpg", false},
+    };
+    for (const auto& c : cases) {
+        _kqFtpEntryList list;
+        ASSERT_EQ(parseFtpListing(QByteArray(c.line), january(), list), 1) << c.line;
+        EXPECT_EQ(list[0].dayOnly, c.dayOnly ? 1 : 0) << c.line;
+    }
+}
+
 TEST_F(FtpListing, SkipsLinesThatAreNoEntry) {
     const char* const lines[] = {
         "total 12",

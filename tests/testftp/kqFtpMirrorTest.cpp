@@ -12,6 +12,7 @@
 #include "kqFtpSync.h"
 #include "kqStringQt.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -106,6 +107,14 @@ protected:
         return tree;
     }
 
+    // Runs again after a run that mirrored: nothing is left to delete or to copy.
+    static void expectNothingLeftToDo(MirrorRun& run, const _kqFtpSettings& settings) {
+        run.run(settings, false);
+        EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )")))
+            << run.allText().toStdString();
+        EXPECT_EQ(run.mirror.failedCount(), 0);
+    }
+
     // The server's tree with the probe's content (a time) replaced by "?".
     QMap<QString, QByteArray> serverTree() const {
         QMap<QString, QByteArray> tree = readTree(remote);
@@ -132,10 +141,11 @@ TEST_F(FtpMirror, EmulatesThenMirrorsThenFindsNothingToDo) {
     QMap<QString, QByteArray> expected = before;
     expected.insert(QStringLiteral("site/ftptimer"), "?");
     EXPECT_EQ(serverTree(), expected);
-    // 20 local entries, 9 remote ones (the server lists its folders with 4 kB) (.htaccess and the probe are not listed). Up to
-    // date: the folders job1 and _layout and _layout/style.css.
+    // 20 local entries, 10 remote ones (the server lists its folders with 4 kB; the probe
+    // is not listed). Up to date: the folders job1 and _layout and _layout/style.css;
+    // kept: .htaccess (fNoHtDelete).
     EXPECT_TRUE(run.logged(QStringLiteral("   20 local files found"))) << run.allText().toStdString();
-    EXPECT_TRUE(run.logged(QStringLiteral("   9 ftp files found"))) << run.allText().toStdString();
+    EXPECT_TRUE(run.logged(QStringLiteral("   10 ftp files found"))) << run.allText().toStdString();
     EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
                             [](const LogLine& line) { return line.text == u"  -- SKIPPED -- SKIPPED -- SKIPPED --"; }),
               2);
@@ -152,9 +162,63 @@ TEST_F(FtpMirror, EmulatesThenMirrorsThenFindsNothingToDo) {
     EXPECT_FALSE(run.logged(QStringLiteral("DELE /site/job1/index.htm")));
     EXPECT_TRUE(run.logged(QStringLiteral("create folder; /site/job1/sub dir!")));
 
-    run.run(settingsFor(server), false);
-    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+    expectNothingLeftToDo(run, settingsFor(server));
     EXPECT_EQ(serverTree(), expectedAfterRealRun());
+}
+
+// As Debian's FTP servers are set up by default (no chroot), the login lands in the
+// account's home, not at "/": fPath is a folder below it. Every command of the run, the
+// deletions and renames too, addresses that folder; a folder of the same names at the
+// absolute path is another one, and stays as it is.
+TEST_F(FtpMirror, MirrorsBelowTheLoginFolderOfAServerWithoutChroot) {
+    writeTreeFile(local, QStringLiteral("index.htm"), "top page");
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "new job page");
+    for (const QString& folder : {QStringLiteral("home/farm/srv/www"), QStringLiteral("srv/www")}) {
+        writeTreeFile(remote, folder + QStringLiteral("/old.htm"), "to delete");
+        writeTreeFile(remote, folder + QStringLiteral("/oldjob/x.htm"), "to delete");
+        writeTreeFile(remote, folder + QStringLiteral("/job1/index.htm"), "old page");
+    }
+    const QMap<QString, QByteArray> absolute = readTree(remote + QStringLiteral("/srv"));
+    // Renames onto an existing page are refused too: the old copy goes aside and comes back by path.
+    FtpTestServer server(remote, {QStringLiteral("--login-folder"), QStringLiteral("/home/farm"),
+                                  QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing")});
+    ASSERT_TRUE(server.isListening());
+    _kqFtpSettings settings = settingsFor(server);
+    settings.fPath = QStringLiteral("srv/www");
+
+    MirrorRun run;
+    run.run(settings, false);
+    EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_TRUE(run.logged(QStringLiteral("Deleting file on ftp; DELE /home/farm/srv/www/old.htm!")));
+    EXPECT_TRUE(run.logged(QStringLiteral("old copy moved aside; /home/farm/srv/www/job1/kqtestFtp-old.index.htm!")));
+    EXPECT_EQ(readTree(remote + QStringLiteral("/srv")), absolute);
+    QMap<QString, QByteArray> mirrored = readTree(remote + QStringLiteral("/home/farm/srv/www"));
+    mirrored.remove(QStringLiteral("ftptimer"));
+    EXPECT_EQ(mirrored, (QMap<QString, QByteArray>{{QStringLiteral("index.htm"), "top page"},
+                                                  {QStringLiteral("job1"), "<dir>"},
+                                                  {QStringLiteral("job1/index.htm"), "new job page"}}));
+
+    run.run(settings, false);
+    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+}
+
+// A server URL that names a folder would send the transfers there and the commands to
+// fPath below the login folder: the folder belongs in fPath, and the run ends at its start.
+TEST_F(FtpMirror, RefusesAServerUrlThatNamesAFolder) {
+    writeTreeFile(local, QStringLiteral("index.htm"), "top page");
+    FtpTestServer server(remote);
+    ASSERT_TRUE(server.isListening());
+    _kqFtpSettings settings = settingsFor(server);
+    settings.fServer = QStringLiteral("ftp://farm:s3cret pass@127.0.0.1:%1/site").arg(server.serverPort());
+    MirrorRun run;
+    run.run(settings, false);
+    EXPECT_EQ(run.steps, (QList<int>{0}));
+    EXPECT_TRUE(run.logged(
+        QStringLiteral("fServer refused; ftp://farm:********@127.0.0.1:%1/site; it names a folder, which belongs in fPath!")
+            .arg(server.serverPort())))
+        << run.allText().toStdString();
+    EXPECT_EQ(run.mirror.failedCount(), 1);
 }
 
 TEST_F(FtpMirror, MirrorsToAServerThatListsInDosForm) {
@@ -179,8 +243,106 @@ TEST_F(FtpMirror, MirrorsToAServerThatListsInDosForm) {
                                                        {QStringLiteral("site/job 2"), "<dir>"},
                                                        {QStringLiteral("site/job 2/index.htm"), "job page"},
                                                        {QStringLiteral("site/job 2/p0001_t.jpg"), "thumb"}}));
+    expectNothingLeftToDo(run, settings);
+}
+
+// Names that begin with blanks are listed back with them, in the Unix form and the DOS
+// one: uploaded once, then up to date, never deleted.
+TEST_F(FtpMirror, KeepsTheBlanksANameBeginsWith) {
+    for (const QStringList& flavour : {QStringList(), QStringList{QStringLiteral("--dos")}}) {
+        SCOPED_TRACE(flavour.join(u' ').toStdString());
+        QDir(remote + QStringLiteral("/site")).removeRecursively();
+        QDir().mkpath(remote + QStringLiteral("/site"));
+        writeTreeFile(local, QStringLiteral("job1/ lead.htm"), "one blank");
+        writeTreeFile(local, QStringLiteral("job1/  two.htm"), "two blanks");
+        writeTreeFile(local, QStringLiteral("job1/ sub/page.htm"), "in a folder with a blank");
+        FtpTestServer server(remote, flavour);
+        ASSERT_TRUE(server.isListening());
+
+        MirrorRun run;
+        run.run(settingsFor(server), false);
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")),
+                  (QMap<QString, QByteArray>{{QStringLiteral(" lead.htm"), "one blank"},
+                                             {QStringLiteral("  two.htm"), "two blanks"},
+                                             {QStringLiteral(" sub"), "<dir>"},
+                                             {QStringLiteral(" sub/page.htm"), "in a folder with a blank"}}));
+        expectNothingLeftToDo(run, settingsFor(server));
+    }
+}
+
+// A server copy older than about six months is listed with its year, not its time
+// ("Dec 01  2024"): a local file of the same day is not newer than it, one of a later day
+// is.
+TEST_F(FtpMirror, ComparesAYearOnlyDateByItsDay) {
+    const QDate day = QDate::currentDate().addDays(-400);
+    const auto dated = [](const QString& path, const QDate& date, int hour) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(date, QTime(hour, 0)), QFileDevice::FileModificationTime));
+    };
+    for (const QString& page : {QStringLiteral("sameday.htm"), QStringLiteral("nextday.htm")}) {
+        writeTreeFile(local, QStringLiteral("job1/") + page, "local copy");
+        writeTreeFile(remote, QStringLiteral("site/job1/") + page, "older copy");
+        dated(remote + QStringLiteral("/site/job1/") + page, day, 15);
+    }
+    dated(local + QStringLiteral("/job1/sameday.htm"), day, 14);
+    dated(local + QStringLiteral("/job1/nextday.htm"), day.addDays(1), 10);
+    FtpTestServer server(remote);
+    ASSERT_TRUE(server.isListening());
+
+    MirrorRun run;
+    run.run(settingsFor(server), false);
+    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 1 files to copy (0 kB )"))) << run.allText().toStdString();
+    EXPECT_EQ(readTree(remote + QStringLiteral("/site/job1")),
+              (QMap<QString, QByteArray>{{QStringLiteral("sameday.htm"), "older copy"},
+                                         {QStringLiteral("nextday.htm"), "local copy"}}));
+}
+
+// fNoHtDelete: the local ".ht" files are compared with the server's copies, which are
+// listed; no ".ht" name is deleted, nor what lies in such a folder. Without it they are
+// mirrored like any other file.
+TEST_F(FtpMirror, WithFNoHtDeleteHtFilesAreComparedAndNeverDeleted) {
+    for (const bool noHtDelete : {true, false}) {
+        SCOPED_TRACE(noHtDelete);
+        QDir(remote + QStringLiteral("/site")).removeRecursively();
+        writeTreeFile(local, QStringLiteral("_layout/.htaccess"), "local rules");
+        writeTreeFile(remote, QStringLiteral("site/.htpasswd"), "server only");
+        writeTreeFile(remote, QStringLiteral("site/.htdocs/x.htm"), "server only");
+        FtpTestServer server(remote);
+        ASSERT_TRUE(server.isListening());
+        _kqFtpSettings settings = settingsFor(server);
+        settings.fNoHtDelete = noHtDelete;
+
+        MirrorRun run;
+        run.run(settings, false);
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(readTree(remote + QStringLiteral("/site/_layout")).value(QStringLiteral(".htaccess")), "local rules");
+        EXPECT_EQ(QFile::exists(remote + QStringLiteral("/site/.htpasswd")), noHtDelete);
+        EXPECT_EQ(QFile::exists(remote + QStringLiteral("/site/.htdocs/x.htm")), noHtDelete);
+        // Nothing to do the second time: the uploaded .htaccess is up to date.
+        expectNothingLeftToDo(run, settings);
+        EXPECT_EQ(run.logged(QStringLiteral("   3 files on FTP kept: their names start with \".ht\" (fNoHtDelete)")), noHtDelete)
+            << run.allText().toStdString();
+    }
+}
+
+// A server folder outside Latin-1 (globalconfig.ini writes it with "\x" escapes): its
+// path goes to the server as UTF-8.
+TEST_F(FtpMirror, MirrorsIntoAFolderOutsideLatin1) {
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "job page");
+    const QString folder = QStringLiteral("site/\u4e2d\uff0e");
+    QDir().mkpath(remote + u'/' + folder);
+    FtpTestServer server(remote);
+    ASSERT_TRUE(server.isListening());
+    _kqFtpSettings settings = settingsFor(server);
+    settings.fPath = folder;
+
+    MirrorRun run;
     run.run(settings, false);
-    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(readTree(remote + u'/' + folder).value(QStringLiteral("job1/index.htm")), "job page");
+    expectNothingLeftToDo(run, settings);
 }
 
 TEST_F(FtpMirror, MeasuresTheOffsetOfASkewedServerClock) {
@@ -405,47 +567,47 @@ TEST_F(FtpMirror, EndsARunWhoseServerNameHoldsAControlCharacter) {
     }
 }
 
-// An upload is stored under a scratch name and renamed over the old copy once whole. A
-// server that will not rename onto an existing file gets the old copy moved aside first;
-// one that renames nothing keeps the old copy, and the upload is counted as failed and
-// removed. What an interrupted run left under the scratch names is no entry: an emulated
-// run neither deletes nor plans it, a run that deletes removes it. A local file so named
-// is never uploaded.
+// An upload is stored under a copy name of its own and renamed onto the page once whole.
+// A server that will not rename onto an existing file gets the old copy moved aside
+// first; one that renames nothing keeps the old copy, and the upload is counted as
+// failed and removed. One that will not overwrite a file at all still gets the clock
+// probe of every run, and the page replaced. What an interrupted run left under a copy
+// name is no entry: an emulated run neither deletes nor plans it, a run that deletes
+// removes it.
 TEST_F(FtpMirror, AFileIsReplacedOnlyByItsWholeUpload) {
     const struct {
-        const char* renames;  // the server's --refuse-renames, or null
+        const char* flavour;  // of the server, or null
         QByteArray page;      // what job1/index.htm holds afterwards
         bool added;           // whether job1/added.htm made it
         int failed;
     } cases[] = {
         {nullptr, "new page", true, 0},
-        {"onto-existing", "new page", true, 0},
-        {"all", "old page!", false, 2},
+        {"--refuse-renames=onto-existing", "new page", true, 0},
+        {"--refuse-overwrites", "new page", true, 0},
+        {"--refuse-renames=all", "old page!", false, 2},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.renames ? c.renames : "renames everything");
+        SCOPED_TRACE(c.flavour ? c.flavour : "renames everything");
         ASSERT_TRUE(QDir(local).removeRecursively() && QDir(remote).removeRecursively());
         writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
         writeTreeFile(local, QStringLiteral("job1/added.htm"), "added page");
-        writeTreeFile(local, QStringLiteral(".kqtestFtp-upload.part"), "a local file of that name");
         writeTreeFile(remote, QStringLiteral("site/job1/index.htm"), "old page!");
-        writeTreeFile(remote, QStringLiteral("site/job1/.kqtestFtp-upload.part"), "cut");
-        writeTreeFile(remote, QStringLiteral("site/.kqtestFtp-replaced.part"), "old copy aside");
-        const QStringList flavour =
-            c.renames ? QStringList{QStringLiteral("--refuse-renames"), QLatin1StringView(c.renames)} : QStringList();
-        FtpTestServer server(remote, flavour);
+        writeTreeFile(remote, QStringLiteral("site/job1/kqtestFtp-new.index.htm"), "cut");
+        FtpTestServer server(remote, c.flavour ? QString::fromLatin1(c.flavour).split(u'=') : QStringList());
         ASSERT_TRUE(server.isListening()) << server.errors().toStdString();
 
         MirrorRun run;
         const QMap<QString, QByteArray> before = serverTree();
         run.run(settingsFor(server), true);
-        EXPECT_TRUE(run.logged(QStringLiteral("   2 unfinished uploads found on FTP"))) << run.allText().toStdString();
+        EXPECT_TRUE(run.logged(QStringLiteral("   1 unfinished uploads found on FTP"))) << run.allText().toStdString();
         EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 2 files to copy (0 kB )")));
         QMap<QString, QByteArray> expected = before;
         expected.insert(QStringLiteral("site/ftptimer"), "?");
         EXPECT_EQ(serverTree(), expected);
 
+        // The probe of the emulated run is on the server: it is replaced all the same.
         run.run(settingsFor(server), false);
+        EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
         expected = {{QStringLiteral("site"), "<dir>"},
                     {QStringLiteral("site/ftptimer"), "?"},
                     {QStringLiteral("site/job1"), "<dir>"},
@@ -453,10 +615,10 @@ TEST_F(FtpMirror, AFileIsReplacedOnlyByItsWholeUpload) {
         if (c.added) expected.insert(QStringLiteral("site/job1/added.htm"), "added page");
         EXPECT_EQ(serverTree(), expected) << run.allText().toStdString();
         EXPECT_EQ(run.mirror.failedCount(), c.failed);
-        EXPECT_TRUE(run.logged(QStringLiteral("Removing unfinished upload on ftp; DELE /site/job1/.kqtestFtp-upload.part!")));
-        EXPECT_EQ(run.logged(QStringLiteral("old copy moved aside; /site/job1/.kqtestFtp-replaced.part!")),
-                  c.renames && QByteArrayView(c.renames) == "onto-existing");
-        EXPECT_EQ(run.logged(QStringLiteral("Unable to rename upload on ftp; RNFR /site/job1/.kqtestFtp-upload.part RNTO "
+        EXPECT_TRUE(run.logged(QStringLiteral("Removing unfinished upload on ftp; DELE /site/job1/kqtestFtp-new.index.htm!")));
+        EXPECT_EQ(run.logged(QStringLiteral("old copy moved aside; /site/job1/kqtestFtp-old.index.htm!")),
+                  c.failed == 0 && c.flavour);
+        EXPECT_EQ(run.logged(QStringLiteral("Unable to rename upload on ftp; RNFR /site/job1/kqtestFtp-new.index.htm RNTO "
                                             "/site/job1/index.htm; QUOT command failed with 550! Error #21")),
                   c.failed > 0);
     }
@@ -508,7 +670,7 @@ TEST_F(FtpMirror, StopsTheTransfersAfterTooManyTimeOuts) {
         // the rename that would put it in place: it stays for the next run to remove.
         {"a server that stops answering after page00", {QStringLiteral("--stall-after-stores"), QStringLiteral("2")}, 30,
          _kqFtpStepContext::maxTimeoutsInARow - 1, "3 time-outs in a row", 1 + 2 + 27,
-         {{QStringLiteral(".kqtestFtp-upload.part"), "page"}}, 100 * 1000},
+         {{QStringLiteral("kqtestFtp-new.page00.htm"), "page"}}, 100 * 1000},
         {"a server that leaves every second upload unanswered", {QStringLiteral("--leave-every-second-store")}, 40,
          _kqFtpStepContext::maxTimeoutsInAll, "10 time-outs in all", 10 + 21, oddPagesBelow(19), 120 * 1000},
     };

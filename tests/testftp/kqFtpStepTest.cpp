@@ -145,15 +145,14 @@ TEST(FtpLocalScanStep, KeepsTheServerCopyOfEveryEntryItRefuses) {
         {"a name the name rule refuses",
          [&] { writeTreeFile(local, QStringLiteral("job2/a\u202e.htm"), "page"); }, QStringLiteral("job2/a\u202e.htm"),
          QStringLiteral("Local name refused; %1/job2/a\\u202e.htm; holds a control character!")},
-        // Not UTF-8: a listing of the same bytes gives them as Latin-1.
+        // Not UTF-8: shown by its bytes; a listing of the same bytes gives them as Latin-1.
         {"a name that is not UTF-8",
          [&] {
              const int file = ::open(notUtf8.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
              ASSERT_GE(file, 0);
              ::close(file);
          },
-         QStringLiteral("job2/caf\u00e9.htm"),
-         QStringLiteral("Local name refused; %1/job2/caf\ufffd.htm; holds a character outside Latin-1!")},
+         QStringLiteral("job2/caf\u00e9.htm"), QStringLiteral("Local name refused; %1/job2/caf\\xe9.htm; not valid UTF-8!")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,7 +213,7 @@ TEST(FtpLocalScanStep, AFolderSwappedForALinkWhileTheScanRunsKeepsItsServerCopy)
         // The directory listing may miss a name that moves while it is read.
         if (!keptJob1 && !found.contains(QStringLiteral("|job1/"))) continue;
         (keptJob1 && !found.contains(QStringLiteral("|job1/")) ? metALink : metAFolder) += 1;
-        ASSERT_TRUE(compareLists(*kept, 0, context, scanned, remote));
+        ASSERT_TRUE(compareLists(settings, *kept, 0, context, scanned, remote));
         EXPECT_EQ(listed(remote), QStringList{QStringLiteral("|stale/")}) << found.join(u' ').toStdString();
     }
     stop = true;

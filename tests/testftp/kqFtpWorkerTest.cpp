@@ -135,8 +135,8 @@ TEST_F(FtpWorker, RunsARequestAndPassesTheStepsOn) {
         if (line.text.startsWith(u"FTP -1.: _kqFTPSync running in thread ")) running = &line;
     ASSERT_TRUE(running);
     EXPECT_EQ(running->level, 15);
-    // Lines arrive queued: each carries the step of the moment it is passed on.
-    const QRegularExpression summaryLine(QStringLiteral(R"(^FTP [78]\.:    ftp took 0\.0\dm\.s\.  0 files deleted)"));
+    // Lines arrive queued: each carries the step it was written in.
+    const QRegularExpression summaryLine(QStringLiteral(R"(^FTP 7\.:    ftp took 0\.0\dm\.s\.  0 files deleted)"));
     const LogReceiver::Line* summary = nullptr;
     for (const auto& line : receiver.lines)
         if (line.text.contains(summaryLine)) summary = &line;
@@ -189,6 +189,41 @@ TEST_F(FtpWorker, RefusesASecondRequestAndAbortsDuringARun) {
     EXPECT_EQ(mirror.currentStep(), 8) << receiver.allText().toStdString();
 }
 
+// Each line carries the step it was written in, however late it is passed on: the local
+// scan's lines step 1, a refused login's and the summary of its run step 2. Close after
+// a finished run asks the mirror to end several times and says so once.
+TEST_F(FtpWorker, EachLineCarriesTheStepItWasWrittenIn) {
+    auto worker = startWithServer();
+    ASSERT_TRUE(server->isListening() && worker->thread.ftpSync());
+    const _kqFtpSettings rightPassword = settings;
+    settings.fPass = QStringLiteral("wrong");
+    worker->thread.executeFtp(settings, true, false, true, true, true);
+    ASSERT_TRUE(worker->done.wait(10000)) << receiver.allText().toStdString();
+    ASSERT_TRUE(receiver.waitForLineStarting(QStringLiteral("FTP 2.:    ftp took "))) << receiver.allText().toStdString();
+
+    QStringList scanLines, loginLines;
+    bool scanning = false;
+    for (const LogReceiver::Line& line : receiver.lines) {
+        scanning = scanning || line.text.contains(u"Search local files...");
+        if (scanning) scanLines << line.text;
+        scanning = scanning && !line.text.contains(u" local files found");
+        if (line.text.contains(u"Unable to connect to FTP") || line.text.contains(u"ftp took")) loginLines << line.text;
+    }
+    ASSERT_GE(scanLines.size(), 4) << receiver.allText().toStdString();
+    for (const QString& line : scanLines) EXPECT_TRUE(line.startsWith(u"FTP 1.:")) << line.toStdString();
+    ASSERT_EQ(loginLines.size(), 2) << receiver.allText().toStdString();
+    for (const QString& line : loginLines) EXPECT_TRUE(line.startsWith(u"FTP 2.:")) << line.toStdString();
+
+    worker->thread.executeFtp(rightPassword, true, false, true, true, true);
+    ASSERT_TRUE(worker->done.wait(10000));
+    receiver.lines.clear();
+    worker->thread.requestStop();
+    worker->thread.stopAndWait();
+    worker.reset();
+    EXPECT_EQ(receiver.count(QStringLiteral("FTP 8.:------------- - Received abort command -------------")), 1)
+        << receiver.allText().toStdString();
+}
+
 TEST_F(FtpWorker, FollowsTheUploadSwitchUnlessOverridden) {
     auto worker = startWorker();
     ASSERT_TRUE(worker->thread.ftpSync());
@@ -202,8 +237,8 @@ TEST_F(FtpWorker, FollowsTheUploadSwitchUnlessOverridden) {
     worker->thread.executeFtp(settings, true, false, true, true, false);
     ASSERT_TRUE(worker->done.wait(5000));
     EXPECT_EQ(worker->thread.ftpSync()->currentStep(), -1);
-    // Passed on queued: the run may still be at its step 0 when the line is.
-    const QRegularExpression noServer(QStringLiteral(R"(^FTP (-1|0)\.: No FTP Server set with kqConfig!$)"));
+    // Passed on queued, with the step it was written in.
+    const QRegularExpression noServer(QStringLiteral(R"(^FTP 0\.: No FTP Server set with kqConfig!$)"));
     EXPECT_EQ(std::count_if(receiver.lines.begin(), receiver.lines.end(),
                             [&](const LogReceiver::Line& line) { return line.text.contains(noServer); }),
               1)
@@ -260,7 +295,7 @@ TEST_F(FtpWorker, StopsDuringARunAndSaysSoOnce) {
 TEST_F(FtpWorker, AnEndRequestStopsALargeUploadAndTheNextRunClearsUp) {
     const QString local = temporary.filePath(QStringLiteral("jobData"));
     const QString root = temporary.filePath(QStringLiteral("server"));
-    const QString scratch = root + QStringLiteral("/site/job1/.kqtestFtp-upload.part");
+    const QString scratch = root + QStringLiteral("/site/job1/kqtestFtp-new.index.htm");
     settings.localFolder = local;
     settings.fPath = QStringLiteral("site");
     settings.fUploadJobSites = true;

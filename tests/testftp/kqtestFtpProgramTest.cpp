@@ -1,17 +1,24 @@
 // The program kqtestFtp as it is started, under the offscreen platform, worked by the
 // test driver (kqtestFtpDriver, a Qt input plug-in) in a farm installation: an
 // emulation and a real run against the local FTP server, what its memory holds after a
-// run, the signals that end it (also during a large upload to a slow server), a second
-// instance, a start outside any installation and one without a display.
+// run, the signals that end it (also during a large upload to a slow server, and while
+// a page stands aside), a replacement killed at each of its points, a second instance,
+// a start outside any installation and one without a display.
+//
+// The tests run in a process space of their own (ownProcessSpace.h): the program steps
+// aside for any other kqtestFtp it sees, and there it sees only the ones the tests start.
 
 #include "ftpInstallation.h"
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
 #include "kqProcessCheck.h"
+#include "ownProcessSpace.h"
 #include "processMemory.h"
 
 #include <QDeadlineTimer>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -43,7 +52,8 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(KQ_BINARY_DIR "/tests/testftp/driver"));
 
-        // The program steps aside for any other kqtestFtp on this machine.
+        // The program steps aside for any other kqtestFtp it sees: none in the tests' own
+        // process space, the others of the machine where there is none.
         const QDeadlineTimer others(60000);
         while (ourProcessAlreadyExists(QStringLiteral("kqtestFtp")) && !others.hasExpired()) QThread::msleep(200);
     }
@@ -84,6 +94,17 @@ protected:
         while (!shown.contains("window shown\n") && process.waitForReadyRead(30000)) shown += process.readAllStandardOutput();
         EXPECT_TRUE(shown.contains("window shown\n")) << shown.toStdString();
         return shown.contains("window shown\n");
+    }
+
+    // Sends the signal: the program ends as Close ends it, with 0, within ten seconds.
+    static void expectEndsWithinTenSecondsOf(QProcess& program, int signalNumber) {
+        QElapsedTimer ending;
+        ending.start();
+        ASSERT_EQ(::kill(pid_t(program.processId()), signalNumber), 0);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_LT(ending.elapsed(), 10000);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
     }
 
     // The main log of the installation (TEST_<host>.txt).
@@ -208,7 +229,7 @@ TEST_F(TestFtpProgram, ASignalDuringALargeUploadEndsItWithinSecondsAndCutsNoPage
     ASSERT_TRUE(server->isListening());
     ASSERT_TRUE(writeFarmInstallation(root, server->serverPort(), true));
     const QString page = QStringLiteral("Teaser_shot010_light/big.htm");
-    const QString scratch = site + QStringLiteral("/Teaser_shot010_light/.kqtestFtp-upload.part");
+    const QString scratch = site + QStringLiteral("/Teaser_shot010_light/kqtestFtp-new.big.htm");
     writeSparseFile(root + QStringLiteral("/kqJobdata"), page, 9 << 20);
 
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
@@ -223,13 +244,7 @@ TEST_F(TestFtpProgram, ASignalDuringALargeUploadEndsItWithinSecondsAndCutsNoPage
             program.waitForReadyRead(50);
         ASSERT_GE(QFileInfo(scratch).size(), 65536) << program.readAllStandardOutput().toStdString();
 
-        QElapsedTimer ending;
-        ending.start();
-        ASSERT_EQ(::kill(pid_t(program.processId()), signalNumber), 0);
-        ASSERT_TRUE(program.waitForFinished(30000));
-        EXPECT_LT(ending.elapsed(), 10000);
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0);
+        expectEndsWithinTenSecondsOf(program, signalNumber);
         EXPECT_EQ(readTree(site).value(page), QByteArray("old page"));
         EXPECT_LT(QFileInfo(scratch).size(), 9 << 20);
         EXPECT_TRUE(mainLog().contains(QStringLiteral("SIG") + name + QStringLiteral(" received: closing")));
@@ -242,6 +257,138 @@ TEST_F(TestFtpProgram, ASignalDuringALargeUploadEndsItWithinSecondsAndCutsNoPage
     ASSERT_EQ(code, 0) << printed.toStdString();
     EXPECT_EQ(readTree(site).value(page), readTree(root + QStringLiteral("/kqJobdata")).value(page));
     EXPECT_FALSE(QFile::exists(scratch));
+}
+
+// A page of the website mirrored to the server, then changed locally: the next run
+// replaces it. The fixture's helpers for the runs that interrupt that replacement.
+class TestFtpProgramReplacing : public TestFtpProgram {
+protected:
+    void SetUp() override {
+        TestFtpProgram::SetUp();
+        // A day old: once mirrored, the website is up to date on the server.
+        const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+        for (QDirIterator files(root + QStringLiteral("/kqJobdata"), QDir::Files, QDirIterator::Subdirectories);
+             files.hasNext();) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(dayAgo, QFileDevice::FileModificationTime));
+        }
+        const auto [code, printed] = run(QStringLiteral("copy"), inRoot());
+        ASSERT_EQ(code, 0) << printed.toStdString();
+        oldPage = readTree(job()).value(QStringLiteral("index.htm"));
+        ASSERT_FALSE(oldPage.isEmpty());
+        writeTreeFile(root + QStringLiteral("/kqJobdata/Teaser_shot010_light"), QStringLiteral("index.htm"), newPage);
+    }
+
+    QString job() const { return site + QStringLiteral("/Teaser_shot010_light"); }
+
+    // The server's job site as the mirror left it, and it alone.
+    void serve(const QStringList& flavour) {
+        server = std::make_unique<FtpTestServer>(temporary.filePath(QStringLiteral("server")), flavour);
+        ASSERT_TRUE(server->isListening());
+        ASSERT_TRUE(writeFarmInstallation(root, server->serverPort(), false));
+    }
+
+    // Puts the old page back on the server, and no copy beside it.
+    void restoreOldPage() {
+        for (const QString& name : QDir(job()).entryList({QStringLiteral("kqtestFtp-*")}, QDir::Files))
+            QFile::remove(job() + u'/' + name);
+        writeTreeFile(job(), QStringLiteral("index.htm"), oldPage);
+    }
+
+    // Starts a run that copies and deletes, and waits until the server shows `reached`.
+    bool startUntil(QProcess& program, const std::function<bool()>& reached) {
+        start(program, QStringLiteral("copy"), inRoot());
+        const QDeadlineTimer waiting(30000);
+        while (!reached() && !waiting.hasExpired() && program.state() == QProcess::Running) program.waitForReadyRead(20);
+        return reached();
+    }
+
+    // The page's old copy on the server, under the page's name or the old copy's.
+    bool oldPageWhole() const {
+        const QMap<QString, QByteArray> tree = readTree(job());
+        return tree.value(QStringLiteral("index.htm")) == oldPage || tree.value(QStringLiteral("kqtestFtp-old.index.htm")) == oldPage;
+    }
+    // The page whole under its name, new or old, and no copy beside it.
+    void expectPageWholeAlone(const QByteArray& page) const {
+        const QMap<QString, QByteArray> tree = readTree(job());
+        EXPECT_EQ(tree.value(QStringLiteral("index.htm")), page);
+        for (auto entry = tree.begin(); entry != tree.end(); ++entry) EXPECT_FALSE(entry.key().startsWith(u"kqtestFtp-")) << entry.key().toStdString();
+    }
+
+    const QByteArray newPage = "<html><body>The changed page, of another size.</body></html>\n";
+    QByteArray oldPage;
+};
+
+// Whatever point a replacement is killed at (SIGKILL: the program has no word in it),
+// the server holds the page's old copy whole, under the page's name or under a name that
+// says which page it holds, or the new one whole under the page's name. The next run,
+// whose uploads into that folder fail, leaves the page whole under its name; the run
+// after that puts the new page in place.
+TEST_F(TestFtpProgramReplacing, AReplacementKilledAtAnyPointLosesNoPage) {
+    const struct {
+        const char* point;
+        QStringList flavour;  // a server that stops answering there: the program waits
+        std::function<bool()> reached;
+        bool newStands;  // the new page under its name once killed
+    } points[] = {
+        {"after the upload", {QStringLiteral("--stall-after-stores"), QStringLiteral("2")},
+         [&] { return readTree(job()).value(QStringLiteral("kqtestFtp-new.index.htm")) == newPage; }, false},
+        {"after the old copy went aside",
+         {QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing"), QStringLiteral("--stall-after-renames"),
+          QStringLiteral("1")},
+         [&] { return QFile::exists(job() + QStringLiteral("/kqtestFtp-old.index.htm")); }, false},
+        {"after the new copy went in",
+         {QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing"), QStringLiteral("--stall-after-renames"),
+          QStringLiteral("2")},
+         [&] { return readTree(job()).value(QStringLiteral("index.htm")) == newPage; }, true},
+    };
+    for (const auto& point : points) {
+        SCOPED_TRACE(point.point);
+        restoreOldPage();
+        serve(point.flavour);
+        QProcess program;
+        ASSERT_TRUE(startUntil(program, point.reached)) << program.readAllStandardOutput().toStdString();
+        ASSERT_EQ(::kill(pid_t(program.processId()), SIGKILL), 0);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_TRUE(point.newStands ? readTree(job()).value(QStringLiteral("index.htm")) == newPage : oldPageWhole());
+
+        serve({QStringLiteral("--refuse-stores-in"), QStringLiteral("/site/Teaser_shot010_light")});
+        const auto [code, printed] = run(QStringLiteral("copy"), inRoot());
+        ASSERT_EQ(code, 0) << printed.toStdString();
+        expectPageWholeAlone(point.newStands ? newPage : oldPage);
+    }
+
+    serve({});
+    const auto [code, printed] = run(QStringLiteral("copy"), inRoot());
+    ASSERT_EQ(code, 0) << printed.toStdString();
+    expectPageWholeAlone(newPage);
+}
+
+// SIGTERM, SIGINT or SIGHUP while the server answers nothing more once the old copy of a
+// page went aside: the renames that would put the page back wait a few seconds at most,
+// the connection is dropped without QUIT, and the program ends within ten seconds. The
+// next run puts the old copy back, then the new page in place.
+TEST_F(TestFtpProgramReplacing, ASignalWhileAPageStandsAsideEndsItWithinTenSeconds) {
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sigabbrev_np(signalNumber));
+        restoreOldPage();
+        serve({QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing"), QStringLiteral("--stall-after-renames"),
+               QStringLiteral("1")});
+        QProcess program;
+        ASSERT_TRUE(startUntil(program, [&] { return QFile::exists(job() + QStringLiteral("/kqtestFtp-old.index.htm")); }))
+            << program.readAllStandardOutput().toStdString();
+
+        expectEndsWithinTenSecondsOf(program, signalNumber);
+        EXPECT_TRUE(oldPageWhole());
+        EXPECT_TRUE(mainLog().contains(QStringLiteral("Unable to put the old copy back on ftp; /site/Teaser_shot010_light/"
+                                                      "index.htm stays /site/Teaser_shot010_light/kqtestFtp-old.index.htm")))
+            << mainLog().right(3000).toStdString();
+    }
+
+    serve({});
+    const auto [code, printed] = run(QStringLiteral("copy"), inRoot());
+    ASSERT_EQ(code, 0) << printed.toStdString();
+    expectPageWholeAlone(newPage);
 }
 
 TEST_F(TestFtpProgram, ASecondInstanceExitsAtOnceWithZero) {
@@ -308,3 +455,11 @@ TEST_F(TestFtpProgram, WithoutADisplayItSaysWhyAndEnds) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    if (const std::string why = enterOwnProcessSpace(); !why.empty())
+        std::fprintf(stderr, "The tests run beside the machine's processes (%s): they wait for every other kqtestFtp.\n",
+                     why.c_str());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -11,6 +11,7 @@
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
 #include "kqApplication.h"
+#include "kqFtpConfigSettings.h"
 #include "kqGlobalConfig.h"
 #include "kqLogFile.h"
 #include "kqStringQt.h"
@@ -29,6 +30,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -243,7 +245,7 @@ TEST_F(TestFtpWindow, EmulatesThenMirrorsShowingStepsPanesAndLog) {
     EXPECT_EQ(boldLabels(), 9);
 
     // At step 5 the panes show what the comparison left: all of the website to copy,
-    // the job that is gone to delete (.htaccess is never listed).
+    // the job that is gone to delete (.htaccess is kept: fNoHtDelete).
     const QStringList copy = paneLines("logEdit_copy");
     ASSERT_EQ(copy.size(), 26) << copy.join(u'\n').toStdString();
     EXPECT_EQ(copy[0], QStringLiteral("   0: /_layout <d>"));
@@ -585,6 +587,50 @@ TEST_F(TestFtpWindow, ShrinksToTheScreenAndSitsInItsMiddle) {
     const QRect available = window->screen()->availableGeometry();
     ASSERT_EQ(available.height(), 700);
     EXPECT_EQ(window->frameGeometry(), QRect((1280 - 1011) / 2, (700 - 650 - 40) / 2, 1011, 650));
+}
+
+// The lists of files to copy and to delete show a name's format characters escaped, as
+// the log lines do: index.htm with a soft hyphen inside is not index.htm.
+TEST_F(TestFtpWindow, TheFileListsShowFormatCharactersEscaped) {
+    const QString page = QStringLiteral("Teaser_shot010_light/in\u00addex.htm");
+    writeTreeFile(FarmProgram::jobData, page, "soft hyphen");
+    writeTreeFile(site, QStringLiteral("old\u00ad.htm"), "to delete");
+    const auto removePage = qScopeGuard([&] { QFile::remove(FarmProgram::jobData + u'/' + page); });
+    startServer();
+    openWindow();
+    click("buttonStartTest");
+    ASSERT_TRUE(waitForRunEnd()) << pane("editLog").toStdString();
+    EXPECT_TRUE(paneLines("logEdit_copy").contains(QStringLiteral("  11: Teaser_shot010_light/in\\xaddex.htm")))
+        << pane("logEdit_copy").toStdString();
+    EXPECT_EQ(paneLines("logEdit_delete"), QStringList{QStringLiteral("   0: /old\\xad.htm")});
+}
+
+// globalconfig.ini holds Latin-1 bytes and the store's escapes: a server folder outside
+// Latin-1 is written with "\x" escapes, as the farm's programs write it. The "<UTF8...>"
+// form of 8-bit records is no escape of this file, and UTF-8 bytes are Latin-1
+// characters in it.
+TEST_F(TestFtpWindow, TheRunTakesFPathAsTheConfigurationFileHoldsIt) {
+    const struct {
+        QByteArray line;
+        QString fPath;
+    } cases[] = {
+        {"fPath=site/\\x4e2d\\xff0e", QStringLiteral("site/\u4e2d\uff0e")},
+        {"fPath=site/caf\xe9", QStringLiteral("site/caf\u00e9")},
+        {"fPath=<UTF8site/\xe4\xb8\xad>", QStringLiteral("<UTF8site/\u00e4\u00b8\u00ad>")},
+        {"fPath=site/\xe4\xb8\xad", QStringLiteral("site/\u00e4\u00b8\u00ad")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.constData());
+        const QString file = temporary.filePath(QStringLiteral("globalconfig.ini"));
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        written.write("[FTP]\r\n" + c.line + "\r\n");
+        written.close();
+        _globalConfig read;
+        read.defineGlobalConfigKeys(&kq());
+        ASSERT_TRUE(read.loadFromFile(file));
+        EXPECT_EQ(kqFtpSettingsFromConfig(read, FarmProgram::jobData).fPath, c.fPath);
+    }
 }
 
 TEST_F(TestFtpWindow, HelpAboutShowsTheAboutWindow) {

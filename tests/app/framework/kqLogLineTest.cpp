@@ -48,6 +48,15 @@ TEST(LogLine, Table) {
         {3, -16, "x", "14:05.09|     x"},
         // Characters above U+00FF go into a tag of their word's UTF-8 bytes.
         {3, 0, "Gr\u00fc\u00dfe \u20acuro", "14:05.09|     Gr\u00fc\u00dfe <UTF8\u00e2\u0082\u00acuro>"},
+        // Controls and format characters are shown by their codes, before any tag: no
+        // byte of a tag reads as one of them. Line feeds begin continuation lines.
+        {3, 0, "a\tb\rc\u0085d", "14:05.09|     a\\tb\\rc\\x85d"},
+        {2, 0, "DELE /site/in\u00addex.htm!", "14:05.09| WRN DELE /site/in\\xaddex.htm!"},
+        {2, 0, "index.htm\U000E0041\U000E007F; holds a character outside Latin-1!",
+         "14:05.09| WRN index.htm\\U000e0041\\U000e007f; holds a character outside Latin-1!"},
+        {3, 0, "\u061cx\u200by\u202e \u4e2d\ufeff", "14:05.09|     \\u061cx\\u200by\\u202e <UTF8\u00e4\u00b8\u00ad\\ufeff>"},
+        {3, 0, "a\u2028b\nc", "14:05.09|     a\\u2028b\n" + indent + "c"},
+        {3, 0x10, "raw\ttab", "raw\\ttab"},
     };
     for (const LineCase& c : cases)
         EXPECT_EQ(kqFormatLogLine(c.level, c.flags, c.text, u'|', time), c.line)

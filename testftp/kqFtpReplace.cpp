@@ -1,0 +1,192 @@
+#include "kqFtpReplace.h"
+
+#include "kqFtpCopyNames.h"
+#include "kqFtpSession.h"
+#include "kqFtpStepContext.h"
+#include "kqLogLevels.h"
+
+#include <curl/curl.h>
+
+namespace {
+
+constexpr long replyStorageExceeded = 552;
+
+// The server refused to store under the name it was given (not for space, not for now).
+bool refusedTheName(int result, long reply) {
+    return result == CURLE_UPLOAD_FAILED && reply >= 500 && reply != replyStorageExceeded;
+}
+
+// Whether a failed store may have been refused for space: the server said so, or it
+// ended the connection in the middle (as some do at a quota).
+bool mayLackSpace(int result, long reply) {
+    return reply == replyStorageExceeded || result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR;
+}
+
+// Whether a rename whose answer did not come was done: its source is gone.
+bool renameWasDone(int result, const QString& source, _kqFtpSession& session) {
+    return result != CURLE_QUOTE_ERROR && !_kqFtpStepContext::serverStoppedAnswering(session) &&
+           session.fileExists(source, true) == false;
+}
+
+}  // namespace
+
+std::optional<_kqFtpPagePaths> pagePaths(const QString& folder, const QString& folderText, const QString& name,
+                                         _kqFtpStepContext& context) {
+    const auto path = [&](const QString& inFolder) { return context.checkedRemotePath(folder, folderText, inFolder); };
+    const std::optional<QString> page = path(name);
+    const std::optional<QString> newCopy = path(copyName(_kqFtpCopyKind::newCopy, name));
+    const std::optional<QString> oldCopy = path(copyName(_kqFtpCopyKind::oldCopy, name));
+    const std::optional<QString> backupCopy = path(copyName(_kqFtpCopyKind::backupCopy, name));
+    if (!page || !newCopy || !oldCopy || !backupCopy) return std::nullopt;
+    return _kqFtpPagePaths{*page, *newCopy, *oldCopy, *backupCopy};
+}
+
+bool putBack(const QString& copy, const QString& page, bool overPage, _kqFtpSession& session,
+             _kqFtpStepContext& context) {
+    const auto failed = [&](const QString& why) {
+        context.transferFailed(session, kqLogError, kqlfNoLineBreak,
+                               QStringLiteral("Unable to put the old copy back on ftp; %1 stays %2; %3; the next run "
+                                              "puts it back!")
+                                   .arg(page, copy, why));
+        return false;
+    };
+    if (_kqFtpStepContext::serverStoppedAnswering(session)) return failed(QStringLiteral("the server stopped answering"));
+    context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("putting the old copy back; RNFR %1 RNTO %2!").arg(copy, page));
+    // What stands under the page's name may be cut; one that is not there is fine.
+    if (overPage) session.command(QStringLiteral("DELE ") + page, true);
+    const int result = session.rename(copy, page, true);
+    if (result == CURLE_OK) return true;
+    const QString why = session.errorText();
+    if (renameWasDone(result, copy, session)) return true;
+    return failed(why);
+}
+
+void _kqFtpReplacer::put(const _kqFtpPagePaths& paths, FILE* file) {
+    if (underItsName) {
+        storeUnderItsName(paths, file);
+        return;
+    }
+    const int stored = session.upload(paths.newCopy, file);
+    if (stored == CURLE_OK) {
+        renameIn(paths);
+        return;
+    }
+    if (!refusedTheName(stored, session.replyCode())) {
+        storeFailed(paths.page, stored, std::nullopt, paths.newCopy);
+        return;
+    }
+    // A server may refuse the new copy's name but take the page's own: then it gets the
+    // pages of the rest of the run so. One that refuses both refuses the folder.
+    const QString refusal = session.errorText();
+    context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("new copy refused; %1; %2!").arg(paths.newCopy, refusal));
+    std::rewind(file);
+    if (!storeUnderItsName(paths, file)) return;
+    underItsName = true;
+    context.log(kqLogWarning, kqlfNone,
+                QStringLiteral("The FTP server refuses the name of a new copy; %1; %2: the pages of this run are "
+                               "stored under their own names, each old copy kept aside until its page stands!")
+                    .arg(paths.newCopy, refusal));
+}
+
+void _kqFtpReplacer::renameIn(const _kqFtpPagePaths& paths) {
+    const auto renameFailed = [&](int result, const QString& why) {
+        context.transferFailed(session, kqLogWarning, kqlfNone,
+                               QStringLiteral("Unable to rename upload on ftp; RNFR %1 RNTO %2; %3! Error #%4")
+                                   .arg(paths.newCopy, paths.page, why)
+                                   .arg(result));
+    };
+    const int renamed = session.rename(paths.newCopy, paths.page);
+    if (renamed == CURLE_OK) return;
+    const QString refusal = session.errorText();
+    // Not answered: the page is as it was, and the new copy goes with the next run. Refused,
+    // as by servers that will not rename onto an existing file: the old copy goes aside
+    // first, unless the run is to end (that would only keep it aside longer).
+    if (renamed != CURLE_QUOTE_ERROR || context.abortRequested()) {
+        renameFailed(renamed, refusal);
+        return;
+    }
+    const int aside = session.rename(paths.page, paths.oldCopy, true);
+    if (aside != CURLE_OK) {
+        // Refused: the server renames nothing, and the old copy stays. Not answered: it may
+        // have gone aside all the same.
+        const bool mayBeAside =
+            aside != CURLE_QUOTE_ERROR && (!serverAnswers() || session.fileExists(paths.page, true) != true);
+        renameFailed(renamed, refusal);
+        if (mayBeAside && !putBack(paths.oldCopy, paths.page, false, session, context)) return;
+        removeCopy(paths.newCopy);
+        return;
+    }
+    context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("old copy moved aside; %1!").arg(paths.oldCopy));
+    const int in = session.rename(paths.newCopy, paths.page, true);
+    const QString why = session.errorText();
+    if (in == CURLE_OK || renameWasDone(in, paths.newCopy, session)) {
+        removeCopy(paths.oldCopy);
+        return;
+    }
+    renameFailed(in, why);
+    if (putBack(paths.oldCopy, paths.page, false, session, context)) removeCopy(paths.newCopy);
+}
+
+bool _kqFtpReplacer::storeUnderItsName(const _kqFtpPagePaths& paths, FILE* file) {
+    // A server copy of the page goes aside first: a failed store must not cut it.
+    const std::optional<bool> hasCopy = session.fileExists(paths.page);
+    if (!hasCopy || context.abortRequested()) {
+        const QString why = hasCopy ? QStringLiteral("stopped: the run was told to end")
+                                    : QStringLiteral("the server does not tell whether it holds the page: ") +
+                                          session.errorText();
+        context.transferFailed(session, kqLogWarning, kqlfNone,
+                               QStringLiteral("Unable to upload file to ftp; %1; %2!").arg(paths.page, why));
+        return false;
+    }
+    if (*hasCopy) {
+        const int aside = session.rename(paths.page, paths.backupCopy, true);
+        if (aside != CURLE_OK) {
+            const bool mayBeAside =
+                aside != CURLE_QUOTE_ERROR && (!serverAnswers() || session.fileExists(paths.page, true) != true);
+            context.transferFailed(session, kqLogWarning, kqlfNone,
+                                   QStringLiteral("Unable to upload file to ftp; %1; its old copy cannot go aside: RNFR "
+                                                  "%1 RNTO %2; %3! Error #%4")
+                                       .arg(paths.page, paths.backupCopy, session.errorText())
+                                       .arg(aside));
+            if (mayBeAside) putBack(paths.backupCopy, paths.page, false, session, context);
+            return false;
+        }
+        context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("old copy moved aside; %1!").arg(paths.backupCopy));
+    }
+    const int stored = session.upload(paths.page, file);
+    if (stored == CURLE_OK) {
+        if (*hasCopy) removeCopy(paths.backupCopy);
+        return true;
+    }
+    storeFailed(paths.page, stored, hasCopy, QString());
+    // A cut page goes; its old copy comes back over it.
+    if (*hasCopy)
+        putBack(paths.backupCopy, paths.page, true, session, context);
+    else
+        removeCopy(paths.page);
+    return false;
+}
+
+void _kqFtpReplacer::storeFailed(const QString& page, int result, std::optional<bool> pageHasCopy,
+                                 const QString& cutCopy) {
+    const QString why = session.errorText();
+    const bool space = mayLackSpace(result, session.replyCode());
+    if (space && !pageHasCopy && serverAnswers()) pageHasCopy = session.fileExists(page);
+    // The space may hold the page alone, but not the new copy beside the old one: the old
+    // one stays, and the page is not replaced until there is room for both.
+    const QString reason =
+        space && pageHasCopy == true
+            ? QStringLiteral("the server's space does not hold both copies of the page (the old one stays): %1").arg(why)
+            : why;
+    context.transferFailed(session, kqLogWarning, kqlfNone,
+                           QStringLiteral("Unable to upload file to ftp; %1; %2! Error #%3").arg(page, reason).arg(result));
+    // What it took of the new copy fills the space the next uploads need.
+    if (space && !cutCopy.isEmpty()) removeCopy(cutCopy);
+}
+
+void _kqFtpReplacer::removeCopy(const QString& path) {
+    if (session.command(QStringLiteral("DELE ") + path) == CURLE_OK) return;
+    context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Unable to remove copy on ftp; %1; %2!").arg(path, session.errorText()));
+}
+
+bool _kqFtpReplacer::serverAnswers() const { return !_kqFtpStepContext::serverStoppedAnswering(session); }

@@ -1,0 +1,81 @@
+#pragma once
+// Putting a file in place of its server copy so that no interruption loses the page
+// (step 6), and putting back an old copy that an interrupted replacement left aside
+// (steps 3 and 6). The copies' names: kqFtpCopyNames.h.
+//
+// At every moment the server holds the page whole under its name, or its old copy
+// whole under a copy name that says which page it holds (and that any later run puts
+// back), or the whole new copy under the page's name:
+//   1. STOR kqtestFtp-new.<page>                  a cut upload stands under that name only
+//   2. RNFR kqtestFtp-new.<page> RNTO <page>      done, unless the server will not rename
+//                                                onto an existing file:
+//   3. RNFR <page> RNTO kqtestFtp-old.<page>     the old copy aside
+//   4. RNFR kqtestFtp-new.<page> RNTO <page>     the new copy in
+//   5. DELE kqtestFtp-old.<page>
+// When 4 is refused, the old copy is put back. From 3 on every command goes on for
+// _kqFtpSession::graceAfterEnd after an end request, and an answer that does not tell
+// whether a rename was done (lost, timed out, cut) is checked with the server (SIZE);
+// whatever is left undone, the next run's listing finds and mends.
+//
+// A server that refuses the new copy's name but takes the page's own gets the pages of
+// the rest of the run under their own names (chosen once, at the first such refusal,
+// and logged once): the old copy goes aside as kqtestFtp-backup.<page> first, and comes
+// back over the page when the upload fails. A new page cut by a failed upload then
+// stands cut until the next run uploads it again.
+//
+// When the server's space does not hold the new copy beside the old one, the old one
+// stays and the run says so; nothing is stored in its place.
+
+#include <QString>
+#include <cstdio>
+#include <optional>
+
+class _kqFtpSession;
+class _kqFtpStepContext;
+
+// The server paths of a page and of its copies, in the page's folder.
+struct _kqFtpPagePaths {
+    QString page, newCopy, oldCopy, backupCopy;
+};
+
+// The paths of the page `name` in the server folder `folder` (a path ending with "/"),
+// or nothing when a path would leave it (logged and counted).
+std::optional<_kqFtpPagePaths> pagePaths(const QString& folder, const QString& folderText, const QString& name,
+                                         _kqFtpStepContext& context);
+
+// Puts the old copy at `copy` back at `page` (RNFR, RNTO), going on for graceAfterEnd
+// after an end request; an answer that does not tell is checked with the server. With
+// `overPage` (a backup copy: the page under its name may be cut) the page is removed
+// first. True when the copy is back; otherwise the failure is logged and counted (the
+// copy stays for the next run to put back).
+bool putBack(const QString& copy, const QString& page, bool overPage, _kqFtpSession& session,
+             _kqFtpStepContext& context);
+
+// Puts the uploads of one run on the server, each whole or not at all.
+class _kqFtpReplacer {
+public:
+    _kqFtpReplacer(_kqFtpSession& session, _kqFtpStepContext& context) : session(session), context(context) {}
+
+    // Puts `file` (read whole, from its start) at paths.page. An upload that does not
+    // stand there whole is logged and counted, and the old copy stays.
+    void put(const _kqFtpPagePaths& paths, FILE* file);
+
+private:
+    // Steps 2 to 5 once the new copy is whole on the server.
+    void renameIn(const _kqFtpPagePaths& paths);
+    // The page stored under its own name, its old copy aside meanwhile. True when it
+    // stands whole.
+    bool storeUnderItsName(const _kqFtpPagePaths& paths, FILE* file);
+    // Logs and counts a failed store of `page` (with or without a server copy, or not
+    // known): when the server's space could not take it beside the old copy, says so,
+    // and removes what it took of the new copy at `cutCopy` (if given).
+    void storeFailed(const QString& page, int result, std::optional<bool> pageHasCopy, const QString& cutCopy);
+    // Removes a copy that is no longer needed; one left stays for the next run.
+    void removeCopy(const QString& path);
+    // Whether mending is still worth a command: the server answers.
+    bool serverAnswers() const;
+
+    _kqFtpSession& session;
+    _kqFtpStepContext& context;
+    bool underItsName = false;  // the server refuses the new copy's name
+};
