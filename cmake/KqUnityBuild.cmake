@@ -11,6 +11,7 @@ set(KQ_UNITY_OFF_TARGETS nodeJsKQScript)
 # the folder that makes it. A configuration without the target skips its entry.
 set(KQ_UNITY_ALONE
   "storage kqOSError.cpp kqTempFile.cpp stats/kqFrameStats.cpp"
+  "network kqJobListTake.cpp"
   "kqRecordsTest records/exchangeRecordsTest.cpp"
   "kqFrameworkTest kqLogLineTest.cpp"
   "kqNetworkTest kqTcpSocketPeerTest.cpp"
