@@ -1,24 +1,24 @@
 #!/usr/bin/env bash
-# Builds the preset "bench", runs every benchmark, one after another, and prints one table
-# of their results (docs/benchmarks.md says how to read it).
+# Builds the benchmarks in the release build, runs every benchmark, one after another, and
+# prints one table of their results (docs/benchmarks.md says how to read it).
 # Usage: scripts/bench.sh [name ...]     (default: every benchmark)
 #
-# A benchmark is a program that kq_add_benchmark builds into build/bench/benchmarks/ (run
+# A benchmark is a program that kq_add_benchmark builds into build/release/benchmarks/ (run
 # without arguments), or a script bench/**/<name>.bench.js (run by node) or
 # bench/**/<name>.bench.py (run by /usr/bin/python3), given the build folder. Each prints
 # its results as lines
 #   BENCH <work>\t<ours>\t<reference>\t<ratio>\t<runs>
-# and exits with 0; its whole output goes to build/bench/results/<name>.log. The table
+# and exits with 0; its whole output goes to build/release/bench-results/<name>.log. The table
 # starts with the machine's processors and its load (the one-minute load average) at the
 # start and at the end: the ratios hold under load, but spreads widen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install.sh
-cmake --preset bench >/dev/null
-cmake --build --preset bench --target benchmarks
+cmake --preset release >/dev/null
+cmake --build --preset release --target benchmarks
 
-build=$PWD/build/bench
-results=$build/results
+build=$PWD/build/release
+results=$build/bench-results
 mkdir -p "$results"
 
 benchmarks=()

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev zlib1g-dev libcurl4-openssl-dev libacl1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm node-typescript

@@ -15,7 +15,7 @@
 // All three give the same sum. The file is written here with Buffer (every sample of every
 // day filled, as a client running for half a year leaves it), compressed by Node's zlib.
 //
-//   node bench/nodejs/clientStats.bench.js [build folder, default build/bench]
+//   node bench/nodejs/clientStats.bench.js [build folder, default build/release]
 
 const fs = require('node:fs');
 const os = require('node:os');
@@ -23,7 +23,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const { alternate, printBench } = require('./benchTiming.js');
 
-const binaryDir = path.resolve(process.argv[2] || path.join(__dirname, '..', '..', 'build', 'bench'));
+const binaryDir = path.resolve(process.argv[2] || path.join(__dirname, '..', '..', 'build', 'release'));
 const kq = require(path.join(binaryDir, 'nodejs', 'nodeJsKQ.node'));
 
 const RUNS = 9;

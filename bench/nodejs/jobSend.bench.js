@@ -10,7 +10,7 @@
 //     and read the same way, for scale.
 // The memory the list holds (and the process's peak) is printed beside the times.
 //
-//   node bench/nodejs/jobSend.bench.js [build folder, default build/bench]
+//   node bench/nodejs/jobSend.bench.js [build folder, default build/release]
 // The farm is the test peer in a child process; the list is fetched in batches before
 // anything is timed.
 
@@ -18,7 +18,7 @@ const path = require('node:path');
 const { startPeer } = require('../../tests/peer/peerProcess.js');
 const { alternate, printBench } = require('./benchTiming.js');
 
-const binaryDir = path.resolve(process.argv[2] || path.join(__dirname, '..', '..', 'build', 'bench'));
+const binaryDir = path.resolve(process.argv[2] || path.join(__dirname, '..', '..', 'build', 'release'));
 const kq = require(path.join(binaryDir, 'nodejsProbe', 'nodeJsKQProbe.node'));
 
 const JOB_COUNT = 30000;

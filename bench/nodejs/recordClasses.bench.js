@@ -1,6 +1,6 @@
 'use strict';
 // The record classes against what their cost model allows at best, in the same run:
-//   node bench/nodejs/recordClasses.bench.js [build folder, default build/release; build/bench works too]
+//   node bench/nodejs/recordClasses.bench.js [build folder, default build/release]
 //
 // Making objects: every object of a record class gets all its accessors as own properties.
 // The reference is a plain JavaScript object given the same number of own enumerable

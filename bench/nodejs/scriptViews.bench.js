@@ -9,14 +9,14 @@
 //     UserSettings floor, the price of crossing into native code);
 //   both against plain data objects holding the same values, for scale.
 //
-//   node bench/nodejs/scriptViews.bench.js [build folder, default build/bench]
+//   node bench/nodejs/scriptViews.bench.js [build folder, default build/release]
 // The farm is the test peer in a child process; only the script work is timed.
 
 const path = require('node:path');
 const { startPeer } = require('../../tests/peer/peerProcess.js');
 const { alternate, printBench } = require('./benchTiming.js');
 
-const binaryDir = path.resolve(process.argv[2] || path.join(__dirname, '..', '..', 'build', 'bench'));
+const binaryDir = path.resolve(process.argv[2] || path.join(__dirname, '..', '..', 'build', 'release'));
 const kq = require(path.join(binaryDir, 'nodejsProbe', 'nodeJsKQProbe.node'));
 
 const USER_COUNT = 2000;

@@ -4,7 +4,10 @@
 // each script block (```js) saved in a folder of its own and run there with node, with the
 // environment the shell blocks exported. The checkout is a view of this source tree whose
 // build/release is the build under test, and everything runs in a network namespace of its
-// own, so that the try farm's fixed port is free and nothing leaves the machine.
+// own, so that the try farm's fixed port is free and nothing leaves the machine, and in a
+// process namespace of its own, so that nothing it started outlives it: the examples' shell
+// ends the try farm and waits for it, and whatever is left when that shell ends (or is
+// killed, as the run's time-out kills it) is killed with it.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -17,8 +20,12 @@ const sourceDir = process.env.KQ_SOURCE_DIR || path.join(__dirname, '..', '..');
 const binaryDir = process.env.KQ_BINARY_DIR || path.join(sourceDir, 'build', 'release');
 const DOCUMENTS = ['README.md', 'docs/script-api.md'];
 // Shell lines that run until they are stopped: started in the background, ready once they
-// print their first line.
+// print their first line (within STARTUP_SECONDS, which a sanitizer build on a busy machine
+// needs), and ended with SIGTERM when the examples end, then with SIGKILL after
+// STOP_SECONDS.
 const LONG_RUNNING = /^node scripts\/tryFarm\.js/;
+const STARTUP_SECONDS = 120;
+const STOP_SECONDS = 10;
 
 function examplesOf(file) {
   const lines = fs.readFileSync(path.join(sourceDir, file), 'utf8').split('\n');
@@ -50,7 +57,17 @@ function runner(examples, folders) {
   const lines = [
     'set -euo pipefail',
     'background=()',
-    'trap \'for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done\' EXIT',
+    'stopBackground() {',
+    '  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done',
+    `  for _ in $(seq ${STOP_SECONDS * 10}); do`,
+    '    alive=',
+    '    for pid in "${background[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done',
+    '    [[ $alive ]] || break',
+    '    sleep 0.1',
+    '  done',
+    '  for pid in "${background[@]}"; do kill -KILL "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done',
+    '}',
+    'trap stopBackground EXIT',
     `cd '${folders.checkout}'`,
   ];
   examples.forEach((example, index) => {
@@ -68,7 +85,8 @@ function runner(examples, folders) {
       }
       const log = `${folders.work}/background${index}.log`;
       lines.push(`${line} > '${log}' 2>&1 &`, 'background+=($!)',
-        `for _ in $(seq 200); do [[ -s '${log}' ]] && break; kill -0 $! || { cat '${log}' >&2; exit 1; }; sleep 0.1; done`,
+        `for _ in $(seq ${STARTUP_SECONDS * 10}); do [[ -s '${log}' ]] && break; kill -0 $! || { cat '${log}' >&2; exit 1; }; sleep 0.1; done`,
+        `[[ -s '${log}' ]] || { echo '${line}: nothing printed within ${STARTUP_SECONDS} s' >&2; exit 1; }`,
         `cat '${log}'`);
     }
   });
@@ -86,10 +104,13 @@ it('every example of README.md and docs/script-api.md runs as written', () => {
     checkoutView(folders.checkout);
     const script = path.join(work, 'examples.sh');
     fs.writeFileSync(script, runner(examples, folders));
-    const run = spawnSync('unshare', ['--map-root-user', '--net', 'bash', '-c', 'ip link set lo up && exec bash "$0"',
-      script], {
+    // The shell is the first process of its process namespace: when it ends, the system
+    // kills every process left in it, and --kill-child kills the shell when unshare dies.
+    const run = spawnSync('unshare', ['--map-root-user', '--net', '--pid', '--fork', '--kill-child', 'bash', '-c',
+      'ip link set lo up && exec bash "$0"', script], {
       encoding: 'utf8',
       timeout: 540000,
+      killSignal: 'SIGKILL',
       env: { ...process.env, HOME: path.join(work, 'home'), PATH: `${process.env.PATH}:/usr/sbin:/sbin` },
     });
     assert.equal(run.status, 0, `${run.error ?? ''}\nthe last example started is the failing one:\n${run.stderr}\n`

@@ -68,7 +68,7 @@ TEST(SocketConnect, unansweredConnectGivesUpAfterTheTimeOut) {
     filler.socket->connectToHost(QStringLiteral("127.0.0.1"), listener.port);
     ASSERT_TRUE(filler.socket->isConnected());
 
-    SocketClient client;
+    SocketClient client(vainWaitTimeoutSeconds);
     client.socket->connectToHost(QStringLiteral("127.0.0.1"), listener.port);
     EXPECT_FALSE(client.socket->isConnected());
     EXPECT_EQ(client.socket->lastError(), QStringLiteral("127.0.0.1 was not found in this network."));
@@ -105,7 +105,7 @@ TEST(SocketConnect, stepsOutOfOrderAreRefused) {
 TEST(SocketConnect, sendThatCannotGoOutGivesUp) {
     const Listener listener(4096);
     ASSERT_NE(listener.port, 0);
-    SocketClient client;
+    SocketClient client(vainWaitTimeoutSeconds);
     client.socket->connectToHost(QStringLiteral("127.0.0.1"), listener.port);
     ASSERT_TRUE(client.socket->isConnected());
     const QByteArray data = randomBytes(8 * 1024 * 1024);

@@ -126,7 +126,8 @@ HostRun runImageHost(const std::vector<std::string>& arguments, const std::vecto
 
 // Every cut of the file, its first n bytes for every n below its size, goes through the
 // test host, and every one must be refused with 4, 12 or 14: never decoded, never
-// another failure.
+// another failure. One host process takes every cut, each in a buffer of its own size; a
+// cut that ends the host (a crash) fails with its length, and a new host goes on after it.
 void expectEveryCutRefused(const std::string& plugin, const std::vector<uint8_t>& file);
 
 // Fields of files built in tests.

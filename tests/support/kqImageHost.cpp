@@ -2,10 +2,16 @@
 // program of the farm does, then writes the pixels as PAM (8-bit) or PFM (float).
 //
 //   kqImageHost <plugin.so> <image> [--float] [-o out.pam|out.pfm]
+//   kqImageHost <plugin.so> <image> [--float] --every-cut-from <n>
 //
 // Exit code: 0 when every call answered rSuccessful, else the failing call's answer;
 // 2 for a usage or host error (no memory for the image included), 3 (rFileFailedToOpen)
 // when the image cannot be read (or is no regular file).
+//
+// With --every-cut-from, one process decodes every cut of the image, its first n bytes for
+// each n from the given one up to below its size, and prints a line "cut <n>: <answer>
+// <description>" for each, the answer being the exit code a run on that cut alone would
+// end with; it exits with 0 once every cut is done. A crash leaves the lines before it.
 
 #include "imageHostSession.h"
 #include "loadedImagePlugin.h"
@@ -16,6 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstddef>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -31,6 +39,7 @@ struct Arguments {
     std::string image;
     std::string output;
     bool floats = false;
+    std::optional<size_t> firstCut;
 };
 
 std::optional<Arguments> parseArguments(int argc, char** argv) {
@@ -40,10 +49,17 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument == "--float") arguments.floats = true;
         else if (argument == "-o" && i + 1 < argc) arguments.output = argv[++i];
+        else if (argument == "--every-cut-from" && i + 1 < argc) {
+            const std::string number = argv[++i];
+            size_t first = 0;
+            const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), first);
+            if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
+            arguments.firstCut = first;
+        }
         else if (argument.starts_with("-")) return std::nullopt;
         else positional.push_back(argument);
     }
-    if (positional.size() != 2) return std::nullopt;
+    if (positional.size() != 2 || (arguments.firstCut && !arguments.output.empty())) return std::nullopt;
     arguments.plugin = positional[0];
     arguments.image = positional[1];
     return arguments;
@@ -77,6 +93,25 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
     return bytes;
 }
 
+// The exit code of a run on the file: the answer of the call that failed, 0 after a decode.
+int exitCodeOf(int loaded, int decoded) {
+    if (loaded != rSuccessful) return loaded;
+    if (decoded == ImageHostSession::hostRefused) return hostError;
+    return decoded == rSuccessful ? 0 : decoded;
+}
+
+// Each cut in a buffer of exactly its size, so that a read past its end is caught where the
+// sanitizers watch; each line goes out at once, so that a crash leaves every one before it.
+void decodeEveryCut(ImageHostSession& session, const std::vector<uint8_t>& file, size_t first, PixelKind kind) {
+    for (size_t size = first; size < file.size(); ++size) {
+        const std::vector<uint8_t> cut(file.begin(), file.begin() + std::ptrdiff_t(size));
+        const int loaded = session.loadHeader(cut);
+        const int decoded = loaded == rSuccessful ? session.decode(kind) : rSuccessful;
+        std::printf("cut %zu: %d %s\n", size, exitCodeOf(loaded, decoded), utf8Text(session.header().description).c_str());
+        std::fflush(stdout);
+    }
+}
+
 int run(const Arguments& arguments) {
     LoadedImagePlugin plugin(arguments.plugin);
     if (!plugin.loaded()) {
@@ -95,6 +130,11 @@ int run(const Arguments& arguments) {
         std::fprintf(stderr, "kqImageHost: cannot read %s\n", arguments.image.c_str());
         return rFileFailedToOpen;
     }
+    const PixelKind kind = arguments.floats ? PixelKind::rgbaFloat : PixelKind::rgba8;
+    if (arguments.firstCut) {
+        decodeEveryCut(session, *file, *arguments.firstCut, kind);
+        return 0;
+    }
     const int loaded = session.loadHeader(*file);
     const _ImageHeader& header = session.header();
     std::printf("imgLoadHeader: %d\ndescription: %s\n", loaded, utf8Text(header.description).c_str());
@@ -102,7 +142,6 @@ int run(const Arguments& arguments) {
     std::printf("image: %d x %d, %d bits per channel, alpha %d\n", header.width, header.height,
                 header.bitsPerChannel, header.hasAlpha);
 
-    const PixelKind kind = arguments.floats ? PixelKind::rgbaFloat : PixelKind::rgba8;
     const int decoded = session.decode(kind);
     if (decoded == ImageHostSession::hostRefused) {
         std::fprintf(stderr, "kqImageHost: no buffer for an image of %d x %d pixels\n", header.width, header.height);
@@ -129,7 +168,9 @@ int run(const Arguments& arguments) {
 int main(int argc, char** argv) {
     const auto arguments = parseArguments(argc, argv);
     if (!arguments) {
-        std::fprintf(stderr, "usage: kqImageHost <plugin.so> <image> [--float] [-o out.pam|out.pfm]\n");
+        std::fprintf(stderr,
+                     "usage: kqImageHost <plugin.so> <image> [--float] [-o out.pam|out.pfm]\n"
+                     "       kqImageHost <plugin.so> <image> [--float] --every-cut-from <n>\n");
         return hostError;
     }
     try {
