@@ -9,12 +9,10 @@
 
 namespace {
 
-constexpr long replyStorageExceeded = 552;
-
 // Whether a failed store may have been refused for space: the server said so, or it
 // ended the connection in the middle (as some do at a quota).
 bool mayLackSpace(int result, long reply) {
-    return reply == replyStorageExceeded || result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR;
+    return reply == _kqFtpSession::replyStorageExceeded || result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR;
 }
 
 // Whether a rename whose answer did not come was done: its source is gone.

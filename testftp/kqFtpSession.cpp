@@ -18,9 +18,6 @@ namespace {
 // between two waits.
 constexpr long pollInterval = 250;  // ms
 
-// The server's reply to a store that its space cannot take.
-constexpr long replyStorageExceeded = 552;
-
 // One transfer of the easy handle on the multi handle: curl_easy_perform's loop, with
 // a second curl_multi_perform after each. When the server's reply to PASV or EPSV has
 // arrived before libcurl first looks for it, libcurl (7.88) reads it in the call that

@@ -117,9 +117,11 @@ public:
     // Whether a file stands at `path`, asked of the server (SIZE, in binary mode, which
     // some servers require): nothing when its answer does not tell.
     std::optional<bool> fileExists(const QString& path, bool evenWhenEnding = false);
-    // The server's reply code (552: its space is used up) to the last operation, or to
-    // the command of it that the server refused; 0 when none came.
+    // The server's reply code to the last operation, or to the command of it that the
+    // server refused; 0 when none came.
     long replyCode() const;
+    // The server's reply to a store that its space cannot take.
+    static constexpr long replyStorageExceeded = 552;
 
     // The error text of the last operation: why a listing was stopped, or libcurl's.
     QString errorText() const;
