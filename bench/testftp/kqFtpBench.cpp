@@ -16,12 +16,12 @@
 //   out, and the runs alternate.
 
 #include "ftpTestServer.h"
+#include "ftpTestTree.h"
 #include "kqBenchTiming.h"
 #include "kqFtpCompare.h"
 #include "kqFtpSync.h"
 #include "kqStringQt.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -237,17 +237,13 @@ double lftpSeconds(const FtpTestServer& server, const QString& commands) {
 void benchMirror() {
     QTemporaryDir work;
     const QString local = work.filePath(QStringLiteral("jobData")), root = work.filePath(QStringLiteral("server"));
-    // Written a day back: a copy uploaded now is up to date for both mirrors.
-    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
     for (int i = 0; i < 2000; ++i) {
         const QString folder = local + QStringLiteral("/job%1").arg(i / 100, 3, 10, QLatin1Char('0'));
         QDir().mkpath(folder);
-        const QString path = folder + QStringLiteral("/index%1.htm").arg(i % 100);
-        writeFile(path, 200 + i % 300);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(dayAgo, QFileDevice::FileModificationTime))
-            fail("cannot date the local tree");
+        writeFile(folder + QStringLiteral("/index%1.htm").arg(i % 100), 200 + i % 300);
     }
+    // A day back: a copy uploaded now is up to date for both mirrors.
+    if (!dateTreeBack(local)) fail("cannot date the local tree");
     QDir().mkpath(root);
     FtpTestServer server(root);
     if (!server.isListening()) fail("the FTP server did not start");

@@ -10,10 +10,10 @@
 
 namespace {
 
-void dateBack(const QString& path) {
+bool dateBack(const QString& path) {
     _kqTime dayAgo(true);
     dayAgo.seconds -= 86400;
-    setFileTime(path, &dayAgo);
+    return setFileTime(path, &dayAgo);
 }
 
 }  // namespace
@@ -37,6 +37,13 @@ void writeDatedBack(const QString& root, const QString& relativePath, Fill fill)
 
 void writeTreeFile(const QString& root, const QString& relativePath, const QByteArray& content) {
     writeDatedBack(root, relativePath, [&](QFile& file) { file.write(content); });
+}
+
+bool dateTreeBack(const QString& root) {
+    bool dated = true;
+    for (QDirIterator files(root, QDir::Files, QDirIterator::Subdirectories); files.hasNext();)
+        dated = dateBack(files.next()) && dated;
+    return dated;
 }
 
 void writeSparseFile(const QString& root, const QString& relativePath, qint64 size) {

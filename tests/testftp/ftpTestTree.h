@@ -14,6 +14,9 @@
 void writeTreeFile(const QString& root, const QString& relativePath, const QByteArray& content);
 // A sparse file of the given size, dated a day back.
 void writeSparseFile(const QString& root, const QString& relativePath, qint64 size);
+// Dates every file below root a day back, as writeTreeFile does; false when one could not
+// be dated.
+bool dateTreeBack(const QString& root);
 
 // Every entry below root: folders as "<dir>", files as their content (files above
 // 64 KiB as "<size> bytes, md5 <hex>").

@@ -16,9 +16,7 @@
 #include "processMemory.h"
 
 #include <QDeadlineTimer>
-#include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -266,12 +264,7 @@ protected:
     void SetUp() override {
         TestFtpProgram::SetUp();
         // A day old: once mirrored, the website is up to date on the server.
-        const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
-        for (QDirIterator files(root + QStringLiteral("/kqJobdata"), QDir::Files, QDirIterator::Subdirectories);
-             files.hasNext();) {
-            QFile file(files.next());
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(dayAgo, QFileDevice::FileModificationTime));
-        }
+        ASSERT_TRUE(dateTreeBack(root + QStringLiteral("/kqJobdata")));
         const auto [code, printed] = run(QStringLiteral("copy"), inRoot());
         ASSERT_EQ(code, 0) << printed.toStdString();
         oldPage = readTree(job()).value(QStringLiteral("index.htm"));
