@@ -100,10 +100,7 @@ void _kqFtpReplacer::renameIn(const _kqFtpPagePaths& paths, int renamed) {
     }
     const int aside = session.rename(paths.page, paths.oldCopy, true);
     if (aside != CURLE_OK) {
-        // Refused: the server renames nothing, and the old copy stays. Not answered: it may
-        // have gone aside all the same.
-        const bool mayBeAside =
-            aside != CURLE_QUOTE_ERROR && (!serverAnswers() || session.fileExists(paths.page, true) != true);
+        const bool mayBeAside = mayHaveGoneAside(aside, paths.page);
         renameFailed(renamed, refusal);
         if (mayBeAside && !putBack(paths.oldCopy, paths.page, false, session, context)) return;
         removeCopy(paths.newCopy);
@@ -134,8 +131,7 @@ bool _kqFtpReplacer::storeUnderItsName(const _kqFtpPagePaths& paths, FILE* file)
     if (*hasCopy) {
         const int aside = session.rename(paths.page, paths.backupCopy, true);
         if (aside != CURLE_OK) {
-            const bool mayBeAside =
-                aside != CURLE_QUOTE_ERROR && (!serverAnswers() || session.fileExists(paths.page, true) != true);
+            const bool mayBeAside = mayHaveGoneAside(aside, paths.page);
             context.transferFailed(session, kqLogWarning, kqlfNone,
                                    QStringLiteral("Unable to upload file to ftp; %1; its old copy cannot go aside: RNFR "
                                                   "%1 RNTO %2; %3! Error #%4")
@@ -180,6 +176,12 @@ void _kqFtpReplacer::storeFailed(const QString& page, int result, std::optional<
 void _kqFtpReplacer::removeCopy(const QString& path) {
     if (session.command("DELE", path) == CURLE_OK) return;
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Unable to remove copy on ftp; %1; %2!").arg(path, session.errorText()));
+}
+
+bool _kqFtpReplacer::mayHaveGoneAside(int result, const QString& page) {
+    // Refused: the server renames nothing, and the old copy stays. Not answered: it may
+    // have gone aside all the same.
+    return result != CURLE_QUOTE_ERROR && (!serverAnswers() || session.fileExists(page, true) != true);
 }
 
 bool _kqFtpReplacer::serverAnswers() const { return !_kqFtpStepContext::serverStoppedAnswering(session); }

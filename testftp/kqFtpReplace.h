@@ -74,6 +74,9 @@ private:
     void storeFailed(const QString& page, int result, std::optional<bool> pageHasCopy, const QString& cutCopy);
     // Removes a copy that is no longer needed; one left stays for the next run.
     void removeCopy(const QString& path);
+    // Whether the page may have gone aside after its rename aside gave `result` (not
+    // OK): the server did not refuse it, and the page is not known to stand.
+    bool mayHaveGoneAside(int result, const QString& page);
     // Whether mending is still worth a command: the server answers.
     bool serverAnswers() const;
 
