@@ -489,9 +489,11 @@ size_t _kqFtpSession::replyCallback(char* data, size_t size, size_t count, void*
     // The last line of a reply, as libcurl tells it: three digits and a blank.
     if (bytes > 3 && digit(0) && digit(1) && digit(2) && data[3] == ' ') {
         const int code = (data[0] - '0') * 100 + (data[1] - '0') * 10 + (data[2] - '0');
+        // The answer to PASS is not kept: it may echo what it was sent.
+        const bool answersPassword = session->reply(0) == 331;
         auto& line = session->lastReply;
         std::memset(line.data(), 0, line.size());
-        std::memcpy(line.data(), data, std::min(bytes, line.size() - 1));
+        if (!answersPassword) std::memcpy(line.data(), data, std::min(bytes, line.size() - 1));
         if (code == 331) session->askedForPassword = true;
         session->replies[session->replyCount % session->replies.size()] = code;
         ++session->replyCount;

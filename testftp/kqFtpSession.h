@@ -141,7 +141,8 @@ public:
 
     // The error text of the last operation: why a listing was stopped, or libcurl's; where
     // libcurl names only the code of the server's refusal ("Access denied: 530"), the
-    // server's own words follow it.
+    // server's own words follow it (but for the answer to PASS, which may echo the
+    // password).
     QString errorText() const;
     // Whether the last operation failed because the network is unreachable.
     bool networkUnreachable() const { return isNetworkUnreachable(easy, result); }
@@ -233,8 +234,8 @@ private:
     int transferReply = 0;      // the reply that ended the data transfer (226), 0 before
     bool afterPreliminary = false;  // a preliminary reply (150) came: the next ends the transfer
     int refusedReply = 0;       // the reply of the refused command (Stop::refused)
-    // The last line of the last reply, cut to the buffer (zeros after it); a server may
-    // echo a password in it, so it is wiped with the connection.
+    // The last line of the last reply, cut to the buffer (zeros after it), none for the
+    // answer to PASS; wiped with the connection.
     std::array<char, 200> lastReply = {};
     bool askedForPassword = false;  // see passwordSent
     // Commands and uploads go to the server as a change to their folder and the name
