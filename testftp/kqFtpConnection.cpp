@@ -163,18 +163,19 @@ bool logIn(const _kqFtpSettings& settings, bool trace, _kqFtpSession& session, _
         return false;
     };
     int result = firstListing(settings, trace, true, session);
-    const int encrypted = result;
     const char* failure = tlsFailure(result);
     if (failure && !session.passwordSent() && serverScheme(settings.fServer) == QLatin1StringView("ftp")) {
+        const bool certificate = result == CURLE_PEER_FAILED_VERIFICATION;
         const QString reason = QLatin1StringView(failure) + QStringLiteral(": ") + session.errorText();
         result = firstListing(settings, trace, false, session);
         if (result == CURLE_LOGIN_DENIED && !session.passwordSent()) {
             QString why = QStringLiteral("the server requires encryption (%1), and %2").arg(session.errorText(), reason);
-            if (encrypted == CURLE_PEER_FAILED_VERIFICATION) why += QStringLiteral("; ") + trustAdvice();
+            if (certificate) why += QStringLiteral("; ") + trustAdvice();
             return failed(why);
         }
-        context.log(kqLogWarning, kqlfNone,
-                    QStringLiteral("%1%2; the login went unencrypted!").arg(reason.first(1).toUpper(), reason.sliced(1)));
+        if (result == CURLE_OK || session.passwordSent())
+            context.log(kqLogWarning, kqlfNone,
+                        QStringLiteral("%1%2; the login went unencrypted!").arg(reason.first(1).toUpper(), reason.sliced(1)));
     }
     if (result == CURLE_OK) return true;
     if (result == CURLE_FAILED_INIT) {

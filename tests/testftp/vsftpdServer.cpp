@@ -98,8 +98,12 @@ VsftpdServer::VsftpdServer(const QString& workFolder, const QString& root, const
             QStringLiteral("anon_root=") + root,
             QStringLiteral("ftp_username=") + QString::fromLocal8Bit(sessionAccount()->pw_name),
             QStringLiteral("secure_chroot_dir=") + empty,
-            // Debian's 3.0.3 sandbox kills sessions on the system calls of newer C libraries.
+            // Debian's 3.0.3 sandbox kills sessions on the system calls of newer C libraries;
+            // namespaces for each session are not what the tests look at, and not every
+            // machine lets a process make them.
             QStringLiteral("seccomp_sandbox=NO"),
+            QStringLiteral("isolate=NO"),
+            QStringLiteral("isolate_network=NO"),
             QStringLiteral("xferlog_enable=YES"),
             QStringLiteral("log_ftp_protocol=YES"),
             QStringLiteral("vsftpd_log_file=") + work + QStringLiteral("/vsftpd.log"),

@@ -28,7 +28,7 @@ public:
     VsftpdServer& operator=(const VsftpdServer&) = delete;
 
     // Why vsftpd cannot run here (no binary, not root), empty when it can: a test skips
-    // with it.
+    // with it, or with errors() when it did not start.
     static QString unavailable();
 
     bool isListening() const { return port > 0; }
