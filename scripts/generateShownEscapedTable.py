@@ -111,6 +111,8 @@ def escaped_ranges():
 
 
 def main():
+    if not os.path.isfile(os.path.join(UCD, "UnicodeData.txt")):
+        sys.exit(f"no Unicode Character Database in {UCD}: apt-get install unicode-data, or name its folder")
     versions = {name: version_of(name) for name in ("DerivedCoreProperties.txt", "Blocks.txt")}
     if len(set(versions.values())) != 1:
         sys.exit(f"the files are of different versions: {versions}")
