@@ -116,7 +116,7 @@ std::optional<QString> folderBelowLogin(const _kqFtpSettings& settings, _kqFtpSe
     if (refusal) {
         context.log(kqLogError, kqlfNoLineBreak,
                     QStringLiteral("Unable to use the login folder of the FTP server; %1; %2!")
-                        .arg(shownName(reported), QLatin1StringView(refusal)));
+                        .arg(bytes ? shownName(QByteArrayView(*bytes)) : QString(), QLatin1StringView(refusal)));
         return std::nullopt;
     }
     const QString login = targetFolder(reported);
