@@ -88,6 +88,9 @@ private:
 
 const QByteArray password(FtpTestServer::password);
 
+// One of the server certificates of TestCertificates.
+using Certificate = const TestCertificates::Server TestCertificates::*;
+
 class FtpSecure : public ::testing::Test, protected MirrorFolders {
 protected:
     void SetUp() override {
@@ -117,7 +120,7 @@ protected:
     }
 
     const TestCertificates certificates{temporary.filePath(QStringLiteral("tls"))};
-    const EnvironmentGuard trusted{_kqFtpSession::caFileVariable, certificates.authority};
+    const EnvironmentGuard authorityTrusted{_kqFtpSession::caFileVariable, certificates.authority};
     const QString captureFile = temporary.filePath(QStringLiteral("capture"));
     const QString commandLog = temporary.filePath(QStringLiteral("commands.log"));
 };
@@ -135,7 +138,6 @@ QStringList passwordCommands(const QString& commandLog) {
 // requires encryption, which ends the run at step 2 with what to do. A server that does
 // not offer TLS is mirrored as it always was.
 TEST_F(FtpSecure, AsksForTlsAndSendsThePasswordInClearOnlyWhereNothingElseCan) {
-    using Certificate = const TestCertificates::Server TestCertificates::*;
     const struct {
         const char* name;
         Certificate certificate;  // null: no TLS
@@ -207,7 +209,6 @@ TEST_F(FtpSecure, AsksForTlsAndSendsThePasswordInClearOnlyWhereNothingElseCan) {
 // server's words.
 TEST_F(FtpSecure, MirrorsToVsftpdOverTlsAndLogsInNowhereElse) {
     if (const QString why = VsftpdServer::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
-    using Certificate = const TestCertificates::Server TestCertificates::*;
     const struct {
         const char* name;
         const char* scheme;
