@@ -1,8 +1,11 @@
 #include "kqText.h"
 
+#include "kqShownEscapedTable.h"
+
 #include <QUtf8StringView>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 QString bool2str(bool value, bool asWord) {
@@ -10,7 +13,16 @@ QString bool2str(bool value, bool asWord) {
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-static bool isWordBreak(QChar c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t'; }
+namespace {
+
+bool isWordBreak(QChar c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t'; }
+
+// "<UTF8" + the UTF-8 bytes of `characters` taken as Latin-1 characters + ">".
+QString utf8Tag(QStringView characters) {
+    return QLatin1String("<UTF8") + QString::fromLatin1(characters.toUtf8()) + QLatin1Char('>');
+}
+
+}  // namespace
 
 QString tagUtf8Words(QString text, bool) {
     if (text.contains(QLatin1String("<UTF8"))) return text;
@@ -24,12 +36,26 @@ QString tagUtf8Words(QString text, bool) {
         while (start > 0 && !isWordBreak(text.at(start - 1))) --start;
         qsizetype end = p;
         while (end < text.size() && !isWordBreak(text.at(end))) ++end;
-        const QString tag = QLatin1String("<UTF8") + QString::fromLatin1(text.mid(start, end - start).toUtf8()) +
-                            QLatin1Char('>');
+        const QString tag = utf8Tag(QStringView(text).sliced(start, end - start));
         text.replace(start, end - start, tag);
         p = start + tag.size();
     }
     return text;
+}
+
+QString tagUtf8Runs(QStringView text) {
+    const auto aboveLatin1 = [](QChar c) { return c.unicode() > 0xFF; };
+    QString tagged;
+    tagged.reserve(text.size());
+    for (qsizetype from = 0; from < text.size();) {
+        const qsizetype start = std::find_if(text.begin() + from, text.end(), aboveLatin1) - text.begin();
+        tagged += text.sliced(from, start - from);
+        if (start == text.size()) break;
+        const qsizetype end = std::find_if_not(text.begin() + start, text.end(), aboveLatin1) - text.begin();
+        tagged += utf8Tag(text.sliced(start, end - start));
+        from = end;
+    }
+    return tagged;
 }
 
 bool kqIsControlCharacter(QChar c) {
@@ -59,11 +85,6 @@ QString kqShownControls(QStringView text) {
 
 namespace {
 
-// The blocks that hold format characters and keep code points unassigned for more.
-bool inFormatBlock(char32_t c) {
-    return (c >= 0x2060 && c <= 0x206F) || (c >= 0xFFF0 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE0FFF);
-}
-
 void appendShown(QString& shown, char32_t c) {
     switch (c) {
     case 0: shown += QLatin1StringView("\\0"); return;
@@ -92,15 +113,10 @@ qsizetype utf8SequenceLength(uchar lead) {
 }  // namespace
 
 bool kqIsShownEscaped(char32_t c) {
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph: return true;
-    case QChar::Other_NotAssigned: return inFormatBlock(c);
-    default: return false;
-    }
+    if (c >= 0x20 && c < 0x7F) return false;  // the most frequent, before the search
+    const auto* after = std::upper_bound(std::begin(kqShownEscapedRanges), std::end(kqShownEscapedRanges), c,
+                                         [](char32_t code, const kqCodePointRange& range) { return code < range.first; });
+    return after != std::begin(kqShownEscapedRanges) && c <= std::prev(after)->last;
 }
 
 QString kqShownText(QStringView text, bool keepLineFeeds) {

@@ -26,8 +26,7 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-// The name stands at the end of a line of the listing, after a blank or a tab, in
-// the bytes it was read from: Latin-1, or UTF-8 for a line that was valid UTF-8.
+// The name stands at the end of a line of the listing, after a blank or a tab.
 bool listedWhole(const QByteArray& listing, const QByteArray& name) {
     for (qsizetype at = listing.indexOf(name); at >= 0; at = listing.indexOf(name, at + 1)) {
         const qsizetype end = at + name.size();
@@ -87,9 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const char forbidden : {'/', '\\'}) check(!name.contains(forbidden));
         // No C0 or C1 control, nor DEL (the entry holds Latin-1 only).
         for (const char c : name) check(uchar(c) >= 0x20 && (uchar(c) < 0x7F || uchar(c) > 0x9F));
-        check(listedWhole(listing, name) || listedWhole(listing, QString::fromLatin1(name).toUtf8()));
-        if (name.startsWith(' '))
-            check(listedAtItsColumn(listing, name) || listedAtItsColumn(listing, QString::fromLatin1(name).toUtf8()));
+        // Listed in UTF-8, the bytes every command sends it as.
+        const QByteArray listedBytes = QString::fromLatin1(name).toUtf8();
+        check(listedWhole(listing, listedBytes));
+        if (name.startsWith(' ')) check(listedAtItsColumn(listing, listedBytes));
         check(!names.contains(name));
         names.insert(name);
         // A name read as a copy of a replaced page names that page: its copy name is this one.

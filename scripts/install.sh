@@ -7,9 +7,9 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev zlib1g-dev libcurl4-openssl-dev libacl1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
   nodejs npm node-typescript
-  python3 python3-pyftpdlib python3-pil python3-numpy python3-openimageio lftp
+  python3 python3-pyftpdlib python3-openssl python3-pil python3-numpy python3-openimageio lftp
   imagemagick openimageio-tools faketime tzdata
   xvfb xauth fonts-dejavu-core iproute2
 )
@@ -26,11 +26,26 @@ if command -v node >/dev/null && command -v npm >/dev/null; then
   missing=("${keep[@]}")
 fi
 
+sudo_cmd=()
+[[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
 if ((${#missing[@]})); then
-  sudo_cmd=()
-  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# Debian's vsftpd for the FTP mirror's tests, unpacked from its package into the build folder
+# and not installed (an installed one would start its service on port 21). The tests skip,
+# saying why, where it is missing.
+servers=build/debian-servers
+if [[ ! -x $servers/usr/sbin/vsftpd ]]; then
+  download=$(mktemp -d)
+  if (cd "$download" && { apt-get download vsftpd >/dev/null 2>&1 ||
+    { "${sudo_cmd[@]}" apt-get update >/dev/null && apt-get download vsftpd >/dev/null; }; }); then
+    mkdir -p "$servers" && dpkg -x "$download"/vsftpd_*.deb "$servers"
+  else
+    echo "install.sh: could not download vsftpd; the tests that need it will be skipped" >&2
+  fi
+  rm -rf "$download"
 fi
 
 if [[ ! -d node_modules/node-addon-api || ! -d node_modules/node-api-headers ]]; then

@@ -110,13 +110,74 @@ std::optional<QString> folderBelowLogin(const _kqFtpSettings& settings, _kqFtpSe
     if (const char* refusal = loginFolderRefusal(bytes)) {
         context.log(kqLogError, kqlfNoLineBreak,
                     QStringLiteral("Unable to use the login folder of the FTP server; %1; %2!")
-                        .arg(shownName(reported), QLatin1StringView(refusal)));
+                        .arg(bytes ? shownName(QByteArrayView(*bytes)) : QString(), QLatin1StringView(refusal)));
         return std::nullopt;
     }
     const QString login = targetFolder(reported);
     session.setLoginFolder(login);
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("login folder; %1!").arg(login));
     return login + settings.fPath.sliced(1);
+}
+
+// Why an encrypted connection failed before the login, for the TLS failures after which
+// an ftp:// login may go without it; null for every other result.
+const char* tlsFailure(int result) {
+    switch (result) {
+    case CURLE_PEER_FAILED_VERIFICATION: return "the server's certificate could not be verified";
+    case CURLE_SSL_CONNECT_ERROR: return "the encrypted connection could not be made";
+    default: return nullptr;
+    }
+}
+
+// What a user does about a certificate that could not be verified.
+QString trustAdvice() {
+    return QStringLiteral("the server's certificate must be trusted, in the system's certificate store or in the file "
+                          "%1 names")
+        .arg(QLatin1StringView(_kqFtpSession::caFileVariable));
+}
+
+// The first operation of the connection: login, "SYST" and the listing of the target
+// folder, below the login folder.
+int firstListing(const _kqFtpSettings& settings, bool trace, bool askForTls, _kqFtpSession& session) {
+    if (!session.open(settings, askForTls)) return CURLE_FAILED_INIT;
+    session.trace = trace;
+    session.logReceived = true;
+    return session.list(settings.fPath, nullptr, nullptr, "SYST");
+}
+
+// Opens the connection and logs in, encrypted where the server offers TLS. When it
+// agreed to TLS but the encrypted connection failed (its certificate could not be
+// verified), the password has not gone out: an ftp:// login goes again without TLS,
+// said once, and a server that refuses it before the password requires encryption.
+bool logIn(const _kqFtpSettings& settings, bool trace, _kqFtpSession& session, _kqFtpStepContext& context) {
+    const auto failed = [&](const QString& why) {
+        context.log(kqLogError, kqlfNoLineBreak,
+                    QStringLiteral("Unable to connect to FTP or ftp directory not right %1;   %2!")
+                        .arg(serverForLog(settings), why));
+        return false;
+    };
+    int result = firstListing(settings, trace, true, session);
+    const char* failure = tlsFailure(result);
+    if (failure && !session.passwordSent() && serverScheme(settings.fServer) == QLatin1StringView("ftp")) {
+        const bool certificate = result == CURLE_PEER_FAILED_VERIFICATION;
+        const QString reason = QLatin1StringView(failure) + QStringLiteral(": ") + session.errorText();
+        result = firstListing(settings, trace, false, session);
+        if (result == CURLE_LOGIN_DENIED && !session.passwordSent()) {
+            QString why = QStringLiteral("the server requires encryption (%1), and %2").arg(session.errorText(), reason);
+            if (certificate) why += QStringLiteral("; ") + trustAdvice();
+            return failed(why);
+        }
+        if (result == CURLE_OK || session.passwordSent())
+            context.log(kqLogWarning, kqlfNone,
+                        QStringLiteral("%1%2; the login went unencrypted!").arg(reason.first(1).toUpper(), reason.sliced(1)));
+    }
+    if (result == CURLE_OK) return true;
+    if (result == CURLE_FAILED_INIT) {
+        context.log(kqLogError, kqlfNoLineBreak, QStringLiteral("Unable to initialise FTP!"));
+        return false;
+    }
+    if (result == CURLE_PEER_FAILED_VERIFICATION) return failed(session.errorText() + QStringLiteral("; ") + trustAdvice());
+    return failed(session.errorText());
 }
 
 }  // namespace
@@ -127,20 +188,7 @@ std::optional<_kqFtpConnected> connectToServer(const _kqFtpSettings& settings, b
     if (context.abortRequested()) return std::nullopt;
     disconnectFromServer(session, context);
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Connecting to FTP %1 ...").arg(serverForLog(settings)));
-    if (!session.open(settings)) {
-        context.log(kqLogError, kqlfNoLineBreak, QStringLiteral("Unable to initialise FTP!"));
-        return std::nullopt;
-    }
-    session.trace = trace;
-    session.logReceived = true;
-
-    // Login, "SYST" and the listing of the target folder, below the login folder.
-    if (session.list(settings.fPath, nullptr, nullptr, "SYST") != CURLE_OK) {
-        context.log(kqLogError, kqlfNoLineBreak,
-                    QStringLiteral("Unable to connect to FTP or ftp directory not right %1;   %2!")
-                        .arg(serverForLog(settings), session.errorText()));
-        return std::nullopt;
-    }
+    if (!logIn(settings, trace, session, context)) return std::nullopt;
     std::optional<QString> serverFolder = folderBelowLogin(settings, session, context);
     if (!serverFolder) return std::nullopt;
     const std::optional<int64_t> offset = measureClockOffset(settings, *serverFolder, clock, session, context, scratch);

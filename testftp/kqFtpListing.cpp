@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QUtf8StringView>
 #include <algorithm>
 #include <ctime>
 #include <vector>
@@ -216,12 +217,23 @@ void _kqFtpListingReader::finish() {
 bool _kqFtpListingReader::readLine(QByteArrayView bytes) {
     if (bytes.endsWith('\r')) bytes.chop(1);
     Parsed parsed;
-    const QString line = listedName(bytes);  // its other fields are ASCII
+    const bool utf8 = QUtf8StringView(bytes).isValidUtf8();
+    const QString line = listedName(bytes);  // the fields that are read are ASCII
     if (!parseLine(line, clock, parsed)) return true;
     // Every Unix listing holds "." and "..": they are no entries, and no fault.
     if (parsed.name == u"." || parsed.name == u"..") return true;
-    if (const char* reason = nameRefusal(parsed.name)) {
-        refuse(parsed.name.toString(), reason);
+    QString name = parsed.name.toString();
+    if (!utf8) {
+        // Another field may be what is no UTF-8 (an owner's name in Latin-1): the name's
+        // own bytes decide.
+        const QByteArray nameBytes = name.toLatin1();
+        if (const char* reason = nameBytesRefusal(nameBytes)) {
+            refuse(nameBytes, reason);
+            return true;
+        }
+        name = QString::fromUtf8(nameBytes);
+    } else if (const char* reason = nameRefusal(name)) {
+        refuse(name.toUtf8(), reason);
         return true;
     }
     _FtpFileEntry* entry = list.append();
@@ -230,11 +242,11 @@ bool _kqFtpListingReader::readLine(QByteArrayView bytes) {
     entry->size = uint32_t(parsed.size);
     entry->isDir = parsed.isDir ? 1 : 0;
     entry->dayOnly = parsed.dayOnly ? 1 : 0;
-    entry->name = parsed.name.toString();
+    entry->name = name;
     return true;
 }
 
-void _kqFtpListingReader::refuse(const QString& name, const char* reason) {
+void _kqFtpListingReader::refuse(const QByteArray& name, const char* reason) {
     ++refused;
     if (refusedKept.size() < maxRefusedNamesKept) refusedKept.append({name, reason});
 }
@@ -254,7 +266,7 @@ void _kqFtpListingReader::refuseNamesListedTwice() {
     int kept = first;
     for (int i = first; i < end; ++i) {
         if (twice[size_t(i - first)]) {
-            refuse(entries[i].name.toQString(), "listed twice");
+            refuse(entries[i].name.toQString().toUtf8(), "listed twice");
             continue;
         }
         if (kept != i) entries[kept] = entries[i];

@@ -19,22 +19,23 @@ struct _kqFtpListingClock {
 // The clock of a run that starts at `now` (seconds since 1970).
 _kqFtpListingClock listingClockAt(int64_t now);
 
-// A listed name that was not made an entry, and why (see nameRefusal).
+// A listed name that was not made an entry, as its bytes, and why (see nameBytesRefusal).
 struct _kqFtpRefusedName {
-    QString name;
+    QByteArray name;
     const char* reason;
 };
 
 // Reads one listing as it arrives, block by block, and appends one entry per accepted
 // line, with an empty folder. Lines are separated by "\n" ("\r\n" allowed); lines that
 // are no entry ("total 12", ".", "..", symbolic links, anything unreadable, lines longer
-// than 4096 bytes) are skipped. Names are taken as UTF-8 when they are valid UTF-8, else
-// as Latin-1, exactly as listed: the name is the rest of the line from its column, one
-// blank after the date (Unix) or the size, ten after "<DIR>" (DOS), so that a name that
-// begins with blanks keeps them.
+// than 4096 bytes) are skipped. Names are taken exactly as listed: the name is the rest of
+// the line from its column, one blank after the date (Unix) or the size, ten after "<DIR>"
+// (DOS), so that a name that begins with blanks keeps them.
 //
-// A name that nameRefusal refuses is no entry but a refused name, and so are names
-// listed more than once in the listing (one of them would be acted on for the other).
+// A name that nameBytesRefusal refuses is no entry but a refused name: among them a name
+// whose bytes are not UTF-8 ("caf\xe9.htm"), which every command would send as another
+// name (commands go out in UTF-8). So are names listed more than once in the listing (one
+// of them would be acted on for the other).
 //
 // Unix times carry no zone: they are read as local standard time. An "hh:mm" entry has
 // no year: it is dated in the current year, or in the year before when that date would
@@ -64,7 +65,7 @@ public:
 
 private:
     bool readLine(QByteArrayView line);
-    void refuse(const QString& name, const char* reason);
+    void refuse(const QByteArray& name, const char* reason);
     void refuseNamesListedTwice();
 
     _kqFtpListingClock clock;

@@ -149,7 +149,7 @@ std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext&
         const bool isDir = S_ISDIR(info.st_mode);
         if (!isTakenLocally(settings, folder, name, isDir, info.st_size)) continue;
         // The server would hold it under another name, or in another folder.
-        if (const char* reason = localNameRefusal(nameBytes)) {
+        if (const char* reason = nameBytesRefusal(nameBytes)) {
             refuseEntry(QStringLiteral("Local name refused"), QLatin1StringView(reason));
             continue;
         }

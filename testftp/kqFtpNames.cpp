@@ -33,7 +33,7 @@ const char* nameRefusal(QStringView name) {
     return nullptr;
 }
 
-const char* localNameRefusal(QByteArrayView bytes) {
+const char* nameBytesRefusal(QByteArrayView bytes) {
     if (!QUtf8StringView(bytes).isValidUtf8()) return "not valid UTF-8";
     return nameRefusal(QString::fromUtf8(bytes));
 }

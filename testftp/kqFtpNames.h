@@ -30,7 +30,7 @@ constexpr int kqFtpMaxFolderDepth = 32;
 // (the field would hold another name).
 const char* nameRefusal(QStringView name);
 
-// The name a listing gives for a name's bytes: UTF-8 when they are valid UTF-8, else
+// The text of a listing line's or a name's bytes: UTF-8 when they are valid UTF-8, else
 // Latin-1 (the bytes as they are).
 QString listedName(QByteArrayView bytes);
 
@@ -39,10 +39,10 @@ QString listedName(QByteArrayView bytes);
 // which trimming functions and servers may drop.
 bool isNameBlank(QChar c);
 
-// Why a local name, as its bytes, cannot be an entry, or null when it can: bytes that
-// are not valid UTF-8 ("caf\xe9.htm": the server would hold the name a listing gives
-// for them, another), else nameRefusal of the name they spell.
-const char* localNameRefusal(QByteArrayView bytes);
+// Why a name, as its bytes (local or listed), cannot be an entry, or null when it can:
+// bytes that are not valid UTF-8 ("caf\xe9.htm": names go out in UTF-8, so the server
+// would be sent another name), else nameRefusal of the name they spell.
+const char* nameBytesRefusal(QByteArrayView bytes);
 
 // Why the server folder `fPath` is refused, or null when it is a plain path: folder
 // names separated by "/" (a "/" at either end and doubled ones are allowed). Refused:

@@ -94,7 +94,7 @@ bool listFolder(const QString& serverFolder, const _kqFtpListingClock& clock, co
         return false;
     }
     for (const _kqFtpRefusedName& refused : reader.refusedNames())
-        context.refuse(QStringLiteral("Remote name refused"), *path + shownName(refused.name),
+        context.refuse(QStringLiteral("Remote name refused"), *path + shownName(QByteArrayView(refused.name)),
                        QLatin1StringView(refused.reason));
     if (const int unshown = reader.refusedCount() - int(reader.refusedNames().size()); unshown > 0) {
         context.log(kqLogWarning, kqlfNone, QStringLiteral("%1 more remote names refused in %2!").arg(unshown).arg(*path));

@@ -169,8 +169,10 @@ void _kqFtpReplacer::storeFailed(const QString& page, int result, std::optional<
             : why;
     context.transferFailed(session, kqLogWarning, kqlfNone,
                            QStringLiteral("Unable to upload file to ftp; %1; %2! Error #%3").arg(page, reason).arg(result));
-    // What it took of the new copy fills the space the next uploads need.
-    if (space && !cutCopy.isEmpty()) removeCopy(cutCopy);
+    // What it took of the new copy fills the space the next uploads need; and a server
+    // that failed the store with an answer may have made the copy before it did (vsftpd,
+    // when the data connection's TLS fails).
+    if (!cutCopy.isEmpty() && (space || session.replyCode() >= 400)) removeCopy(cutCopy);
 }
 
 void _kqFtpReplacer::removeCopy(const QString& path) {

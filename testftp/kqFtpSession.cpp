@@ -2,12 +2,14 @@
 
 #include "kqFtpListing.h"
 #include "kqFtpText.h"
+#include "kqText.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string.h>
 #include <type_traits>
 
 static_assert(std::is_same_v<curl_off_t, int64_t>, "the progress callback's byte counts");
@@ -83,7 +85,7 @@ _kqFtpSession::_kqFtpSession(LogFunction logFunction, EndRequest endRequest)
 
 _kqFtpSession::~_kqFtpSession() { close(); }
 
-bool _kqFtpSession::open(const _kqFtpSettings& settings) {
+bool _kqFtpSession::open(const _kqFtpSettings& settings, bool askForTls) {
     close();
     easy = curl_easy_init();
     multi = curl_multi_init();
@@ -97,6 +99,7 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings) {
     wholePathsSettled.clear();
     endSeen.invalidate();
     timeouts = allTimeouts = 0;
+    askedForPassword = false;
     std::memset(errorBuffer, 0, sizeof(errorBuffer));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -111,8 +114,20 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings) {
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &_kqFtpSession::progressCallback);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    // A server written without a port is reached on the configured one.
-    if (serverPort(settings.fServer) < 0) curl_easy_setopt(easy, CURLOPT_PORT, long(settings.fServerPort));
+    // No other protocol: a mistyped scheme must not send the login elsewhere.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "ftp,ftps");
+    curl_easy_setopt(easy, CURLOPT_USE_SSL, askForTls ? long(CURLUSESSL_TRY) : long(CURLUSESSL_NONE));
+    curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_DEFAULT) | long(CURL_SSLVERSION_MAX_TLSv1_2));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Besides the system's store (libcurl's certificate folder).
+    if (const QByteArray caFile = qgetenv(caFileVariable); !caFile.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
+    // A server written without a port is reached on the configured one, or its scheme's.
+    if (serverPort(settings.fServer) < 0)
+        curl_easy_setopt(easy, CURLOPT_PORT, long(serverPortFor(settings.fServer, settings.fServerPort)));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(easy, CURLOPT_FTP_RESPONSE_TIMEOUT, 7L);
     // A transfer may take as long as it needs while it moves: it fails after 10 seconds
@@ -150,6 +165,7 @@ void _kqFtpSession::close() {
     multi = nullptr;
     easy = nullptr;
     wipe(server);  // it may carry a login
+    explicit_bzero(lastReply.data(), lastReply.size());
     wipe(url);
 }
 
@@ -426,7 +442,13 @@ QString _kqFtpSession::errorText() const {
     if (stopped == Stop::endRequested) return QStringLiteral("stopped: the run was told to end");
     if (stopped == Stop::outsideLogin) return QStringLiteral("the path lies outside the login folder");
     if (stopped == Stop::refused) return QStringLiteral("QUOT command failed with %1").arg(refusedReply, 3, 10, QChar(u'0'));
-    return QString::fromLatin1(errorBuffer, qstrnlen(errorBuffer, sizeof(errorBuffer) - 6));
+    const QString text = QString::fromLatin1(errorBuffer, qstrnlen(errorBuffer, sizeof(errorBuffer) - 6));
+    const int code = reply(0);
+    if (code < 400 || !text.endsWith(QString::number(code))) return text;
+    // The reply's line as the server wrote it, after its code and blank.
+    const QByteArrayView words(lastReply.data() + 4, qsizetype(qstrnlen(lastReply.data() + 4, lastReply.size() - 4)));
+    if (words.trimmed().isEmpty()) return text;
+    return text + QStringLiteral(" (") + kqShownControls(QString::fromUtf8(words.trimmed())) + u')';
 }
 
 bool _kqFtpSession::stopsNow() {
@@ -467,6 +489,12 @@ size_t _kqFtpSession::replyCallback(char* data, size_t size, size_t count, void*
     // The last line of a reply, as libcurl tells it: three digits and a blank.
     if (bytes > 3 && digit(0) && digit(1) && digit(2) && data[3] == ' ') {
         const int code = (data[0] - '0') * 100 + (data[1] - '0') * 10 + (data[2] - '0');
+        // The answer to PASS is not kept: it may echo what it was sent.
+        const bool answersPassword = session->reply(0) == 331;
+        auto& line = session->lastReply;
+        std::memset(line.data(), 0, line.size());
+        if (!answersPassword) std::memcpy(line.data(), data, std::min(bytes, line.size() - 1));
+        if (code == 331) session->askedForPassword = true;
         session->replies[session->replyCount % session->replies.size()] = code;
         ++session->replyCount;
         // A preliminary reply (150) opens a data transfer; the next reply ends it.

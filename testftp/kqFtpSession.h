@@ -70,10 +70,22 @@ public:
     _kqFtpSession(const _kqFtpSession&) = delete;
     _kqFtpSession& operator=(const _kqFtpSession&) = delete;
 
+    // The environment variable that names a file of certificates (PEM) trusted besides
+    // the system's certificate store.
+    static constexpr const char* caFileVariable = "SSL_CERT_FILE";
+
     // Makes the handles for `settings.fServer` (a URL without folder) with the login,
     // proxy and port of the settings; the connection itself is made by the first
-    // operation. False when libcurl cannot make them.
-    bool open(const _kqFtpSettings& settings);
+    // operation. Only ftp:// and ftps:// reach a server. An ftps:// connection is
+    // encrypted (TLS) from its start; an ftp:// one asks the server for TLS (AUTH TLS)
+    // unless `askForTls` is false, and is encrypted when the server agrees. The server's
+    // certificate and name are verified (the system's certificate store, and the file
+    // caFileVariable names); one that fails ends the operation before the login. TLS
+    // goes up to version 1.2: servers that want the data connection to take up the
+    // control connection's TLS session (vsftpd's "522 SSL connection failed: session
+    // reuse required") refuse libcurl's data connections under TLS 1.3 now and then.
+    // False when libcurl cannot make the handles.
+    bool open(const _kqFtpSettings& settings, bool askForTls = true);
     bool isOpen() const { return easy != nullptr; }
     // Ends the connection (QUIT, traced when `trace` is set) and frees the handles. Once
     // an end is requested the connection is dropped without QUIT, whose answer a server
@@ -123,7 +135,14 @@ public:
     // The server's reply to a store that its space cannot take.
     static constexpr long replyStorageExceeded = 552;
 
-    // The error text of the last operation: why a listing was stopped, or libcurl's.
+    // Whether the server asked for the password (331) since the connection opened: then
+    // libcurl sent it.
+    bool passwordSent() const { return askedForPassword; }
+
+    // The error text of the last operation: why a listing was stopped, or libcurl's; where
+    // libcurl names only the code of the server's refusal ("Access denied: 530"), the
+    // server's own words follow it (but for the answer to PASS, which may echo the
+    // password).
     QString errorText() const;
     // Whether the last operation failed because the network is unreachable.
     bool networkUnreachable() const { return isNetworkUnreachable(easy, result); }
@@ -215,6 +234,10 @@ private:
     int transferReply = 0;      // the reply that ended the data transfer (226), 0 before
     bool afterPreliminary = false;  // a preliminary reply (150) came: the next ends the transfer
     int refusedReply = 0;       // the reply of the refused command (Stop::refused)
+    // The last line of the last reply, cut to the buffer (zeros after it), none for the
+    // answer to PASS; wiped with the connection.
+    std::array<char, 200> lastReply = {};
+    bool askedForPassword = false;  // see passwordSent
     // Commands and uploads go to the server as a change to their folder and the name
     // alone: the server refused a path sent whole and took it so.
     bool inFolders = false;

@@ -5,6 +5,7 @@
 // of globalconfig.ini that fills it. The passwords and the URLs (which may carry a login)
 // are secret texts: every copy wipes them when it goes.
 
+#include "kqFtpText.h"
 #include "kqSecretText.h"
 
 #include <QString>
@@ -13,7 +14,7 @@ struct _kqFtpSettings {
     bool fFtpUpload = false;  // whether requests that do not override it run (read by the worker)
 
     _kqSecretText fServer;    // URL or host name; a port may be written in it
-    int fServerPort = 21;     // shown in the connect messages
+    int fServerPort = kqFtpDefaultPort;  // used when fServer names no port (serverPortFor)
     QString fUser;
     _kqSecretText fPass;      // plain text (the window unscrambles the stored value)
 

@@ -7,6 +7,21 @@
 #include "kqLogLevels.h"
 #include "kqText.h"
 
+namespace {
+
+// Why a server URL of this scheme is refused, or null for FTP (ftp://, encrypted where the
+// server offers it, and ftps://). The mirror's replacement, mending and refusals are built
+// on FTP's reply codes, which SFTP's commands do not give.
+const char* schemeRefusal(const QString& scheme) {
+    if (scheme == QLatin1StringView("ftp") || scheme == QLatin1StringView("ftps")) return nullptr;
+    if (scheme == QLatin1StringView("sftp"))
+        return "SFTP is not supported, nothing was sent: the mirror speaks FTP, use ftp:// (encrypted where the "
+               "server offers TLS) or ftps://";
+    return "the scheme is not FTP, nothing was sent: use ftp:// (encrypted where the server offers TLS) or ftps://";
+}
+
+}  // namespace
+
 std::optional<_kqFtpSettings> settingsForRun(_kqFtpSettings requested, _kqFtpStepContext& context) {
     QString& local = requested.localFolder;
     local.replace(u'\\', u'/');
@@ -29,6 +44,12 @@ std::optional<_kqFtpSettings> settingsForRun(_kqFtpSettings requested, _kqFtpSte
         return std::nullopt;
     };
     if (kqHasControlCharacter(requested.fServer.text())) return refuseHost("server", shownUrl(requested.fServer));
+    // Only FTP reaches libcurl: a password must never go to a server of another protocol.
+    if (const char* reason = schemeRefusal(serverScheme(requested.fServer))) {
+        context.refuse(QStringLiteral("fServer refused"),
+                       serverWithPort(shownUrl(requested.fServer), requested.fServerPort), QLatin1StringView(reason));
+        return std::nullopt;
+    }
     // Transfers would go to the URL's folder, commands to fPath below the login folder.
     if (serverNamesFolder(requested.fServer)) {
         context.refuse(QStringLiteral("fServer refused"), shownUrl(requested.fServer),

@@ -206,8 +206,22 @@ int serverPort(const QString& server) {
     return isNumber && port >= 0 && port <= 65535 ? port : -1;
 }
 
-QString serverWithPort(const QString& server, int port) {
-    return serverPort(server) < 0 ? server + u':' + QString::number(port) : server;
+QString serverScheme(const QString& server) {
+    const qsizetype end = server.indexOf(schemeEnd);
+    return end < 0 ? QString() : server.first(end).toLower();
+}
+
+int serverPortFor(const QString& server, int configured) {
+    if (const int own = serverPort(server); own >= 0) return own;
+    if (configured != kqFtpDefaultPort) return configured;
+    const QString scheme = serverScheme(server);
+    if (scheme == QLatin1StringView("ftps")) return 990;
+    if (scheme == QLatin1StringView("sftp")) return 22;
+    return configured;
+}
+
+QString serverWithPort(const QString& server, int configured) {
+    return serverPort(server) < 0 ? server + u':' + QString::number(serverPortFor(server, configured)) : server;
 }
 
 bool serverNamesFolder(const QString& server) {

@@ -38,11 +38,22 @@ QString urlPassword(const QString& url);
 // copy of it.
 QString shownUrl(const QString& url);
 
+// The FTP port: fServerPort's default.
+constexpr int kqFtpDefaultPort = 21;
+
+// The scheme of a server URL in lower case ("ftps" for "FTPS://host"), empty when it names
+// none.
+QString serverScheme(const QString& server);
 // The port written in a server URL ("ftp://user:pw@host:2121", "host:2121"), -1 when it
 // names none.
 int serverPort(const QString& server);
-// The server as the connect lines show it: with `port` unless it names its own.
-QString serverWithPort(const QString& server, int port);
+// The port a server URL is reached on: the one it names; else `configured` (fServerPort),
+// unless that is the FTP default and the scheme has a port of its own (990 for ftps://, 22
+// for sftp://).
+int serverPortFor(const QString& server, int configured);
+// The server as the connect lines show it: with the port it is reached on (serverPortFor)
+// unless it names its own.
+QString serverWithPort(const QString& server, int configured);
 // Whether a server URL names a folder after its host ("ftp://host/www"; a "/" alone
 // names none).
 bool serverNamesFolder(const QString& server);

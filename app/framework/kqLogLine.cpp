@@ -25,7 +25,7 @@ QString levelTag(int level) {
 
 QString kqFormatLogLine(int level, int flags, const QString& text, QChar separator, const QString& timeOfDay) {
     // Shown escaped before the tagging, whose bytes would read as characters of their own.
-    QString message = tagUtf8Words(kqShownText(text, true));
+    QString message = tagUtf8Runs(kqShownText(text, true));
     const bool raw = hasLogFlag(flags, kqlfRaw);
 
     QString head;

@@ -9,10 +9,10 @@
 // Tags of the levels 0, 1 and 2; other levels get four blanks.
 inline constexpr const char* kqCriticalTag = "CRF (CRITICAL FAILURE) - ";
 
-// The line of one log message; timeOfDay is "hh:mm.ss". Control and format characters
-// are shown escaped as kqShownText shows them ("\t", "\xad", "\u202e"), line feeds
-// aside; words with other characters above U+00FF are then tagged ("<UTF8...>") so that
-// the line survives an 8-bit file.
+// The line of one log message; timeOfDay is "hh:mm.ss". Control, format and invisible
+// characters are shown escaped as kqShownText shows them ("\t", "\xad", "\u202e"), line
+// feeds aside; each run of other characters above U+00FF is then tagged alone
+// ("/site/<UTF8...>.htm;", tagUtf8Runs) so that the line survives an 8-bit file.
 QString kqFormatLogLine(int level, int flags, const QString& text, QChar separator, const QString& timeOfDay);
 
 // A line as a message box shows it: "; " and the like end a line, "()" goes.

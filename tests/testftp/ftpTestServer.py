@@ -24,7 +24,13 @@ that begins with "." and --refuse-names REGEX one that matches REGEX, --quota BY
 answers 552 once the files below ROOT would pass BYTES (the upload is cut there).
 And faults: --stall-after-renames N answers nothing more once the Nth rename is done,
 --lose-rename-answer N does the Nth rename but never answers it (the client gives up
-and connects again), --refuse-stores-in FOLDER refuses every upload into FOLDER.
+and connects again), --refuse-stores-in FOLDER refuses every upload into FOLDER,
+--fail-stores-with REPLY creates the file of every upload but the probe, says "150" and
+then REPLY without taking its data (as vsftpd does when the data connection's TLS fails:
+"522 SSL connection failed: session reuse required").
+
+Encryption: --tls PEM (a certificate and its key) offers TLS (AUTH TLS) with that
+certificate, --tls-required refuses a login and data connections without it.
 """
 import argparse
 import ctypes
@@ -37,7 +43,8 @@ import time
 from ftpCommandLog import CommandLog
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler, _FileReadWriteError
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler, TLS_DTPHandler, TLS_FTPHandler, \
+    _FileReadWriteError
 from pyftpdlib.servers import FTPServer
 
 parser = argparse.ArgumentParser()
@@ -63,6 +70,9 @@ parser.add_argument("--stall-after-renames", type=int, default=0)
 parser.add_argument("--lose-rename-answer", type=int, default=0)
 parser.add_argument("--refuse-stores-in")
 parser.add_argument("--refuse-folder-paths", default="")
+parser.add_argument("--fail-stores-with")
+parser.add_argument("--tls")
+parser.add_argument("--tls-required", action="store_true")
 parser.add_argument("--log")
 options = parser.parse_args()
 command_log = CommandLog(options.log)
@@ -152,13 +162,23 @@ class DosFS(SkewedFS):
             yield ("%s %s %s\r\n" % (when, size, name)).encode("utf8", self.cmd_channel.unicode_errors)
 
 
+class EarlyHandshakeDTPHandler(TLS_DTPHandler):
+    """Takes a data connection's TLS handshake that comes before the command it serves (as
+    libcurl's does), where pyftpdlib would take the early bytes for a disconnection."""
+
+    def readable(self):
+        if not self.receive and not self._initialized:
+            return self._ssl_accepting or self._ssl_want_read
+        return super().readable()
+
+
 def refused_name(path):
     name = os.path.basename(path)
     return (options.refuse_dot_names and name.startswith(".")) or \
         (options.refuse_names is not None and re.search(options.refuse_names, name))
 
 
-class Handler(FTPHandler):
+class Handler(TLS_FTPHandler if options.tls else FTPHandler):
     stores = 0
     stalled = False
     store_commands = 0
@@ -197,6 +217,13 @@ class Handler(FTPHandler):
             return
         if options.refuse_stores_in and self.fs.fs2ftp(os.path.dirname(file)) == options.refuse_stores_in:
             self.respond("550 Uploads refused in this folder.")
+            return
+        if options.fail_stores_with and os.path.basename(file) != "ftptimer":
+            self.fs.open(file, "wb").close()
+            self.respond("150 Ok to send data.")
+            if self.data_channel is not None:
+                self.data_channel.close()
+            self.respond(options.fail_stores_with)
             return
         return super().ftp_STOR(file, mode)
 
@@ -252,6 +279,13 @@ if options.slow_uploads:
     Handler.dtp_handler = ThrottledDTPHandler
 if options.quota:
     Handler.dtp_handler = QuotaDTPHandler
+if options.tls:
+    Handler.certfile = options.tls
+    Handler.tls_control_required = Handler.tls_data_required = options.tls_required
+    # Data connections take up the control connection's TLS session, as clients do
+    # (OpenSSL refuses a session taken up without a context for it).
+    Handler.get_ssl_context().set_session_id(b"kqtestFtp")
+    Handler.dtp_handler = EarlyHandshakeDTPHandler
 Handler.use_gmt_times = False
 Handler.auth_failed_timeout = 0
 server = FTPServer(("127.0.0.1", 0), Handler)

@@ -169,7 +169,8 @@ TEST_F(FtpCommands, AServerThatTakesNoFoldersInPathsGetsNamesInTheirFolders) {
                                                        {QStringLiteral("job2/sub/page.htm"), "sub page"}}))
         << run.allText().toStdString();
     EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refuses whole paths; STOR /site/ftptimer; Failed "
-                                                    "FTP upload: 550: the rest of the run changes to each folder")),
+                                                    "FTP upload: 550 (Paths refused: a name in the current folder, "
+                                                    "please.): the rest of the run changes to each folder")),
               1)
         << run.allText().toStdString();
     EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refuses whole paths")), 1);

@@ -130,6 +130,33 @@ TEST(FtpText, ReadsServerUrls) {
     EXPECT_EQ(serverWithPort(QStringLiteral("ftp://host"), 2121), QStringLiteral("ftp://host:2121"));
 }
 
+// A server URL without a port is reached on fServerPort, or, while that is the FTP
+// default, on its scheme's own port.
+TEST(FtpText, ReachesAServerOnItsSchemesPortUnlessAnotherIsConfigured) {
+    const struct {
+        const char* server;
+        int configured, reached;
+    } cases[] = {
+        {"host", 21, 21},
+        {"ftp://host", 2121, 2121},
+        {"ftps://host", 21, 990},
+        {"FTPS://host", 21, 990},
+        {"ftps://host", 2121, 2121},
+        {"ftps://host", 990, 990},
+        {"ftps://host:21", 2121, 21},
+        {"ftps://farm:pw@host", 21, 990},
+        {"sftp://host", 21, 22},
+        {"ftp://[::1]", 21, 21},
+    };
+    for (const auto& c : cases) {
+        const QString server = QString::fromLatin1(c.server);
+        EXPECT_EQ(serverPortFor(server, c.configured), c.reached) << c.server;
+    }
+    EXPECT_EQ(serverScheme(QStringLiteral("FTPS://host")), QStringLiteral("ftps"));
+    EXPECT_EQ(serverScheme(QStringLiteral("host:21")), QString());
+    EXPECT_EQ(serverWithPort(QStringLiteral("ftps://host"), 21), QStringLiteral("ftps://host:990"));
+}
+
 TEST(FtpText, WipesWhatNoOtherCopyShares) {
     QString alone = QStringLiteral("secret").toLower();  // a string of its own
     const QString held = QStringLiteral("shared").toLower();

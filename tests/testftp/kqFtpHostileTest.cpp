@@ -537,9 +537,10 @@ TEST_F(FtpHostile, AJobSiteTheMirrorDoesNotFollowKeepsItsServerCopy) {
     }
 }
 
-// A local name the name rule refuses is counted, and its server copy stays: the entry a
-// listing gives for the same bytes ("caf\xe9.htm", not UTF-8, is listed as Latin-1 and
-// would be taken for a name the job data folder lacks), and a name refused on both sides.
+// A local name the name rule refuses is counted, and its server copy stays. A name that
+// is no UTF-8 is refused on both sides and shown by its bytes: every command would send
+// it in UTF-8, as another name ("DELE /site/job1/caf\xc3\xa9.htm" for a listed
+// "caf\xe9.htm"), and its Latin-1 reading would show it as that other name.
 TEST_F(FtpHostile, ARefusedLocalNameKeepsItsServerCopy) {
     writeUpToDate(QStringLiteral("job1/index.htm"), "job page");
     writeTreeFile(local, QStringLiteral("job1/bell\x07.htm"), "page");
@@ -552,7 +553,8 @@ TEST_F(FtpHostile, ARefusedLocalNameKeepsItsServerCopy) {
     ::close(file);
     QMap<QString, QByteArray> expected = serverTree();
     expected.remove(QStringLiteral("site/job1/stale.htm"));
-    startServer({QStringLiteral("--inject"), listedIn(QStringLiteral("/site/job1"), notUtf8)});
+    startServer({QStringLiteral("--inject"), listedIn(QStringLiteral("/site/job1"), notUtf8), QStringLiteral("--inject"),
+                 listedIn(QStringLiteral("/site/job1"), "old\xe9.htm")});
 
     MirrorRun run;
     run.run(settings(), false);
@@ -562,7 +564,11 @@ TEST_F(FtpHostile, ARefusedLocalNameKeepsItsServerCopy) {
     EXPECT_EQ(linesWith(run, 2, QStringLiteral("Local name refused; %1/job1/bell\\x07.htm; holds a control character!").arg(local)),
               1);
     EXPECT_EQ(linesWith(run, 2, QStringLiteral("Remote name refused; /site/job1/bell\\x07.htm; holds a control character!")), 1);
-    EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 3 failed")))
+    for (const char* listed : {"caf", "old"})
+        EXPECT_EQ(linesWith(run, 2, QStringLiteral("Remote name refused; /site/job1/%1\\xe9.htm; not valid UTF-8!").arg(QLatin1StringView(listed))),
+                  1)
+            << run.allText().toStdString();
+    EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 5 failed")))
         << run.allText().toStdString();
     EXPECT_EQ(pathsOf("DELE"), QStringList{QStringLiteral("/site/job1/stale.htm")});
     EXPECT_EQ(serverTree(), expected);

@@ -163,14 +163,14 @@ TEST_F(FtpListing, ReadsWholeListingsAndNameEncodings) {
         "total 3\r\n"
         "drwxr-xr-x 2 owner group 4096 Jan  9 10:00 job1\r\n"
         "-rw-r--r-- 1 owner group 12 Jan  9 10:00 caf\xC3\xA9.htm\r\n"
-        "-rw-r--r-- 1 owner group 12 Jan  9 10:00 latin\xE9.htm\n"
+        "-rw-r--r-- 1 jos\xE9 group 12 Jan  9 10:00 na\xC3\xAFve.htm\n"
         "-rw-r--r-- 1 owner group 12 Jan  9 10:00 trailing \r\n"
         "-rw-r--r-- 1 owner group 12 Jan  9 10:00 in  blanks";
     _kqFtpEntryList list;
     ASSERT_EQ(parseFtpListing(listing, january(), list), 5);
     EXPECT_STREQ(list[0].name.c_str(), "job1");
     EXPECT_STREQ(list[1].name.c_str(), "caf\xE9.htm");   // UTF-8 on the wire, Latin-1 in the entry
-    EXPECT_STREQ(list[2].name.c_str(), "latin\xE9.htm"); // not UTF-8: taken as Latin-1
+    EXPECT_STREQ(list[2].name.c_str(), "na\xEFve.htm");  // the owner's name is no UTF-8, the name is
     // Exactly as listed: the blanks of a name are its own.
     EXPECT_STREQ(list[3].name.c_str(), "trailing ");
     EXPECT_STREQ(list[4].name.c_str(), "in  blanks");
@@ -193,6 +193,9 @@ TEST_F(FtpListing, RefusesNamesItCannotActOn) {
         {"del\x7f.htm", "holds a control character"},
         {QByteArray(101, 'n'), "longer than 100 characters"},
         {"\xE4\xB8\xAD.htm", "holds a character outside Latin-1"},
+        // Commands go out in UTF-8: they would name another file.
+        {"latin\xE9.htm", "not valid UTF-8"},
+        {"\xE4\xB8.htm", "not valid UTF-8"},
     };
     for (const auto& c : cases) {
         _kqFtpEntryList list;
@@ -202,6 +205,7 @@ TEST_F(FtpListing, RefusesNamesItCannotActOn) {
         EXPECT_EQ(list.count(), 0) << c.name.constData();
         ASSERT_EQ(reader.refusedNames().size(), 1) << c.name.constData();
         EXPECT_STREQ(reader.refusedNames()[0].reason, c.reason) << c.name.constData();
+        EXPECT_EQ(reader.refusedNames()[0].name, c.name);  // as listed, for the log to show
     }
 
     // A name listed twice: neither copy is an entry. "." and ".." are no fault.
@@ -217,7 +221,7 @@ TEST_F(FtpListing, RefusesNamesItCannotActOn) {
     EXPECT_EQ(list[1].name.length, 100);  // 100 characters fit whole
     EXPECT_EQ(reader.refusedCount(), 2);
     for (const _kqFtpRefusedName& refused : reader.refusedNames()) {
-        EXPECT_EQ(refused.name, QStringLiteral("twice"));
+        EXPECT_EQ(refused.name, "twice");
         EXPECT_STREQ(refused.reason, "listed twice");
     }
 }

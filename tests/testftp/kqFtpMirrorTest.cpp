@@ -495,7 +495,7 @@ TEST_F(FtpMirror, NormalisesServerAndFoldersAtTheStart) {
     } cases[] = {
         {"host", "", "C:\\kq\\jobData", "ftp://host", "/", "C:/kq/jobData/"},
         {"ftp://host/", "a/b", "/kq/jobData/", "ftp://host", "/a/b/", "/kq/jobData/"},
-        {"sftp://host", "//x//", "/kq", "sftp://host", "/x/", "/kq/"},
+        {"FTPS://host/", "//x//", "/kq", "FTPS://host", "/x/", "/kq/"},
         {"ftp://host:2121", "/site/", "/kq", "ftp://host:2121", "/site/", "/kq/"},
     };
     MirrorRun run;

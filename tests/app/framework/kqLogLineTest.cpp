@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const QString time = QStringLiteral("14:05.09");
@@ -46,21 +48,55 @@ TEST(LogLine, Table) {
         // Flags of 0 or below are no flags.
         {3, -1, "x", "14:05.09|     x"},
         {3, -16, "x", "14:05.09|     x"},
-        // Characters above U+00FF go into a tag of their word's UTF-8 bytes.
-        {3, 0, "Gr\u00fc\u00dfe \u20acuro", "14:05.09|     Gr\u00fc\u00dfe <UTF8\u00e2\u0082\u00acuro>"},
+        // Characters above U+00FF go into a tag of their UTF-8 bytes, and nothing else does:
+        // a path's folders and the separators around a name stay as they are.
+        {3, 0, "Gr\u00fc\u00dfe \u20acuro", "14:05.09|     Gr\u00fc\u00dfe <UTF8\u00e2\u0082\u00ac>uro"},
+        {2, 0, "Remote name refused; /site/\u4e2d\u6587.htm; holds a character outside Latin-1!",
+         "14:05.09| WRN Remote name refused; /site/<UTF8\u00e4\u00b8\u00ad\u00e6\u0096\u0087>.htm; holds a character "
+         "outside Latin-1!"},
+        {3, 0, "a\u4e2db\U0001F3AC;\u00e9\u20ac", "14:05.09|     a<UTF8\u00e4\u00b8\u00ad>b<UTF8\u00f0\u009f\u008e\u00ac>;\u00e9<UTF8\u00e2\u0082\u00ac>"},
+        // Text that holds the tag already is tagged all the same.
+        {3, 0, "<UTF8x> \u4e2d", "14:05.09|     <UTF8x> <UTF8\u00e4\u00b8\u00ad>"},
         // Controls and format characters are shown by their codes, before any tag: no
         // byte of a tag reads as one of them. Line feeds begin continuation lines.
         {3, 0, "a\tb\rc\u0085d", "14:05.09|     a\\tb\\rc\\x85d"},
         {2, 0, "DELE /site/in\u00addex.htm!", "14:05.09| WRN DELE /site/in\\xaddex.htm!"},
         {2, 0, "index.htm\U000E0041\U000E007F; holds a character outside Latin-1!",
          "14:05.09| WRN index.htm\\U000e0041\\U000e007f; holds a character outside Latin-1!"},
-        {3, 0, "\u061cx\u200by\u202e \u4e2d\ufeff", "14:05.09|     \\u061cx\\u200by\\u202e <UTF8\u00e4\u00b8\u00ad\\ufeff>"},
+        {3, 0, "\u061cx\u200by\u202e \u4e2d\ufeff", "14:05.09|     \\u061cx\\u200by\\u202e <UTF8\u00e4\u00b8\u00ad>\\ufeff"},
         {3, 0, "a\u2028b\nc", "14:05.09|     a\\u2028b\n" + indent + "c"},
         {3, 0x10, "raw\ttab", "raw\\ttab"},
     };
     for (const LineCase& c : cases)
         EXPECT_EQ(kqFormatLogLine(c.level, c.flags, c.text, u'|', time), c.line)
             << c.level << " " << c.flags << " " << c.text.toStdString();
+}
+
+// Whether `shown` is what a line shows of `character`: itself, its escape (a backslash,
+// ASCII letters and digits), or a tag of its UTF-8 bytes.
+bool showsCharacter(QStringView shown, const QString& character) {
+    if (shown == character) return true;
+    if (shown.size() > 1 && shown.startsWith(u'\\'))
+        return std::all_of(shown.begin() + 1, shown.end(), [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); });
+    return shown.startsWith(u"<UTF8") && shown.endsWith(u'>') &&
+           QString::fromUtf8(shown.sliced(5, shown.size() - 6).toLatin1()) == character;
+}
+
+// Whatever a name holds, the line keeps its layout: the prefix, the tag, the path before
+// the name and the separator after it stay where they are.
+TEST(LogLine, ANameNeverChangesTheLayoutOfItsLine) {
+    const QString head = QStringLiteral("14:05.09|F| WRN DELE /site/");
+    const QString tail = QStringLiteral("; why");
+    int wrong = 0;
+    for (char32_t code = 0; code <= 0x10FFFF; ++code) {
+        if (code == u'\n') continue;  // a line feed begins a continuation line
+        const QString character = code <= 0xFFFF ? QString(QChar(char16_t(code))) : QString::fromUcs4(&code, 1);
+        const QString line = kqFormatLogLine(2, 0, QStringLiteral("F|DELE /site/") + character + tail, u'|', time);
+        const bool keepsLayout = line.size() > head.size() + tail.size() && line.startsWith(head) && line.endsWith(tail);
+        if (keepsLayout && showsCharacter(QStringView(line).sliced(head.size(), line.size() - head.size() - tail.size()), character))
+            continue;
+        EXPECT_LT(++wrong, 10) << "U+" << std::hex << uint(code) << ": " << line.toStdString();
+    }
 }
 
 TEST(LogLine, MessageBoxTidy) {

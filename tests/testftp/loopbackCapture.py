@@ -1,0 +1,63 @@
+"""A relay on the loopback that records what clients send (run with /usr/bin/python3).
+
+loopbackCapture.py CAPTURE --to PORT listens on a free port of 127.0.0.1, prints
+"PORT <n>" once it listens, relays every connection to 127.0.0.1:PORT and appends every
+byte a client sends to the file CAPTURE, as it went over the wire: the tests read there
+whether a password went out in clear. It runs until it is killed.
+"""
+import argparse
+import ctypes
+import signal
+import socket
+import threading
+
+parser = argparse.ArgumentParser()
+parser.add_argument("capture")
+parser.add_argument("--to", type=int, required=True)
+options = parser.parse_args()
+
+# End with the test that started the relay, also when it crashes.
+PR_SET_PDEATHSIG = 1
+ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+capture = open(options.capture, "ab", buffering=0)
+capture_lock = threading.Lock()
+
+
+def pump(source, target, record):
+    try:
+        while True:
+            data = source.recv(65536)
+            if not data:
+                break
+            if record:
+                with capture_lock:
+                    capture.write(data)
+            target.sendall(data)
+    except OSError:
+        pass
+    finally:
+        for side in (source, target):
+            try:
+                side.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+
+def relay(client):
+    try:
+        server = socket.create_connection(("127.0.0.1", options.to))
+    except OSError:
+        client.close()
+        return
+    threading.Thread(target=pump, args=(server, client, False), daemon=True).start()
+    pump(client, server, True)
+
+
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen(16)
+print("PORT", listener.getsockname()[1], flush=True)
+while True:
+    connection, _ = listener.accept()
+    threading.Thread(target=relay, args=(connection,), daemon=True).start()

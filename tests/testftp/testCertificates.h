@@ -1,0 +1,24 @@
+#pragma once
+// Certificates for a test's TLS servers, made with openssl in a folder of the test (keys
+// are never kept with the sources): a certificate authority that the test trusts, and
+// server certificates for 127.0.0.1 signed by it, for another name signed by it, and one
+// that signs itself.
+
+#include <QString>
+
+struct TestCertificates {
+    // Makes them all in `folder` (made when missing); `error` says what failed, empty when all were made.
+    explicit TestCertificates(const QString& folder);
+
+    // Each server certificate as a PEM file of the certificate and one of its key, and
+    // both in one file (certificate first).
+    struct Server {
+        QString certificate, key, both;
+    };
+
+    QString authority;  // the authority's certificate: the file a run is told to trust
+    Server trusted;     // for 127.0.0.1, by the authority
+    Server otherName;   // for "elsewhere.invalid", by the authority
+    Server selfSigned;  // for 127.0.0.1, signed by itself
+    QString error;
+};
