@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray reported(reinterpret_cast<const char*>(data), qsizetype(size));
     if (loginFolderRefusal(reported)) return 0;
     check(QUtf8StringView(reported).isValidUtf8() && reported.startsWith('/'));
-    const QString folder = targetFolder(listedName(reported));
+    const QString folder = targetFolder(QString::fromUtf8(reported));
     check(isPlainFolder(folder));
     check(folder.split(u'/', Qt::SkipEmptyParts) == QString::fromUtf8(reported).split(u'/', Qt::SkipEmptyParts));
     const QByteArray again = folder.toUtf8();
-    check(!loginFolderRefusal(again) && targetFolder(listedName(again)) == folder);
+    check(!loginFolderRefusal(again) && targetFolder(QString::fromUtf8(again)) == folder);
     return 0;
 }

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QList<QByteArray> fields = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)).split('\0');
     fields.resize(4);
     // Until the server reports a usable login folder, paths lie below "/".
-    const QString login = loginFolderRefusal(fields[0]) ? QStringLiteral("/") : targetFolder(listedName(fields[0]));
+    const QString login = loginFolderRefusal(fields[0]) ? QStringLiteral("/") : targetFolder(QString::fromUtf8(fields[0]));
     const QString fPath = QString::fromUtf8(fields[1]);
     const QString folder = listedName(fields[2]);
     const QString name = listedName(fields[3]);

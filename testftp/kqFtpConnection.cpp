@@ -106,14 +106,13 @@ std::optional<int64_t> measureClockOffset(const _kqFtpSettings& settings, const 
 std::optional<QString> folderBelowLogin(const _kqFtpSettings& settings, _kqFtpSession& session,
                                         _kqFtpStepContext& context) {
     const std::optional<QByteArray> bytes = session.reportedLoginFolder();
-    const QString reported = bytes ? listedName(*bytes) : QString();
     if (const char* refusal = loginFolderRefusal(bytes)) {
         context.log(kqLogError, kqlfNoLineBreak,
                     QStringLiteral("Unable to use the login folder of the FTP server; %1; %2!")
                         .arg(bytes ? shownName(QByteArrayView(*bytes)) : QString(), QLatin1StringView(refusal)));
         return std::nullopt;
     }
-    const QString login = targetFolder(reported);
+    const QString login = targetFolder(QString::fromUtf8(*bytes));
     session.setLoginFolder(login);
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("login folder; %1!").arg(login));
     return login + settings.fPath.sliced(1);

@@ -60,7 +60,7 @@ QString targetFolder(QStringView fPath);
 // of its answer to PWD as libcurl took them out of the reply's quotes, nothing when it
 // gave none. Commands name their paths whole and in UTF-8 from the server's root, so the
 // login folder must be a plain absolute path (targetFolderRefusal) written in UTF-8;
-// targetFolder(listedName(bytes)) then gives it as the run uses it ("/home/farm/").
+// targetFolder(QString::fromUtf8(bytes)) then gives it as the run uses it ("/home/farm/").
 const char* loginFolderRefusal(const std::optional<QByteArray>& reported);
 
 // Whether the folder text of entries inside `folder` fits the entry's folder field
