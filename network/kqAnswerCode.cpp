@@ -44,6 +44,11 @@ QString answerCodeMessage(const _StatusID& status, const _KQN_AnswerContext& con
     }
 }
 
+QString wrongAnswerTypeMessage(uint8_t answerDataType) {
+    return QStringLiteral("Data send, but Server did not return right data (return was %1)")
+        .arg(dataTypeName(answerDataType));
+}
+
 int answerCodeLogLevel(uint8_t answerCode) {
     switch (answerCode) {
     case acNoError: return 3;

@@ -51,5 +51,9 @@ struct _KQN_AnswerContext {
 // The message of a failing answer code; empty for the success codes.
 QString answerCodeMessage(const _StatusID& status, const _KQN_AnswerContext& context);
 
+// The message of an answer of another type than the request expects, which includes a
+// StatusID answer of a success code to a request that expects data.
+QString wrongAnswerTypeMessage(uint8_t answerDataType);
+
 // The log level of a failing code's message when nobody takes it as an error text.
 int answerCodeLogLevel(uint8_t answerCode);

@@ -4,8 +4,10 @@
 // travelled). Each piece tells whether it came whole, whether the stream ended or its
 // bytes ran out before it (the answer is shorter than its reader expects), or whether the
 // data is corrupt; finish() tells whether the stream ends exactly where its reader
-// expects it to, with its check value right and no byte after it. rewind() starts again
-// from the first byte, for a second reading of an answer the first one found whole.
+// expects it to, with its check value right and no byte after it. The first reading
+// computes the check value itself, where zeros cost no more than comparing them (most of
+// an answer is unused entries); rewind() starts again from the first byte, for a second
+// reading of an answer the first one found whole, which checks nothing again.
 
 #include "kqDataBuffer.h"
 
@@ -43,6 +45,11 @@ private:
     z_stream stream{};
     bool started;
     bool ended = false;
-    bool broken = false;  // zlib refused the data and ended the stream
+    bool broken = false;  // zlib refused the data and ended the stream, or its check value is wrong
+    bool checking = true;  // the check value is computed (the first reading)
+    uLong check = adler32(0, nullptr, 0);  // of the bytes inflated so far
     std::vector<char> window;
+
+    // The check value at the stream's end, as it came.
+    uLong checkValueRead() const;
 };

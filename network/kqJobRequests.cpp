@@ -55,7 +55,7 @@ bool _KQN_TcpClient::requestJobList(const quint64& jobID, uint8_t dataClass) {
         return false;
     const bool taken = jobs.jobListReturn(receiveBuffer, answerSizeRaw, ring.newest().functionText, lastError);
     refreshMemoryValues();
-    return taken;
+    return taken || answerRefused();
 }
 
 bool _KQN_TcpClient::jobSendCommand(std::span<const quint64> jobIDs, uint8_t command, const quint64& parameter) {

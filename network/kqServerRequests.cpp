@@ -69,15 +69,15 @@ bool _KQN_TcpClient::infoGetGlobalInfo() {
     const QString wrongData = QStringLiteral("userModify: kqServer returned wrong data");
     if (answer.size < sizeof(uint16_t)) {
         lastError = wrongData;
-        return false;
+        return answerRefused();
     }
     if (kqFieldAt<uint16_t>(answer.data, 0) != _GlobalInfo::versionWord) {
         lastError = QStringLiteral("infoGetGlobalInfo: Incompatible kqServer version");
-        return false;
+        return answerRefused();
     }
     if (answer.size != sizeof(_GlobalInfo)) {
         lastError = wrongData;
-        return false;
+        return answerRefused();
     }
     kqCopyRecordFromBytes(global, answer.data, answer.size);
     global.clampLengths();
@@ -104,11 +104,11 @@ bool _KQN_TcpClient::exchangeUser(_UserSettings& user, uint8_t* answerByte, bool
         return false;
     if (size >= sizeof(uint16_t) && block.version != _UserModifyBlock::versionWord) {
         lastError = name + QStringLiteral(": Incompatible kqServer version");
-        return false;
+        return answerRefused();
     }
     if (size != sizeof block) {
         lastError = QStringLiteral("userModify: kqServer returned wrong data");
-        return false;
+        return answerRefused();
     }
     if (answerByte) *answerByte = block.answerByte;
     setFunctionText(name);
@@ -125,7 +125,7 @@ bool _KQN_TcpClient::userGet(const QString& name) {
     if (!sendAndReceive(dtUserListRequest, &request, sizeof request, dtUserList, &answer.data, &answer.size, plain,
                         intoBlock, uint32_t(_UserList::largestAnswer)))
         return false;
-    if (!users.takeAnswer(answer.data, answer.size, lastError)) return false;
+    if (!users.takeAnswer(answer.data, answer.size, lastError)) return answerRefused();
     setFunctionText(QStringLiteral("userGet %1").arg(users.count()));
     refreshMemoryValues();
     return true;
@@ -155,7 +155,7 @@ bool _KQN_TcpClient::clientGetList() {
                         intoBlock, sizeof(_ClientMultiAnswer)))
         return false;
     if (clients.copyFromAnswer(answer.data, answer.size, true, lastError) == _ClientList::Update::rejected)
-        return false;
+        return answerRefused();
     ++clientsGeneration;
     clientsServerTime = kqFieldAt<_kqTime>(answer.data, offsetof(_ClientMultiAnswer, serverTime));
     clientsLocalTime.setCurrentTime(-1);

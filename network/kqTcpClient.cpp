@@ -3,6 +3,7 @@
 
 #include "kqTcpClient.h"
 
+#include "kqAnswerCode.h"
 #include "kqDataType.h"
 #include "kqPlatformEnvironment.h"
 #include "kqStringQt.h"
@@ -78,6 +79,11 @@ void _KQN_TcpClient::refreshMemoryValues() {
 
 void _KQN_TcpClient::setFunctionText(const QString& text) { ring.newest().functionText = _kqString<50>(text); }
 
+bool _KQN_TcpClient::answerRefused() {
+    ring.newest().success = false;
+    return false;
+}
+
 bool _KQN_TcpClient::sendAndReceive(uint8_t typeSent, const void* data, int dataSize, int typeExpected, char** answer,
                                     unsigned* answerSize, bool scramble, bool intoReceiveBuffer,
                                     uint32_t answerSizeLimit) {
@@ -144,6 +150,11 @@ bool _KQN_TcpClient::readAnswer(_KQN_TcpSocket& socket, const AnswerTarget& targ
         // sent, or an older answer, for the answer.
         if (target.size) *target.size = 0;
         if (target.intoReceiveBuffer) receiveBuffer.dataSize = 0;
+        // A success code in place of the data a request asked for answers nothing.
+        if (success && target.typeExpected != dtStatusID) {
+            lastError = wrongAnswerTypeMessage(header.dataType);
+            return false;
+        }
         return success;
     }
     if (header.dataType != target.typeExpected) {

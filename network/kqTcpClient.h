@@ -156,6 +156,9 @@ private:
     // After a request that changed a list: the newest record's memory values anew.
     void refreshMemoryValues();
     void setFunctionText(const QString& text);
+    // A request refuses the answer its exchange brought: the newest record shows the
+    // failure too. Returns false.
+    bool answerRefused();
 
     _JobList jobs;
     _ClientList clients;

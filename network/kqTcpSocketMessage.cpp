@@ -203,6 +203,8 @@ int64_t _KQN_TcpSocket::acceptHeader(const char* buffer) {
     if (header.sizeWire > kqWire::sizeWireLimit) return refuse(header.sizeWire);
     if (!header.compressed && header.sizeRaw > kqWire::sizeWireLimit) return refuse(header.sizeRaw);
     if (header.sizeRaw > answerSizeRawLimit) return refuse(header.sizeRaw);
+    // No data announced, but bytes on the wire: the size is wrong, not the answer empty.
+    if (header.sizeRaw == 0 && header.sizeWire != 0) return refuse(header.sizeRaw);
     headerRead = true;
     if (header.sizeRaw == 0)
         storeError(QStringLiteral("No TCP data received  type:%1 number:%2 Size:%3 SizeSend:%4")
@@ -346,8 +348,7 @@ bool _KQN_TcpSocket::GetFromSocket_data(char* target, unsigned targetSize, bool 
 bool _KQN_TcpSocket::answerCodeText(QString* errorText) {
     if (header.dataType != dtStatusID) {
         GetFromSocket_data(nullptr, 0, false);
-        const QString text = QStringLiteral("Data send, but Server did not return right data (return was %1)")
-                                 .arg(dataTypeName(header.dataType));
+        const QString text = wrongAnswerTypeMessage(header.dataType);
         if (errorText)
             *errorText = text;
         else

@@ -7,6 +7,7 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
+const util = require('node:util');
 const zlib = require('node:zlib');
 const { startPeer } = require('../tests/peer/peerProcess.js');
 const { crc32 } = require('../tests/peer/crc32.js');
@@ -186,40 +187,114 @@ function dailyFileName(date) {
   return `${two(date.getFullYear() % 100)}${two(date.getMonth() + 1)}${two(date.getDate())}.kqz`;
 }
 
+// Why the installation could not be made: the system's error while making `target`.
+class InstallationError extends Error {
+  constructor(target, cause) {
+    const reason = `${cause.code ?? 'error'}: ${util.getSystemErrorMap().get(cause.errno)?.[1] ?? cause.message}`;
+    super(`cannot make ${target} (${reason})`, { cause });
+    this.target = target;
+    this.reason = reason;
+  }
+}
+
+// Makes the folder and the missing ones above it, one at a time (Node.js's recursive
+// mkdir loops forever below some /proc folders, where mkdir fails with ENOENT). Returns
+// the folders it made, the topmost first; makes none when one fails.
+function makeFolder(folder) {
+  const missing = [];
+  for (let at = folder; !fs.existsSync(at); at = path.dirname(at)) missing.unshift(at);
+  const made = [];
+  try {
+    for (const at of missing) {
+      fs.mkdirSync(at);
+      made.push(at);
+    }
+  } catch (error) {
+    removeFolders(made);
+    throw new InstallationError(missing[made.length], error);
+  }
+  return made;
+}
+
+// Removes folders this process made, with what it wrote into them.
+function removeFolders(made) {
+  for (const folder of made.slice().reverse()) fs.rmSync(folder, { recursive: true, force: true });
+}
+
+// Writes the file whole or not at all: into a new file beside it, renamed over it when
+// it is complete, so that a full disk or a refusal never leaves it cut or empty.
+function writeWhole(file, bytes) {
+  const temporary = path.join(path.dirname(file), `.${path.basename(file)}.${process.pid}.new`);
+  let descriptor = null;
+  let created = false;
+  try {
+    descriptor = fs.openSync(temporary, 'wx');
+    created = true;
+    fs.writeFileSync(descriptor, bytes);
+    fs.closeSync(descriptor);
+    descriptor = null;
+    fs.renameSync(temporary, file);
+  } catch (error) {
+    if (descriptor !== null) fs.closeSync(descriptor);
+    if (created) fs.rmSync(temporary, { force: true });
+    throw new InstallationError(file, error);
+  }
+}
+
 // The installation's globalconfig.ini: the farm server is 127.0.0.1 on that port.
 function writeGlobalConfig(root, port) {
-  fs.writeFileSync(path.join(root, 'sub', 'cfg_global', 'globalconfig.ini'),
+  writeWhole(path.join(root, 'sub', 'cfg_global', 'globalconfig.ini'),
     `[NetWork]\r\nnServerIP1=127.0.0.1\r\nnServerName=localhost\r\nnUseServerIP=true\r\nnKQServerPort=${port}\r\n`);
 }
 
-// Fills the folder as a farm installation: globalconfig.ini naming the farm server
-// 127.0.0.1 on that port, empty user settings and a statistics folder with the render-time
+// The folders of the installation and the files of its statistics folder: the render-time
 // statistics, yesterday's daily statistics, the frame statistics of job 4294967301, the
-// server statistics and the client statistics of Render01. Returns the folder.
-function writeInstallation(root, { port = FARM_PORT } = {}) {
-  for (const folder of ['sub/cfg_global', 'sub/cfg_user', 'sub/stats', 'bin/win64']) {
-    fs.mkdirSync(path.join(root, folder), { recursive: true });
+// server statistics and the client statistics of Render01. Returns the folders it made,
+// the topmost first. Throws an InstallationError for what it could not make, after
+// removing the folders it made.
+function writeFarmFiles(root) {
+  const made = [];
+  try {
+    for (const folder of ['sub/cfg_global', 'sub/cfg_user', 'sub/stats', 'bin/win64']) {
+      made.push(...makeFolder(path.join(root, folder)));
+    }
+    const stats = (name, bytes) => writeWhole(path.join(root, 'sub', 'stats', name), bytes);
+    const workday = (quarter) => (quarter >= 36 && quarter < 76 ? 12 : 2);
+    stats('rendertime.kqz', renderTimeFile([
+      ['Teaser', 1700000000, [['beauty', 410, 395, 402], ['shadow', 95, 101]]],
+      ['Commercial', 1699000000, [['main', 1200]]],
+      ['Archive', 1600000000, [['old', 60]]],
+    ]));
+    const yesterday = new Date();
+    yesterday.setDate(yesterday.getDate() - 1);
+    stats(dailyFileName(yesterday), dailyFile([['Ada', 0, workday], ['Ben', 0, (q) => workday(q) >> 1],
+      ['Teaser', 1, workday], ['Forest', 1, (q) => (q < 32 ? 3 : 0)], ['LightWave', 2, workday]]));
+    stats('job_4294967301.stat', frameFile([[1, 'render01', 415, 98, 8200, 1700000100],
+      [2, 'render02', 398, 97, 8150, 1700000120], [3, 'render01', 402, 99, 8230, 1700000520]]));
+    stats('server_stats.db', serverFile([[42, 3, 12.5], [57, 1, 14.25], [61, 0, 15.75]]));
+    stats('render01.kqz', clientFile([[0, 19675, (s) => [s >= 1080 && s < 2280 ? 96 : 4, s >= 1080 ? 9100 : 2100]]]));
+  } catch (error) {
+    removeFolders(made);
+    throw error;
   }
-  writeGlobalConfig(root, port);
-  const stats = (name, bytes) => fs.writeFileSync(path.join(root, 'sub', 'stats', name), bytes);
-  const workday = (quarter) => (quarter >= 36 && quarter < 76 ? 12 : 2);
-  stats('rendertime.kqz', renderTimeFile([
-    ['Teaser', 1700000000, [['beauty', 410, 395, 402], ['shadow', 95, 101]]],
-    ['Commercial', 1699000000, [['main', 1200]]],
-    ['Archive', 1600000000, [['old', 60]]],
-  ]));
-  const yesterday = new Date();
-  yesterday.setDate(yesterday.getDate() - 1);
-  stats(dailyFileName(yesterday), dailyFile([['Ada', 0, workday], ['Ben', 0, (q) => workday(q) >> 1],
-    ['Teaser', 1, workday], ['Forest', 1, (q) => (q < 32 ? 3 : 0)], ['LightWave', 2, workday]]));
-  stats('job_4294967301.stat', frameFile([[1, 'render01', 415, 98, 8200, 1700000100],
-    [2, 'render02', 398, 97, 8150, 1700000120], [3, 'render01', 402, 99, 8230, 1700000520]]));
-  stats('server_stats.db', serverFile([[42, 3, 12.5], [57, 1, 14.25], [61, 0, 15.75]]));
-  stats('render01.kqz', clientFile([[0, 19675, (s) => [s >= 1080 && s < 2280 ? 96 : 4, s >= 1080 ? 9100 : 2100]]]));
+  return made;
+}
+
+// Fills the folder as a farm installation: its folders and statistics (writeFarmFiles),
+// then globalconfig.ini naming the farm server 127.0.0.1 on that port, last, so that a
+// folder it names is whole. Every file is written whole or not at all. Returns the folder.
+function writeInstallation(root, { port = FARM_PORT } = {}) {
+  const made = writeFarmFiles(root);
+  try {
+    writeGlobalConfig(root, port);
+  } catch (error) {
+    removeFolders(made);
+    throw error;
+  }
   return root;
 }
 
 module.exports = {
-  FARM_PORT, LOGIN, JOBS, startDemoFarm, writeInstallation, writeGlobalConfig, dailyFileName, renderTimeFile,
-  dailyFile,
+  FARM_PORT, LOGIN, JOBS, InstallationError, startDemoFarm, writeInstallation, writeFarmFiles, writeGlobalConfig,
+  removeFolders, dailyFileName, renderTimeFile, dailyFile,
 };

@@ -6,12 +6,16 @@
 // changes) and refuses what a user without the rights sends. Runs until Ctrl-C. An option
 // it does not know, an option given twice, or a bad value (a port out of range, a root that
 // is no folder it can create and write) ends it with code 2 before it serves or writes
-// anything. It writes the installation folder before it serves.
+// anything; so does a root it then cannot make, after removing what it made there. Every
+// file of the installation is written whole or not at all, globalconfig.ini last, before the
+// farm names its port.
 
 const fs = require('node:fs');
 const path = require('node:path');
 const { parseArgs } = require('node:util');
-const { FARM_PORT, LOGIN, startDemoFarm, writeInstallation, writeGlobalConfig } = require('./demoFarm.js');
+const {
+  FARM_PORT, LOGIN, InstallationError, startDemoFarm, writeFarmFiles, writeGlobalConfig, removeFolders,
+} = require('./demoFarm.js');
 
 const USAGE = `usage: node scripts/tryFarm.js [--port N] [--root folder]
   --port N       the port to serve: 0 to 65535 (default ${FARM_PORT}; 0: any free port, named in the first line)
@@ -30,9 +34,18 @@ function writableFolder(folder) {
   }
 }
 
+// Where the link at `file` points, or null when it is no link.
+function linkTarget(file) {
+  try {
+    return fs.readlinkSync(file);
+  } catch {
+    return null;
+  }
+}
+
 // What is wrong with the installation folder, or null when it can be created and written:
 // an existing folder must be writable; for a missing one the nearest path above it that
-// exists must be a writable folder.
+// exists must be a writable folder, and no path on the way a link to nothing.
 function rootProblem(root) {
   let existing = root;
   let stat;
@@ -43,6 +56,8 @@ function rootProblem(root) {
       if (error.code !== 'ENOENT' && error.code !== 'ENOTDIR') {
         return `--root names "${root}", which it cannot reach (${error.code})`;
       }
+      const target = linkTarget(existing);
+      if (target !== null) return `--root names "${root}", but "${existing}" is a link to "${target}", which does not exist`;
       existing = path.dirname(existing);  // the file system's root always exists
     }
   }
@@ -76,10 +91,31 @@ function readOptions(args) {
   return { port: Number(portText), root };
 }
 
+// What the root lacks for an installation, as the usage names it.
+function cannotMake(root, error) {
+  const what = path.relative(root, error.target);
+  return what ? `--root names "${root}", in which it cannot make ${what} (${error.reason})`
+    : `--root names "${root}", which it cannot make (${error.reason})`;
+}
+
+function refuse(wrong) {
+  console.error(`tryFarm: ${wrong}\n\n${USAGE}`);
+  process.exitCode = 2;
+}
+
+// Makes the installation, starts the farm and writes globalconfig.ini with the port it
+// serves; what it made goes again when one of them fails.
 async function serve({ port, root }) {
-  writeInstallation(root, { port });
-  const peer = await startDemoFarm({ port });
-  if (peer.port !== port) writeGlobalConfig(root, peer.port);
+  const made = writeFarmFiles(root);
+  let peer;
+  try {
+    peer = await startDemoFarm({ port });
+    writeGlobalConfig(root, peer.port);
+  } catch (error) {
+    await peer?.stop();
+    removeFolders(made);
+    throw error;
+  }
   console.log(`farm-server test peer on 127.0.0.1:${peer.port}, login ${LOGIN.user} / ${LOGIN.password}`);
   console.log(`installation (KQ_ROOT): ${root}`);
   console.log('Ctrl-C ends it.');
@@ -92,10 +128,13 @@ const options = readOptions(process.argv.slice(2));
 if (options.help) {
   console.log(USAGE);
 } else if (options.wrong) {
-  console.error(`tryFarm: ${options.wrong}\n\n${USAGE}`);
-  process.exitCode = 2;
+  refuse(options.wrong);
 } else {
   serve(options).catch((error) => {
+    if (error instanceof InstallationError) {
+      refuse(cannotMake(options.root, error));
+      return;
+    }
     console.error(`tryFarm: ${error.message}`);
     process.exit(1);
   });

@@ -13,7 +13,6 @@
 #include "kqStringQt.h"
 
 #include <QFile>
-#include <QUtf8StringView>
 #include <curl/curl.h>
 
 #include <cstring>
@@ -102,24 +101,18 @@ std::optional<int64_t> measureClockOffset(const _kqFtpSettings& settings, const 
 }
 
 // The target folder as the server names it: fPath below the login folder it reported,
-// which the session takes every path of the run below. Commands name their paths whole
-// (they mean the same from any folder the connection is in, and go out in UTF-8), so the
-// login folder must be a plain absolute path in UTF-8. Nothing when it is not.
+// which the session takes every path of the run below. Nothing when the login folder
+// cannot be used (loginFolderRefusal).
 std::optional<QString> folderBelowLogin(const _kqFtpSettings& settings, _kqFtpSession& session,
                                         _kqFtpStepContext& context) {
     const std::optional<QByteArray> bytes = session.reportedLoginFolder();
-    const QString reported = bytes ? listedName(*bytes) : QString();
-    const char* refusal = !bytes                                   ? "the server did not report it (PWD)"
-                          : !QUtf8StringView(*bytes).isValidUtf8() ? "it is not written in UTF-8"
-                          : !reported.startsWith(u'/')             ? "it is not an absolute path"
-                                                                   : targetFolderRefusal(reported);
-    if (refusal) {
+    if (const char* refusal = loginFolderRefusal(bytes)) {
         context.log(kqLogError, kqlfNoLineBreak,
                     QStringLiteral("Unable to use the login folder of the FTP server; %1; %2!")
                         .arg(bytes ? shownName(QByteArrayView(*bytes)) : QString(), QLatin1StringView(refusal)));
         return std::nullopt;
     }
-    const QString login = targetFolder(reported);
+    const QString login = targetFolder(QString::fromUtf8(*bytes));
     session.setLoginFolder(login);
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("login folder; %1!").arg(login));
     return login + settings.fPath.sliced(1);

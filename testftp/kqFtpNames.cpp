@@ -58,6 +58,14 @@ const char* targetFolderRefusal(QStringView fPath) {
     return nullptr;
 }
 
+const char* loginFolderRefusal(const std::optional<QByteArray>& reported) {
+    if (!reported) return "the server did not report it (PWD)";
+    if (!QUtf8StringView(*reported).isValidUtf8()) return "it is not written in UTF-8";
+    const QString folder = QString::fromUtf8(*reported);
+    if (!folder.startsWith(u'/')) return "it is not an absolute path";
+    return targetFolderRefusal(folder);
+}
+
 QString targetFolder(QStringView fPath) {
     QString folder = QStringLiteral("/");
     for (const QStringView part : QStringTokenizer(fPath, u'/', Qt::SkipEmptyParts)) {

@@ -7,6 +7,7 @@
 
 #include "kqFtpEntry.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -54,6 +55,13 @@ const char* targetFolderRefusal(QStringView fPath);
 // A plain fPath as the run uses it: "/" + its non-empty parts each followed by "/"
 // ("/" for an empty one).
 QString targetFolder(QStringView fPath);
+
+// Why the login folder the server reported cannot be used, or null when it can: the bytes
+// of its answer to PWD as libcurl took them out of the reply's quotes, nothing when it
+// gave none. Commands name their paths whole and in UTF-8 from the server's root, so the
+// login folder must be a plain absolute path (targetFolderRefusal) written in UTF-8;
+// targetFolder(QString::fromUtf8(bytes)) then gives it as the run uses it ("/home/farm/").
+const char* loginFolderRefusal(const std::optional<QByteArray>& reported);
 
 // Whether the folder text of entries inside `folder` fits the entry's folder field
 // whole.

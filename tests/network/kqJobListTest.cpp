@@ -381,6 +381,7 @@ TEST_F(JobListPeer, aBrokenAnswerIsDescribedAndChangesNothing) {
     addJob(jobB, {{"sceneName", "b"}});
     const QString uncompress = QStringLiteral("jobListReturn: Error uncompressing data");
     const QString sizeDiffers = QStringLiteral("Decompressed data size does not match");
+    const QString noList = QStringLiteral("Data send, but Server did not return right data (return was StatusID)");
     const auto announced = [](qint64 sizeRaw) { return fault(25, "wrongSizeRaw", {{"sizeRaw", sizeRaw}}); };
     struct Case {
         const char* what;
@@ -403,7 +404,11 @@ TEST_F(JobListPeer, aBrokenAnswerIsDescribedAndChangesNothing) {
         // The first block.
         {"first block cut short", {{"cutAt", 1000000}}, {}, sizeDiffers},
         {"ends in the first block", {{"cutAt", 1000000}}, announced(listHead + fullRecord), sizeDiffers},
-        {"nothing", {{"cutAt", 0}}, {}, QStringLiteral("No answer received. ")},
+        {"nothing", {{"cutAt", 0}}, {},
+         QStringLiteral("No answer received. No TCP data received  type:26 number:1 Size:0 SizeSend:0")},
+        {"announced as nothing", {}, announced(0), QStringLiteral("No answer received. Data size wrong 0")},
+        {"announced, no bytes", {}, {{"forType", 25}, {"dataType", 26}, {"header", QJsonObject{{"sizeRaw", listHead}}}},
+         uncompress},
         {"negative count", {{"count", -1}}, {},
          QStringLiteral("jobListReturn: kqServer sent a job list with an invalid count (-1)")},
         {"negative job count", {{"jobCount", -2}}, {},
@@ -411,7 +416,8 @@ TEST_F(JobListPeer, aBrokenAnswerIsDescribedAndChangesNothing) {
         {"version", {}, fault(25, "wrongRecordVersion"), QStringLiteral("jobListReturn: Incompatible kqServer version")},
         {"not zlib", {}, fault(25, "badZlib"), uncompress},
         {"refused", {}, {{"forType", 25}, {"status", QJsonObject{{"code", 6}}}}, QStringLiteral("Server is out of memory!")},
-        {"bare success", {}, {{"forType", 25}, {"status", QJsonObject{{"code", 1}}}}, uncompress},
+        {"bare success", {}, {{"forType", 25}, {"status", QJsonObject{{"code", 1}}}}, noList},
+        {"bare success (12)", {}, {{"forType", 25}, {"status", QJsonObject{{"code", 12}}}}, noList},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -428,10 +434,8 @@ TEST_F(JobListPeer, aBrokenAnswerIsDescribedAndChangesNothing) {
         if (!c.once.isEmpty()) nextAnswer(c.once);
         if (!c.queued.isEmpty()) queue(c.queued);
         EXPECT_FALSE(client->jobGetInfoSend(jobA));
-        if (c.error.startsWith(QStringLiteral("jobListReturn")) || c.error == sizeDiffers)
-            EXPECT_EQ(error(), c.error);
-        else
-            EXPECT_TRUE(error().startsWith(c.error)) << error().toStdString();
+        EXPECT_EQ(error(), c.error);
+        EXPECT_FALSE(client->connections().at(0).success);
         EXPECT_EQ(listState(), before);
         EXPECT_EQ(jobs().getJobBasic(jobA), viewA);
         EXPECT_EQ(jobs().getJobSend(jobB), viewB);
@@ -507,6 +511,7 @@ TEST_F(JobListPeer, answerSizesUpToTheLargestListAreReceived) {
         queue(c.answer);
         EXPECT_FALSE(client->jobGetInfoSend(0));
         EXPECT_EQ(error(), QStringLiteral("No answer received. Data size wrong %1").arg(c.sizeRaw));
+        EXPECT_FALSE(client->connections().at(0).success);
     }
     // An answer above 2^31 bytes cut short fails as cut short.
     queue({{"forType", 25},

@@ -289,6 +289,7 @@ TEST_F(PeerConnection, everyFailureIsDescribed) {
     };
     const QString wrongUserData = QStringLiteral("userModify: kqServer returned wrong data");
     const QString couldNotGet = QStringLiteral("infoGetGlobalInfo: Could not get global info");
+    const QString noData = QStringLiteral("Data send, but Server did not return right data (return was StatusID)");
 
     struct Case {
         const char* what;
@@ -345,29 +346,21 @@ TEST_F(PeerConnection, everyFailureIsDescribed) {
          {{"forType", 13}, {"status", QJsonObject{{"code", 9}}}},
          clientCommand,
          QStringLiteral("Server is starting!")},
-        // A success code where data was expected: no data came.
+        // A success code where data was expected: the exchange brought none.
         {"global info: bare success",
          {{"forType", 23}, {"status", QJsonObject{{"code", 1}}}},
          globalInfo,
-         wrongUserData},
-        {"users: bare success",
-         {{"forType", 20}, {"status", QJsonObject{{"code", 12}}}},
-         userGet,
-         QStringLiteral("userGet: kqServer returned wrong data")},
-        {"userModify: bare success",
-         {{"forType", 22}, {"status", QJsonObject{{"code", 1}}}},
-         userModify,
-         wrongUserData},
-        {"clients: bare success",
-         {{"forType", 19}, {"status", QJsonObject{{"code", 1}}}},
-         clientList,
-         QStringLiteral("clientGetList: kqServer returned wrong data")},
+         couldNotGet},
+        {"users: bare success", {{"forType", 20}, {"status", QJsonObject{{"code", 12}}}}, userGet, noData},
+        {"userModify: bare success", {{"forType", 22}, {"status", QJsonObject{{"code", 1}}}}, userModify, noData},
+        {"clients: bare success", {{"forType", 19}, {"status", QJsonObject{{"code", 1}}}}, clientList, noData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (!c.answer.isEmpty()) queue(c.answer);
         EXPECT_FALSE(c.request(*client));
         EXPECT_EQ(error(), c.error);
+        EXPECT_FALSE(client->connections().at(0).success) << "the record shows the failure";
         ASSERT_TRUE(peer.reset());
     }
 

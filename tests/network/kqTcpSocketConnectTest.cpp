@@ -129,7 +129,7 @@ TEST(SocketConnect, slowReaderGetsEveryByte) {
         }
         close(connection);
     });
-    SocketClient client(5.0f);
+    SocketClient client;  // the ordinary time-out: the reader is slower still on a busy machine
     client.socket->connectToHost(QStringLiteral("127.0.0.1"), listener.port);
     const QByteArray data = randomBytes(6 * 1024 * 1024);  // beyond what the system buffers
     const bool written =

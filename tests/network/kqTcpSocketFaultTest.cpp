@@ -30,6 +30,9 @@ QJsonObject with(QJsonObject answer, const char* fault, const QJsonObject& param
 }
 
 const QJsonObject success{{"status", QJsonObject{{"code", 1}}}};
+// A stall as long as the peer holds a connection at all (it lets go when the client
+// closes): the client's time-out comes first, however busy the machine.
+constexpr int peerHoldsAtMost = 60000;
 
 const FaultCase faultCases[] = {
     {"wrongCrc", with(success, "wrongCrc"), Reading::status, "Data corrupt or auth failure"},
@@ -56,21 +59,21 @@ const FaultCase faultCases[] = {
      "; Unable to read data from socket. Received: 3 Should be: 6"},
     {"dataCutCompressed", with(rawAnswer, "dataCut", {{"bytes", 5}}), Reading::data,
      "; Unable to read data from socket. Received: 5 Should be: "},
-    {"noAnswer", with(success, "noAnswer", {{"holdMs", 5000}}), Reading::status, "Timeout waiting for answer.",
+    {"noAnswer", with(success, "noAnswer", {{"holdMs", peerHoldsAtMost}}), Reading::status, "Timeout waiting for answer.",
      vainWaitTimeoutSeconds},
-    {"stallInFirstPart", with(success, "stall", {{"afterBytes", 30}, {"holdMs", 5000}}), Reading::status,
+    {"stallInFirstPart", with(success, "stall", {{"afterBytes", 30}, {"holdMs", peerHoldsAtMost}}), Reading::status,
      "Timeout while reading header from socket. Received: 30 Should be: 75 (data type StatusID ) ",
      vainWaitTimeoutSeconds},
-    {"stallInSecondPart", with(success, "stall", {{"afterBytes", 100}, {"holdMs", 5000}}), Reading::status,
+    {"stallInSecondPart", with(success, "stall", {{"afterBytes", 100}, {"holdMs", peerHoldsAtMost}}), Reading::status,
      "Timeout while reading header from socket(2). Received: 100 Should be: 214  (data type StatusID ) ",
      vainWaitTimeoutSeconds},
-    {"stallInData", with(rawAnswer, "stall", {{"afterBytes", 219}, {"holdMs", 5000}}), Reading::data,
+    {"stallInData", with(rawAnswer, "stall", {{"afterBytes", 219}, {"holdMs", peerHoldsAtMost}}), Reading::data,
      "Timeout while reading data from socket. Received: 5 Should be: ", vainWaitTimeoutSeconds},
-    {"stallInPlainData", with(success, "stall", {{"afterBytes", 217}, {"holdMs", 5000}}), Reading::status,
+    {"stallInPlainData", with(success, "stall", {{"afterBytes", 217}, {"holdMs", peerHoldsAtMost}}), Reading::status,
      "Timeout while reading data from socket. Received: 3 Should be: 6", vainWaitTimeoutSeconds},
-    // A byte a millisecond: each read's clock must not run out under a loaded machine.
-    {"drip", with(success, "drip"), Reading::status, "", 5.0f},
-    {"dripData", with(rawAnswer, "drip"), Reading::data, "", 5.0f},
+    // A byte a millisecond, or slower on a busy machine: the answer comes in pieces.
+    {"drip", with(success, "drip"), Reading::status, ""},
+    {"dripData", with(rawAnswer, "drip"), Reading::data, ""},
     {"resetBeforeRead", with({}, "resetBeforeRead"), Reading::status,
      "Connection was closed by other side of connection"},
     // The socket carries the record as it came; its version is the reader's business.

@@ -59,7 +59,8 @@ describe('StatsRenderTime', () => {
     assert.equal(renderTime.prjCount, expected.length);
     assert.equal(renderTime.getError(), '');
     const savedAt = renderTime.lastSaved.getTime() - recordDate(0).getTime();
-    assert.ok(savedAt >= Math.floor(before / 1000) * 1000 && savedAt <= Date.now(), 'lastSaved is the load');
+    // In whole seconds of the C library's clock, which may lag a tick behind this one.
+    assert.ok(savedAt >= (Math.floor(before / 1000) - 1) * 1000 && savedAt <= Date.now(), 'lastSaved is the load');
     expected.forEach((project, i) => {
       assert.deepEqual(projectAsRead(renderTime.getProject(i)), projectAsWritten(project), `project ${i}`);
     });

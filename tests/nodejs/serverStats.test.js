@@ -97,9 +97,11 @@ describe('StatsSaveDataLS', () => {
 
   it('tells the current time in local seconds', () => {
     const offset = (new Date().getTimezoneOffset() * -60) || 0;
-    const now = Math.floor(Date.now() / 1000) + offset;
+    // The C library's clock may lag a tick behind this one.
+    const before = Math.floor(Date.now() / 1000) - 1 + offset;
     const told = newLoader().currentLocalTime();
-    assert.ok(Number.isInteger(told) && Math.abs(told - now) <= 2, `${told} against ${now}`);
+    const after = Math.floor(Date.now() / 1000) + offset;
+    assert.ok(Number.isInteger(told) && told >= before && told <= after, `${told} against ${before}..${after}`);
   });
 
   it('refuses arguments of the wrong type with its texts', () => {

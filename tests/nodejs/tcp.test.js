@@ -229,11 +229,15 @@ describe('TCP requests', () => {
     assert.equal(tcp.lastUpdateJobs_ServerTime().getTime(), offset * 1000);
     assert.equal(tcp.lastUpdateJobs_OurTime().getTime(), offset * 1000);
     await farm.command({ cmd: 'clock', time: 1700000000 });
+    // Our time is the answer's, in whole seconds, less one; the C library's clock may lag a
+    // tick behind this one.
+    const before = Math.floor(Date.now() / 1000) - 2;
     assert.equal(tcp.jobGetInfoBasic(), true);
+    const after = Math.floor(Date.now() / 1000) - 1;
     const { clock } = await farm.farmState();
     assert.equal(tcp.lastUpdateJobs_ServerTime().getTime(), (clock + offset) * 1000);
-    const ourTime = tcp.lastUpdateJobs_OurTime().getTime() - offset * 1000;
-    assert.ok(Math.abs(ourTime - Date.now()) < 5000, `our time ${new Date(ourTime).toISOString()}`);
+    const ourSeconds = tcp.lastUpdateJobs_OurTime().getTime() / 1000 - offset;
+    assert.ok(ourSeconds >= before && ourSeconds <= after, `our time ${new Date(ourSeconds * 1000).toISOString()}`);
   });
 
   it('jobSendCommand sends the job IDs in order, each once, the command byte and the parameter', async () => {

@@ -2,7 +2,7 @@
 // The try farm (scripts/tryFarm.js) as a new user meets it: its options, the farm started on
 // a free port with an installation folder of its own, and a script (tryFarmScenario.js, in a
 // node process of its own) that pauses a project, raises a priority and finds both in the
-// next job list, and meets the refusals of a user without the rights.
+// next job list, and meets the refusals of a user without the rights; roots it cannot make.
 
 const { it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -79,6 +79,24 @@ it('carries out what a script sends, shows it in the next lists and refuses a us
 // Ended after 30 s should it serve after all: a farm that serves runs until it is stopped.
 const runTryFarm = (args) => spawnSync(process.execPath, [TRY_FARM, ...args], { encoding: 'utf8', timeout: 30000 });
 
+// The run ended with code 2, the text of what was wrong and the usage, and served nothing.
+function assertRefused(run, wrong, what) {
+  assert.equal(run.status, 2, `${what}: ${run.stderr}`);
+  assert.ok(run.stderr.startsWith(`tryFarm: ${wrong}`), `${what}: ${run.stderr}`);
+  assert.match(run.stderr, /\n\nusage: node scripts\/tryFarm\.js/, what);
+  assert.equal(run.stdout, '', what);
+}
+
+// Everything below the folder: a file's content, "folder", or where a link points.
+function filesBelow(top) {
+  return Object.fromEntries(fs.readdirSync(top, { recursive: true }).map((name) => {
+    const entry = path.join(top, name);
+    const stat = fs.lstatSync(entry);
+    if (stat.isSymbolicLink()) return [name, `-> ${fs.readlinkSync(entry)}`];
+    return [name, stat.isDirectory() ? 'folder' : fs.readFileSync(entry, 'latin1')];
+  }));
+}
+
 it('prints its usage for --help and serves nothing', () => {
   const run = runTryFarm(['--help']);
   assert.equal(run.status, 0, run.stderr);
@@ -113,11 +131,85 @@ it('refuses an unknown option, an option given twice and a bad value with what w
   ];
   for (const [args, wrong] of cases) {
     const run = runTryFarm(args.includes('--root') ? ['--port', '0', ...args] : ['--root', root, ...args]);
-    const what = args.join(' ');
-    assert.equal(run.status, 2, `${what}: ${run.stderr}`);
-    assert.ok(run.stderr.startsWith(`tryFarm: ${wrong}`), `${what}: ${run.stderr}`);
-    assert.match(run.stderr, /\n\nusage: node scripts\/tryFarm\.js/, what);
-    assert.equal(run.stdout, '', what);
+    assertRefused(run, wrong, args.join(' '));
   }
   assert.ok(!fs.existsSync(root) && !fs.existsSync(`${root}2`), 'no installation folder was written');
+});
+
+it('refuses a root it cannot make with what stopped it, its usage and code 2, and leaves what was there', () => {
+  const top = fs.mkdtempSync(path.join(folder, 'roots-'));
+  const link = path.join(top, 'link');
+  fs.symlinkSync(path.join(top, 'nowhere'), link);
+  const withFileSub = path.join(top, 'file-sub');
+  fs.mkdirSync(withFileSub);
+  fs.writeFileSync(path.join(withFileSub, 'sub'), 'not a folder');
+  const cases = [
+    [link, `--root names "${link}", but "${link}" is a link to "${path.join(top, 'nowhere')}", which does not exist`],
+    [path.join(link, 'farm'), `--root names "${path.join(link, 'farm')}", but "${link}" is a link to `],
+    [withFileSub, `--root names "${withFileSub}", in which it cannot make sub/cfg_global (ENOTDIR: not a directory)`],
+    // A folder it may write that takes no new entries: Node.js's recursive mkdir would loop
+    // there for ever.
+    ['/proc/self/fdinfo', '--root names "/proc/self/fdinfo", in which it cannot make sub (ENOENT: no such file or directory)'],
+    // Refused whether the check finds it unwritable or making it fails, by whom it runs.
+    ['/proc/1/fdinfo', '--root names '],
+  ];
+  const before = filesBelow(top);
+  for (const [root, wrong] of cases) assertRefused(runTryFarm(['--port', '0', '--root', root]), wrong, root);
+  assert.deepEqual(filesBelow(top), before, 'nothing written');
+  assert.ok(!fs.existsSync(path.join(top, 'nowhere')));
+});
+
+it('leaves a globalconfig.ini it cannot replace as it was, with no folder it made', (t) => {
+  const root = fs.mkdtempSync(path.join(folder, 'immutable-'));
+  const config = path.join(root, 'sub', 'cfg_global', 'globalconfig.ini');
+  fs.mkdirSync(path.dirname(config), { recursive: true });
+  fs.writeFileSync(config, '[NetWork]\r\nnKQServerPort=1234\r\n');
+  // Immutable, so that not even root may replace it.
+  if (spawnSync('chattr', ['+i', config]).status !== 0) {
+    t.skip('chattr +i is refused here (no CAP_LINUX_IMMUTABLE, or a file system without the attribute)');
+    return;
+  }
+  try {
+    assertRefused(runTryFarm(['--port', '0', '--root', root]),
+      `--root names "${root}", in which it cannot make sub/cfg_global/globalconfig.ini (EPERM: operation not permitted)`,
+      'an immutable globalconfig.ini');
+    assert.deepEqual(filesBelow(root), {
+      sub: 'folder', 'sub/cfg_global': 'folder', 'sub/cfg_global/globalconfig.ini': '[NetWork]\r\nnKQServerPort=1234\r\n',
+    }, 'the folders it made went again');
+  } finally {
+    spawnSync('chattr', ['-i', config]);
+  }
+});
+
+it('on a full disk leaves every file of an installation whole, the old globalconfig.ini as it was', (t) => {
+  const disk = fs.mkdtempSync(path.join(folder, 'disk-'));
+  // A small file system of its own, which the test can fill without filling the machine's.
+  const mounted = spawnSync('mount', ['-t', 'tmpfs', '-o', 'size=1m', 'tmpfs', disk], { encoding: 'utf8' });
+  if (mounted.status !== 0) {
+    t.skip(`a tmpfs cannot be mounted here: ${mounted.stderr.trim() || mounted.error?.message}`);
+    return;
+  }
+  try {
+    const root = path.join(disk, 'farm');
+    const config = path.join(root, 'sub', 'cfg_global', 'globalconfig.ini');
+    fs.mkdirSync(path.dirname(config), { recursive: true });
+    fs.mkdirSync(path.join(root, 'sub', 'stats'));
+    fs.writeFileSync(config, '[NetWork]\r\nnKQServerPort=1234\r\n');
+    // The disk filled to its last byte.
+    const filler = fs.openSync(path.join(disk, 'filler'), 'w');
+    try {
+      for (;;) fs.writeSync(filler, Buffer.alloc(4096));
+    } catch (error) {
+      assert.equal(error.code, 'ENOSPC');
+    } finally {
+      fs.closeSync(filler);
+    }
+    const before = filesBelow(root);
+    const run = runTryFarm(['--port', '0', '--root', root]);
+    assertRefused(run, `--root names "${root}", in which it cannot make sub/stats/`, 'a full disk');
+    assert.match(run.stderr, /\(ENOSPC: no space left on device\)\n/);
+    assert.deepEqual(filesBelow(root), before, 'no file written in part, none left beside');
+  } finally {
+    spawnSync('umount', [disk]);
+  }
 });

@@ -13,6 +13,7 @@ const path = require('node:path');
 const readline = require('node:readline');
 const { startPeer } = require('./peerProcess.js');
 const { crc32 } = require('./crc32.js');
+const { LIMITS } = require('./request.js');
 const { scrambleBlock, unscrambleBlock } = require('./scrambler.js');
 const { buildHeader, parseHeader } = require('./header.js');
 const fixture = require('../fixtures/protocol/protocol.json');
@@ -50,8 +51,10 @@ function buildRequest({ dataType, data = Buffer.alloc(0), password = '', scrambl
   return { header, body, plain };
 }
 
-// Sends `bytes` and collects what comes back until the peer closes (or `waitMs` pass).
-function exchange(port, bytes, { waitMs = 5000, closeAfterMs } = {}) {
+// Sends `bytes` and collects what comes back until the peer closes (or `waitMs` pass: by
+// default a little more than the peer ever holds a connection, so that how fast the
+// machine is does not matter).
+function exchange(port, bytes, { waitMs = LIMITS.holdMs + 5000, closeAfterMs } = {}) {
   return new Promise((resolve) => {
     const chunks = [];
     const socket = net.connect(port, '127.0.0.1', () => socket.write(bytes));
@@ -535,10 +538,12 @@ function once(emitter, event) {
   return new Promise((resolve) => emitter.once(event, (...args) => resolve(args)));
 }
 
+// Waits until the condition holds, as long as the peer may take to let a connection go.
 async function waitFor(condition) {
-  for (let i = 0; i < 200; i++) {
+  const deadline = Date.now() + LIMITS.holdMs;
+  while (Date.now() < deadline) {
     if (await condition()) return;
     await new Promise((resolve) => setTimeout(resolve, 10));
   }
-  assert.fail('condition not met within 2 s');
+  assert.fail(`condition not met within ${LIMITS.holdMs} ms`);
 }

@@ -7,9 +7,10 @@ FtpTestServer::FtpTestServer(const QString& root, const QStringList& flavour, co
     process.setArguments(QStringList{QStringLiteral(KQ_SOURCE_DIR "/tests/testftp/") + QLatin1StringView(script), root} +
                          flavour);
     process.start();
-    if (!process.waitForStarted(5000)) return;
+    // However long a busy machine takes: until the server names its port, or ends.
+    if (!process.waitForStarted(-1)) return;
     while (!process.canReadLine())
-        if (!process.waitForReadyRead(10000)) return;
+        if (!process.waitForReadyRead(-1)) return;
     const QByteArray line = process.readLine().trimmed();
     if (line.startsWith("PORT ")) port = line.mid(5).toInt();
 }

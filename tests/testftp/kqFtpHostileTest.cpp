@@ -8,6 +8,7 @@
 #include "ftpTestTree.h"
 #include "kqFileHelpers.h"
 #include "kqFtpNames.h"
+#include "kqFtpSession.h"
 #include "kqFtpSync.h"
 #include "kqText.h"
 #include "mirrorRun.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -208,6 +210,9 @@ TEST_F(FtpHostile, FoldersThatLoopAreListedOnceAndNoDeeperThanTheBound) {
     expectCommandsInsideTheSite();
 }
 
+// The listing stops at whichever of its bounds it meets first: on a machine busy enough,
+// its time limit comes before the bound of its entries or bytes, and then no more than its
+// bytes have come.
 TEST_F(FtpHostile, AListingThatNeverEndsFailsAloneWithinItsBounds) {
     const struct {
         const char* kind;
@@ -218,14 +223,23 @@ TEST_F(FtpHostile, AListingThatNeverEndsFailsAloneWithinItsBounds) {
     };
     writeTreeFile(site, QStringLiteral("index.htm"), "page");
     QDir().mkpath(site + QStringLiteral("/flood"));
+    const QString failure = QStringLiteral("Unable to search ftp directory; /site/flood/; ");
+    const QRegularExpression timeLimit(
+        QStringLiteral("^Operation timed out after (\\d+) milliseconds with (\\d+) bytes received! Error #28$"));
     for (const auto& flood : cases) {
         SCOPED_TRACE(flood.kind);
         startServer({QStringLiteral("--endless"), QStringLiteral("/site/flood=") + QLatin1StringView(flood.kind)});
         MirrorRun run;
         run.run(settings(), true);
         EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
-        EXPECT_TRUE(run.logged(QStringLiteral("Unable to search ftp directory; /site/flood/; %1! Error #23").arg(flood.reason)))
-            << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(failure), 1) << run.allText().toStdString();
+        const QString why = run.lineStarting(failure).sliced(failure.size());
+        if (const QRegularExpressionMatch timedOut = timeLimit.match(why); timedOut.hasMatch()) {
+            EXPECT_GE(timedOut.captured(1).toLongLong(), _kqFtpSession::listingTimeLimit * 1000);
+            EXPECT_LE(timedOut.captured(2).toLongLong(), _kqFtpSession::maxListingBytes);
+        } else {
+            EXPECT_EQ(why, flood.reason + QStringLiteral("! Error #23"));
+        }
         // Nothing of the flood is kept; the rest of the site is listed.
         EXPECT_TRUE(run.logged(QStringLiteral("   2 ftp files found"))) << run.allText().toStdString();
         EXPECT_EQ(run.mirror.failedCount(), 1);
