@@ -59,13 +59,15 @@ public:
         QObject::connect(&mirror, &_kqFTPSync::executionResult, [this](_kqFtpRunResult result) { results.append(result); });
     }
 
-    void run(const _kqFtpSettings& settings, bool emulate) {
+    // An emulation: nothing deleted, nothing copied.
+    void run(const _kqFtpSettings& settings, bool emulate) { run(settings, emulate, emulate); }
+    void run(const _kqFtpSettings& settings, bool dontDelete, bool dontCopy) {
         lines.clear();
         steps.clear();
         results.clear();
         doneCount = 0;
-        mirror.dontDelete = emulate;
-        mirror.dontCopy = emulate;
+        mirror.dontDelete = dontDelete;
+        mirror.dontCopy = dontCopy;
         mirror.runSyncSteps(settings);
     }
 
