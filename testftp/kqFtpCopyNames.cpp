@@ -5,6 +5,7 @@
 
 #include <QLatin1StringView>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -55,22 +56,38 @@ struct CopyForm {
     QString page;
 };
 
+// The prefixes of the copies' names before their "." or "-": the hidden part, the
+// marker and the kind's word, longest hidden part first.
+struct Prefix {
+    _kqFtpCopyKind kind;
+    qsizetype hidden;
+    QString text;
+};
+const std::vector<Prefix>& prefixes() {
+    static const std::vector<Prefix> all = [] {
+        std::vector<Prefix> made;
+        for (const QLatin1StringView hidden : hiddenParts)
+            for (const CopyKindName& k : copyKinds) made.push_back({k.kind, hidden.size(), hidden + marker + k.word});
+        return made;
+    }();
+    return all;
+}
+
 std::optional<CopyForm> readForm(QStringView name, Qt::CaseSensitivity cs) {
-    for (const QLatin1StringView hidden : hiddenParts)
-        for (const CopyKindName& k : copyKinds) {
-            const QString prefix = hidden + marker + k.word;
-            if (name.size() <= prefix.size() || !name.startsWith(prefix, cs)) continue;
-            const QStringView rest = name.sliced(prefix.size() + 1);
-            if (name[prefix.size()] == u'.') {
-                const QString page = name.first(hidden.size()).toString().append(rest);
-                if (!nameRefusal(page)) return CopyForm{k.kind, page};  // no page of ours has such a name
-                continue;
-            }
-            if (name[prefix.size()] == u'-' && name.size() == kqFtpNameCapacity && rest.size() > hashDigits &&
-                rest[hashDigits] == u'-' &&
-                std::all_of(rest.begin(), rest.begin() + hashDigits, [cs](QChar c) { return isHashDigit(c, cs); }))
-                return CopyForm{k.kind, QString()};
+    for (const Prefix& prefix : prefixes()) {
+        const qsizetype length = prefix.text.size();
+        if (name.size() <= length || !name.startsWith(prefix.text, cs)) continue;
+        const QStringView rest = name.sliced(length + 1);
+        if (name[length] == u'.') {
+            const QString page = name.first(prefix.hidden).toString().append(rest);
+            if (!nameRefusal(page)) return CopyForm{prefix.kind, page};  // no page of ours has such a name
+            continue;
         }
+        if (name[length] == u'-' && name.size() == kqFtpNameCapacity && rest.size() > hashDigits &&
+            rest[hashDigits] == u'-' &&
+            std::all_of(rest.begin(), rest.begin() + hashDigits, [cs](QChar c) { return isHashDigit(c, cs); }))
+            return CopyForm{prefix.kind, QString()};
+    }
     return std::nullopt;
 }
 

@@ -222,7 +222,6 @@ private:
     QElapsedTimer endSeen;      // since the end request was first seen
     QByteArray url;             // the URL of the operation in progress, kept for libcurl
     _kqFtpListingReader* reader = nullptr;  // where the listing in progress goes
-    bool bounded = false;       // the transfer in progress is a listing
     qint64 received = 0;        // bytes of the listing in progress
     bool stoppable = true;      // the operation in progress stops on an end request
     enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, answered };

@@ -9,13 +9,16 @@ FtpTestServer::FtpTestServer(const QString& root, const QStringList& flavour, co
     process.start();
     if (!process.waitForStarted(5000)) return;
     while (!process.canReadLine())
-        if (!process.waitForReadyRead(10000)) return;
+        if (!process.waitForReadyRead(60000)) return;  // a Debian server may be fetched first
     const QByteArray line = process.readLine().trimmed();
     if (line.startsWith("PORT ")) port = line.mid(5).toInt();
 }
 
 FtpTestServer::~FtpTestServer() {
     if (process.state() == QProcess::NotRunning) return;
+    // Asked first: a helper that started a server of its own ends it, and its files.
+    process.terminate();
+    if (process.waitForFinished(5000)) return;
     process.kill();
     process.waitForFinished(5000);
 }
