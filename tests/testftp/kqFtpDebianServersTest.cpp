@@ -20,14 +20,9 @@ protected:
 
     // A run against the server, which serves the folders as they are now.
     void runAgainst(MirrorRun& run, const QString& server, const QStringList& settings) {
-        const DebianFtpServer started(remote, server, settings);
-        if (!started.isListening()) GTEST_SKIP() << const_cast<DebianFtpServer&>(started).errors().toStdString();
+        DebianFtpServer started(remote, server, settings);
+        if (!started.isListening()) GTEST_SKIP() << started.errors().toStdString();
         run.run(mirrorSettings(started, local), false);
-    }
-
-    int modeOf(const QString& path) const {
-        struct stat info {};
-        return ::stat(QFile::encodeName(site + u'/' + path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
     }
 };
 

@@ -44,11 +44,6 @@ protected:
 
     // What the last runs asked of the server, since clear().
     QList<ServerCommand> commands() const { return readCommandLog(commandLog); }
-    // The permission bits of a file below the server's folder "site".
-    int modeOf(const QString& path) const {
-        struct stat info {};
-        return ::stat(QFile::encodeName(site + u'/' + path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
-    }
     const QString commandLog = temporary.filePath(QStringLiteral("commands.log"));
 
     // The server's tree below the folder, without the clock probe.
