@@ -14,6 +14,25 @@
 
 namespace {
 
+// Debian's own vsftpd or pure-ftpd ("vsftpd", "pure-ftpd") serving `root`, with the same
+// login, as debianFtpServer.py starts it: unpacked once in the build folder, given the
+// config lines (vsftpd) or arguments (pure-ftpd) of `settings`. Not listening where it
+// cannot run (errors() says why: the test skips).
+class DebianFtpServer : public FtpTestServer {
+public:
+    DebianFtpServer(const QString& root, const QString& server, const QStringList& settings = {})
+        : FtpTestServer(root, arguments(server, settings), "debianFtpServer.py") {}
+
+private:
+    static QStringList arguments(const QString& server, const QStringList& settings) {
+        QStringList given{QStringLiteral("--server"), server, QStringLiteral("--packages"),
+                          QStringLiteral(KQ_BINARY_DIR "/debian-servers")};
+        for (const QString& setting : settings)
+            given << (server == u"vsftpd" ? QStringLiteral("--set=") : QStringLiteral("--arg=")) + setting;
+        return given;
+    }
+};
+
 class FtpDebianServers : public ::testing::Test, protected MirrorFolders {
 protected:
     void SetUp() override { ASSERT_TRUE(temporary.isValid() && clearFolders()); }
