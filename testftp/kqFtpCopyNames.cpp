@@ -123,6 +123,9 @@ bool isReservedName(QStringView name) {
 }
 
 void _kqFtpFolderCopyNames::add(QStringView page) {
+    // A shorter name follows every prefix whole in every copy's name: no other name's
+    // copies can have it.
+    if (page.size() < kqFtpShortestCutPage) return;
     const QString name = page.toString();
     if (pages.contains(name)) return;
     pages.insert(name);

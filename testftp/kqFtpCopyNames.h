@@ -71,8 +71,12 @@ inline constexpr const char* kqFtpEarlierCopyNames[] = {".kqtestFtp-upload.part"
 // folder so named is reported.
 bool isReservedName(QStringView name);
 
+// The shortest page name of which a copy (the backup's, the longest prefix) holds only
+// the end: a shorter one follows the prefix whole in every copy's name.
+inline constexpr int kqFtpShortestCutPage = 84;
+
 // The copies the pages of one folder may have, from the names of its files on both
-// sides. A page whose copy name another name of the folder shares (two long names with
+// sides (those shorter than kqFtpShortestCutPage need not be given). A page whose copy name another name of the folder shares (two long names with
 // the same CRC-32 and end) gets no copies: a copy found under that name could be either's.
 class _kqFtpFolderCopyNames {
 public:

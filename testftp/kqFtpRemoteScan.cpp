@@ -131,11 +131,15 @@ _kqFtpFolderCopyNames RemoteScan::copyNamesOf(const QString& path, const _kqStri
                                               int first) {
     _kqFtpFolderCopyNames names;
     const _kqFtpEntryRange local = this->local.inFolder(folderText);
+    // Only long names can share a copy name.
+    const auto isLongFile = [](const _FtpFileEntry& entry) {
+        return entry.isDir == 0 && entry.name.length >= kqFtpShortestCutPage;
+    };
     const auto files = [&](const auto& visit) {
         for (int i = first; i < remote.count(); ++i)
-            if (remote[i].isDir == 0) visit(remote[i].name.toQString());
+            if (isLongFile(remote[i])) visit(remote[i].name.toQString());
         for (int i = local.first; i < local.end; ++i)
-            if (this->local[i].isDir == 0) visit(this->local[i].name.toQString());
+            if (isLongFile(this->local[i])) visit(this->local[i].name.toQString());
     };
     files([&](const QString& name) { names.add(name); });
     files([&](const QString& name) {

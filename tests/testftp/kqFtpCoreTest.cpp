@@ -441,6 +441,16 @@ TEST(FtpCopyNames, SayWhichPageTheyHoldAndHideAsItDoes) {
         EXPECT_EQ(earlier->kind, c.kind);
         EXPECT_TRUE(earlier->holds(c.page));
     }
+    // Every copy of a shorter page holds it whole, in either version's form.
+    for (const QString& page : {QStringLiteral(".ht") + QString(80, u'h'), QString(83, u'p')}) {
+        const QString longer = page + u'x';
+        for (const Kind kind : {Kind::newCopy, Kind::oldCopy, Kind::backupCopy}) {
+            EXPECT_FALSE(readCopyName(copyName(kind, page))->page.isEmpty());
+            EXPECT_FALSE(readCopyName(earlierCopyName(kind, page))->page.isEmpty());
+        }
+        ASSERT_EQ(longer.size(), kqFtpShortestCutPage);
+        EXPECT_TRUE(readCopyName(earlierCopyName(Kind::backupCopy, longer))->page.isEmpty());
+    }
     EXPECT_EQ(earlierCopyName(Kind::oldCopy, QStringLiteral(".htpasswd")), QStringLiteral("kqtestFtp-old..htpasswd"));
     EXPECT_EQ(readCopyName(QStringLiteral("kqtestFtp-old..htpasswd"))->page, QStringLiteral(".htpasswd"));
 
