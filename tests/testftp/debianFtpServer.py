@@ -56,13 +56,20 @@ def skip(reason):
     sys.exit(77)
 
 
+def locked():
+    """The lock of the files --packages holds for every helper: held while it is open."""
+    base = os.path.abspath(options.packages)
+    os.makedirs(base, exist_ok=True)
+    lock = open(os.path.join(base, ".lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    return lock
+
+
 def unpacked(package):
     """The folder the package is unpacked in, below --packages; fetched and unpacked once."""
     base = os.path.abspath(options.packages)
     target = os.path.join(base, package)
-    os.makedirs(base, exist_ok=True)
-    with open(os.path.join(base, ".lock"), "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
+    with locked():
         if os.path.isdir(os.path.join(target, "usr")):
             return target
         debs = os.path.join(base, "debs-" + package)
@@ -138,10 +145,18 @@ def start_vsftpd(folder, port, owner):
     # The login, in a Berkeley DB file of Python's dbm.ndbm, read by pam_userdb.
     identity = "kqftp-" + hashlib.sha256(os.path.abspath(options.packages).encode()).hexdigest()[:8]
     users = os.path.join(os.path.abspath(options.packages), identity + "-users")
-    with dbm.ndbm.open(users, "n", 0o600) as database:
-        database[USER] = PASSWORD
-    with open("/etc/pam.d/" + identity, "w") as service:
-        service.write("auth required pam_userdb.so db=%s\naccount required pam_userdb.so db=%s\n" % (users, users))
+    service = "/etc/pam.d/" + identity
+    # Written once, while no other helper writes them or a server of theirs reads them.
+    with locked():
+        if not os.path.exists(users + ".db"):
+            with dbm.ndbm.open(users + ".new", "n", 0o600) as database:
+                database[USER] = PASSWORD
+            os.rename(users + ".new.db", users + ".db")
+        if not os.path.exists(service):
+            with open(service + ".new", "w") as written:
+                written.write("auth required pam_userdb.so db=%s\naccount required pam_userdb.so db=%s\n"
+                              % (users, users))
+            os.rename(service + ".new", service)
     empty = os.path.join(os.path.abspath(options.packages), "vsftpd-empty")
     os.makedirs(empty, exist_ok=True)
     config = os.path.join(os.path.abspath(options.packages), "vsftpd-%d.conf" % port)

@@ -40,7 +40,12 @@ protected:
     // A run against the server, which serves the folders as they are now.
     void runAgainst(MirrorRun& run, const QString& server, const QStringList& settings) {
         DebianFtpServer started(remote, server, settings);
-        if (!started.isListening()) GTEST_SKIP() << started.errors().toStdString();
+        if (!started.isListening()) {
+            // 77: it cannot run here, and says why; anything else is a fault of the helper.
+            started.waitForExit(5000);
+            if (started.exitCode() == 77) GTEST_SKIP() << started.errors().toStdString();
+            FAIL() << started.errors().toStdString();
+        }
         run.run(mirrorSettings(started, local), false);
     }
 };
@@ -67,7 +72,7 @@ TEST_F(FtpDebianServers, ADotPageNeverStandsUnderAServedName) {
         writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
         MirrorRun run;
         runAgainst(run, QLatin1StringView(c.server), c.settings);
-        if (testing::Test::IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         EXPECT_EQ(run.mirror.failedCount(), c.failed) << run.allText().toStdString();
         const QMap<QString, QByteArray> tree = readTreeWithoutProbe(site);
         EXPECT_EQ(tree.value(QStringLiteral(".htpasswd")), c.htpasswd);
@@ -98,7 +103,7 @@ TEST_F(FtpDebianServers, AReplacedPageKeepsItsMode) {
         writeTreeFile(local, QStringLiteral("job1/b.htm"), "new page");
         MirrorRun run;
         runAgainst(run, QLatin1StringView(c.server), c.settings);
-        if (testing::Test::IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
         EXPECT_EQ(readTreeWithoutProbe(site).value(QStringLiteral("job1/a.htm")), QByteArray("new content"));
         EXPECT_EQ(modeOf(QStringLiteral("job1/a.htm")), 0644);
@@ -121,7 +126,7 @@ TEST_F(FtpDebianServers, AServerThatRenamesNothingGetsItsPages) {
     runAgainst(run, QStringLiteral("vsftpd"),
                {QStringLiteral("cmds_allowed=USER,PASS,SYST,FEAT,OPTS,PWD,CWD,CDUP,TYPE,PASV,EPSV,PORT,EPRT,LIST,NLST,"
                                "RETR,STOR,DELE,MKD,RMD,SIZE,MDTM,SITE,NOOP,QUIT,ABOR,REST")});
-    if (testing::Test::IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
     EXPECT_EQ(readTreeWithoutProbe(site), expected) << run.allText().toStdString();
     EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refuses renames; RNFR /site/job1/kqtestFtp-new.page00.htm; "
