@@ -2,8 +2,8 @@
 // sizes. Besides never crashing: every entry's name is one the mirror may act on (not
 // empty, not only dots and blanks, the no-break space and the soft hyphen being blanks
 // too, no "/", "\" or control character), appears whole in the listing (preceded by a
-// blank and followed by the line's end, so it was never cut, and with the blanks it
-// begins with), and no two entries share a name; every entry lies at the top of its
+// blank and followed by the line's end, or for a link by " -> ", so it was never cut,
+// and with the blanks it begins with), and no two entries share a name; every entry lies at the top of its
 // folder, no more entries come out than the listing has lines, and reading the listing
 // in one block gives the same entries. A name read as the copy of a replaced page
 // is the copy name of the page it names.
@@ -26,12 +26,14 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-// The name stands at the end of a line of the listing, after a blank or a tab.
-bool listedWhole(const QByteArray& listing, const QByteArray& name) {
+// The name stands at the end of a line of the listing (or, for a link, before " -> "),
+// after a blank or a tab.
+bool listedWhole(const QByteArray& listing, const QByteArray& name, bool link) {
     for (qsizetype at = listing.indexOf(name); at >= 0; at = listing.indexOf(name, at + 1)) {
         const qsizetype end = at + name.size();
         const bool endsLine = end == listing.size() || listing[end] == '\n' ||
-                              (listing[end] == '\r' && (end + 1 == listing.size() || listing[end + 1] == '\n'));
+                              (listing[end] == '\r' && (end + 1 == listing.size() || listing[end + 1] == '\n')) ||
+                              (link && listing.sliced(end).startsWith(" -> "));
         if (at > 0 && (listing[at - 1] == ' ' || listing[at - 1] == '\t') && endsLine) return true;
     }
     return false;
@@ -88,14 +90,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const char c : name) check(uchar(c) >= 0x20 && (uchar(c) < 0x7F || uchar(c) > 0x9F));
         // Listed in UTF-8, the bytes every command sends it as.
         const QByteArray listedBytes = QString::fromLatin1(name).toUtf8();
-        check(listedWhole(listing, listedBytes));
+        const bool link = entry.isDir == kqFtpLink;
+        check(listedWhole(listing, listedBytes, link));
+        // A link's name never holds where it leads.
+        check(!link || !name.contains(" -> "));
         if (name.startsWith(' ')) check(listedAtItsColumn(listing, listedBytes));
         check(!names.contains(name));
         names.insert(name);
-        // A name read as a copy of a replaced page names that page: its copy name is this one.
+        // A name read as a copy of a replaced page names that page: its copy name is this
+        // one, as this version or an earlier one gives it.
         if (const std::optional<_kqFtpCopyName> copy = readCopyName(QString::fromLatin1(name)))
-            check(copy->page.isEmpty() ? name.size() == 100 : copyName(copy->kind, copy->page) == QString::fromLatin1(name));
-        check(entry.isDir <= 1 && entry.dayOnly <= 1 && entry.folder.isEmpty());
+            check(copy->page.isEmpty() ? name.size() == 100 : copy->holds(copy->page));
+        check(entry.isDir <= kqFtpLink && entry.dayOnly <= 1 && entry.folder.isEmpty());
+        check(entry.mode == 0 || (entry.mode & ~(kqFtpModeShown | 0777)) == 0);
     }
     check(parseFtpListing(listing, clock, whole) == appended);
     for (int i = 0; i < appended; ++i) check(std::memcmp(&inBlocks[i], &whole[i], sizeof(_FtpFileEntry)) == 0);

@@ -33,20 +33,22 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# Debian's vsftpd for the FTP mirror's tests, unpacked from its package into the build folder
-# and not installed (an installed one would start its service on port 21). The tests skip,
-# saying why, where it is missing.
+# Debian's vsftpd and pure-ftpd for the FTP mirror's tests, unpacked from their packages into
+# the build folder and not installed (an installed one would start its service on port 21).
+# The tests skip, saying why, where one is missing.
 servers=build/debian-servers
-if [[ ! -x $servers/usr/sbin/vsftpd ]]; then
+for server in vsftpd:usr/sbin/vsftpd pure-ftpd:usr/sbin/pure-ftpd; do
+  package=${server%%:*}
+  [[ -x $servers/${server#*:} ]] && continue
   download=$(mktemp -d)
-  if (cd "$download" && { apt-get download vsftpd >/dev/null 2>&1 ||
-    { "${sudo_cmd[@]}" apt-get update >/dev/null && apt-get download vsftpd >/dev/null; }; }); then
-    mkdir -p "$servers" && dpkg -x "$download"/vsftpd_*.deb "$servers"
+  if (cd "$download" && { apt-get download "$package" >/dev/null 2>&1 ||
+    { "${sudo_cmd[@]}" apt-get update >/dev/null && apt-get download "$package" >/dev/null; }; }); then
+    mkdir -p "$servers" && dpkg -x "$download"/"$package"_*.deb "$servers"
   else
-    echo "install.sh: could not download vsftpd; the tests that need it will be skipped" >&2
+    echo "install.sh: could not download $package; the tests that need it will be skipped" >&2
   fi
   rm -rf "$download"
-fi
+done
 
 if [[ ! -d node_modules/node-addon-api || ! -d node_modules/node-api-headers ]]; then
   npm ci --no-audit --no-fund

@@ -39,14 +39,8 @@ void keep(_FtpFileEntry* entries, int& to, int from) {
     ++to;
 }
 
-// Whether `path` is one of `kept` or lies below one.
-bool isKept(const QString& path, const QSet<QString>& kept) {
-    for (qsizetype end = path.size(); end > 0; end = path.lastIndexOf(u'/', end - 1))
-        if (kept.contains(path.first(end))) return true;
-    return false;
-}
-
 }  // namespace
+
 
 void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, int& remoteCount) {
     int localRead = 0, remoteRead = 0, localKept = 0, remoteKept = 0;
@@ -57,7 +51,10 @@ void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote,
         } else if (order > 0) {
             keep(remote, remoteKept, remoteRead++);
         } else {
-            if (!isUpToDate(local[localRead], remote[remoteRead])) keep(local, localKept, localRead);
+            if (!isUpToDate(local[localRead], remote[remoteRead])) {
+                keep(local, localKept, localRead);
+                local[localKept - 1].mode = remote[remoteRead].mode;
+            }
             ++localRead;
             ++remoteRead;
         }
@@ -77,17 +74,12 @@ int keepHtEntries(_FtpFileEntry* remote, int& remoteCount) {
     return kept;
 }
 
-int keepServerCopies(_FtpFileEntry* remote, int& remoteCount, const std::vector<QString>& kept) {
-    const QSet<QString> paths(kept.begin(), kept.end());
-    if (paths.isEmpty()) return 0;
+int keepServerCopies(_FtpFileEntry* remote, int& remoteCount, const _kqFtpPathSet& kept) {
+    if (kept.isEmpty()) return 0;
     const int before = remoteCount;
-    if (paths.contains(QString())) {
-        remoteCount = 0;
-        return before;
-    }
     int left = 0;
     for (int i = 0; i < before; ++i)
-        if (!isKept(subfolderText(remote[i].folder.toQString(), remote[i].name.toQString()), paths))
+        if (!kept.covers(subfolderText(remote[i].folder.toQString(), remote[i].name.toQString())))
             keep(remote, left, i);
     remoteCount = left;
     return before - left;
@@ -103,7 +95,7 @@ bool compareLists(const _kqFtpSettings& settings, const std::vector<QString>& ke
             context.log(
                 kqLogFtpStep, kqlfNone,
                 QStringLiteral("   %1 files on FTP kept: their names start with \".ht\" (fNoHtDelete)").arg(kept));
-    if (const int kept = keepServerCopies(remote.entries(), remoteCount, keptLocalPaths))
+    if (const int kept = keepServerCopies(remote.entries(), remoteCount, _kqFtpPathSet(keptLocalPaths)))
         context.log(kqLogFtpStep, kqlfNone,
                     QStringLiteral("   %1 files on FTP kept: the local entries they stand for were refused or could "
                                    "not be read")

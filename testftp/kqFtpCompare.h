@@ -11,7 +11,8 @@
 // replaced by its upload, so its server copy stays when the upload cannot be made), and
 // so is every matched local entry that is up to date (folders, and files of equal size
 // whose local time is earlier than the remote time, or, for a remote copy dated by its
-// day only, than the end of that day). What stays in `remote` is to be deleted, what
+// day only, than the end of that day). A local file to upload takes the mode its server
+// copy was listed with, which the upload keeps. What stays in `remote` is to be deleted, what
 // stays in `local` to be uploaded; both keep their order. Both lists must be in the entry
 // order; one merge pass over them, linear in their lengths.
 void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, int& remoteCount);
@@ -22,8 +23,9 @@ void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote,
 int keepHtEntries(_FtpFileEntry* remote, int& remoteCount);
 
 // Drops from `remote` every entry that is one of the `kept` paths or lies below one
-// (paths relative to the job data folder, "/"-joined, of local entries that were refused
-// or could not be read, and of folders that could not be read whole; an empty path is
-// the job data folder itself, and keeps everything): what the local side holds there is
-// unknown, so nothing there is deleted. Keeps the order; gives how many it dropped.
-int keepServerCopies(_FtpFileEntry* remote, int& remoteCount, const std::vector<QString>& kept);
+// (paths relative to the job data folder, of local entries that were refused or could
+// not be read, and of folders that could not be read whole; an empty path is the job
+// data folder itself, and keeps everything): what the local side holds there is
+// unknown, or the user's, so nothing there is deleted. Keeps the order; gives how many
+// it dropped.
+int keepServerCopies(_FtpFileEntry* remote, int& remoteCount, const _kqFtpPathSet& kept);

@@ -31,13 +31,21 @@ int compareText(const _kqString8_allSize<N>& a, const _kqString8_allSize<N>& b) 
     return std::memcmp(a.chars + same, b.chars + same, size_t(a.length - same));  // equal ignoring case
 }
 
+// The order of the folder texts.
+int compareFolders(const _FtpFileEntry& a, const _FtpFileEntry& b) {
+    const bool firstA = inFirstGroup(a), firstB = inFirstGroup(b);
+    if (firstA != firstB) return firstA ? -1 : 1;
+    return compareText(a.folder, b.folder);
+}
+
+// Folders first, then files, then links.
+int kindRank(uint8_t isDir) { return isDir == 1 ? 0 : isDir == 0 ? 1 : 2; }
+
 }  // namespace
 
 int compareEntries(const _FtpFileEntry& a, const _FtpFileEntry& b) {
-    const bool firstA = inFirstGroup(a), firstB = inFirstGroup(b);
-    if (firstA != firstB) return firstA ? -1 : 1;
-    if (const int folder = compareText(a.folder, b.folder)) return folder;
-    if (a.isDir != b.isDir) return a.isDir ? -1 : 1;
+    if (const int folder = compareFolders(a, b)) return folder;
+    if (a.isDir != b.isDir) return kindRank(a.isDir) < kindRank(b.isDir) ? -1 : 1;
     const bool underscoreA = a.name.startsWith('_'), underscoreB = b.name.startsWith('_');
     if (underscoreA != underscoreB) return underscoreA ? -1 : 1;
     return compareText(a.name, b.name);
@@ -60,6 +68,14 @@ QString subfolderText(const QString& folder, const QString& name) {
     return folder.isEmpty() ? name : folder + u'/' + name;
 }
 
+std::optional<QString> _kqFtpPathSet::covering(const QString& path) const {
+    if (paths.contains(QString())) return QString();
+    for (qsizetype end = path.indexOf(u'/'); ; end = path.indexOf(u'/', end + 1)) {
+        const QString above = end < 0 ? path : path.first(end);
+        if (paths.contains(above)) return above;
+        if (end < 0) return std::nullopt;
+    }
+}
 
 _kqFtpEntryList::_kqFtpEntryList() {
     // Room for every entry up front: the scans never allocate per entry.
@@ -78,6 +94,14 @@ void _kqFtpEntryList::removeAt(int index) {
     if (index < 0 || index >= used) return;
     std::memmove(static_cast<void*>(block + index), block + index + 1, sizeof(_FtpFileEntry) * size_t(used - index - 1));
     --used;
+}
+
+_kqFtpEntryRange _kqFtpEntryList::inFolder(const _kqString8_allSize<75>& folder) const {
+    _FtpFileEntry probe{};
+    probe.folder = folder;
+    const auto before = [](const _FtpFileEntry& a, const _FtpFileEntry& b) { return compareFolders(a, b) < 0; };
+    const auto [first, end] = std::equal_range(block, block + used, probe, before);
+    return {int(first - block), int(end - block)};
 }
 
 uint64_t _kqFtpEntryList::totalSize() const {

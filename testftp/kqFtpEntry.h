@@ -5,31 +5,49 @@
 #include "kqDataBuffer.h"
 #include "kqString.h"
 
+#include <QSet>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
+#include <vector>
 
 #pragma pack(push, 4)
 struct _FtpFileEntry {
     int64_t time;                     // modification time, seconds since 1970 (remote: on the local clock)
     uint32_t size;                    // bytes (low 32 bits); 0 for remote folders listed in DOS form
-    uint8_t isDir;                    // 1 for a folder
+    uint8_t isDir;                    // 1 for a folder, 2 for a link a server listed (kqFtpLink), whatever it leads to
     uint8_t dayOnly;                  // 1: the listing gave the day only (a year, no time): `time` is its midnight
     _kqString8_allSize<75> folder;    // folder relative to the mirrored root, "/"-joined, empty at the top
     _kqString8_allSize<100> name;     // Latin-1; other characters become '?'
+    uint16_t mode;                    // kqFtpModeShown and the permission bits (0777) a Unix listing showed; for a
+                                      // local file to upload, those of the server copy it replaces; 0: none shown
 };
 #pragma pack(pop)
 static_assert(std::is_trivially_copyable_v<_FtpFileEntry> && std::is_standard_layout_v<_FtpFileEntry>);
-static_assert(sizeof(_FtpFileEntry) == 196 && offsetof(_FtpFileEntry, dayOnly) == 13 &&
-              offsetof(_FtpFileEntry, folder) == 14 && offsetof(_FtpFileEntry, name) == 92);
+static_assert(sizeof(_FtpFileEntry) == 200 && offsetof(_FtpFileEntry, dayOnly) == 13 &&
+              offsetof(_FtpFileEntry, folder) == 14 && offsetof(_FtpFileEntry, name) == 92 &&
+              offsetof(_FtpFileEntry, mode) == 196);
+
+// `isDir` of a link: it is never listed into, written through, nor removed but by
+// itself (DELE), and no local entry matches it.
+constexpr uint8_t kqFtpLink = 2;
+// In `mode`: the listing showed the permission bits.
+constexpr uint16_t kqFtpModeShown = 0x8000;
 
 // The entry order: first-group folders (shorter than 2 characters, or "_" as the second
-// character), then the folder text, folders before files, names starting with "_" first,
-// then the name. Texts compare case-insensitively with a byte-wise tie-break, so the
+// character), then the folder text, folders before files before links, names starting
+// with "_" first, then the name. Texts compare case-insensitively with a byte-wise tie-break, so the
 // order is total (0 only for entries with equal folder, kind and name) and a folder
 // text comes before every longer text that begins with it.
 int compareEntries(const _FtpFileEntry& a, const _FtpFileEntry& b);
 inline bool entryLess(const _FtpFileEntry& a, const _FtpFileEntry& b) { return compareEntries(a, b) < 0; }
+
+// The entries of a list in the entry order whose folder text is `folder`: from
+// `first` to before `end`.
+struct _kqFtpEntryRange {
+    int first = 0, end = 0;
+};
 
 // Sorts entries first..last (inclusive) into the entry order.
 void sortEntries(_FtpFileEntry* entries, int first, int last);
@@ -46,6 +64,22 @@ QString folderPath(const QString& root, const QString& folder);
 QString entryPath(const QString& root, const _FtpFileEntry& entry);
 // The folder text of `name` inside `folder`: folder + "/" + name, or the name at the top.
 QString subfolderText(const QString& folder, const QString& name);
+
+// Paths relative to a root, "/"-joined (folder texts, and names inside them); the
+// empty path is the root itself.
+class _kqFtpPathSet {
+public:
+    _kqFtpPathSet() = default;
+    explicit _kqFtpPathSet(const std::vector<QString>& paths) : paths(paths.begin(), paths.end()) {}
+    void insert(const QString& path) { paths.insert(path); }
+    bool isEmpty() const { return paths.isEmpty(); }
+    // The one of them that `path` is or lies below (the one nearest the root), or nothing.
+    std::optional<QString> covering(const QString& path) const;
+    bool covers(const QString& path) const { return covering(path).has_value(); }
+
+private:
+    QSet<QString> paths;
+};
 
 // A list of entries in one preallocated block (no allocation per entry). It never holds
 // more than maxEntries: an entry beyond that is dropped.
@@ -76,6 +110,9 @@ public:
 
     // Sum of the sizes of all entries.
     uint64_t totalSize() const;
+
+    // The entries whose folder text is `folder`, the list being in the entry order.
+    _kqFtpEntryRange inFolder(const _kqString8_allSize<75>& folder) const;
 
 private:
     _KQ_DataBuffer buffer;

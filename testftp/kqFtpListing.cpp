@@ -87,10 +87,27 @@ int64_t makeTime(int year, int month, int day, int hour, int minute, int isdst) 
 struct Parsed {
     int64_t time = 0;
     uint64_t size = 0;
-    bool isDir = false;
+    uint8_t isDir = 0;  // 1 for a folder, kqFtpLink for a link
     bool dayOnly = false;
+    uint16_t mode = 0;
     QStringView name;
 };
+
+// The permission bits of a Unix mode field ("-rw-r--r--", "drwxr-sr-x+"), with
+// kqFtpModeShown; 0 when it is no such field.
+uint16_t modeShown(QStringView field) {
+    if (field.size() < 10) return 0;
+    uint16_t bits = 0;
+    for (int i = 0; i < 9; ++i) {
+        const QChar c = field[1 + i];
+        const QChar letter = QLatin1StringView("rwx")[i % 3];
+        const bool execute = i % 3 == 2;
+        const bool on = c == letter || (execute && (c == u's' || c == u't'));
+        if (!on && c != u'-' && !(execute && (c == u'S' || c == u'T'))) return 0;
+        if (on) bits |= uint16_t(1u << (8 - i));
+    }
+    return bits | kqFtpModeShown;
+}
 
 // The name: the rest of the line from its column, `gap` characters after the field
 // before it, so that blanks it begins with are its own; from its first character when
@@ -122,7 +139,8 @@ bool parseUnixAt(const QString& line, const QList<Field>& fields, int monthAt, c
         entry.dayOnly = true;
     }
     entry.size = uint64_t(size);
-    entry.isDir = fields[0].text.startsWith(u'd');
+    entry.isDir = fields[0].text.startsWith(u'd') ? 1 : fields[0].text.startsWith(u'l') ? kqFtpLink : 0;
+    entry.mode = modeShown(fields[0].text);
     entry.name = nameFrom(line, fields[monthAt + 2], 1, fields[monthAt + 3]);
     return true;
 }
@@ -153,12 +171,12 @@ bool parseDos(const QString& line, const QList<Field>& fields, Parsed& entry) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
     if (!readDosDate(fields[0].text, year, month, day) || !readDosTime(fields[1].text, hour, minute)) return false;
     if (fields[2].text.startsWith(u"<DIR>")) {
-        entry.isDir = true;
+        entry.isDir = 1;
         entry.size = 0;
     } else {
         qint64 size = 0;
         if (!readNumber(fields[2].text, 19, size)) return false;
-        entry.isDir = false;
+        entry.isDir = 0;
         entry.size = uint64_t(size);
     }
     entry.time = makeTime(year - 1900, month - 1, day, hour, minute, -1);  // local time, daylight saving as it was
@@ -169,7 +187,7 @@ bool parseDos(const QString& line, const QList<Field>& fields, Parsed& entry) {
 
 bool parseLine(const QString& line, const _kqFtpListingClock& clock, Parsed& entry) {
     const QString content = line.trimmed();
-    if (content.size() < 5 || content.startsWith(u'l')) return false;
+    if (content.size() < 5) return false;
     const QList<Field> fields = splitFields(line);
     if (parseDos(line, fields, entry)) return true;
     // "mode links owner group size month ..." or, without the group, "mode links owner size month ...".
@@ -220,6 +238,15 @@ bool _kqFtpListingReader::readLine(QByteArrayView bytes) {
     const bool utf8 = QUtf8StringView(bytes).isValidUtf8();
     const QString line = listedName(bytes);  // the fields that are read are ASCII
     if (!parseLine(line, clock, parsed)) return true;
+    // A link's line goes on with where it leads: "job1 -> ../elsewhere".
+    if (parsed.isDir == kqFtpLink) {
+        const qsizetype arrow = parsed.name.indexOf(u" -> ");
+        if (arrow >= 0 && parsed.name.indexOf(u" -> ", arrow + 1) >= 0) {
+            refuse(utf8 ? parsed.name.toUtf8() : parsed.name.toLatin1(), "a link whose name cannot be told from where it leads");
+            return true;
+        }
+        if (arrow >= 0) parsed.name = parsed.name.first(arrow);
+    }
     // Every Unix listing holds "." and "..": they are no entries, and no fault.
     if (parsed.name == u"." || parsed.name == u"..") return true;
     QString name = parsed.name.toString();
@@ -240,8 +267,9 @@ bool _kqFtpListingReader::readLine(QByteArrayView bytes) {
     if (!entry) return false;
     entry->time = parsed.time;
     entry->size = uint32_t(parsed.size);
-    entry->isDir = parsed.isDir ? 1 : 0;
+    entry->isDir = parsed.isDir;
     entry->dayOnly = parsed.dayOnly ? 1 : 0;
+    entry->mode = parsed.mode;
     entry->name = name;
     return true;
 }

@@ -27,10 +27,13 @@ struct _kqFtpRefusedName {
 
 // Reads one listing as it arrives, block by block, and appends one entry per accepted
 // line, with an empty folder. Lines are separated by "\n" ("\r\n" allowed); lines that
-// are no entry ("total 12", ".", "..", symbolic links, anything unreadable, lines longer
-// than 4096 bytes) are skipped. Names are taken exactly as listed: the name is the rest of
-// the line from its column, one blank after the date (Unix) or the size, ten after "<DIR>"
-// (DOS), so that a name that begins with blanks keeps them.
+// are no entry ("total 12", ".", "..", anything unreadable, lines longer than 4096 bytes)
+// are skipped. Names are taken exactly as listed: the name is the rest of the line from
+// its column, one blank after the date (Unix) or the size, ten after "<DIR>" (DOS), so
+// that a name that begins with blanks keeps them. A Unix line of a link ("lrwxrwxrwx ... job1 -> ../elsewhere") is an
+// entry of kind kqFtpLink named by what comes before " -> " (a name in which " -> "
+// stands twice is refused: it cannot be told from where the link leads). A Unix line
+// gives the permission bits of its mode field (`mode`).
 //
 // A name that nameBytesRefusal refuses is no entry but a refused name: among them a name
 // whose bytes are not UTF-8 ("caf\xe9.htm"), which every command would send as another

@@ -23,60 +23,48 @@ struct ListedCopy {
     _kqFtpCopyName name;
 };
 
-// The page a copy in `folder` holds: named whole in its name, or the page of that
-// folder on either side whose copy name it is.
-std::optional<QString> pageOf(const _kqFtpCopyName& copy, const _kqString8_allSize<75>& folder,
-                              const _kqFtpEntryList& remote, int first, const _kqFtpEntryList& local) {
-    if (!copy.page.isEmpty()) return copy.page;
-    for (const auto& [list, from] : {std::pair{&remote, first}, std::pair{&local, 0}})
-        for (int i = from; i < list->count(); ++i) {
-            const _FtpFileEntry& entry = (*list)[i];
-            if (!entry.isDir && entry.folder.isEqualSameCase(folder) && copy.holds(entry.name.toQString())) return entry.name.toQString();
-        }
-    return std::nullopt;
+// Whether a web server serves the copy's name but not its page's: a copy an earlier
+// version gave a dot page ("kqtestFtp-old..htpasswd").
+bool servedThoughItsPageIsNot(const QString& copy, const QString& page) {
+    return page.startsWith(u'.') && !copy.startsWith(u'.');
 }
 
-// Mends what interrupted replacements left in one folder, whose entries are those of
-// `remote` from `first` on: see scanServerFolder.
-void mendCopies(const std::vector<ListedCopy>& copies, const QString& serverFolder, const QString& folder,
-                const _kqFtpEntryList& local, int first, _kqFtpSession& session, _kqFtpStepContext& context,
-                _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers) {
-    for (const ListedCopy& copy : copies) {
-        if (copy.name.kind == _kqFtpCopyKind::newCopy) {
-            leftovers.newCopies.push_back(copy.entry);
-            continue;
-        }
-        const std::optional<QString> page = pageOf(copy.name, copy.entry.folder, remote, first, local);
-        if (!page) {
-            // A page neither side names any more: an ordinary file the plan deletes.
-            if (_FtpFileEntry* kept = remote.append()) *kept = copy.entry;
-            continue;
-        }
-        int listed = remote.count() - 1;
-        while (listed >= first && (remote[listed].isDir || remote[listed].name.toQString() != *page)) --listed;
-        if (copy.name.kind == _kqFtpCopyKind::oldCopy && listed >= first) {
-            leftovers.oldCopies.push_back(copy.entry);
-            continue;
-        }
-        const std::optional<QString> copyPath = context.checkedRemotePath(serverFolder, folder, copy.name.name);
-        const std::optional<QString> pagePath = context.checkedRemotePath(serverFolder, folder, *page);
-        if (!copyPath || !pagePath) continue;
-        context.log(kqLogWarning, kqlfNone,
-                    QStringLiteral("Old copy of a page left aside by an interrupted run; %1; putting it back!").arg(*copyPath));
-        const bool overPage = listed >= first;  // a backup copy wins over the page, which may be cut
-        if (!putBack(*copyPath, *pagePath, overPage, session, context)) continue;
-        _FtpFileEntry* restored = overPage ? &remote[listed] : remote.append();
-        if (!restored) continue;
-        *restored = copy.entry;
-        restored->name = *page;
-    }
-}
+// Step 3's listing of the folders, and the mending of what interrupted replacements
+// left in each.
+class RemoteScan {
+public:
+    RemoteScan(const QString& serverFolder, const _kqFtpListingClock& clock, const _kqFtpEntryList& local,
+               const std::vector<QString>& keptLocalPaths, bool mends, _kqFtpSession& session,
+               _kqFtpStepContext& context, _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers,
+               _kqFtpCautions& cautions)
+        : serverFolder(serverFolder), clock(clock), local(local), keptPaths(keptLocalPaths), mends(mends), session(session),
+          context(context), remote(remote), leftovers(leftovers), cautions(cautions) {}
 
-// Lists one folder into `remote`, mending what interrupted replacements left in it;
-// false when it could not be listed whole.
-bool listFolder(const QString& serverFolder, const _kqFtpListingClock& clock, const QString& folder,
-                const _kqFtpEntryList& local, _kqFtpSession& session, _kqFtpStepContext& context,
-                _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers) {
+    // Lists one folder into the remote list, mending what interrupted replacements left
+    // in it; false when it could not be listed whole.
+    bool listFolder(const QString& folder);
+
+private:
+    // The names of the files of the folder on both sides, whose entries in the remote
+    // list begin at `first`; the pages that get no copies go to the cautions.
+    _kqFtpFolderCopyNames copyNamesOf(const QString& path, const _kqString8_allSize<75>& folderText, int first);
+    // Mends one copy of the folder at `path` (see scanServerFolder).
+    void mend(const ListedCopy& copy, const QString& folder, const QString& path, int first,
+              const _kqFtpFolderCopyNames& names);
+
+    const QString& serverFolder;
+    const _kqFtpListingClock& clock;
+    const _kqFtpEntryList& local;
+    const _kqFtpPathSet keptPaths;
+    const bool mends;
+    _kqFtpSession& session;
+    _kqFtpStepContext& context;
+    _kqFtpEntryList& remote;
+    _kqFtpLeftovers& leftovers;
+    _kqFtpCautions& cautions;
+};
+
+bool RemoteScan::listFolder(const QString& folder) {
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Search directory %1").arg(folder));
     const std::optional<QString> path = context.checkedRemotePath(serverFolder, folder);
     if (!path) return false;
@@ -102,40 +90,130 @@ bool listFolder(const QString& serverFolder, const _kqFtpListingClock& clock, co
     }
 
     // The probe is never listed; the copies of replaced pages are mended (a folder with a
-    // reserved name is left alone).
+    // reserved name is left alone). A name like a copy's that the local side holds, or in
+    // a folder it keeps, is the user's: an ordinary entry.
     const _kqString8_allSize<75> folderText(folder);
     std::vector<ListedCopy> copies;
     int kept = first;
     for (int i = first; i < remote.count(); ++i) {
         const char* name = remote[i].name.c_str();
         remote[i].folder = folderText;
-        if (const QString listed = QString::fromLatin1(name); isReservedName(listed)) {
-            if (remote[i].isDir)
+        if (std::strcmp(name, kqFtpProbeName) == 0) continue;
+        const QString listed = QString::fromLatin1(name);
+        const bool isLink = remote[i].isDir == kqFtpLink;
+        if (!isLink && isReservedName(listed) && !keptPaths.covers(subfolderText(folder, listed))) {
+            if (remote[i].isDir) {
                 context.refuse(QStringLiteral("Remote folder refused"), *path + shownName(listed) + u'/',
                                QStringLiteral("its name is reserved for the copies of a replaced page"));
-            else if (const std::optional<_kqFtpCopyName> copy = readCopyName(listed))
+                continue;
+            }
+            if (const std::optional<_kqFtpCopyName> copy = readCopyName(listed)) {
                 copies.push_back({remote[i], *copy});
-            else
-                leftovers.newCopies.push_back(remote[i]);  // an earlier version's
-            continue;
+                continue;
+            }
+            if (isEarlierCopyName(listed)) {
+                leftovers.newCopies.push_back(remote[i]);
+                continue;
+            }
+            // Reserved by its form alone (the case of its letters): a file like any other.
         }
-        if (std::strcmp(name, kqFtpProbeName) == 0) continue;
+        if (isLink) cautions.links.insert(*path + listed);
         if (kept != i) remote[kept] = remote[i];
         ++kept;
     }
     remote.truncate(kept);
-    mendCopies(copies, serverFolder, folder, local, first, session, context, remote, leftovers);
+    const _kqFtpFolderCopyNames names = copyNamesOf(*path, folderText, first);
+    for (const ListedCopy& copy : copies) mend(copy, folder, *path, first, names);
     return true;
+}
+
+_kqFtpFolderCopyNames RemoteScan::copyNamesOf(const QString& path, const _kqString8_allSize<75>& folderText,
+                                              int first) {
+    _kqFtpFolderCopyNames names;
+    const _kqFtpEntryRange local = this->local.inFolder(folderText);
+    // Only long names can share a copy name.
+    const auto isLongFile = [](const _FtpFileEntry& entry) {
+        return entry.isDir == 0 && entry.name.length >= kqFtpShortestCutPage;
+    };
+    const auto files = [&](const auto& visit) {
+        for (int i = first; i < remote.count(); ++i)
+            if (isLongFile(remote[i])) visit(remote[i].name.toQString());
+        for (int i = local.first; i < local.end; ++i)
+            if (isLongFile(this->local[i])) visit(this->local[i].name.toQString());
+    };
+    files([&](const QString& name) { names.add(name); });
+    files([&](const QString& name) {
+        if (!names.hasCopies(name)) cautions.withoutCopies.insert(path + name);
+    });
+    return names;
+}
+
+void RemoteScan::mend(const ListedCopy& copy, const QString& folder, const QString& path, int first,
+                      const _kqFtpFolderCopyNames& names) {
+    if (copy.name.kind == _kqFtpCopyKind::newCopy) {
+        leftovers.newCopies.push_back(copy.entry);
+        return;
+    }
+    if (names.isShared(copy.name)) {
+        context.refuse(QStringLiteral("Copy of a page left alone"), path + shownName(copy.name.name),
+                       QStringLiteral("two names of its folder have this copy name"));
+        return;
+    }
+    const std::optional<QString> page = names.pageOf(copy.name);
+    if (!page) {
+        // A page neither side names any more: an ordinary file the plan deletes.
+        if (_FtpFileEntry* kept = remote.append()) *kept = copy.entry;
+        return;
+    }
+    int listed = remote.count() - 1;
+    while (listed >= first && (remote[listed].isDir || remote[listed].name.toQString() != *page)) --listed;
+    if (copy.name.kind == _kqFtpCopyKind::oldCopy && listed >= first) {
+        leftovers.oldCopies.push_back(copy.entry);
+        return;
+    }
+    const std::optional<QString> copyPath = context.checkedRemotePath(serverFolder, folder, copy.name.name);
+    const std::optional<QString> pagePath = context.checkedRemotePath(serverFolder, folder, *page);
+    if (!copyPath || !pagePath) return;
+    const bool overPage = listed >= first;  // a backup copy wins over the page, which may be cut
+    if (mends) {
+        context.log(kqLogWarning, kqlfNone,
+                    QStringLiteral("Old copy of a page left aside by an interrupted run; %1; putting it back!").arg(*copyPath));
+        bool refused = false;
+        if (!putBack(*copyPath, *pagePath, overPage, session, context, &refused)) {
+            // A copy an earlier version left under a name web servers serve stays there no
+            // longer than the server keeps it from its page's name.
+            if (refused && servedThoughItsPageIsNot(copy.name.name, *page) &&
+                session.command("DELE", *copyPath) == CURLE_OK)
+                context.log(kqLogWarning, kqlfNone,
+                            QStringLiteral("Old copy of a page removed; %1; web servers serve its name, not its "
+                                           "page's, and the server keeps it from its page's name!")
+                                .arg(*copyPath));
+            return;
+        }
+    } else {
+        context.log(kqLogWarning, kqlfNone,
+                    QStringLiteral("Old copy of a page left aside by an interrupted run; %1; a run that is no "
+                                   "emulation puts it back!")
+                        .arg(*copyPath));
+    }
+    // Listed as the page, which it is (or, emulated, would be) once back.
+    _FtpFileEntry* restored = overPage ? &remote[listed] : remote.append();
+    if (!restored) return;
+    *restored = copy.entry;
+    restored->name = *page;
 }
 
 }  // namespace
 
 bool scanServerFolder(const QString& serverFolder, const _kqFtpListingClock& clock, int64_t clockOffset,
-                      const _kqFtpEntryList& local, _kqFtpSession& session, _kqFtpStepContext& context,
-                      _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers) {
+                      const _kqFtpEntryList& local, const std::vector<QString>& keptLocalPaths, bool mends,
+                      _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& remote,
+                      _kqFtpLeftovers& leftovers, _kqFtpCautions& cautions) {
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Search files on FTP..."));
     remote.clear();
     leftovers = {};
+    cautions = {};
+    RemoteScan scan(serverFolder, clock, local, keptLocalPaths, mends, session, context, remote, leftovers, cautions);
     session.logReceived = false;
     session.trace = false;
 
@@ -147,9 +225,9 @@ bool scanServerFolder(const QString& serverFolder, const _kqFtpListingClock& clo
         const QString folder = std::move(pending.back());
         pending.pop_back();
         const int first = remote.count();
-        if (!listFolder(serverFolder, clock, folder, local, session, context, remote, leftovers)) continue;
+        if (!scan.listFolder(folder)) continue;
         for (int i = remote.count() - 1; i >= first; --i) {
-            if (!remote[i].isDir) continue;
+            if (remote[i].isDir != 1) continue;  // never into a link
             const QString subfolder = subfolderText(folder, remote[i].name.toQString());
             if (folderDepth(subfolder) > kqFtpMaxFolderDepth)
                 context.refuse(QStringLiteral("Remote folder not listed"), folderPath(serverFolder, subfolder),

@@ -1,16 +1,16 @@
 #include "kqFtpSession.h"
 
 #include "kqFtpListing.h"
+#include "kqFtpNames.h"
 #include "kqFtpText.h"
-#include "kqText.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <string.h>
 #include <type_traits>
+#include <utility>
 
 static_assert(std::is_same_v<curl_off_t, int64_t>, "the progress callback's byte counts");
 
@@ -50,6 +50,26 @@ CURLcode transfer(CURLM* multi, CURL* handle, const std::function<bool()>& endin
         if (message->msg == CURLMSG_DONE && message->easy_handle == handle) result = message->data.result;
     curl_multi_remove_handle(multi, handle);
     return result;
+}
+
+// A line of a reply without its line end.
+QByteArrayView trimmedLine(QByteArrayView line) {
+    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    return line;
+}
+
+// The last line of a reply's lines, without its line end.
+QByteArrayView finalLine(QByteArrayView lines) {
+    lines = trimmedLine(lines);
+    return lines.sliced(lines.lastIndexOf('\n') + 1);
+}
+
+// The server's own words in a line of its reply, as a log line shows them: its code and
+// text, without the full stop the log line puts after them itself.
+QString serverWords(QByteArrayView line) {
+    line = line.trimmed();
+    while (line.endsWith('.')) line.chop(1);
+    return shownName(line);
 }
 
 // The folder of a server path, ending with "/".
@@ -97,6 +117,7 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings, bool askForTls) {
     loginFolder.clear();
     inFolders = false;
     wholePathsSettled.clear();
+    last = _kqFtpReplySequence();
     endSeen.invalidate();
     timeouts = allTimeouts = 0;
     askedForPassword = false;
@@ -165,8 +186,9 @@ void _kqFtpSession::close() {
     multi = nullptr;
     easy = nullptr;
     wipe(server);  // it may carry a login
-    explicit_bzero(lastReply.data(), lastReply.size());
     wipe(url);
+    for (Reply& reply : replies) wipe(reply.lines);  // a server may echo anything
+    wipe(replyLines);
 }
 
 void _kqFtpSession::dropConnection() {
@@ -192,7 +214,7 @@ std::optional<QByteArray> _kqFtpSession::reportedLoginFolder() const {
 }
 
 long _kqFtpSession::replyCode() const {
-    if (stopped == Stop::refused) return refusedReply;
+    if (stopped == Stop::answered) return last.answer(last.stoppedAt()).code;
     long code = 0;
     if (easy) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     return code;
@@ -202,6 +224,7 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     stopped = Stop::no;
     replyCount = 0;
     transferReply = 0;
+    transferEnded = false;
     afterPreliminary = false;
     QByteArray next;
     long method = CURLFTPMETHOD_MULTICWD;
@@ -267,11 +290,9 @@ int _kqFtpSession::list(const QString& folder, const char* command, _kqFtpListin
     return result;
 }
 
-int _kqFtpSession::upload(const QString& path, FILE* file, const QString& renameTo, int* renamed) {
-    std::vector<Command> rename;
-    if (!renameTo.isEmpty()) rename = {{"RNFR", path}, {"RNTO", renameTo}};
+int _kqFtpSession::upload(const QString& path, FILE* file, const std::vector<_kqFtpCommand>& then, int* thenResult) {
     const QByteArray verb("STOR");
-    int stored = store(path, file, rename);
+    int stored = store(path, file, then);
     if (!inFolders && !wholePathsSettled.contains(verb)) {
         if (stored == CURLE_OK) {
             wholePathsSettled.insert(verb);
@@ -281,7 +302,7 @@ int _kqFtpSession::upload(const QString& path, FILE* file, const QString& rename
             const QString refusal = errorText();
             std::rewind(file);
             inFolders = true;
-            stored = store(path, file, rename);
+            stored = store(path, file, then);
             inFolders = false;
             if (stored == CURLE_OK)
                 sendInFoldersFromNow(QStringLiteral("STOR ") + path, refusal);
@@ -289,28 +310,34 @@ int _kqFtpSession::upload(const QString& path, FILE* file, const QString& rename
                 wholePathsSettled.insert(verb);
         }
     }
-    if (stored == CURLE_OK && !rename.empty()) {
-        const int outcome = checkWholePaths(rename, true);
-        if (renamed) *renamed = outcome;
+    if (stored == CURLE_OK && !then.empty()) {
+        // What the operation left unanswered, and what a refused whole path kept from
+        // being sent, goes now.
+        const int outcome = finishSequence(then, true);
+        if (thenResult) *thenResult = outcome;
     }
     return stored;
 }
 
-int _kqFtpSession::store(const QString& path, FILE* file, const std::vector<Command>& then) {
+int _kqFtpSession::store(const QString& path, FILE* file, const std::vector<_kqFtpCommand>& then) {
+    startSequence(then);
     Transfer store;
     store.path = path;
     store.changesFolder = inFolders;
     store.upload = true;
     store.input = file;
-    store.afterTransfer = commandLines(then, folderOf(path));
+    store.afterTransfer = commandLines(then, 0, int(then.size()), folderOf(path));
     if (!then.empty() && !store.afterTransfer) return result = CURLE_OUT_OF_MEMORY;
+    // libcurl sends the commands only after a store the server confirmed; their replies
+    // are judged as they come, and the first that stops the sequence stops libcurl.
+    judging = !then.empty();
     perform(store);
+    judging = false;
     curl_slist_free_all(store.afterTransfer);
     const bool stored = transferReply >= 200 && transferReply < 300;
-    if (then.empty() || !stored) return result;
-    // libcurl sends the commands only after a store the server confirmed, the last of
-    // the operation; one not answered (a time-out, an end request) fails it.
-    if (result == CURLE_OK) commandsAnswered(int(then.size()));
+    if (!stored) return result;
+    // Not answered (a time-out, an end request): unclear.
+    last.endWithoutReply();
     return CURLE_OK;
 }
 
@@ -320,65 +347,104 @@ bool _kqFtpSession::refusedTheName() const {
 }
 
 int _kqFtpSession::command(const char* verb, const QString& path, bool evenWhenEnding) {
-    return commands({{verb, path}}, evenWhenEnding);
+    return sequence({{verb, path}}, evenWhenEnding);
 }
 
 int _kqFtpSession::rename(const QString& from, const QString& to, bool evenWhenEnding) {
-    return commands({{"RNFR", from}, {"RNTO", to}}, evenWhenEnding);
+    return sequence({{"RNFR", from}, {"RNTO", to}}, evenWhenEnding);
 }
 
 std::optional<bool> _kqFtpSession::fileExists(const QString& path, bool evenWhenEnding) {
-    const int asked = commands({{"TYPE I", {}}, {"SIZE", path}}, evenWhenEnding);
+    const int asked = sequence({{"TYPE I", {}, true}, {"SIZE", path}}, evenWhenEnding);
     if (asked == CURLE_OK) return true;
     if (asked == CURLE_QUOTE_ERROR && replyCode() == 550) return false;
     return std::nullopt;
 }
 
-int _kqFtpSession::commands(const std::vector<Command>& list, bool evenWhenEnding) {
-    sendCommands(list, !evenWhenEnding);
-    return checkWholePaths(list, !evenWhenEnding);
+int _kqFtpSession::sequence(const std::vector<_kqFtpCommand>& list, bool evenWhenEnding) {
+    startSequence(list);
+    return finishSequence(list, !evenWhenEnding);
 }
 
-int _kqFtpSession::checkWholePaths(const std::vector<Command>& list, bool stoppable) {
-    if (inFolders || (result != CURLE_OK && stopped != Stop::refused)) return result;
-    // The first command that names a path tells whether the server takes whole paths
-    // with its verb.
-    const int count = int(list.size());
-    const int first =
-        int(std::find_if(list.begin(), list.end(), [](const Command& c) { return !c.path.isEmpty(); }) - list.begin());
-    if (first == count) return result;
-    const QByteArray verb(list[first].verb);
-    const int code = reply(count - 1 - first);
-    if (wholePathsSettled.contains(verb) || code < 400) {
-        wholePathsSettled.insert(verb);
-        return result;
+void _kqFtpSession::startSequence(const std::vector<_kqFtpCommand>& list) {
+    std::vector<_kqFtpReplySequence::Step> steps;
+    steps.reserve(list.size());
+    for (const _kqFtpCommand& command : list) steps.push_back({QByteArray(command.verb), command.mayFail});
+    last = _kqFtpReplySequence(std::move(steps));
+}
+
+int _kqFtpSession::finishSequence(const std::vector<_kqFtpCommand>& list, bool stoppable) {
+    sendRest(list, stoppable);
+    if (wholePathRefused(list)) {
+        // Refused before the server took a whole path with this verb: the same in its
+        // folder tells whether the path was the reason.
+        const int at = last.stoppedAt();
+        const QString refusal = errorText();
+        last.reopenAt(at);
+        inFolders = true;
+        sendRest(list, stoppable);
+        inFolders = false;
+        const int there = last.answeredCount() > at ? last.answer(at).code : 0;
+        if (there > 0 && there < 400)
+            sendInFoldersFromNow(QString::fromLatin1(list[size_t(at)].verb) + u' ' + list[size_t(at)].path, refusal);
+        else if (there >= 400)
+            wholePathsSettled.insert(QByteArray(list[size_t(at)].verb));
     }
-    if (code < 500) return result;  // refused for now
-    // Refused before the server took a whole path with this verb: the same in its folder
-    // tells whether the path was the reason.
-    const QString refusal = errorText();
-    inFolders = true;
-    sendCommands(list, stoppable);
-    inFolders = false;
-    const int there = result == CURLE_OK || stopped == Stop::refused ? reply(count - 1 - first) : 0;
-    if (there > 0 && there < 400)
-        sendInFoldersFromNow(QString::fromLatin1(list[first].verb) + u' ' + list[first].path, refusal);
-    else if (there >= 400)
-        wholePathsSettled.insert(verb);
-    return result;
+    if (last.confirmed()) return result = CURLE_OK;
+    const _kqFtpReplySequence::Answer& stop = last.answer(last.stoppedAt());
+    if (stop.verdict == _kqFtpVerdict::refused) return result = CURLE_QUOTE_ERROR;
+    // An unclear answer, or none where the operation itself did not fail: a reply still
+    // to come (a preliminary one announces another) would be read as the next command's.
+    // The connection goes, and the next operation makes a new one.
+    if (stop.code == 0 && result != CURLE_OK) return result;
+    dropConnection();
+    return result = CURLE_WEIRD_SERVER_REPLY;
 }
 
-int _kqFtpSession::sendCommands(const std::vector<Command>& list, bool stoppable) {
+void _kqFtpSession::sendRest(const std::vector<_kqFtpCommand>& list, bool stoppable) {
+    // One operation for each command that may not fail, with those before it that may:
+    // libcurl sends every command of an operation, whatever the replies before.
+    while (last.goesOn()) {
+        const int from = last.answeredCount();
+        int to = from;
+        while (to + 1 < int(list.size()) && list[size_t(to)].mayFail) ++to;
+        sendCommands(list, from, to + 1, stoppable);
+    }
+    // The server's words tell why the sequence stopped (errorText, replyCode).
+    if (last.stoppedAt() >= 0 && last.answer(last.stoppedAt()).code > 0) stopped = Stop::answered;
+    // Whole paths the server took with a verb: every answer below 400 to one tells.
+    if (inFolders) return;
+    for (int i = 0; i < last.answeredCount(); ++i)
+        if (!list[size_t(i)].path.isEmpty() && last.answer(i).code > 0 && last.answer(i).code < 400)
+            wholePathsSettled.insert(QByteArray(list[size_t(i)].verb));
+}
+
+bool _kqFtpSession::wholePathRefused(const std::vector<_kqFtpCommand>& list) const {
+    // The first command of the sequence that names a path and may not fail tells (a RNTO
+    // refused after its RNFR was taken was not refused for its path).
+    const int at = last.stoppedAt();
+    if (inFolders || at < 0 || list[size_t(at)].path.isEmpty()) return false;
+    for (int i = 0; i < at; ++i)
+        if (!list[size_t(i)].path.isEmpty() && !list[size_t(i)].mayFail) return false;
+    const int code = last.answer(at).code;
+    return code >= 500 && code < 600 && !wholePathsSettled.contains(QByteArray(list[size_t(at)].verb));
+}
+
+void _kqFtpSession::sendCommands(const std::vector<_kqFtpCommand>& list, int from, int to, bool stoppable) {
     // In folders: a change to the folder of the first path, then the names alone.
     QString folder = loginFolder.isEmpty() ? QStringLiteral("/") : loginFolder;
     if (inFolders)
-        for (const Command& command : list)
-            if (!command.path.isEmpty()) {
-                folder = folderOf(command.path);
+        for (int i = from; i < to; ++i)
+            if (!list[size_t(i)].path.isEmpty()) {
+                folder = folderOf(list[size_t(i)].path);
                 break;
             }
-    curl_slist* lines = commandLines(list, folder);
-    if (!lines) return result = CURLE_OUT_OF_MEMORY;
+    curl_slist* lines = commandLines(list, from, to, folder);
+    if (!lines) {
+        result = CURLE_OUT_OF_MEMORY;
+        last.endWithoutReply();
+        return;
+    }
     // The commands alone, without a transfer: a folder or file URL would make libcurl
     // list or download it after them.
     Transfer alone;
@@ -389,17 +455,24 @@ int _kqFtpSession::sendCommands(const std::vector<Command>& list, bool stoppable
     alone.stoppable = stoppable;
     perform(alone);
     curl_slist_free_all(lines);
-    if (result != CURLE_OK) return result;
-    // The commands are the last of the operation.
-    return commandsAnswered(int(list.size()));
+    // Their replies are the last of the operation.
+    const int count = to - from;
+    if (result == CURLE_OK && replyCount >= uint64_t(count) && size_t(count) <= replies.size())
+        for (int back = count - 1; back >= 0; --back) {
+            const Reply& reply = replies[(replyCount - 1 - uint64_t(back)) % replies.size()];
+            if (!last.take(reply.code, finalLine(reply.lines))) break;
+        }
+    if (last.answeredCount() < to) last.endWithoutReply();
 }
 
-curl_slist* _kqFtpSession::commandLines(const std::vector<Command>& list, const QString& folder) const {
+curl_slist* _kqFtpSession::commandLines(const std::vector<_kqFtpCommand>& list, int from, int to,
+                                        const QString& folder) const {
     // "*": libcurl goes on after a refused command and keeps the connection (without it,
     // a refusal fails the operation and libcurl drops the connection). The replies tell
-    // which was refused.
+    // which was refused, and the sequence stops there.
     curl_slist* lines = nullptr;
-    for (const Command& command : list) {
+    for (int i = from; i < to; ++i) {
+        const _kqFtpCommand& command = list[size_t(i)];
         QString argument = command.path;
         if (inFolders && argument.startsWith(folder) && !QStringView(argument).sliced(folder.size()).contains(u'/'))
             argument = argument.sliced(folder.size());
@@ -413,18 +486,6 @@ curl_slist* _kqFtpSession::commandLines(const std::vector<Command>& list, const 
         lines = longer;
     }
     return lines;
-}
-
-int _kqFtpSession::commandsAnswered(int count) {
-    // Their replies are the last of the operation.
-    if (replyCount < uint64_t(count)) return result = CURLE_WEIRD_SERVER_REPLY;
-    for (int i = 0; i < count; ++i)
-        if (const int code = reply(count - 1 - i); code >= 400) {
-            refusedReply = code;
-            stopped = Stop::refused;
-            return result = CURLE_QUOTE_ERROR;
-        }
-    return result = CURLE_OK;
 }
 
 void _kqFtpSession::sendInFoldersFromNow(const QString& line, const QString& refusal) {
@@ -441,14 +502,33 @@ QString _kqFtpSession::errorText() const {
         return QStringLiteral("the listing holds more entries than the list takes (%1)").arg(_kqFtpEntryList::maxEntries);
     if (stopped == Stop::endRequested) return QStringLiteral("stopped: the run was told to end");
     if (stopped == Stop::outsideLogin) return QStringLiteral("the path lies outside the login folder");
-    if (stopped == Stop::refused) return QStringLiteral("QUOT command failed with %1").arg(refusedReply, 3, 10, QChar(u'0'));
+    if (stopped == Stop::answered) {
+        // The server's own words: why it refused, or what it said that does not tell.
+        const int at = last.stoppedAt();
+        const QString verb = QString::fromLatin1(last.step(at).verb).section(u' ', 0, 0);
+        return QStringLiteral("%1 %2: %3")
+            .arg(verb, last.answer(at).verdict == _kqFtpVerdict::refused ? QStringLiteral("refused")
+                                                                          : QStringLiteral("answered unclearly"),
+                 answerWords(at));
+    }
     const QString text = QString::fromLatin1(errorBuffer, qstrnlen(errorBuffer, sizeof(errorBuffer) - 6));
-    const int code = reply(0);
-    if (code < 400 || !text.endsWith(QString::number(code))) return text;
-    // The reply's line as the server wrote it, after its code and blank.
-    const QByteArrayView words(lastReply.data() + 4, qsizetype(qstrnlen(lastReply.data() + 4, lastReply.size() - 4)));
-    if (words.trimmed().isEmpty()) return text;
-    return text + QStringLiteral(" (") + kqShownControls(QString::fromUtf8(words.trimmed())) + u')';
+    const Reply* refusal = lastRefusal();
+    if (!refusal) return text;
+    return text + QStringLiteral("; the server says ") + serverWords(finalLine(refusal->lines));
+}
+
+QString _kqFtpSession::answerWords(int index) const {
+    if (index < 0 || index >= last.answeredCount() || last.answer(index).code == 0) return QStringLiteral("no answer");
+    return serverWords(last.answer(index).line);
+}
+
+const _kqFtpSession::Reply* _kqFtpSession::lastRefusal() const {
+    const uint64_t kept = std::min<uint64_t>(replyCount, replies.size());
+    for (uint64_t back = 0; back < kept; ++back) {
+        const Reply& reply = replies[(replyCount - 1 - back) % replies.size()];
+        if (reply.code >= 400 && !reply.lines.isEmpty()) return &reply;
+    }
+    return nullptr;
 }
 
 bool _kqFtpSession::stopsNow() {
@@ -483,30 +563,34 @@ size_t _kqFtpSession::writeCallback(char* data, size_t size, size_t count, void*
 }
 
 size_t _kqFtpSession::replyCallback(char* data, size_t size, size_t count, void* pointer) {
-    auto* session = static_cast<_kqFtpSession*>(pointer);
     const size_t bytes = size * count;
-    const auto digit = [&](size_t i) { return data[i] >= '0' && data[i] <= '9'; };
-    // The last line of a reply, as libcurl tells it: three digits and a blank.
-    if (bytes > 3 && digit(0) && digit(1) && digit(2) && data[3] == ' ') {
-        const int code = (data[0] - '0') * 100 + (data[1] - '0') * 10 + (data[2] - '0');
-        // The answer to PASS is not kept: it may echo what it was sent.
-        const bool answersPassword = session->reply(0) == 331;
-        auto& line = session->lastReply;
-        std::memset(line.data(), 0, line.size());
-        if (!answersPassword) std::memcpy(line.data(), data, std::min(bytes, line.size() - 1));
-        if (code == 331) session->askedForPassword = true;
-        session->replies[session->replyCount % session->replies.size()] = code;
-        ++session->replyCount;
-        // A preliminary reply (150) opens a data transfer; the next reply ends it.
-        if (session->afterPreliminary) session->transferReply = code;
-        session->afterPreliminary = code < 200;
-    }
-    return bytes;
+    return static_cast<_kqFtpSession*>(pointer)->takeReplyLine(QByteArrayView(data, qsizetype(bytes))) ? bytes : 0;
 }
 
-int _kqFtpSession::reply(int back) const {
-    if (back < 0 || uint64_t(back) >= replyCount || size_t(back) >= replies.size()) return 0;
-    return replies[(replyCount - 1 - uint64_t(back)) % replies.size()];
+bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
+    // The answer to PASS is not kept: it may echo what it was sent.
+    const bool answersPassword = replyCount > 0 && replies[(replyCount - 1) % replies.size()].code == 331;
+    if (!answersPassword && replyLines.size() + line.size() <= maxReplyBytes) replyLines += line;
+    const std::optional<int> code = finalReplyCode(trimmedLine(line));
+    if (!code) return true;  // a line of a reply that goes on
+    Reply& kept = replies[replyCount % replies.size()];
+    wipe(kept.lines);  // a server may echo anything
+    kept = {*code, std::exchange(replyLines, {})};
+    ++replyCount;
+    if (*code == 331) askedForPassword = true;
+    if (transferEnded) {
+        // The replies to the commands that follow a store, as they come: where one stops
+        // their sequence, libcurl is stopped before it sends the next.
+        return !judging || last.take(*code, finalLine(kept.lines)) || last.stoppedAt() < 0 ||
+               last.answeredCount() >= last.size();
+    }
+    // A preliminary reply (150) opens a data transfer; the next reply ends it.
+    if (afterPreliminary) {
+        transferReply = *code;
+        transferEnded = true;
+    }
+    afterPreliminary = *code < 200;
+    return true;
 }
 
 size_t _kqFtpSession::readCallback(char* data, size_t size, size_t count, void* file) {

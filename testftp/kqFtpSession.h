@@ -18,6 +18,7 @@
 // read from another: every operation stops within about a second of it, those that put
 // a page back under its name within graceAfterEnd.
 
+#include "kqFtpReplies.h"
 #include "kqFtpSettings.h"
 #include "kqLogLevels.h"
 
@@ -40,6 +41,15 @@ typedef void CURLM;
 struct curl_slist;
 
 class _kqFtpListingReader;
+
+// One command of a sequence (see kqFtpReplies.h): its verb ("DELE", "SITE CHMOD 644"),
+// the path it names (none for "TYPE I"), and whether the sequence goes on when the
+// server does not confirm it.
+struct _kqFtpCommand {
+    const char* verb;
+    QString path;
+    bool mayFail = false;
+};
 
 // A C file to upload from, closed when it goes.
 struct _kqFtpFileCloser {
@@ -109,29 +119,46 @@ public:
     // maxListingBytes or listingTimeLimit, or when the reader's list is full.
     int list(const QString& folder, const char* command, _kqFtpListingReader* reader, const char* quote = nullptr);
     // Stores the file (read from where it stands) at `path`; a file read in part by a
-    // store the server refused is read again from its start. With `renameTo`, the stored
-    // file is renamed there right after (RNFR, RNTO, as rename does) in the same
-    // operation, which spares libcurl the turns of one of its own: `renamed` gets that
-    // rename's result, and errorText and replyCode tell about it.
-    int upload(const QString& path, FILE* file, const QString& renameTo = {}, int* renamed = nullptr);
+    // store the server refused is read again from its start. When it is stored, the
+    // sequence `then` follows in the same operation, which spares libcurl the turns of
+    // one of its own: `thenResult` gets its result (as sequence gives it), and
+    // lastSequence, errorText and replyCode tell about it.
+    int upload(const QString& path, FILE* file, const std::vector<_kqFtpCommand>& then = {},
+               int* thenResult = nullptr);
     // Whether the last upload was refused for the name it gave (an answer of 500 or more
     // other than 552, the server's space used up).
     bool refusedTheName() const;
-    // Sends one command that names a path ("DELE", "/site/old.htm") on the control
-    // connection, without a transfer; fails with CURLE_QUOTE_ERROR on a reply code of 400
-    // or more (replyCode tells which), and the connection stays. `evenWhenEnding`: an end
-    // request stops it only after graceAfterEnd, for the commands that put a page back
-    // under its name.
+    // Sends the commands on the control connection, without a transfer, in order and
+    // each only when the server confirmed every one before it that may not fail
+    // (kqFtpReplies.h). CURLE_OK when it confirmed every command that may not fail;
+    // CURLE_QUOTE_ERROR when it refused one (replyCode tells how); another code when an
+    // answer was unclear or did not come. A refusal is an answer: the connection stays.
+    // After an unclear answer it is dropped (a preliminary reply announces another, which
+    // the next command would read as its own): the next operation makes a new one.
+    // `evenWhenEnding`: an end request stops them only after graceAfterEnd, for the
+    // commands that put a page back under its name.
+    int sequence(const std::vector<_kqFtpCommand>& commands, bool evenWhenEnding = false);
+    // The replies to the last sequence (of sequence, or of upload).
+    const _kqFtpReplySequence& lastSequence() const { return last; }
+    // One command that names a path ("DELE", "/site/old.htm").
     int command(const char* verb, const QString& path, bool evenWhenEnding = false);
     int createFolder(const QString& path) { return command("MKD", path); }
-    // Renames `from` to `to` (RNFR, RNTO in one go: nothing may come between them).
+    // Renames `from` to `to`: RNFR, and RNTO only when the server took the RNFR.
     int rename(const QString& from, const QString& to, bool evenWhenEnding = false);
     // Whether a file stands at `path`, asked of the server (SIZE, in binary mode, which
     // some servers require): nothing when its answer does not tell.
     std::optional<bool> fileExists(const QString& path, bool evenWhenEnding = false);
-    // The server's reply code to the last operation, or to the command of it that the
-    // server refused; 0 when none came.
+    // The server's reply code to the last operation, or to the command of its sequence
+    // that stopped it; 0 when none came.
     long replyCode() const;
+    // A reply of the server: its code and its lines as they came (an MLST reply holds the
+    // file's facts on a line before its last), as many as maxReplyBytes; code 0 when none
+    // came.
+    struct Reply {
+        int code = 0;
+        QByteArray lines;
+    };
+    static constexpr qsizetype maxReplyBytes = 4096;
     // The server's reply to a store that its space cannot take.
     static constexpr long replyStorageExceeded = 552;
 
@@ -139,11 +166,18 @@ public:
     // libcurl sent it.
     bool passwordSent() const { return askedForPassword; }
 
-    // The error text of the last operation: why a listing was stopped, or libcurl's; where
-    // libcurl names only the code of the server's refusal ("Access denied: 530"), the
-    // server's own words follow it (but for the answer to PASS, which may echo the
-    // password).
+    // The error text of the last operation: why a listing was stopped, what the server
+    // answered to the command its sequence stopped at ("RNFR refused: 550 Permission
+    // denied"), or libcurl's. After libcurl's, the server's own words follow where it
+    // refused the operation or a command of it ("Failed FTP upload: 552; the server says
+    // 552 Quota exceeded"), but never its answer to PASS, which may echo the password.
     QString errorText() const;
+    // Whether the server answered the failure of the last operation: it refused the
+    // operation or a command of it, or answered the command its sequence stopped at.
+    bool failureAnswered() const { return stopped == Stop::answered || lastRefusal() != nullptr; }
+    // The server's words in its answer to command `index` of the last sequence ("550
+    // Permission denied"), or "no answer".
+    QString answerWords(int index) const;
     // Whether the last operation failed because the network is unreachable.
     bool networkUnreachable() const { return isNetworkUnreachable(easy, result); }
     // How many operations in a row, up to the last one, timed out (the server did not
@@ -161,30 +195,27 @@ public:
 
 private:
     struct Transfer;
-    // A command and the path it names (none for "TYPE I").
-    struct Command {
-        const char* verb;
-        QString path;
-    };
     int perform(const Transfer& transfer);
-    // The commands alone, one after the other, on the control connection: each is sent
-    // even when one before is refused (a failure would make libcurl drop the
-    // connection); the first refused one makes the result.
-    int commands(const std::vector<Command>& list, bool evenWhenEnding);
-    int sendCommands(const std::vector<Command>& list, bool stoppable);
     // Stores the file at `path`, and sends `then` after it when it is stored. Returns
-    // the store's result; when it is stored, the session's result is that of `then`.
-    int store(const QString& path, FILE* file, const std::vector<Command>& then);
-    // The lines of the commands for libcurl, as the session sends paths now (whole, or
-    // in the folder `folder`, to which the operation changes first).
-    curl_slist* commandLines(const std::vector<Command>& list, const QString& folder) const;
-    // The result of `count` commands that were the last of the operation, told by their
-    // replies: the first refused one makes it.
-    int commandsAnswered(int count);
-    // After `list` went with whole paths and its result is the session's: settles
-    // whether the server takes whole paths with the verb of its first path, sending the
-    // list again in its folder when the server refused it there. Returns the result.
-    int checkWholePaths(const std::vector<Command>& list, bool stoppable);
+    // the store's result.
+    int store(const QString& path, FILE* file, const std::vector<_kqFtpCommand>& then);
+    // A new sequence of these commands, none answered.
+    void startSequence(const std::vector<_kqFtpCommand>& list);
+    // Sends what the sequence has not answered (sendRest), the rest again in its folder
+    // when the server refused a whole path, and gives the sequence's result.
+    int finishSequence(const std::vector<_kqFtpCommand>& list, bool stoppable);
+    // Sends the commands the sequence has not answered, until it stops: one operation for
+    // each command that may not fail, with those before it that may.
+    void sendRest(const std::vector<_kqFtpCommand>& list, bool stoppable);
+    // Whether the sequence stopped at a whole path the server refused with a verb (a reply
+    // of 500 or more) before it took one with it.
+    bool wholePathRefused(const std::vector<_kqFtpCommand>& list) const;
+    // Commands from..to-1 of the list alone, in one operation; their replies go to the
+    // sequence.
+    void sendCommands(const std::vector<_kqFtpCommand>& list, int from, int to, bool stoppable);
+    // The lines of commands from..to-1 for libcurl, as the session sends paths now
+    // (whole, or in the folder `folder`, to which the operation changes first).
+    curl_slist* commandLines(const std::vector<_kqFtpCommand>& list, int from, int to, const QString& folder) const;
     // The server took `line` in its folder after it refused it with a whole path
     // (`refusal`): every command and upload of the connection goes so from now on
     // (logged once).
@@ -197,12 +228,16 @@ private:
     void dropConnection();
     static int progressCallback(void* session, int64_t, int64_t, int64_t, int64_t);
     static size_t writeCallback(char* data, size_t size, size_t count, void* session);
-    // Every line the server answers on the control connection: the codes of the last
-    // replies of the operation in progress are kept.
+    // Every line the server answers on the control connection: the last replies of the
+    // operation in progress are kept, and after a store they go to the sequence that
+    // follows it.
     static size_t replyCallback(char* data, size_t size, size_t count, void* session);
-    // The code of the reply `back` replies before the last one of the operation (0 for
-    // the last), 0 when there is none.
-    int reply(int back) const;
+    // Takes one line of a reply (ending with "\r\n", or cut); false when libcurl is to stop
+    // before it sends another command.
+    bool takeReplyLine(QByteArrayView line);
+    // The last reply of the operation in progress that refused something, with its words
+    // kept (not the answer to PASS); none when there is none.
+    const Reply* lastRefusal() const;
     static int debugCallback(CURL* handle, int type, char* data, size_t size, void* session);
     // Logs bytes sent or received (a line of the protocol trace, a received block) after
     // `prefix`.
@@ -222,22 +257,21 @@ private:
     QElapsedTimer endSeen;      // since the end request was first seen
     QByteArray url;             // the URL of the operation in progress, kept for libcurl
     _kqFtpListingReader* reader = nullptr;  // where the listing in progress goes
-    bool bounded = false;       // the transfer in progress is a listing
     qint64 received = 0;        // bytes of the listing in progress
     bool stoppable = true;      // the operation in progress stops on an end request
-    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, refused };
+    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, answered };
     Stop stopped = Stop::no;    // why the operation in progress was stopped
-    // The codes of the last replies of the operation in progress, as many as a call of
-    // commands sends at most, and how many came in all.
-    std::array<int, 4> replies = {};
+    // The last replies of the operation in progress, as many as one operation sends
+    // commands at most, and how many came in all.
+    std::array<Reply, 4> replies = {};
     uint64_t replyCount = 0;
     int transferReply = 0;      // the reply that ended the data transfer (226), 0 before
+    bool transferEnded = false; // it came: what follows answers the commands after the transfer
     bool afterPreliminary = false;  // a preliminary reply (150) came: the next ends the transfer
-    int refusedReply = 0;       // the reply of the refused command (Stop::refused)
-    // The last line of the last reply, cut to the buffer (zeros after it), none for the
-    // answer to PASS; wiped with the connection.
-    std::array<char, 200> lastReply = {};
+    QByteArray replyLines;      // the lines so far of the reply in progress (none of the answer to PASS)
     bool askedForPassword = false;  // see passwordSent
+    bool judging = false;       // the replies after the transfer go to `last` as they come
+    _kqFtpReplySequence last;   // the sequence in progress, or the last one
     // Commands and uploads go to the server as a change to their folder and the name
     // alone: the server refused a path sent whole and took it so.
     bool inFolders = false;

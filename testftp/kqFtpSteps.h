@@ -19,6 +19,7 @@
 #include "kqFtpListing.h"
 #include "kqFtpSettings.h"
 
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -66,18 +67,32 @@ struct _kqFtpLeftovers {
     std::vector<_FtpFileEntry> oldCopies;
 };
 
+// What step 3 found that steps 5 and 6 heed when they write (server paths): the links it
+// listed, through which nothing is written (step 5 takes out those it deleted), and the
+// pages whose copy names another name of their folder shares, which get no copies
+// (kqFtpCopyNames.h): they are stored under their own names.
+struct _kqFtpCautions {
+    QSet<QString> links;
+    QSet<QString> withoutCopies;
+};
+
 // Step 3: lists into `remote` the server's tree below `serverFolder` ("LIST -a"), each
-// folder once, without the probe; times on the local clock (`clockOffset` taken off),
-// sorted. The copies an interrupted replacement left are mended as each folder is
-// listed, before anything is deleted or uploaded: an old copy without its page, and a backup copy, are put back under the
-// page's name (in emulated runs too: that is what the server held) and listed as the
-// page; new copies, and old copies beside their page, go to `leftovers`; a copy whose
-// page neither side names (matched against the local list `local`) stays an ordinary
-// entry. A folder with a reserved name is reported and left alone. A folder that cannot
-// be listed adds nothing and is counted. False when the transfers stopped.
+// folder once, without the probe and never into a link; times on the local clock
+// (`clockOffset` taken off), sorted. The copies an interrupted replacement left are
+// mended as each folder is listed, before anything is deleted or uploaded (only when
+// `mends`: an emulation changes nothing, and reports what a real run would mend): an
+// old copy without its page, and a backup copy, are put back under the page's name and
+// listed as the page; new copies, and old copies beside their page, go to `leftovers`; a
+// copy whose page neither side names (matched against the local list `local`) stays an
+// ordinary entry, and one that two names of its folder could own is left alone. A name
+// like a copy's where the local side holds that name, or in a local path step 1 kept
+// (`keptLocalPaths`), is the user's: an ordinary entry. A folder with a reserved name is
+// reported and left alone. A folder that cannot be listed adds nothing and is counted.
+// False when the transfers stopped.
 bool scanServerFolder(const QString& serverFolder, const _kqFtpListingClock& clock, int64_t clockOffset,
-                      const _kqFtpEntryList& local, _kqFtpSession& session, _kqFtpStepContext& context,
-                      _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers);
+                      const _kqFtpEntryList& local, const std::vector<QString>& keptLocalPaths, bool mends,
+                      _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& remote,
+                      _kqFtpLeftovers& leftovers, _kqFtpCautions& cautions);
 
 // Step 4: planTransfers, then (with fNoHtDelete) keepHtEntries, then keepServerCopies
 // with the paths step 1 gave: what stays in `remote` is to be deleted, what stays in
@@ -95,18 +110,24 @@ struct _kqFtpTransfers {
 };
 
 // Step 5: removes the leftovers step 3 found, then deletes every entry of `remote` below
-// `serverFolder` on the server (DELE, RMD), the last first, so that a folder's content
-// goes before the folder. An emulated step tries nothing and reports every entry.
+// `serverFolder` on the server (DELE, RMD; a link by DELE, itself only), the last first,
+// so that a folder's content goes before the folder; the links it deleted leave
+// `cautions`. An emulated step tries nothing and reports every entry.
 _kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const _kqFtpEntryList& remote,
-                               const _kqFtpLeftovers& leftovers, _kqFtpSession& session, _kqFtpStepContext& context);
+                               const _kqFtpLeftovers& leftovers, _kqFtpSession& session, _kqFtpStepContext& context,
+                               _kqFtpCautions& cautions);
 
 // Step 6: creates the folders (MKD) and uploads the files of `local` below
-// `serverFolder`, the first first, so that a folder is created before its content; each
-// file is looked up again below the job data folder and read whole before its transfer
-// starts, and put in place of its server copy whole or not at all (kqFtpReplace.h). An
-// emulated step tries nothing and reports every entry.
+// `serverFolder`, the first first, so that a folder is created before its content;
+// nothing goes into a folder whose creation failed (the listing showed no folder of that
+// name: what stands there may be a link, or anything). Each file is looked up again
+// below the job data folder and read whole before its transfer starts, and put in place
+// of its server copy whole or not at all, with the mode the listing showed
+// (kqFtpReplace.h), never through a link `cautions` holds. An emulated step tries
+// nothing and reports every entry.
 _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& serverFolder, bool emulated,
-                               const _kqFtpEntryList& local, _kqFtpSession& session, _kqFtpStepContext& context);
+                               const _kqFtpEntryList& local, const _kqFtpCautions& cautions, _kqFtpSession& session,
+                               _kqFtpStepContext& context);
 
 // Ends an open connection, logged: step 7, and step 2 before it connects again.
 void disconnectFromServer(_kqFtpSession& session, _kqFtpStepContext& context);

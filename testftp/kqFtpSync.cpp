@@ -152,14 +152,15 @@ bool _kqFTPSync::runStep(int number) {
         return true;
     }
     case 3:
-        return scanServerFolder(serverFolder, listingClock, clockOffsetSeconds, localList, session, context, ftpList,
-                                leftovers);
+        // An emulation changes nothing on the server but the clock probe.
+        return scanServerFolder(serverFolder, listingClock, clockOffsetSeconds, localList, keptLocalPaths,
+                                !(dontDelete && dontCopy), session, context, ftpList, leftovers, cautions);
     case 4: return compareLists(current, keptLocalPaths, startTime, context, localList, ftpList);
     case 5:
-        deletions = deleteOnServer(serverFolder, dontDelete, ftpList, leftovers, session, context);
+        deletions = deleteOnServer(serverFolder, dontDelete, ftpList, leftovers, session, context, cautions);
         return deletions.finished;
     case 6:
-        copies = uploadToServer(current, serverFolder, dontCopy, localList, session, context);
+        copies = uploadToServer(current, serverFolder, dontCopy, localList, cautions, session, context);
         return copies.finished;
     default: return closeConnection();
     }
@@ -175,6 +176,7 @@ bool _kqFTPSync::startRun() {
     ftpList.clear();
     keptLocalPaths.clear();
     leftovers = {};
+    cautions = {};
     serverFolder.clear();
     context.clearFailures();
     deletions = {};

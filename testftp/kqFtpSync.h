@@ -127,13 +127,15 @@ private:
     _kqFtpListingClock listingClock;  // the local year of the run, for the listings
 
     // What the steps gave: the connection (worker thread only), both lists, what
-    // interrupted replacements left on the server, the local paths whose server copies
-    // step 1 keeps, the target folder as the server names it and the clock offset of
-    // step 2, and how far steps 5 and 6 went through their lists.
+    // interrupted replacements left on the server and what steps 5 and 6 heed there, the
+    // local paths whose server copies step 1 keeps, the target folder as the server names
+    // it and the clock offset of step 2, and how far steps 5 and 6 went through their
+    // lists.
     _kqFtpSession session;
     _kqFtpEntryList localList;
     _kqFtpEntryList ftpList;
     _kqFtpLeftovers leftovers;
+    _kqFtpCautions cautions;
     std::vector<QString> keptLocalPaths;
     QString serverFolder;
     int64_t clockOffsetSeconds = 0;

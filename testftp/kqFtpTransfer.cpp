@@ -12,6 +12,7 @@
 #include "kqStringQt.h"
 
 #include <QFile>
+#include <QMap>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -27,28 +28,31 @@ bool skipsStep(const QString& heading, bool emulated, _kqFtpStepContext& context
     return emulated;
 }
 
-void createFolder(const QString& serverFolder, const _FtpFileEntry& entry, _kqFtpSession& session,
+// Creates the folder; false when it does not stand (the failure logged and counted).
+bool createFolder(const QString& serverFolder, const _FtpFileEntry& entry, _kqFtpSession& session,
                   _kqFtpStepContext& context) {
     const std::optional<QString> path =
         context.checkedRemotePath(serverFolder, entry.folder.toQString(), entry.name.toQString());
-    if (!path) return;
+    if (!path) return false;
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("create folder; %1!").arg(*path));
     const int result = session.createFolder(*path);
-    if (result == CURLE_OK) return;
+    if (result == CURLE_OK) return true;
     context.transferFailed(session, kqLogWarning, kqlfNone,
                            QStringLiteral("Unable to create directory on ftp; MKD %1; %2! Error #%3")
                                .arg(*path, session.errorText())
                                .arg(result));
+    return false;
 }
 
 // Deletes the file at `path`, logged as `doing` and, when it fails, as `failed` (each
-// with the command, `failed` with the reason too) and counted.
-void sendDeletion(const QString& path, const char* doing, const char* failed, _kqFtpSession& session,
+// with the command, `failed` with the reason too) and counted; true when it is gone.
+bool sendDeletion(const QString& path, const char* doing, const char* failed, _kqFtpSession& session,
                   _kqFtpStepContext& context) {
     const QString command = QStringLiteral("DELE ") + path;
     context.log(kqLogFtpDetail, kqlfNone, QLatin1StringView(doing).arg(command));
-    if (session.command("DELE", path) != CURLE_OK)
-        context.transferFailed(session, kqLogWarning, kqlfNone, QLatin1StringView(failed).arg(command, session.errorText()));
+    if (session.command("DELE", path) == CURLE_OK) return true;
+    context.transferFailed(session, kqLogWarning, kqlfNone, QLatin1StringView(failed).arg(command, session.errorText()));
+    return false;
 }
 
 // Removes a folder. One that the server will not remove may still hold what an earlier
@@ -70,16 +74,36 @@ void removeFolder(const QString& path, _kqFtpSession& session, _kqFtpStepContext
                                QStringLiteral("Unable to delete file on ftp; %1; %2!").arg(command, why));
 }
 
-// Removes what interrupted replacements left, each logged as `doing` and, when it
-// fails, as `failed`; false when the transfers stopped.
-bool removeLeftovers(const QString& serverFolder, const std::vector<_FtpFileEntry>& copies, const char* doing,
-                     const char* failed, _kqFtpSession& session, _kqFtpStepContext& context) {
-    for (const _FtpFileEntry& copy : copies) {
-        if (const std::optional<QString> path =
-                context.checkedRemotePath(serverFolder, copy.folder.toQString(), copy.name.toQString()))
-            sendDeletion(*path, doing, failed, session, context);
-        if (context.transfersStopped(session)) return false;
-    }
+// What interrupted replacements left, of one kind, and the lines its removal logs.
+struct LeftoverKind {
+    std::vector<_FtpFileEntry> _kqFtpLeftovers::*copies;
+    const char* doing;
+    const char* failed;
+};
+constexpr LeftoverKind leftoverKinds[] = {
+    {&_kqFtpLeftovers::newCopies, "Removing unfinished upload on ftp; %1!",
+     "Unable to remove unfinished upload on ftp; %1; %2!"},
+    {&_kqFtpLeftovers::oldCopies, "Removing the old copy of a replaced page on ftp; %1!",
+     "Unable to remove the old copy of a replaced page on ftp; %1; %2!"},
+};
+
+// Removes what interrupted replacements left, each logged and, when it fails, counted;
+// when the step is emulated, only says what a run that deletes would remove. False when
+// the transfers stopped.
+bool removeLeftovers(const QString& serverFolder, const _kqFtpLeftovers& leftovers, bool emulated,
+                     _kqFtpSession& session, _kqFtpStepContext& context) {
+    for (const LeftoverKind& kind : leftoverKinds)
+        for (const _FtpFileEntry& copy : leftovers.*kind.copies) {
+            const std::optional<QString> path =
+                context.checkedRemotePath(serverFolder, copy.folder.toQString(), copy.name.toQString());
+            if (emulated && path)
+                context.log(kqLogFtpDetail, kqlfNone,
+                            QLatin1StringView(kind.doing).arg(QStringLiteral("DELE ") + *path) +
+                                QStringLiteral(" -- SKIPPED"));
+            else if (path)
+                sendDeletion(*path, kind.doing, kind.failed, session, context);
+            if (!emulated && context.transfersStopped(session)) return false;
+        }
     return true;
 }
 
@@ -113,23 +137,24 @@ void uploadFile(const _kqFtpSettings& settings, const QString& serverFolder, con
         context.countFailures();
         return;
     }
-    replacer.put(*paths, file.get());
+    replacer.put(*paths, file.get(), entry.mode);
 }
 
 }  // namespace
 
 _kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const _kqFtpEntryList& remote,
-                               const _kqFtpLeftovers& leftovers, _kqFtpSession& session, _kqFtpStepContext& context) {
+                               const _kqFtpLeftovers& leftovers, _kqFtpSession& session, _kqFtpStepContext& context,
+                               _kqFtpCautions& cautions) {
     _kqFtpTransfers done;
-    if (skipsStep(QStringLiteral("Delete old files on FTP..."), emulated, context)) return {remote.count(), true};
+    if (skipsStep(QStringLiteral("Delete old files on FTP..."), emulated, context)) {
+        removeLeftovers(serverFolder, leftovers, true, session, context);
+        return {remote.count(), true};
+    }
     session.logReceived = true;
     session.trace = false;
 
     // What interrupted replacements left goes first, before a folder that holds it.
-    if (!removeLeftovers(serverFolder, leftovers.newCopies, "Removing unfinished upload on ftp; %1!",
-                         "Unable to remove unfinished upload on ftp; %1; %2!", session, context) ||
-        !removeLeftovers(serverFolder, leftovers.oldCopies, "Removing the old copy of a replaced page on ftp; %1!",
-                         "Unable to remove the old copy of a replaced page on ftp; %1; %2!", session, context)) {
+    if (!removeLeftovers(serverFolder, leftovers, false, session, context)) {
         done.finished = false;
         return done;
     }
@@ -140,11 +165,11 @@ _kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const
         ++done.tried;
         if (const std::optional<QString> path =
                 context.checkedRemotePath(serverFolder, entry.folder.toQString(), entry.name.toQString())) {
-            if (entry.isDir)
+            if (entry.isDir == 1)
                 removeFolder(*path, session, context);
-            else
-                sendDeletion(*path, "Deleting file on ftp; %1!",
-                             "Unable to delete file on ftp; %1; %2!", session, context);
+            else if (sendDeletion(*path, "Deleting file on ftp; %1!", "Unable to delete file on ftp; %1; %2!", session,
+                                  context))
+                cautions.links.remove(*path);  // a link: the link itself
         }
         if (context.transfersStopped(session)) {
             done.finished = false;
@@ -155,7 +180,8 @@ _kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const
 }
 
 _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& serverFolder, bool emulated,
-                               const _kqFtpEntryList& local, _kqFtpSession& session, _kqFtpStepContext& context) {
+                               const _kqFtpEntryList& local, const _kqFtpCautions& cautions, _kqFtpSession& session,
+                               _kqFtpStepContext& context) {
     _kqFtpTransfers done;
     if (skipsStep(QStringLiteral("Copy new files to FTP..."), emulated, context)) return {local.count(), true};
     session.logReceived = false;
@@ -172,21 +198,45 @@ _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& se
         return done;
     }
 
+    // Folders whose creation failed: the listing showed no folder of that name, so what
+    // stands there (a link, a file, a folder a failed listing did not show) takes nothing.
+    _kqFtpPathSet notCreated;
+    QMap<QString, int> notTried;  // entries below each, by its folder text
+    const auto sayNotTried = [&] {
+        for (auto folder = notTried.cbegin(); folder != notTried.cend(); ++folder) {
+            const QString path = folderPath(serverFolder, folder.key());
+            const QString why = cautions.links.contains(path.chopped(1))
+                                    ? QStringLiteral("the server holds a link there, which is not written through")
+                                    : QStringLiteral("the listing showed no folder of that name");
+            context.log(kqLogWarning, kqlfNone,
+                        QStringLiteral("%1 uploads into %2 not tried: the folder could not be created, and %3!")
+                            .arg(folder.value())
+                            .arg(path, why));
+        }
+    };
+
     // First entry first: a folder is created before its content.
-    _kqFtpReplacer replacer(session, context);
+    _kqFtpReplacer replacer(session, context, cautions);
     for (int i = 0; i < local.count(); ++i) {
         const _FtpFileEntry& entry = local[i];
         ++done.tried;
-        if (entry.isDir)
-            createFolder(serverFolder, entry, session, context);
-        else
+        if (const std::optional<QString> blocked = notCreated.covering(entry.folder.toQString())) {
+            ++notTried[*blocked];
+            context.countFailures();
+        } else if (entry.isDir) {
+            if (!createFolder(serverFolder, entry, session, context))
+                notCreated.insert(subfolderText(entry.folder.toQString(), entry.name.toQString()));
+        } else {
             uploadFile(settings, serverFolder, root, entry, replacer, context);
+        }
         // An unreachable network raises the abort request; a server that stopped
         // answering stops the transfers as well.
         if (context.transfersStopped(session)) {
             done.finished = false;
+            sayNotTried();
             return done;
         }
     }
+    sayNotTried();
     return done;
 }

@@ -31,11 +31,12 @@ namespace {
 
 // A pane line: the entry's index right-aligned in four characters, its folder and name
 // (format characters shown escaped, as in the log lines: "in\xaddex.htm"), and "<d>" for
-// a folder.
+// a folder, "<l>" for a server's link.
 QString entryLine(int index, const _FtpFileEntry& entry) {
     const QString line = QStringLiteral("%1: %2/%3").arg(QStringLiteral("%1").arg(index, 4), entry.folder.toQString(),
                                                          entry.name.toQString());
-    return kqShownText(entry.isDir ? line + QLatin1String(" <d>") : line);
+    const char* kind = entry.isDir == 1 ? " <d>" : entry.isDir == kqFtpLink ? " <l>" : "";
+    return kqShownText(line + QLatin1String(kind));
 }
 
 void showEntries(QPlainTextEdit* pane, const _kqFtpEntries& entries) {

@@ -17,6 +17,9 @@ FtpTestServer::FtpTestServer(const QString& root, const QStringList& flavour, co
 
 FtpTestServer::~FtpTestServer() {
     if (process.state() == QProcess::NotRunning) return;
+    // Asked first: a helper that started a server of its own ends it, and its files.
+    process.terminate();
+    if (process.waitForFinished(5000)) return;
     process.kill();
     process.waitForFinished(5000);
 }

@@ -29,6 +29,7 @@ public:
     bool isListening() const { return port > 0; }
     int serverPort() const { return port; }
     bool hasExited() const { return process.state() == QProcess::NotRunning; }
+    int exitCode() const { return process.exitCode(); }
     // Waits for the process to end by itself.
     bool waitForExit(int ms) { return process.waitForFinished(ms); }
     QString errors() { return QString::fromUtf8(process.readAllStandardError()); }

@@ -31,6 +31,16 @@ then REPLY without taking its data (as vsftpd does when the data connection's TL
 
 Encryption: --tls PEM (a certificate and its key) offers TLS (AUTH TLS) with that
 certificate, --tls-required refuses a login and data connections without it.
+
+Settings of real servers with consequences for what a replacement leaves: --rename-refusal
+REPLY is the reply to a refused RNFR of --refuse-renames all ("502 Command not
+implemented.", as vsftpd without RNFR in cmds_allowed); --keep-pending-rename keeps a
+RNFR pending after a refused RNTO, and a refused RNFR leaves the one before pending (as
+pure-ftpd does), --refuse-dot-names then refuses RNFR of a dot name too; --new-file-mode
+MODE gives every file a STOR creates that mode (octal, as a server with umask 077 gives
+0600), --refuse-site-chmod answers SITE CHMOD with 500; --answer-rnto REPLY answers every
+RNTO with REPLY (a preliminary "150", an intermediate "350", a code outside 100-599)
+after doing the rename, or without doing it with --rnto-undone.
 """
 import argparse
 import ctypes
@@ -73,6 +83,12 @@ parser.add_argument("--refuse-folder-paths", default="")
 parser.add_argument("--fail-stores-with")
 parser.add_argument("--tls")
 parser.add_argument("--tls-required", action="store_true")
+parser.add_argument("--rename-refusal", default="550 Renaming refused.")
+parser.add_argument("--keep-pending-rename", action="store_true")
+parser.add_argument("--new-file-mode", type=lambda text: int(text, 8))
+parser.add_argument("--refuse-site-chmod", action="store_true")
+parser.add_argument("--answer-rnto")
+parser.add_argument("--rnto-undone", action="store_true")
 parser.add_argument("--log")
 options = parser.parse_args()
 command_log = CommandLog(options.log)
@@ -225,7 +241,17 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
                 self.data_channel.close()
             self.respond(options.fail_stores_with)
             return
-        return super().ftp_STOR(file, mode)
+        created = not self.fs.lexists(file)
+        stored = super().ftp_STOR(file, mode)
+        if created and options.new_file_mode is not None and self.fs.lexists(file):
+            os.chmod(file, options.new_file_mode)
+        return stored
+
+    def ftp_SITE_CHMOD(self, path, mode):
+        if options.refuse_site_chmod:
+            self.respond("500 Unknown SITE command.")
+            return
+        return super().ftp_SITE_CHMOD(path, mode)
 
     def ftp_MKD(self, path):
         if options.refuse_uploads or refused_name(path):
@@ -235,18 +261,28 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
 
     def ftp_RNFR(self, path):
         if options.refuse_renames == "all":
-            self.respond("550 Renaming refused.")
+            self.respond(options.rename_refusal)
             return
+        if options.keep_pending_rename and refused_name(path):
+            self.respond("553 Prohibited file name.")
+            return  # the RNFR before stays pending
         return super().ftp_RNFR(path)
 
     def ftp_RNTO(self, path):
         if (options.refuse_renames == "onto-existing" or options.refuse_overwrites) and self.fs.lexists(path) \
                 or refused_name(path):
-            self._rnfr = None
+            if not options.keep_pending_rename:
+                self._rnfr = None
             self.respond("550 Rename refused.")
             return
         if not self._rnfr:
             return super().ftp_RNTO(path)
+        if options.answer_rnto:
+            if not options.rnto_undone:
+                self.fs.rename(self._rnfr, path)
+            self._rnfr = None
+            self.respond(options.answer_rnto)
+            return
         Handler.renames += 1
         if Handler.renames == options.lose_rename_answer:
             self.fs.rename(self._rnfr, path)

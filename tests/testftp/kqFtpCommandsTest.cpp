@@ -94,7 +94,8 @@ TEST_F(FtpCommands, EachOperationSendsOnlyTheCommandsItNeeds) {
          {QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing")},
          {{"job1/index.htm", "new page"}},
          {{"job1/index.htm", "old"}},
-         {"PASV", "TYPE I", "STOR /site/job1/kqtestFtp-new.index.htm", "RNFR /site/job1/kqtestFtp-new.index.htm",
+         {"PASV", "TYPE I", "STOR /site/job1/kqtestFtp-new.index.htm",
+          "SITE CHMOD 644 /site/job1/kqtestFtp-new.index.htm", "RNFR /site/job1/kqtestFtp-new.index.htm",
           "RNTO /site/job1/index.htm", "RNFR /site/job1/index.htm", "RNTO /site/job1/kqtestFtp-old.index.htm",
           "RNFR /site/job1/kqtestFtp-new.index.htm", "RNTO /site/job1/index.htm",
           "DELE /site/job1/kqtestFtp-old.index.htm"}},
@@ -120,7 +121,7 @@ TEST_F(FtpCommands, EachOperationSendsOnlyTheCommandsItNeeds) {
          {{"job1/a.htm", "page a"}, {"job2/b.htm", "page b"}, {"job1/keep.htm", "kept"}, {"job2/keep.htm", "kept"}},
          {{"job1/keep.htm", "kept"}, {"job2/keep.htm", "kept"}},
          {"PASV", "TYPE I", "STOR /site/job1/kqtestFtp-new.a.htm", "RNFR /site/job1/kqtestFtp-new.a.htm",
-          "RNTO /site/job1/a.htm", "CWD /site/job1", "RNFR kqtestFtp-new.a.htm", "RNTO a.htm", "CWD /site/job2", "PASV",
+          "CWD /site/job1", "RNFR kqtestFtp-new.a.htm", "RNTO a.htm", "CWD /site/job2", "PASV",
           "STOR kqtestFtp-new.b.htm", "RNFR kqtestFtp-new.b.htm", "RNTO b.htm"}},
     };
     for (const auto& c : cases) {
@@ -169,8 +170,8 @@ TEST_F(FtpCommands, AServerThatTakesNoFoldersInPathsGetsNamesInTheirFolders) {
                                                        {QStringLiteral("job2/sub/page.htm"), "sub page"}}))
         << run.allText().toStdString();
     EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refuses whole paths; STOR /site/ftptimer; Failed "
-                                                    "FTP upload: 550 (Paths refused: a name in the current folder, "
-                                                    "please.): the rest of the run changes to each folder")),
+                                                    "FTP upload: 550; the server says 550 Paths refused: a name in "
+                                                    "the current folder, please: the rest of the run changes to each folder")),
               1)
         << run.allText().toStdString();
     EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refuses whole paths")), 1);
@@ -184,18 +185,29 @@ TEST_F(FtpCommands, AServerThatTakesNoFoldersInPathsGetsNamesInTheirFolders) {
 }
 
 // A refused command is an answer: the connection stays, and a run against a server that
-// refuses every rename, or the name of every new copy, logs in once.
+// refuses every rename, or the name of every new copy, logs in once. A server that
+// refuses renames gets its pages by plain stores from the first refusal on, said once
+// with its words; no RNTO follows the refused RNFR.
 TEST_F(FtpCommands, ARefusedCommandCostsNoNewLogin) {
     const struct {
         const char* server;
         QStringList flavour;
-        int failed;
         int stores;  // the clock probe's among them
+        int renames; // RNFR sent
+        const char* saidOnce;
     } cases[] = {
-        {"refuses every rename", {QStringLiteral("--refuse-renames"), QStringLiteral("all")}, 50, 51},
+        // The first page's new copy, then every page under its own name; the RNFR goes
+        // again in its folder (the server might refuse whole paths only).
+        {"refuses every rename",
+         {QStringLiteral("--refuse-renames"), QStringLiteral("all"), QStringLiteral("--rename-refusal"),
+          QStringLiteral("502 Command not implemented.")},
+         52, 2,
+         "The FTP server refuses renames; RNFR /site/job1/kqtestFtp-new.page00.htm; RNFR refused: 502 Command not "
+         "implemented: the pages of this run are stored under their own names"},
         // The first page's new copy is refused; from then on each page is stored under its
         // own name, after a SIZE that says it is not there.
-        {"refuses the names of new copies", {QStringLiteral("--refuse-names"), QStringLiteral("^kqtestFtp-new\\.")}, 0, 52},
+        {"refuses the names of new copies", {QStringLiteral("--refuse-names"), QStringLiteral("^kqtestFtp-new\\.")}, 52, 0,
+         "The FTP server refuses the name of a new copy; /site/job1/kqtestFtp-new.page00.htm;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.server);
@@ -208,12 +220,15 @@ TEST_F(FtpCommands, ARefusedCommandCostsNoNewLogin) {
         }
         MirrorRun run;
         runAgainst(run, c.flavour);
-        EXPECT_EQ(run.mirror.failedCount(), c.failed) << run.allText().toStdString();
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
         EXPECT_EQ(count("USER"), 1) << run.allText().toStdString();
         EXPECT_EQ(count("STOR"), c.stores);
+        EXPECT_EQ(count("RNFR"), c.renames);
+        EXPECT_EQ(count("RNTO"), 0);
+        EXPECT_EQ(run.linesStartingWith(QLatin1StringView(c.saidOnce)), 1) << run.allText().toStdString();
         const QMap<QString, QByteArray> tree = serverTree();
-        for (const QString& page : pages) EXPECT_EQ(tree.contains(page), c.failed == 0) << page.toStdString();
-        EXPECT_EQ(tree.size(), c.failed == 0 ? 51 : 1);  // job1 and its pages, or job1 alone
+        for (const QString& page : pages) EXPECT_EQ(tree.value(page), "new page") << page.toStdString();
+        EXPECT_EQ(tree.size(), 51);  // job1 and its pages
     }
 }
 

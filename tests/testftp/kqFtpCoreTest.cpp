@@ -2,6 +2,7 @@
 // rule and server paths, the names of the copies of a replaced page, the entry order, the compare merge against a plain search,
 // the local filter, the read callback and the unreachable-network test.
 
+#include "kqCRC.h"
 #include "kqFtpCompare.h"
 #include "kqFtpCopyNames.h"
 #include "kqFtpLocalFilter.h"
@@ -403,59 +404,146 @@ TEST(FtpNames, BuildsServerPathsOnlyInsideTheTargetFolder) {
     }
 }
 
-// Each copy name says which page it holds, fits the entry's 100 characters whole and
-// passes the name rule; a page name too long to follow the prefix whole is matched by
-// its CRC-32 and its end. The names a listing could hold are told apart from the names
-// of pages.
-TEST(FtpCopyNames, SayWhichPageTheyHoldAndFitTheEntry) {
+// Each copy name says which page it holds, fits the entry's 100 characters whole,
+// passes the name rule and hides as its page does (a copy of a "." name begins with
+// ".", of a ".ht" name with ".ht"); a page name too long to follow the prefix whole is
+// matched by its CRC-32 and its end. The names an earlier version gave the copies of dot
+// pages are still read. The names a listing could hold are told apart from the names of
+// pages, and reserved whatever the case of their letters.
+TEST(FtpCopyNames, SayWhichPageTheyHoldAndHideAsItDoes) {
+    using Kind = _kqFtpCopyKind;
     const QString longPage = QString(86, u'x') + QStringLiteral("ab.htm");  // 92 characters
     const QString fullPage = QString(95, u'y') + QStringLiteral(".htm");    // 99
-    const QString latin1Page = QStringLiteral("caf\u00e9 \u00fc#1.htm");
+    const QString longDotPage = QStringLiteral(".") + QString(85, u'd') + QStringLiteral(".cfg");  // 90
+    const QString longHtPage = QStringLiteral(".ht") + QString(92, u'h');                          // 95
+    // A copy's name holds its page whole, or (`cutStart`) starts so and holds its end.
     const struct {
-        _kqFtpCopyKind kind;
+        Kind kind;
         QString page;
-        const char* start;  // of the copy's name
-        bool whole;         // the name holds the page whole
+        QString name;
+        const char* cutStart;
     } cases[] = {
-        {_kqFtpCopyKind::newCopy, QStringLiteral("index.htm"), "kqtestFtp-new.index.htm", true},
-        {_kqFtpCopyKind::oldCopy, QStringLiteral(".htaccess"), "kqtestFtp-old..htaccess", true},
-        {_kqFtpCopyKind::backupCopy, latin1Page, "kqtestFtp-backup.caf", true},
-        {_kqFtpCopyKind::newCopy, QString(86, u'n'), "kqtestFtp-new.nnn", true},  // just fits: 14 + 86
-        {_kqFtpCopyKind::newCopy, QString(87, u'n'), "kqtestFtp-new-", false},
-        {_kqFtpCopyKind::oldCopy, longPage, "kqtestFtp-old-", false},
-        {_kqFtpCopyKind::backupCopy, fullPage, "kqtestFtp-backup-", false},
-        {_kqFtpCopyKind::oldCopy, QString(100, u'z'), "kqtestFtp-old-", false},
+        {Kind::newCopy, QStringLiteral("index.htm"), QStringLiteral("kqtestFtp-new.index.htm"), nullptr},
+        {Kind::oldCopy, QStringLiteral(".htaccess"), QStringLiteral(".htkqtestFtp-old.access"), nullptr},
+        {Kind::newCopy, QStringLiteral(".htpasswd"), QStringLiteral(".htkqtestFtp-new.passwd"), nullptr},
+        {Kind::backupCopy, QStringLiteral(".ht"), QStringLiteral(".htkqtestFtp-backup."), nullptr},
+        {Kind::newCopy, QStringLiteral(".profile"), QStringLiteral(".kqtestFtp-new.profile"), nullptr},
+        {Kind::oldCopy, QStringLiteral(".h"), QStringLiteral(".kqtestFtp-old.h"), nullptr},
+        {Kind::backupCopy, QStringLiteral("caf\u00e9 \u00fc#1.htm"), QStringLiteral("kqtestFtp-backup.caf\u00e9 \u00fc#1.htm"),
+         nullptr},
+        {Kind::newCopy, QString(86, u'n'), QStringLiteral("kqtestFtp-new.") + QString(86, u'n'), nullptr},  // just fits
+        {Kind::newCopy, QString(87, u'n'), {}, "kqtestFtp-new-"},
+        {Kind::oldCopy, longPage, {}, "kqtestFtp-old-"},
+        {Kind::backupCopy, fullPage, {}, "kqtestFtp-backup-"},
+        {Kind::oldCopy, QString(100, u'z'), {}, "kqtestFtp-old-"},
+        {Kind::oldCopy, longDotPage, {}, ".kqtestFtp-old-"},
+        {Kind::backupCopy, longHtPage, {}, ".htkqtestFtp-backup-"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page.toStdString());
         const QString name = copyName(c.kind, c.page);
-        EXPECT_TRUE(name.startsWith(QLatin1StringView(c.start))) << name.toStdString();
-        EXPECT_LE(name.size(), 100);
+        if (c.cutStart) {
+            EXPECT_TRUE(name.startsWith(QLatin1StringView(c.cutStart))) << name.toStdString();
+            EXPECT_EQ(name.size(), 100);
+            EXPECT_TRUE(name.endsWith(c.page.right(40))) << name.toStdString();  // its end, and so its extension
+        } else {
+            EXPECT_EQ(name, c.name);
+        }
         EXPECT_EQ(nameRefusal(name), nullptr);
-        EXPECT_TRUE(name.endsWith(c.page.right(40)));  // its end, and so its extension
+        // What the page's name hides, its copy hides.
+        EXPECT_EQ(name.startsWith(u'.'), c.page.startsWith(u'.')) << name.toStdString();
+        EXPECT_EQ(name.startsWith(QStringLiteral(".ht")), c.page.startsWith(QStringLiteral(".ht"))) << name.toStdString();
         const std::optional<_kqFtpCopyName> read = readCopyName(name);
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(read->kind, c.kind);
-        EXPECT_EQ(read->page, c.whole ? c.page : QString());
+        EXPECT_EQ(read->page, c.cutStart ? QString() : c.page);
         EXPECT_TRUE(read->holds(c.page));
         EXPECT_TRUE(isReservedName(name));
+        EXPECT_TRUE(isReservedName(name.toUpper()));
         // Another page with the same end is not this one's.
         EXPECT_FALSE(read->holds(QStringLiteral("Q") + c.page.sliced(1)));
+        // The name an earlier version gave it is read as its copy too.
+        const std::optional<_kqFtpCopyName> earlier = readCopyName(earlierCopyName(c.kind, c.page));
+        ASSERT_TRUE(earlier.has_value());
+        EXPECT_EQ(earlier->kind, c.kind);
+        EXPECT_TRUE(earlier->holds(c.page));
     }
+    // Every copy of a shorter page holds it whole, in either version's form.
+    for (const QString& page : {QStringLiteral(".ht") + QString(80, u'h'), QString(83, u'p')}) {
+        const QString longer = page + u'x';
+        for (const Kind kind : {Kind::newCopy, Kind::oldCopy, Kind::backupCopy}) {
+            EXPECT_FALSE(readCopyName(copyName(kind, page))->page.isEmpty());
+            EXPECT_FALSE(readCopyName(earlierCopyName(kind, page))->page.isEmpty());
+        }
+        ASSERT_EQ(longer.size(), kqFtpShortestCutPage);
+        EXPECT_TRUE(readCopyName(earlierCopyName(Kind::backupCopy, longer))->page.isEmpty());
+    }
+    EXPECT_EQ(earlierCopyName(Kind::oldCopy, QStringLiteral(".htpasswd")), QStringLiteral("kqtestFtp-old..htpasswd"));
+    EXPECT_EQ(readCopyName(QStringLiteral("kqtestFtp-old..htpasswd"))->page, QStringLiteral(".htpasswd"));
 
-    // Names of pages, and names that only look like copy names, are no copies.
-    for (const char* page : {"index.htm", "kqtestFtp-newsletter.htm", "kqtestFtp-new-year.htm", "kqtestFtp-new.",
-                             "kqtestFtp-old..", "kqtestFtp-old. ", "xkqtestFtp-new.index.htm", "kqtestFtp-New.index.htm"})
-        EXPECT_FALSE(readCopyName(QString::fromLatin1(page)).has_value()) << page;
-    QString notHex = copyName(_kqFtpCopyKind::oldCopy, longPage);
+    // Names of pages, and names that only look like copy names, are no copies; some are
+    // reserved all the same (a server that ignores case takes them for a copy's).
+    const struct {
+        const char* name;
+        bool reserved;
+    } others[] = {
+        {"index.htm", false},
+        {"kqtestFtp-newsletter.htm", false},
+        {"kqtestFtp-new-year.htm", false},
+        {"kqtestFtp-new.", false},
+        {"kqtestFtp-old..", false},
+        {"kqtestFtp-old. ", false},
+        {"xkqtestFtp-new.index.htm", false},
+        {".kqtestFtp-upload.part.htm", false},
+        {"kqtestFtp-New.index.htm", true},
+        {"KQTESTFTP-BACKUP.INDEX.HTM", true},
+        {".kqtestFtp-new.htaccess", true},  // the copy of ".htaccess" is ".htkqtestFtp-new.access"
+        {".KQTESTFTP-UPLOAD.PART", true},
+    };
+    for (const auto& other : others) {
+        EXPECT_FALSE(readCopyName(QString::fromLatin1(other.name)).has_value()) << other.name;
+        EXPECT_EQ(isReservedName(QString::fromLatin1(other.name)), other.reserved) << other.name;
+    }
+    QString notHex = copyName(Kind::oldCopy, longPage);
     notHex[14] = u'g';
     EXPECT_FALSE(readCopyName(notHex).has_value());
-    EXPECT_FALSE(readCopyName(copyName(_kqFtpCopyKind::oldCopy, longPage).chopped(1)).has_value());
+    EXPECT_FALSE(readCopyName(copyName(Kind::oldCopy, longPage).chopped(1)).has_value());
 
-    // The names an earlier version used are reserved too.
+    // The names an earlier version used for its scratch copies are reserved too.
     EXPECT_TRUE(isReservedName(QStringLiteral(".kqtestFtp-upload.part")));
     EXPECT_TRUE(isReservedName(QStringLiteral(".kqtestFtp-replaced.part")));
-    EXPECT_FALSE(isReservedName(QStringLiteral(".kqtestFtp-upload.part.htm")));
+    EXPECT_TRUE(isEarlierCopyName(QStringLiteral(".kqtestFtp-replaced.part")));
+}
+
+// Two long names of one folder with the same CRC-32 and end share their backup copy's
+// name (not their new copy's, whose end is three characters longer): neither gets copies,
+// and a copy of that name is no one's. Alone in its folder, either has its copies.
+TEST(FtpCopyNames, TwoPagesOfAFolderNeverShareACopy) {
+    using Kind = _kqFtpCopyKind;
+    const QString end = QStringLiteral("_statistics_of_the_render_job_with_a_long_descriptive_name_frames_0001.htm");
+    const QString a = QStringLiteral("efyechlnrjjbupfedgllo") + end, b = QStringLiteral("odvfcajurcxoubsnurxrb") + end;
+    const QByteArray latinA = a.toLatin1(), latinB = b.toLatin1();
+    ASSERT_EQ(kqCRCCalc(reinterpret_cast<const unsigned char*>(latinA.constData()), unsigned(latinA.size())),
+              kqCRCCalc(reinterpret_cast<const unsigned char*>(latinB.constData()), unsigned(latinB.size())));
+    ASSERT_EQ(copyName(Kind::backupCopy, a), copyName(Kind::backupCopy, b));
+    ASSERT_NE(copyName(Kind::newCopy, a), copyName(Kind::newCopy, b));
+    const _kqFtpCopyName backup = *readCopyName(copyName(Kind::backupCopy, a));
+
+    _kqFtpFolderCopyNames both;
+    for (const QString& page : {a, b, QStringLiteral("index.htm"), a}) both.add(page);
+    EXPECT_FALSE(both.hasCopies(a));
+    EXPECT_FALSE(both.hasCopies(b));
+    EXPECT_TRUE(both.hasCopies(QStringLiteral("index.htm")));
+    EXPECT_TRUE(both.isShared(backup));
+    EXPECT_FALSE(both.pageOf(backup).has_value());
+    EXPECT_EQ(both.pageOf(*readCopyName(QStringLiteral("kqtestFtp-old.index.htm"))), QStringLiteral("index.htm"));
+
+    _kqFtpFolderCopyNames alone;
+    alone.add(a);
+    EXPECT_TRUE(alone.hasCopies(a));
+    EXPECT_EQ(alone.pageOf(backup), a);
+    EXPECT_EQ(alone.pageOf(*readCopyName(copyName(Kind::newCopy, a))), a);
+    EXPECT_FALSE(alone.pageOf(*readCopyName(copyName(Kind::newCopy, b))).has_value());
 }
 
 TEST(FtpText, DurationsAndClockOffsets) {
@@ -624,7 +712,7 @@ TEST(FtpCompare, KeepsTheServerCopiesOfWhatWasRefusedOrNotRead) {
         std::vector<_FtpFileEntry> entries = remote;
         sortEntries(entries.data(), 0, int(entries.size()) - 1);
         int count = int(entries.size());
-        const int dropped = keepServerCopies(entries.data(), count, c.kept);
+        const int dropped = keepServerCopies(entries.data(), count, _kqFtpPathSet(c.kept));
         QStringList kept;
         for (int i = 0; i < count; ++i) kept << describe(entries[i]);
         EXPECT_EQ(kept.join(u' ').toStdString(), c.deleted);

@@ -518,6 +518,10 @@ TEST_F(FtpHostile, AJobSiteTheMirrorDoesNotFollowKeepsItsServerCopy) {
         writeTreeFile(site, QStringLiteral("job1/index.htm"), "job page");
         writeTreeFile(site, QStringLiteral("job1/p0001.jpg"), "picture");
         writeTreeFile(site, QStringLiteral("job1/sub/x.htm"), "older page");
+        // Named like the copies of a replacement: what the job site holds is unknown, so
+        // these are not mended either.
+        writeTreeFile(site, QStringLiteral("job1/kqtestFtp-backup.index.htm"), "a backup?");
+        writeTreeFile(site, QStringLiteral("job1/kqtestFtp-new.p0001.jpg"), "an upload?");
         writeTreeFile(site, QStringLiteral("stale.htm"), "only on the server");
         const QMap<QString, QByteArray> job1 = readTree(site + QStringLiteral("/job1"));
         startServer({});
@@ -527,7 +531,7 @@ TEST_F(FtpHostile, AJobSiteTheMirrorDoesNotFollowKeepsItsServerCopy) {
         EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
         EXPECT_EQ(linesWith(run, 2, c.logged.arg(local)), 1) << run.allText().toStdString();
         EXPECT_TRUE(run.logged(QStringLiteral(
-            "   5 files on FTP kept: the local entries they stand for were refused or could not be read")));
+            "   7 files on FTP kept: the local entries they stand for were refused or could not be read")));
         EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 1 failed")))
             << run.allText().toStdString();
         EXPECT_EQ(readTree(site + QStringLiteral("/job1")), job1);
@@ -540,12 +544,18 @@ TEST_F(FtpHostile, AJobSiteTheMirrorDoesNotFollowKeepsItsServerCopy) {
 // A local name the name rule refuses is counted, and its server copy stays. A name that
 // is no UTF-8 is refused on both sides and shown by its bytes: every command would send
 // it in UTF-8, as another name ("DELE /site/job1/caf\xc3\xa9.htm" for a listed
-// "caf\xe9.htm"), and its Latin-1 reading would show it as that other name.
+// "caf\xe9.htm"), and its Latin-1 reading would show it as that other name. A name
+// reserved for the copies of a replacement (whatever the case of its letters) is the
+// user's too: its server file is never mended nor removed.
 TEST_F(FtpHostile, ARefusedLocalNameKeepsItsServerCopy) {
     writeUpToDate(QStringLiteral("job1/index.htm"), "job page");
     writeTreeFile(local, QStringLiteral("job1/bell\x07.htm"), "page");
     writeTreeFile(site, QStringLiteral("job1/bell\x07.htm"), "server copy");
     writeTreeFile(site, QStringLiteral("job1/stale.htm"), "only on the server");
+    for (const char* reserved : {"job1/kqtestFtp-old.index.htm", "job1/KQTESTFTP-NEW.index.htm"}) {
+        writeTreeFile(local, QLatin1StringView(reserved), "the user's file");
+        writeTreeFile(site, QLatin1StringView(reserved), "the user's file on the server");
+    }
     const QByteArray notUtf8 = "caf\xe9.htm";
     const int file = ::open((QFile::encodeName(local + QStringLiteral("/job1/")) + notUtf8).constData(),
                             O_CREAT | O_WRONLY | O_EXCL, 0644);
@@ -568,9 +578,16 @@ TEST_F(FtpHostile, ARefusedLocalNameKeepsItsServerCopy) {
         EXPECT_EQ(linesWith(run, 2, QStringLiteral("Remote name refused; /site/job1/%1\\xe9.htm; not valid UTF-8!").arg(QLatin1StringView(listed))),
                   1)
             << run.allText().toStdString();
-    EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 5 failed")))
+    for (const char* reserved : {"kqtestFtp-old.index.htm", "KQTESTFTP-NEW.index.htm"})
+        EXPECT_EQ(linesWith(run, 2,
+                            QStringLiteral("Local name refused; %1/job1/%2; its name is reserved for the copies of a "
+                                           "replaced page!")
+                                .arg(local, QLatin1StringView(reserved))),
+                  1);
+    EXPECT_TRUE(run.lineStarting(QStringLiteral("ftp took")).endsWith(QStringLiteral("; 7 failed")))
         << run.allText().toStdString();
     EXPECT_EQ(pathsOf("DELE"), QStringList{QStringLiteral("/site/job1/stale.htm")});
+    EXPECT_TRUE(pathsOf("RNFR").isEmpty());
     EXPECT_EQ(serverTree(), expected);
     ::unlink((QFile::encodeName(local + QStringLiteral("/job1/")) + notUtf8).constData());
 }

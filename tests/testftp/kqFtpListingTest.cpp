@@ -137,7 +137,6 @@ TEST_F(FtpListing, SkipsLinesThatAreNoEntry) {
         "abc",
         "drwxr-xr-x 2 owner group 4096 Mar 5 12:00 .",
         "drwxr-xr-x 2 owner group 4096 Mar 5 12:00 ..",
-        "lrwxrwxrwx 1 owner group 4 Mar 5 2019 link -> target",
         "-rw-r--r-- 1 owner group many Mar 5 2019 size",
         "-rw-r--r-- 1 owner group 1 Mar x 2019 day",
         "-rw-r--r-- 1 owner group 1 Mar 32 2019 day",
@@ -155,6 +154,46 @@ TEST_F(FtpListing, SkipsLinesThatAreNoEntry) {
     for (const char* line : lines) {
         _kqFtpEntryList list;
         EXPECT_EQ(parseFtpListing(QByteArray(line), january(), list), 0) << line;
+    }
+}
+
+// A link is an entry of its own kind, named by what comes before " -> ", never a folder
+// or a file, whatever it leads to; a name that holds " -> " twice cannot be told from
+// where it leads. A Unix line gives its permission bits, a DOS line none.
+TEST_F(FtpListing, ReadsLinksAndModes) {
+    const struct {
+        const char* line;
+        const char* name;  // null: refused
+        uint8_t isDir;
+        uint16_t mode;
+    } cases[] = {
+        {"lrwxrwxrwx 1 owner group 12 Mar 5 2019 job1 -> ../elsewhere", "job1", kqFtpLink, 0777 | kqFtpModeShown},
+        {"lrwxrwxrwx 1 owner group 9 Mar 5 2019 page.htm -> /etc/passwd", "page.htm", kqFtpLink, 0777 | kqFtpModeShown},
+        {"lrwxrwxrwx 1 owner group 9 Mar 5 2019 bare", "bare", kqFtpLink, 0777 | kqFtpModeShown},
+        {"lrwxrwxrwx 1 owner group 9 Mar 5 2019 a -> b -> c", nullptr, 0, 0},
+        {"-rw-r--r-- 1 owner group 9 Mar 5 2019 a -> b.htm", "a -> b.htm", 0, 0644 | kqFtpModeShown},
+        {"-rw------- 1 owner group 9 Mar 5 2019 secret.htm", "secret.htm", 0, 0600 | kqFtpModeShown},
+        {"-rwxr-sr-t 1 owner group 9 Mar 5 2019 cgi.pl", "cgi.pl", 0, 0755 | kqFtpModeShown},
+        {"-rwSr-Sr-T 1 owner group 9 Mar 5 2019 odd.htm", "odd.htm", 0, 0644 | kqFtpModeShown},
+        {"drwxr-x--x+ 2 owner group 4096 Mar 5 2019 acl", "acl", 1, 0751 | kqFtpModeShown},
+        {"-rw-r--r-q 1 owner group 9 Mar 5 2019 unknown.htm", "unknown.htm", 0, 0},
+        {"-rw-r-- 1 owner group 9 Mar 5 2019 short.htm", "short.htm", 0, 0},
+        {"03-05-19  10:15PM                 1234 a.jpg", "a.jpg", 0, 0},
+    };
+    for (const auto& c : cases) {
+        _kqFtpEntryList list;
+        _kqFtpListingReader reader(january(), list);
+        reader.read(QByteArray(c.line));
+        reader.finish();
+        if (!c.name) {
+            EXPECT_EQ(list.count(), 0) << c.line;
+            EXPECT_EQ(reader.refusedCount(), 1) << c.line;
+            continue;
+        }
+        ASSERT_EQ(list.count(), 1) << c.line;
+        EXPECT_STREQ(list[0].name.c_str(), c.name) << c.line;
+        EXPECT_EQ(list[0].isDir, c.isDir) << c.line;
+        EXPECT_EQ(list[0].mode, c.mode) << c.line;
     }
 }
 

@@ -576,15 +576,15 @@ TEST_F(FtpMirror, EndsARunWhoseServerNameHoldsAControlCharacter) {
 // removes it.
 TEST_F(FtpMirror, AFileIsReplacedOnlyByItsWholeUpload) {
     const struct {
-        const char* flavour;  // of the server, or null
-        QByteArray page;      // what job1/index.htm holds afterwards
-        bool added;           // whether job1/added.htm made it
-        int failed;
+        const char* flavour;   // of the server, or null
+        const char* how;       // the line that says how pages went in, or null
     } cases[] = {
-        {nullptr, "new page", true, 0},
-        {"--refuse-renames=onto-existing", "new page", true, 0},
-        {"--refuse-overwrites", "new page", true, 0},
-        {"--refuse-renames=all", "old page!", false, 2},
+        {nullptr, nullptr},
+        {"--refuse-renames=onto-existing", "old copy moved aside; /site/job1/kqtestFtp-old.index.htm!"},
+        {"--refuse-overwrites", "old copy moved aside; /site/job1/kqtestFtp-old.index.htm!"},
+        // The first refused rename of a new copy: the rest is stored under its own names.
+        {"--refuse-renames=all", "The FTP server refuses renames; RNFR /site/job1/kqtestFtp-new.added.htm; RNFR "
+                                 "refused: 550 Renaming refused: the pages of this run are stored under their own names"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flavour ? c.flavour : "renames everything");
@@ -611,16 +611,14 @@ TEST_F(FtpMirror, AFileIsReplacedOnlyByItsWholeUpload) {
         expected = {{QStringLiteral("site"), "<dir>"},
                     {QStringLiteral("site/ftptimer"), "?"},
                     {QStringLiteral("site/job1"), "<dir>"},
-                    {QStringLiteral("site/job1/index.htm"), c.page}};
-        if (c.added) expected.insert(QStringLiteral("site/job1/added.htm"), "added page");
+                    {QStringLiteral("site/job1/index.htm"), "new page"},
+                    {QStringLiteral("site/job1/added.htm"), "added page"}};
         EXPECT_EQ(serverTree(), expected) << run.allText().toStdString();
-        EXPECT_EQ(run.mirror.failedCount(), c.failed);
+        EXPECT_EQ(run.mirror.failedCount(), 0);
         EXPECT_TRUE(run.logged(QStringLiteral("Removing unfinished upload on ftp; DELE /site/job1/kqtestFtp-new.index.htm!")));
-        EXPECT_EQ(run.logged(QStringLiteral("old copy moved aside; /site/job1/kqtestFtp-old.index.htm!")),
-                  c.failed == 0 && c.flavour);
-        EXPECT_EQ(run.logged(QStringLiteral("Unable to rename upload on ftp; RNFR /site/job1/kqtestFtp-new.index.htm RNTO "
-                                            "/site/job1/index.htm; QUOT command failed with 550! Error #21")),
-                  c.failed > 0);
+        if (c.how) {
+            EXPECT_EQ(run.linesStartingWith(QLatin1StringView(c.how)), 1) << run.allText().toStdString();
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 // Replacing pages on the servers people run: what an interrupted replacement leaves is
-// mended by the next run, answers that never come are checked with the server, servers
-// that hide or refuse names of ours, or whose space does not hold two copies, and names
-// the mirror keeps for its copies, on both sides.
+// mended by the next run (and only listed by an emulation), answers that never come or do
+// not confirm are checked with the server, servers that hide or refuse names of ours,
+// refuse renames or SITE CHMOD, or whose space does not hold two copies, the copies of
+// dot pages, the modes of replaced pages, names the mirror keeps for its copies, on both
+// sides, and links on the server, which nothing is written through.
 
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
@@ -9,10 +11,13 @@
 #include "mirrorRun.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,16 +25,26 @@ class FtpReplace : public ::testing::Test, protected MirrorFolders {
 protected:
     void SetUp() override { ASSERT_TRUE(temporary.isValid()); }
 
-    // Empty job data and server folders.
-    void clear() { ASSERT_TRUE(clearFolders()); }
+    // Empty job data and server folders, an empty command log.
+    void clear() {
+        ASSERT_TRUE(clearFolders());
+        QFile::remove(commandLog);
+    }
 
     // Runs the mirror against a server of the flavour; false when the server did not start.
     bool runAgainst(MirrorRun& run, const QStringList& flavour, bool emulate = false) {
-        const FtpTestServer server(remote, flavour);
+        return runAgainst(run, flavour, emulate, emulate);
+    }
+    bool runAgainst(MirrorRun& run, const QStringList& flavour, bool dontDelete, bool dontCopy) {
+        const FtpTestServer server(remote, QStringList{QStringLiteral("--log"), commandLog} + flavour);
         if (!server.isListening()) return false;
-        run.run(mirrorSettings(server, local), emulate);
+        run.run(mirrorSettings(server, local), dontDelete, dontCopy);
         return true;
     }
+
+    // What the last runs asked of the server, since clear().
+    QList<ServerCommand> commands() const { return readCommandLog(commandLog); }
+    const QString commandLog = temporary.filePath(QStringLiteral("commands.log"));
 
     // The server's tree below the folder, without the clock probe.
     QMap<QString, QByteArray> serverTree(const QString& folder = {}) const {
@@ -243,6 +258,246 @@ TEST_F(FtpReplace, ReservedNamesAreCountedWithTheirReasonOnBothSides) {
     EXPECT_FALSE(job1.contains(QStringLiteral("kqtestFtp-new.index.htm")));
     EXPECT_EQ(job1.value(QStringLiteral("kqtestFtp-new.page.htm/inside.htm")), QByteArray("in a server folder of that name"));
     EXPECT_FALSE(serverTree().contains(QStringLiteral("_layout/.kqtestFtp-upload.part")));
+}
+
+// What a dot page's name hides, its copies hide: every command that names a copy of
+// ".htpasswd" or ".htaccess" names one that begins with ".ht". A server that refuses dot
+// names and keeps a rename pending after it refused one (pure-ftpd with -x) gets no RNTO
+// after a refused RNFR: the password file's bytes never stand under a name a web server
+// serves, the old file stays, and what could not be placed is counted.
+TEST_F(FtpReplace, TheCopiesOfADotPageHideAsItDoes) {
+    const struct {
+        const char* server;
+        QStringList flavour;
+        QByteArray htpasswd;  // afterwards
+        int failed;
+    } cases[] = {
+        {"takes every name", {}, "new hashes", 0},
+        {"refuses dot names, and keeps a refused rename pending",
+         {QStringLiteral("--refuse-dot-names"), QStringLiteral("--keep-pending-rename")}, "old hashes", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        clear();
+        writeTreeFile(local, QStringLiteral(".htpasswd"), "new hashes");
+        writeTreeFile(local, QStringLiteral(".htaccess"), "new rules");
+        writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+        writeTreeFile(site, QStringLiteral(".htpasswd"), "old hashes");
+        writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
+        MirrorRun run;
+        ASSERT_TRUE(runAgainst(run, c.flavour));
+        EXPECT_EQ(run.mirror.failedCount(), c.failed) << run.allText().toStdString();
+        const QMap<QString, QByteArray> tree = serverTree();
+        EXPECT_EQ(tree.value(QStringLiteral(".htpasswd")), c.htpasswd);
+        EXPECT_EQ(tree.value(QStringLiteral("job1/index.htm")), QByteArray("new page"));
+        for (auto file = tree.begin(); file != tree.end(); ++file)
+            if (file.value().contains("hashes") || file.value().contains("rules")) {
+                EXPECT_TRUE(file.key().startsWith(QStringLiteral(".ht"))) << file.key().toStdString();
+            }
+        const QList<ServerCommand> sent = commands();
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            const QString name = sent[i].argument.section(u'/', -1);
+            if (name.contains(QStringLiteral("passwd")) || name.contains(QStringLiteral("access"))) {
+                EXPECT_TRUE(name.startsWith(QStringLiteral(".ht"))) << sent[i].line().toStdString();
+            }
+            // This server refuses every RNFR of a dot name: none is followed by a RNTO.
+            if (!c.flavour.isEmpty() && sent[i].command == u"RNTO") {
+                EXPECT_FALSE(sent[i - 1].argument.section(u'/', -1).startsWith(u'.')) << sent[i - 1].line().toStdString();
+            }
+        }
+    }
+}
+
+// What an earlier version left of a dot page under a name web servers serve
+// ("kqtestFtp-old..htpasswd") is read and mended: put back where the server takes the
+// page's name, removed where it does not, so that it stays there no longer.
+TEST_F(FtpReplace, AnEarlierVersionsCopyOfADotPageStaysNoLongerUnderAServedName) {
+    const QString earlier = QStringLiteral("kqtestFtp-old..htpasswd");
+    const struct {
+        const char* server;
+        QStringList flavour;
+        QMap<QString, QByteArray> left;
+        int failed;
+    } cases[] = {
+        {"takes every name", {}, {{QStringLiteral(".htpasswd"), "new hashes"}}, 0},
+        // Neither the put-back nor the upload can be made.
+        {"refuses dot names", {QStringLiteral("--refuse-dot-names"), QStringLiteral("--keep-pending-rename")}, {}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        clear();
+        ASSERT_EQ(earlierCopyName(_kqFtpCopyKind::oldCopy, QStringLiteral(".htpasswd")), earlier);
+        writeTreeFile(local, QStringLiteral(".htpasswd"), "new hashes");
+        writeTreeFile(site, earlier, "old hashes");
+        MirrorRun run;
+        ASSERT_TRUE(runAgainst(run, c.flavour));
+        EXPECT_EQ(serverTree(), c.left) << run.allText().toStdString();
+        EXPECT_EQ(run.mirror.failedCount(), c.failed) << run.allText().toStdString();
+    }
+}
+
+// A replaced page keeps the mode the listing showed, whichever way it goes in, on a
+// server that gives new files 0600 (as vsftpd with its umask): the new copy gets it by
+// SITE CHMOD before it goes in. A new page gets the server's. A server that does not
+// take SITE CHMOD is said once, and the pages it replaces take its mode for new files.
+TEST_F(FtpReplace, AReplacedPageKeepsItsMode) {
+    const QStringList newFiles{QStringLiteral("--new-file-mode"), QStringLiteral("600")};
+    const struct {
+        const char* server;
+        QStringList flavour;
+        bool kept;
+    } cases[] = {
+        {"renames onto a page", {}, true},
+        {"will not rename onto a file", {QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing")}, true},
+        {"refuses the new copy's name", {QStringLiteral("--refuse-names"), QStringLiteral("^kqtestFtp-new")}, true},
+        {"renames nothing", {QStringLiteral("--refuse-renames"), QStringLiteral("all")}, true},
+        {"refuses SITE CHMOD", {QStringLiteral("--refuse-site-chmod")}, false},
+    };
+    const struct {
+        const char* page;
+        int mode;
+    } pages[] = {{"job1/a.htm", 0644}, {"job1/run.htm", 0755}, {"job1/private.htm", 0640}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        clear();
+        for (const auto& page : pages) {
+            writeTreeFile(local, QLatin1StringView(page.page), "new content");
+            writeTreeFile(site, QLatin1StringView(page.page), "old");
+            ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + QLatin1StringView(page.page)).constData(), mode_t(page.mode)), 0);
+        }
+        writeTreeFile(local, QStringLiteral("job1/b.htm"), "new page");
+        MirrorRun run;
+        ASSERT_TRUE(runAgainst(run, newFiles + c.flavour));
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        for (const auto& page : pages) {
+            EXPECT_EQ(serverTree().value(QLatin1StringView(page.page)), QByteArray("new content")) << page.page;
+            EXPECT_EQ(modeOf(QLatin1StringView(page.page)), c.kept ? page.mode : 0600) << page.page;
+        }
+        EXPECT_EQ(modeOf(QStringLiteral("job1/b.htm")), 0600);
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server does not take SITE CHMOD; SITE CHMOD ")), c.kept ? 0 : 1)
+            << run.allText().toStdString();
+    }
+}
+
+// Only a 2xx reply confirms a RNTO: a preliminary 150, an intermediate 350 or a code
+// outside 100-599 is checked with the server. A rename it carried out stands; one it did
+// not is counted, its new copy removed, and the page stays as it was.
+TEST_F(FtpReplace, AnAnswerThatDoesNotConfirmIsCheckedWithTheServer) {
+    for (const char* reply : {"150 Opening.", "350 Pending.", "600 Renamed, in a way."})
+        for (const bool done : {true, false}) {
+            SCOPED_TRACE(std::string(reply) + (done ? ", carried out" : ", not carried out"));
+            clear();
+            writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+            writeTreeFile(local, QStringLiteral("job1/added.htm"), "added page");
+            writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
+            QStringList flavour{QStringLiteral("--answer-rnto"), QLatin1StringView(reply)};
+            if (!done) flavour << QStringLiteral("--rnto-undone");
+            MirrorRun run;
+            ASSERT_TRUE(runAgainst(run, flavour));
+            QMap<QString, QByteArray> expected{{QStringLiteral("job1"), "<dir>"},
+                                               {QStringLiteral("job1/index.htm"), done ? "new page" : "old page"}};
+            if (done) expected.insert(QStringLiteral("job1/added.htm"), "added page");
+            EXPECT_EQ(serverTree(), expected) << run.allText().toStdString();
+            EXPECT_EQ(run.mirror.failedCount(), done ? 0 : 2) << run.allText().toStdString();
+        }
+}
+
+// An emulation changes nothing on the server but the clock probe: it lists what a real
+// run would mend (an old copy to put back, a backup to put back over its page, an
+// unfinished upload to remove), and the real run after it mends it.
+TEST_F(FtpReplace, AnEmulationChangesNothingButTheProbe) {
+    clear();
+    writeTreeFile(local, QStringLiteral("job1/x.htm"), "new x");
+    writeTreeFile(local, QStringLiteral("job1/y.htm"), "page y");
+    writeTreeFile(local, QStringLiteral("job1/z.htm"), "page z");
+    writeTreeFile(site, QStringLiteral("job1/y.htm"), "cut y");
+    writeTreeFile(site, QStringLiteral("job1/kqtestFtp-backup.y.htm"), "page y");
+    writeTreeFile(site, QStringLiteral("job1/kqtestFtp-old.z.htm"), "page z");
+    writeTreeFile(site, QStringLiteral("job1/kqtestFtp-new.x.htm"), "cut");
+    writeTreeFile(site, QStringLiteral("job1/x.htm"), "old x");
+    writeTreeFile(site, QStringLiteral("job1/kqtestFtp-old.x.htm"), "older x");
+    const QMap<QString, QByteArray> before = serverTree();
+    MirrorRun run;
+    ASSERT_TRUE(runAgainst(run, {}, true));
+    EXPECT_EQ(serverTree(), before) << run.allText().toStdString();
+    for (const ServerCommand& sent : commands()) {
+        EXPECT_TRUE(sent.command != u"STOR" || sent.argument.endsWith(QStringLiteral("/ftptimer"))) << sent.line().toStdString();
+        for (const char* changes : {"DELE", "RNFR", "RNTO", "MKD", "RMD", "SITE", "APPE"})
+            EXPECT_NE(sent.command, QLatin1StringView(changes)) << sent.line().toStdString();
+    }
+    for (const char* listed :
+         {"Old copy of a page left aside by an interrupted run; /site/job1/kqtestFtp-backup.y.htm; a run that is no "
+          "emulation puts it back!",
+          "Old copy of a page left aside by an interrupted run; /site/job1/kqtestFtp-old.z.htm; a run that is no "
+          "emulation puts it back!",
+          "Removing unfinished upload on ftp; DELE /site/job1/kqtestFtp-new.x.htm! -- SKIPPED",
+          "Removing the old copy of a replaced page on ftp; DELE /site/job1/kqtestFtp-old.x.htm! -- SKIPPED"})
+        EXPECT_EQ(run.linesStartingWith(QLatin1StringView(listed)), 1) << listed << '\n' << run.allText().toStdString();
+
+    ASSERT_TRUE(runAgainst(run, {}));
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                      {QStringLiteral("job1/x.htm"), "new x"},
+                                                      {QStringLiteral("job1/y.htm"), "page y"},
+                                                      {QStringLiteral("job1/z.htm"), "page z"}}));
+}
+
+// A link the server lists is never written through, listed into nor removed but by
+// itself. A run that deletes removes the link (DELE) and creates the folder, or stores
+// the page, in its place; one that does not delete counts the pages it cannot place,
+// with the reason, and the folder the link leads to stays as it was.
+TEST_F(FtpReplace, NothingIsWrittenThroughALinkOnTheServer) {
+    const QString elsewhere = remote + QStringLiteral("/elsewhere");
+    const struct {
+        const char* run;
+        bool dontDelete;
+        QStringList flavour;
+        int failed;
+        const char* said;
+    } cases[] = {
+        {"deletes", false, {}, 0, nullptr},
+        // job1 stays a link: its MKD fails, and its page is not uploaded (2); page.htm is
+        // replaced by a rename, which replaces the link itself.
+        {"does not delete", true, {}, 2,
+         "1 uploads into /site/job1/ not tried: the folder could not be created, and the server holds a link there"},
+        // Pages go in by plain stores, which would write through page.htm (3).
+        {"does not delete, on a server that renames nothing", true,
+         {QStringLiteral("--refuse-renames"), QStringLiteral("all")}, 3,
+         "Unable to upload file to ftp; /site/page.htm; the server holds a link at /site/page.htm, and a store would "
+         "write through it!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run);
+        clear();
+        QDir(elsewhere).removeRecursively();
+        writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+        writeTreeFile(local, QStringLiteral("page.htm"), "new top page");
+        writeTreeFile(local, QStringLiteral("a.htm"), "first page");  // the first upload, before page.htm
+        writeTreeFile(elsewhere, QStringLiteral("index.htm"), "another site's page");
+        writeTreeFile(elsewhere, QStringLiteral("other.htm"), "another site's other page");
+        ASSERT_TRUE(QFile::link(QStringLiteral("../elsewhere"), site + QStringLiteral("/job1")));
+        ASSERT_TRUE(QFile::link(QStringLiteral("../elsewhere/other.htm"), site + QStringLiteral("/page.htm")));
+        const QMap<QString, QByteArray> other = readTree(elsewhere);
+        MirrorRun run;
+        ASSERT_TRUE(runAgainst(run, c.flavour, c.dontDelete, false));
+        EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
+        EXPECT_EQ(readTree(elsewhere), other) << run.allText().toStdString();
+        EXPECT_EQ(run.mirror.failedCount(), c.failed) << run.allText().toStdString();
+        if (c.said) {
+            EXPECT_EQ(run.linesStartingWith(QLatin1StringView(c.said)), 1) << run.allText().toStdString();
+        }
+        EXPECT_EQ(QFileInfo(site + QStringLiteral("/job1")).isSymLink(), c.dontDelete);
+        if (!c.dontDelete) {
+            EXPECT_EQ(serverTree().value(QStringLiteral("job1/index.htm")), QByteArray("new page"));
+        }
+        for (const ServerCommand& sent : commands()) {
+            // Never listed into, nor removed as a folder.
+            EXPECT_FALSE(sent.command == u"RMD" || (sent.command == u"CWD" && sent.path == u"/site/job1"))
+                << sent.line().toStdString();
+            EXPECT_FALSE(sent.command == u"STOR" && sent.path.startsWith(QStringLiteral("/site/job1/")) && c.dontDelete)
+                << sent.line().toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // what reached them), how the run ended and what it said, and the server's tree. And the
 // schemes that reach no server at all.
 
+#include "debianFtpServer.h"
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
 #include "kqFtpCurlMemory.h"
@@ -12,7 +13,6 @@
 #include "mirrorRun.h"
 #include "processMemory.h"
 #include "testCertificates.h"
-#include "vsftpdServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,7 +156,7 @@ TEST_F(FtpSecure, AsksForTlsAndSendsThePasswordInClearOnlyWhereNothingElseCan) {
          "target host name '127.0.0.1'; the login went unencrypted!"},
         {"TLS required, certificate signed by itself", &TestCertificates::selfSigned, true, false, false,
          "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   the server requires encryption "
-         "(Access denied: 550 (SSL/TLS required on the control channel.)), and the server's certificate could not "
+         "(Access denied: 550; the server says 550 SSL/TLS required on the control channel), and the server's certificate could not "
          "be verified: SSL certificate problem: self-signed certificate; the server's certificate must be trusted, "
          "in the system's certificate store or in the file SSL_CERT_FILE names!"},
         {"no TLS", nullptr, false, true, true, nullptr},
@@ -208,7 +208,6 @@ TEST_F(FtpSecure, AsksForTlsAndSendsThePasswordInClearOnlyWhereNothingElseCan) {
 // login: on ftps:// with what to do; on ftp:// the login in clear is refused, with the
 // server's words.
 TEST_F(FtpSecure, MirrorsToVsftpdOverTlsAndLogsInNowhereElse) {
-    if (const QString why = VsftpdServer::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     const struct {
         const char* name;
         const char* scheme;
@@ -222,7 +221,7 @@ TEST_F(FtpSecure, MirrorsToVsftpdOverTlsAndLogsInNowhereElse) {
         {"TLS required, certificate signed by itself", "", &TestCertificates::selfSigned,
          "force_anon_logins_ssl=YES\nforce_anon_data_ssl=YES",
          "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   the server requires encryption "
-         "(Access denied: 530 (Anonymous sessions must use encryption.)), and the server's certificate could not "
+         "(Access denied: 530; the server says 530 Anonymous sessions must use encryption), and the server's certificate could not "
          "be verified: SSL certificate problem: self-signed certificate; the server's certificate must be trusted, "
          "in the system's certificate store or in the file SSL_CERT_FILE names!"},
         {"implicit TLS, certificate signed by itself", "ftps://", &TestCertificates::selfSigned, "implicit_ssl=YES",
@@ -235,19 +234,20 @@ TEST_F(FtpSecure, MirrorsToVsftpdOverTlsAndLogsInNowhereElse) {
         writeSite(5);
         QFile::remove(captureFile);
         const QMap<QString, QByteArray> before = readTree(site);
-        const QString work = temporary.filePath(QStringLiteral("vsftpd-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
-        QDir().mkpath(work);
+        const QString logFile =
+            temporary.filePath(QStringLiteral("vsftpd-") + QString::fromLatin1(c.name).replace(u' ', u'-') + QStringLiteral(".log"));
         const TestCertificates::Server& certificate = certificates.*c.certificate;
-        const VsftpdServer server(work, remote, site,
-                                  QStringList{QStringLiteral("ssl_enable=YES"), QStringLiteral("allow_anon_ssl=YES"),
+        const DebianFtpServer server(remote, DebianFtpServer::Anonymous{site, logFile},
+                                     QStringList{QStringLiteral("ssl_enable=YES"), QStringLiteral("allow_anon_ssl=YES"),
                                               QStringLiteral("rsa_cert_file=") + certificate.certificate,
                                               QStringLiteral("rsa_private_key_file=") + certificate.key,
                                               QString::fromLatin1(c.tlsSettings)});
-        if (!server.isListening()) GTEST_SKIP() << "vsftpd did not start: " << server.errors().toStdString();
+        if (server.cannotRunHere()) GTEST_SKIP() << server.whyNotListening().toStdString();
+        ASSERT_TRUE(server.isListening()) << server.whyNotListening().toStdString();
         const CapturedServer relay(captureFile, server.serverPort());
         ASSERT_TRUE(relay.server().isListening());
         _kqFtpSettings settings = settingsThrough(relay, c.scheme);
-        settings.fUser = QString::fromLatin1(VsftpdServer::user);
+        settings.fUser = QString::fromLatin1(DebianFtpServer::anonymousUser);
 
         MirrorRun run;
         run.run(settings, false);
@@ -288,7 +288,8 @@ TEST_F(FtpSecure, AStoreTheServerFailsIsShownWithItsWordsAndLeavesNoNewCopy) {
     _kqFtpSettings settings = mirrorSettings(server, local);
     run.run(settings, false);
     EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to upload file to ftp; /site/index.htm; server did not report "
-                                                   "OK, got 522 (SSL connection failed: session reuse required)!")),
+                                                   "OK, got 522; the server says 522 SSL connection failed: session reuse "
+                                                   "required!")),
               1)
         << run.allText().toStdString();
     EXPECT_EQ(run.mirror.failedCount(), 4);

@@ -6,10 +6,13 @@
 #include "kqFtpSync.h"
 
 #include <QDir>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 // A job data folder and a server folder holding "site", in a temporary folder: the
 // folders of a test that mirrors to a test server.
@@ -23,6 +26,12 @@ struct MirrorFolders {
     bool clearFolders() const {
         return QDir(local).removeRecursively() && QDir(remote).removeRecursively() && QDir().mkpath(local) &&
                QDir().mkpath(site);
+    }
+
+    // The permission bits of a file below "site", -1 when there is none.
+    int modeOf(const QString& path) const {
+        struct stat info {};
+        return ::stat(QFile::encodeName(site + u'/' + path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
     }
 };
 
@@ -59,13 +68,15 @@ public:
         QObject::connect(&mirror, &_kqFTPSync::executionResult, [this](_kqFtpRunResult result) { results.append(result); });
     }
 
-    void run(const _kqFtpSettings& settings, bool emulate) {
+    // An emulation: nothing deleted, nothing copied.
+    void run(const _kqFtpSettings& settings, bool emulate) { run(settings, emulate, emulate); }
+    void run(const _kqFtpSettings& settings, bool dontDelete, bool dontCopy) {
         lines.clear();
         steps.clear();
         results.clear();
         doneCount = 0;
-        mirror.dontDelete = emulate;
-        mirror.dontCopy = emulate;
+        mirror.dontDelete = dontDelete;
+        mirror.dontCopy = dontCopy;
         mirror.runSyncSteps(settings);
     }
 

@@ -1,0 +1,198 @@
+"""Debian's vsftpd and pure-ftpd for the mirror's tests (run with /usr/bin/python3, as root).
+
+debianFtpServer.py ROOT --server vsftpd|pure-ftpd --servers DIR [--anonymous --writable FOLDER]
+                   [--set KEY=VALUE ...] [--arg=ARG ...]
+
+The servers are run from their packages as scripts/install.sh unpacks them into DIR
+(build/debian-servers), never installed: an installed one would start its service on port
+21. The helper starts one on a free port of 127.0.0.1 serving ROOT, prints "PORT <n>" once it
+takes connections, and runs until it is asked to end (SIGTERM) or the process that started it
+ends; then it ends the server with every session of it.
+
+Each login changes the machine as little as its case allows:
+- pure-ftpd: the tests' user ("farm", "s3cret pass") from a PureDB file of the helper's,
+  written as the uid of nobody and chrooted to ROOT, which is given to nobody: no account of
+  the machine is touched. --arg adds pure-ftpd's arguments ("-x"; "-U", "177:077"; "-n",
+  "1000:1" for a quota of 1 MB).
+- vsftpd --anonymous: user "anonymous" (any password), sessions as the account "daemon" that
+  every Debian system has; ROOT stays root's (vsftpd refuses a root its sessions can write)
+  and FOLDER of --writable, below it, is given to daemon.
+- vsftpd otherwise: the tests' user as a virtual (guest) user with a local user's rights
+  (SITE CHMOD, and Debian's local_umask 077: new files 0600), written as daemon, chrooted to
+  ROOT, which is given to daemon. vsftpd checks the login through PAM: pam_userdb reads it
+  from a Berkeley DB file in DIR, named by the PAM service /etc/pam.d/kqftp-<id> (id: of
+  DIR), the one file written outside the build folder (PAM reads services from there only),
+  once, under a lock, and left for the next run.
+--set adds vsftpd's configuration lines, after the helper's own, which they override
+("cmds_allowed=...", "ssl_enable=YES", "vsftpd_log_file=...").
+
+When the server cannot run here (not root, not unpacked) the reason goes to standard error and
+the exit code is 77: the test skips, saying why. Any other failure is the test's.
+"""
+import argparse
+import ctypes
+import dbm.ndbm
+import fcntl
+import hashlib
+import os
+import pwd
+import signal
+import socket
+import subprocess
+import sys
+import time
+
+USER = "farm"
+PASSWORD = "s3cret pass"
+PROGRAMS = {"vsftpd": "usr/sbin/vsftpd", "pure-ftpd": "usr/sbin/pure-ftpd"}
+PR_SET_PDEATHSIG = 1
+
+parser = argparse.ArgumentParser()
+parser.add_argument("root")
+parser.add_argument("--server", choices=sorted(PROGRAMS), required=True)
+parser.add_argument("--servers", required=True)
+parser.add_argument("--anonymous", action="store_true")
+parser.add_argument("--writable")
+parser.add_argument("--set", action="append", default=[])
+parser.add_argument("--arg", action="append", default=[])
+options = parser.parse_args()
+servers = os.path.abspath(options.servers)
+root = os.path.abspath(options.root)
+server = None  # the server process, once started
+
+
+def skip(reason):
+    print("%s cannot run here: %s" % (options.server, reason), file=sys.stderr, flush=True)
+    sys.exit(77)
+
+
+def locked():
+    """The lock of the files in DIR that every helper shares: held while it is open."""
+    lock = open(os.path.join(servers, ".lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    return lock
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def give_to(uid, gid, folder):
+    """The folder and what it holds belong to the sessions' account, and the folders above
+    it let the account pass (a test's temporary folders are private to root)."""
+    for path, folders, files in os.walk(folder):
+        for name in [path] + [os.path.join(path, entry) for entry in folders + files]:
+            os.lchown(name, uid, gid)
+    above = os.path.dirname(folder)
+    while above != "/":
+        mode = os.stat(above).st_mode
+        if not mode & 0o001:
+            os.chmod(above, (mode & 0o7777) | 0o001)
+        above = os.path.dirname(above)
+
+
+def started(command):
+    """The server, in a process group of its own that its sessions join, ending with the
+    helper however the helper ends."""
+    return subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                            start_new_session=True,
+                            preexec_fn=lambda: ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM))
+
+
+def pam_service():
+    """The PAM service of the tests' user, and its Berkeley DB file: written once."""
+    identity = "kqftp-" + hashlib.sha256(servers.encode()).hexdigest()[:8]
+    users = os.path.join(servers, identity + "-users")
+    service = "/etc/pam.d/" + identity
+    with locked():
+        if not os.path.exists(users + ".db"):
+            with dbm.ndbm.open(users + ".new", "n", 0o600) as database:
+                database[USER] = PASSWORD
+            os.rename(users + ".new.db", users + ".db")
+        if not os.path.exists(service):
+            with open(service + ".new", "w") as written:
+                written.write("auth required pam_userdb.so db=%s\naccount required pam_userdb.so db=%s\n" % (users, users))
+            os.rename(service + ".new", service)
+    return identity
+
+
+def start_vsftpd(program, port, state):
+    daemon = pwd.getpwnam("daemon")
+    empty = os.path.join(servers, "vsftpd-empty")
+    os.makedirs(empty, exist_ok=True)
+    lines = ["listen=YES", "listen_address=127.0.0.1", "listen_port=%d" % port, "background=NO",
+             "write_enable=YES", "secure_chroot_dir=" + empty, "pasv_address=127.0.0.1",
+             # Debian's 3.0.3 sandbox kills sessions on the system calls of newer C libraries;
+             # namespaces for each session are not what the tests look at, and not every machine
+             # lets a process make them.
+             "seccomp_sandbox=NO", "isolate=NO", "isolate_network=NO"]
+    if options.anonymous:
+        if options.writable:
+            give_to(daemon.pw_uid, daemon.pw_gid, os.path.abspath(options.writable))
+        lines += ["anonymous_enable=YES", "local_enable=NO", "anon_upload_enable=YES",
+                  "anon_mkdir_write_enable=YES", "anon_other_write_enable=YES", "anon_umask=022",
+                  "anon_root=" + root, "ftp_username=daemon"]
+    else:
+        give_to(daemon.pw_uid, daemon.pw_gid, root)
+        lines += ["anonymous_enable=NO", "local_enable=YES", "guest_enable=YES", "guest_username=daemon",
+                  "virtual_use_local_privs=YES", "pam_service_name=" + pam_service(), "local_root=" + root,
+                  "chroot_local_user=YES", "allow_writeable_chroot=YES", "userlist_enable=NO"]
+    config = os.path.join(state, "vsftpd.conf")
+    with open(config, "w") as written:
+        written.write("\n".join(lines + options.set) + "\n")
+    return started([program, config])
+
+
+def start_pure_ftpd(program, port, state):
+    nobody = pwd.getpwnam("nobody")
+    give_to(nobody.pw_uid, nobody.pw_gid, root)
+    passwords, database = os.path.join(state, "passwd"), os.path.join(state, "pureftpd.pdb")
+    # The password hashed as crypt(3) SHA-512 rather than pure-pw's own hash, whose cost
+    # holds every login back for seconds.
+    hashed = subprocess.run(["openssl", "passwd", "-6", "-stdin"], input=PASSWORD, text=True, capture_output=True,
+                            check=True).stdout.strip()
+    with open(passwords, "w") as written:
+        written.write("%s:%s:%d:%d::%s/./::::::::::::\n" % (USER, hashed, nobody.pw_uid, nobody.pw_gid, root))
+    subprocess.run([os.path.join(servers, "usr/bin/pure-pw"), "mkdb", database, "-f", passwords], capture_output=True,
+                   check=True)
+    return started([program, "-S", "127.0.0.1,%d" % port, "-l", "puredb:" + database, "-E", "-H"] + options.arg)
+
+
+def takes_connections(port):
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=1).close()
+        return True
+    except OSError:
+        return False
+
+
+if os.geteuid() != 0:
+    skip("it must be started as root (it changes roots and users)")
+program = os.path.join(servers, PROGRAMS[options.server])
+if not os.access(program, os.X_OK):
+    skip("%s is missing: scripts/install.sh unpacks Debian's package there" % program)
+# End with the test that started the helper, also when it crashes.
+ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+signal.signal(signal.SIGINT, lambda *_: sys.exit(0))
+port = free_port()
+state = os.path.join(servers, "run-%d-%d" % (os.getpid(), port))  # this server's files
+os.makedirs(state)
+try:
+    server = (start_vsftpd if options.server == "vsftpd" else start_pure_ftpd)(program, port, state)
+    # However long a busy machine takes: until it takes connections, or ends.
+    while not takes_connections(port):
+        if server.poll() is not None:
+            print("%s ended at once (exit code %d): %s" % (options.server, server.returncode,
+                                                          server.stderr.read().strip()[-300:]), file=sys.stderr)
+            sys.exit(1)
+        time.sleep(0.05)
+    print("PORT", port, flush=True)
+    server.wait()
+finally:
+    if server is not None and server.poll() is None:
+        os.killpg(server.pid, signal.SIGKILL)
+        server.wait()
+    subprocess.run(["rm", "-rf", state])

@@ -1,0 +1,115 @@
+// The cases of dot pages, modes and servers that refuse renames against Debian's own
+// vsftpd and pure-ftpd (debianFtpServer.h), with the settings hosting providers use:
+// pure-ftpd refusing dot files (-x), vsftpd with its umask 077 and without RNFR and RNTO
+// in cmds_allowed. Where they cannot be had or started here, each case skips, saying why.
+
+#include "debianFtpServer.h"
+#include "ftpTestTree.h"
+#include "mirrorRun.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+class FtpDebianServers : public ::testing::Test, protected MirrorFolders {
+protected:
+    void SetUp() override { ASSERT_TRUE(temporary.isValid() && clearFolders()); }
+
+    // A run against the server, which serves the folders as they are now.
+    void runAgainst(MirrorRun& run, const QString& server, const QStringList& settings) {
+        DebianFtpServer started(remote, server, settings);
+        if (started.cannotRunHere()) GTEST_SKIP() << started.whyNotListening().toStdString();
+        ASSERT_TRUE(started.isListening()) << started.whyNotListening().toStdString();
+        run.run(mirrorSettings(started, local), false);
+    }
+};
+
+// pure-ftpd with -x refuses dot names and keeps a rename pending after it refused one: a
+// run must not send a RNTO after the refused RNFR, so the password file never stands
+// under a name a web server serves; vsftpd takes dot names, and gets the page replaced.
+TEST_F(FtpDebianServers, ADotPageNeverStandsUnderAServedName) {
+    const struct {
+        const char* server;
+        QStringList settings;
+        QByteArray htpasswd;
+        int failed;
+    } cases[] = {
+        {"pure-ftpd", {QStringLiteral("-x")}, "old hashes", 1},
+        {"vsftpd", {}, "new hashes", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        ASSERT_TRUE(clearFolders());
+        writeTreeFile(local, QStringLiteral(".htpasswd"), "new hashes");
+        writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+        writeTreeFile(site, QStringLiteral(".htpasswd"), "old hashes");
+        writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
+        MirrorRun run;
+        runAgainst(run, QLatin1StringView(c.server), c.settings);
+        if (IsSkipped() || HasFatalFailure()) return;
+        EXPECT_EQ(run.mirror.failedCount(), c.failed) << run.allText().toStdString();
+        const QMap<QString, QByteArray> tree = readTreeWithoutProbe(site);
+        EXPECT_EQ(tree.value(QStringLiteral(".htpasswd")), c.htpasswd);
+        EXPECT_EQ(tree.value(QStringLiteral("job1/index.htm")), QByteArray("new page"));
+        for (auto file = tree.begin(); file != tree.end(); ++file)
+            if (file.value().contains("hashes")) {
+                EXPECT_TRUE(file.key().startsWith(QStringLiteral(".ht"))) << file.key().toStdString();
+            }
+    }
+}
+
+// Both give new files 0600 here (vsftpd by Debian's default umask 077, pure-ftpd by
+// -U 177:077): a replaced page keeps the mode the listing showed; a new page gets 0600.
+TEST_F(FtpDebianServers, AReplacedPageKeepsItsMode) {
+    const struct {
+        const char* server;
+        QStringList settings;
+    } cases[] = {{"vsftpd", {}}, {"pure-ftpd", {QStringLiteral("-U"), QStringLiteral("177:077")}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        ASSERT_TRUE(clearFolders());
+        for (const char* page : {"job1/a.htm", "job1/run.htm"}) {
+            writeTreeFile(local, QLatin1StringView(page), "new content");
+            writeTreeFile(site, QLatin1StringView(page), "old");
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(site + QStringLiteral("/job1/a.htm")).constData(), 0644), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(site + QStringLiteral("/job1/run.htm")).constData(), 0755), 0);
+        writeTreeFile(local, QStringLiteral("job1/b.htm"), "new page");
+        MirrorRun run;
+        runAgainst(run, QLatin1StringView(c.server), c.settings);
+        if (IsSkipped() || HasFatalFailure()) return;
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(readTreeWithoutProbe(site).value(QStringLiteral("job1/a.htm")), QByteArray("new content"));
+        EXPECT_EQ(modeOf(QStringLiteral("job1/a.htm")), 0644);
+        EXPECT_EQ(modeOf(QStringLiteral("job1/run.htm")), 0755);
+        EXPECT_EQ(modeOf(QStringLiteral("job1/b.htm")), 0600);
+    }
+}
+
+// vsftpd without RNFR and RNTO in cmds_allowed renames nothing: from its first refusal on
+// the pages go in by plain stores, said once with its words, and every page lands.
+TEST_F(FtpDebianServers, AServerThatRenamesNothingGetsItsPages) {
+    QMap<QString, QByteArray> expected{{QStringLiteral("job1"), "<dir>"}};
+    for (int i = 0; i < 12; ++i) {
+        const QString page = QStringLiteral("job1/page%1.htm").arg(i, 2, 10, QChar(u'0'));
+        writeTreeFile(local, page, "new page");
+        if (i % 2) writeTreeFile(site, page, "old");
+        expected.insert(page, "new page");
+    }
+    MirrorRun run;
+    runAgainst(run, QStringLiteral("vsftpd"),
+               {QStringLiteral("cmds_allowed=USER,PASS,SYST,FEAT,OPTS,PWD,CWD,CDUP,TYPE,PASV,EPSV,PORT,EPRT,LIST,NLST,"
+                               "RETR,STOR,DELE,MKD,RMD,SIZE,MDTM,SITE,NOOP,QUIT,ABOR,REST")});
+    if (IsSkipped() || HasFatalFailure()) return;
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(readTreeWithoutProbe(site), expected) << run.allText().toStdString();
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refuses renames; RNFR /site/job1/kqtestFtp-new.page00.htm; "
+                                                    "RNFR refused: 550 Permission denied: the pages of this run")),
+              1)
+        << run.allText().toStdString();
+}
+
+}  // namespace
