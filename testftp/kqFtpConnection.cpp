@@ -3,6 +3,7 @@
 #include "kqFileHelpers.h"
 #include "kqFtpListing.h"
 #include "kqFtpNames.h"
+#include "kqFtpServerRules.h"
 #include "kqFtpSession.h"
 #include "kqFtpStepContext.h"
 #include "kqFtpSteps.h"
@@ -25,11 +26,19 @@ QString serverForLog(const _kqFtpSettings& settings) {
     return serverWithPort(shownUrl(settings.fServer), settings.fServerPort);
 }
 
-// Uploads the probe file and reads its time back from the listing: the difference of
-// the two clocks, plus 90 seconds, is taken off every remote time.
-std::optional<int64_t> measureClockOffset(const _kqFtpSettings& settings, const QString& serverFolder,
-                                          const _kqFtpListingClock& clock, _kqFtpSession& session,
-                                          _kqFtpStepContext& context, _kqFtpEntryList& scratch) {
+// What is taken off every remote time beyond the difference of the clocks, as the
+// precision of the probe's time asks: a listing gives its minute (the difference may be
+// up to a minute low), the server's own answer its second. Both keep room for a file
+// that changes while it is read for its upload, shortly before its store ends.
+constexpr int64_t marginToTheMinute = 90;
+constexpr int64_t marginToTheSecond = 10;
+
+// Uploads the probe file, reads its time back from the listing and asks the server
+// about it (to the second, and whether it finds it by other names): the difference of
+// the two clocks, plus a margin, is taken off every remote time.
+std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings, const QString& serverFolder,
+                                                  const _kqFtpListingClock& clock, _kqFtpSession& session,
+                                                  _kqFtpStepContext& context, _kqFtpEntryList& scratch) {
     const QString probePath = settings.localFolder + QLatin1StringView(kqFtpProbeName);
     {
         QFile probe;
@@ -86,11 +95,13 @@ std::optional<int64_t> measureClockOffset(const _kqFtpSettings& settings, const 
     int64_t serverTime = 0;
     for (int i = 0; i < scratch.count(); ++i)
         if (std::strcmp(scratch[i].name.c_str(), kqFtpProbeName) == 0) serverTime = scratch[i].time;
-    scratch.clear();
     if (serverTime == 0) {
+        scratch.clear();
         context.log(kqLogError, kqlfNoLineBreak, QStringLiteral("Unable to get ftpTimer time from ftp!"));
         return std::nullopt;
     }
+    const _kqFtpServerRules rules = learnServerRules(probeOnServer, scratch, serverTime, session);
+    scratch.clear();
 
     const int64_t offset = serverTime - localTime.seconds;
     _kqTime server;
@@ -98,7 +109,9 @@ std::optional<int64_t> measureClockOffset(const _kqFtpSettings& settings, const 
     context.log(kqLogFtpStep, kqlfNone,
                 QStringLiteral("Connected; Time Diff %1 h:m,s ; Local Time %2 ; FTP Server Time %3")
                     .arg(clockOffsetText(offset), localTime.asString(), server.asString()));
-    return offset + 90;
+    context.log(kqLogFtpStep, kqlfNone, serverRulesText(rules));
+    const int64_t margin = rules.timeCommand ? marginToTheSecond : marginToTheMinute;
+    return _kqFtpConnected{serverFolder, offset + margin, rules};
 }
 
 // The target folder as the server names it: fPath below the login folder it reported,
@@ -125,6 +138,18 @@ std::optional<QString> folderBelowLogin(const _kqFtpSettings& settings, _kqFtpSe
     return login + settings.fPath.sliced(1);
 }
 
+// The folder a refused change of folder tried, with "; " after it: fPath below the login
+// folder the server reported (on a server without chroot "/home/farm/site/", what its
+// user needs to see), or fPath alone when it reported none. Empty for other failures.
+QString folderTried(const _kqFtpSettings& settings, int result, const _kqFtpSession& session) {
+    if (result != CURLE_REMOTE_ACCESS_DENIED) return {};
+    const std::optional<QByteArray> login = session.reportedLoginFolder();
+    const QString reported = login ? listedName(*login) : QString();
+    if (!reported.startsWith(u'/') || targetFolderRefusal(reported))
+        return QStringLiteral("%1 below the login folder; ").arg(shownName(settings.fPath));
+    return shownName(targetFolder(reported) + settings.fPath.sliced(1)) + QStringLiteral("; ");
+}
+
 }  // namespace
 
 std::optional<_kqFtpConnected> connectToServer(const _kqFtpSettings& settings, bool trace,
@@ -141,17 +166,15 @@ std::optional<_kqFtpConnected> connectToServer(const _kqFtpSettings& settings, b
     session.logReceived = true;
 
     // Login, "SYST" and the listing of the target folder, below the login folder.
-    if (session.list(settings.fPath, nullptr, nullptr, "SYST") != CURLE_OK) {
+    if (const int result = session.list(settings.fPath, nullptr, nullptr, "SYST"); result != CURLE_OK) {
         context.log(kqLogError, kqlfNoLineBreak,
-                    QStringLiteral("Unable to connect to FTP or ftp directory not right %1;   %2!")
-                        .arg(serverForLog(settings), session.errorText()));
+                    QStringLiteral("Unable to connect to FTP or ftp directory not right %1;   %2%3!")
+                        .arg(serverForLog(settings), folderTried(settings, result, session), session.failureText()));
         return std::nullopt;
     }
     std::optional<QString> serverFolder = folderBelowLogin(settings, session, context);
     if (!serverFolder) return std::nullopt;
-    const std::optional<int64_t> offset = measureClockOffset(settings, *serverFolder, clock, session, context, scratch);
-    if (!offset) return std::nullopt;
-    return _kqFtpConnected{std::move(*serverFolder), *offset};
+    return measureClockOffset(settings, *serverFolder, clock, session, context, scratch);
 }
 
 void disconnectFromServer(_kqFtpSession& session, _kqFtpStepContext& context) {

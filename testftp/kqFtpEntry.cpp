@@ -13,39 +13,56 @@ bool inFirstGroup(const _FtpFileEntry& entry) {
     return entry.folder.length < 2 || entry.folder.chars[1] == '_';
 }
 
-// The farm's case-insensitive text order, made total by comparing the bytes of texts
-// that it finds equal. Bytes that are equal as they are are equal ignoring case too: the
-// comparison starts where the texts first differ (most folders of a sort do not).
-template <int N>
-int compareText(const _kqString8_allSize<N>& a, const _kqString8_allSize<N>& b) {
+// The farm's case-insensitive text order (`fold` says how a character reads), made
+// total by comparing the bytes of texts that it finds equal unless `tieBreak` is off.
+// Bytes that are equal as they are are equal ignoring case too: the comparison starts
+// where the texts first differ (most folders of a sort do not).
+template <kqFixedText::Fold fold, int N>
+int compareText(const _kqString8_allSize<N>& a, const _kqString8_allSize<N>& b, bool tieBreak) {
     const int common = std::min(a.length, b.length);
     int same = 0;
     while (same < common && a.chars[same] == b.chars[same]) ++same;
     if (same == common && a.length == b.length) return 0;
     for (int i = same; i < common; ++i) {
-        const unsigned upperA = kqFixedText::upper(kqFixedText::value(a.chars[i]));
-        const unsigned upperB = kqFixedText::upper(kqFixedText::value(b.chars[i]));
-        if (upperA != upperB) return upperA < upperB ? -1 : 1;
+        const unsigned foldedA = fold(kqFixedText::value(a.chars[i]));
+        const unsigned foldedB = fold(kqFixedText::value(b.chars[i]));
+        if (foldedA != foldedB) return foldedA < foldedB ? -1 : 1;
     }
     if (a.length != b.length) return a.length < b.length ? -1 : 1;
+    if (!tieBreak) return 0;
     return std::memcmp(a.chars + same, b.chars + same, size_t(a.length - same));  // equal ignoring case
+}
+
+template <kqFixedText::Fold fold>
+int compareEntriesBy(const _FtpFileEntry& a, const _FtpFileEntry& b, bool tieBreak) {
+    const bool firstA = inFirstGroup(a), firstB = inFirstGroup(b);
+    if (firstA != firstB) return firstA ? -1 : 1;
+    if (const int folder = compareText<fold>(a.folder, b.folder, tieBreak)) return folder;
+    if (a.isDir != b.isDir) return a.isDir ? -1 : 1;
+    const bool underscoreA = a.name.startsWith('_'), underscoreB = b.name.startsWith('_');
+    if (underscoreA != underscoreB) return underscoreA ? -1 : 1;
+    return compareText<fold>(a.name, b.name, tieBreak);
 }
 
 }  // namespace
 
 int compareEntries(const _FtpFileEntry& a, const _FtpFileEntry& b) {
-    const bool firstA = inFirstGroup(a), firstB = inFirstGroup(b);
-    if (firstA != firstB) return firstA ? -1 : 1;
-    if (const int folder = compareText(a.folder, b.folder)) return folder;
-    if (a.isDir != b.isDir) return a.isDir ? -1 : 1;
-    const bool underscoreA = a.name.startsWith('_'), underscoreB = b.name.startsWith('_');
-    if (underscoreA != underscoreB) return underscoreA ? -1 : 1;
-    return compareText(a.name, b.name);
+    return compareEntriesBy<kqFixedText::upper>(a, b, true);
 }
 
 void sortEntries(_FtpFileEntry* entries, int first, int last) {
     if (first >= last) return;
     std::sort(entries + first, entries + last + 1, entryLess);
+}
+
+int compareEntriesFoldingCase(const _FtpFileEntry& a, const _FtpFileEntry& b, bool tieBreak) {
+    return compareEntriesBy<kqFtpFoldedUnit>(a, b, tieBreak);
+}
+
+void sortEntriesFoldingCase(_FtpFileEntry* entries, int first, int last) {
+    if (first >= last) return;
+    std::sort(entries + first, entries + last + 1,
+              [](const _FtpFileEntry& a, const _FtpFileEntry& b) { return compareEntriesFoldingCase(a, b) < 0; });
 }
 
 QString folderPath(const QString& root, const QString& folder) {

@@ -34,7 +34,9 @@ struct _kqFtpRefusedName {
 // begins with blanks keeps them.
 //
 // A name that nameRefusal refuses is no entry but a refused name, and so are names
-// listed more than once in the listing (one of them would be acted on for the other).
+// listed more than once in the listing (one of them would be acted on for the other),
+// with `foldsCase` (a server that finds names whatever their case) names that differ
+// only in case too.
 //
 // Unix times carry no zone: they are read as local standard time. An "hh:mm" entry has
 // no year: it is dated in the current year, or in the year before when that date would
@@ -48,7 +50,7 @@ public:
     static constexpr int maxRefusedNamesKept = 100;
     static constexpr qsizetype maxLineBytes = 4096;
 
-    _kqFtpListingReader(const _kqFtpListingClock& clock, _kqFtpEntryList& list);
+    _kqFtpListingReader(const _kqFtpListingClock& clock, _kqFtpEntryList& list, bool foldsCase = false);
 
     // Takes the next bytes of the listing. False when an entry found the list full: the
     // listing cannot be taken whole.
@@ -69,6 +71,7 @@ private:
 
     _kqFtpListingClock clock;
     _kqFtpEntryList& list;
+    bool foldsCase;
     int first;
     QByteArray pending;     // the line read so far
     bool skipping = false;  // the line in progress is too long: skipped to its end

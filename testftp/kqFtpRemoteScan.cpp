@@ -4,6 +4,7 @@
 #include "kqFtpListing.h"
 #include "kqFtpNames.h"
 #include "kqFtpReplace.h"
+#include "kqFtpServerRules.h"
 #include "kqFtpSession.h"
 #include "kqFtpStepContext.h"
 #include "kqFtpSteps.h"
@@ -38,9 +39,10 @@ std::optional<QString> pageOf(const _kqFtpCopyName& copy, const _kqString8_allSi
 
 // Mends what interrupted replacements left in one folder, whose entries are those of
 // `remote` from `first` on: see scanServerFolder.
-void mendCopies(const std::vector<ListedCopy>& copies, const QString& serverFolder, const QString& folder,
+void mendCopies(const std::vector<ListedCopy>& copies, const _kqFtpConnected& server, const QString& folder,
                 const _kqFtpEntryList& local, int first, _kqFtpSession& session, _kqFtpStepContext& context,
                 _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers) {
+    const QString& serverFolder = server.serverFolder;
     for (const ListedCopy& copy : copies) {
         if (copy.name.kind == _kqFtpCopyKind::newCopy) {
             leftovers.newCopies.push_back(copy.entry);
@@ -53,7 +55,9 @@ void mendCopies(const std::vector<ListedCopy>& copies, const QString& serverFold
             continue;
         }
         int listed = remote.count() - 1;
-        while (listed >= first && (remote[listed].isDir || remote[listed].name.toQString() != *page)) --listed;
+        while (listed >= first &&
+               (remote[listed].isDir || !isSameName(server.rules, remote[listed].name.toQString(), *page)))
+            --listed;
         if (copy.name.kind == _kqFtpCopyKind::oldCopy && listed >= first) {
             leftovers.oldCopies.push_back(copy.entry);
             continue;
@@ -74,14 +78,14 @@ void mendCopies(const std::vector<ListedCopy>& copies, const QString& serverFold
 
 // Lists one folder into `remote`, mending what interrupted replacements left in it;
 // false when it could not be listed whole.
-bool listFolder(const QString& serverFolder, const _kqFtpListingClock& clock, const QString& folder,
+bool listFolder(const _kqFtpConnected& server, const _kqFtpListingClock& clock, const QString& folder,
                 const _kqFtpEntryList& local, _kqFtpSession& session, _kqFtpStepContext& context,
                 _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers) {
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Search directory %1").arg(folder));
-    const std::optional<QString> path = context.checkedRemotePath(serverFolder, folder);
+    const std::optional<QString> path = context.checkedRemotePath(server.serverFolder, folder);
     if (!path) return false;
 
-    _kqFtpListingReader reader(clock, remote);
+    _kqFtpListingReader reader(clock, remote, server.rules.foldsCase);
     const int result = session.list(*path, "LIST -a", &reader);
     const int first = reader.firstEntry();
     if (result != CURLE_OK) {
@@ -124,15 +128,15 @@ bool listFolder(const QString& serverFolder, const _kqFtpListingClock& clock, co
         ++kept;
     }
     remote.truncate(kept);
-    mendCopies(copies, serverFolder, folder, local, first, session, context, remote, leftovers);
+    mendCopies(copies, server, folder, local, first, session, context, remote, leftovers);
     return true;
 }
 
 }  // namespace
 
-bool scanServerFolder(const QString& serverFolder, const _kqFtpListingClock& clock, int64_t clockOffset,
-                      const _kqFtpEntryList& local, _kqFtpSession& session, _kqFtpStepContext& context,
-                      _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers) {
+bool scanServerFolder(const _kqFtpConnected& server, const _kqFtpListingClock& clock, const _kqFtpEntryList& local,
+                      _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& remote,
+                      _kqFtpLeftovers& leftovers) {
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Search files on FTP..."));
     remote.clear();
     leftovers = {};
@@ -147,22 +151,22 @@ bool scanServerFolder(const QString& serverFolder, const _kqFtpListingClock& clo
         const QString folder = std::move(pending.back());
         pending.pop_back();
         const int first = remote.count();
-        if (!listFolder(serverFolder, clock, folder, local, session, context, remote, leftovers)) continue;
+        if (!listFolder(server, clock, folder, local, session, context, remote, leftovers)) continue;
         for (int i = remote.count() - 1; i >= first; --i) {
             if (!remote[i].isDir) continue;
             const QString subfolder = subfolderText(folder, remote[i].name.toQString());
             if (folderDepth(subfolder) > kqFtpMaxFolderDepth)
-                context.refuse(QStringLiteral("Remote folder not listed"), folderPath(serverFolder, subfolder),
+                context.refuse(QStringLiteral("Remote folder not listed"), folderPath(server.serverFolder, subfolder),
                                QStringLiteral("deeper than %1 levels").arg(kqFtpMaxFolderDepth));
             else if (!folderFits(subfolder))
-                context.refuse(QStringLiteral("Remote folder not listed"), folderPath(serverFolder, subfolder),
+                context.refuse(QStringLiteral("Remote folder not listed"), folderPath(server.serverFolder, subfolder),
                                QStringLiteral("its path is longer than %1 characters").arg(kqFtpFolderCapacity));
             else
                 pending.push_back(subfolder);
         }
     }
     if (context.transfersStopped(session)) return false;
-    for (int i = 0; i < remote.count(); ++i) remote[i].time -= clockOffset;
+    for (int i = 0; i < remote.count(); ++i) remote[i].time -= server.clockOffset;
     sortEntries(remote.entries(), 0, remote.count() - 1);
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("   %1 ftp files found").arg(remote.count()));
     if (!leftovers.newCopies.empty())

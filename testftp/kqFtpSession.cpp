@@ -1,6 +1,7 @@
 #include "kqFtpSession.h"
 
 #include "kqFtpListing.h"
+#include "kqFtpNames.h"
 #include "kqFtpText.h"
 
 #include <curl/curl.h>
@@ -8,15 +9,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
 #include <type_traits>
+#include <unistd.h>
+#include <utility>
 
 static_assert(std::is_same_v<curl_off_t, int64_t>, "the progress callback's byte counts");
+static_assert(std::is_same_v<curl_socket_t, int>, "the close callback's socket");
 
 namespace {
 
 // How long one wait for the connection's sockets lasts at most: an end request is seen
 // between two waits.
 constexpr long pollInterval = 250;  // ms
+// How long a dropped control connection is read for the reply that says why a store
+// failed, and how much of it is kept.
+constexpr qint64 lastWordsWait = 500;  // ms
+constexpr qsizetype maxReplyBytes = 4096;
 
 // One transfer of the easy handle on the multi handle: curl_easy_perform's loop, with
 // a second curl_multi_perform after each. When the server's reply to PASV or EPSV has
@@ -107,6 +117,8 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &_kqFtpSession::debugCallback);
     curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &_kqFtpSession::closeSocketCallback);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
     // libcurl asks this at least once a second while it waits inside one of its calls.
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &_kqFtpSession::progressCallback);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
@@ -187,6 +199,9 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     replyCount = 0;
     transferReply = 0;
     afterPreliminary = false;
+    replyLines.clear();
+    lastReply = {};
+    refusal.clear();
     QByteArray next;
     long method = CURLFTPMETHOD_MULTICWD;
     if (loginFolder.isEmpty()) {
@@ -223,7 +238,8 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     stoppable = transfer.stoppable;
     received = 0;
     errorBuffer[0] = 0;
-    result = ::transfer(multi, easy, [this] { return stopsNow(); });
+    begun = !stopsNow();
+    result = begun ? ::transfer(multi, easy, [this] { return stopsNow(); }) : CURLE_ABORTED_BY_CALLBACK;
     if (result == CURLE_ABORTED_BY_CALLBACK && stopsNow()) stopped = Stop::endRequested;
     timeouts = result == CURLE_OPERATION_TIMEDOUT ? timeouts + 1 : 0;
     allTimeouts += timeouts > 0;
@@ -288,7 +304,12 @@ int _kqFtpSession::store(const QString& path, FILE* file, const std::vector<Comm
     store.input = file;
     store.afterTransfer = commandLines(then, folderOf(path));
     if (!then.empty() && !store.afterTransfer) return result = CURLE_OUT_OF_MEMORY;
+    curl_socket_t control = CURL_SOCKET_BAD;
+    curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &control);
+    controlSocket = control;
+    readsLastWords = true;
     perform(store);
+    readsLastWords = false;
     curl_slist_free_all(store.afterTransfer);
     const bool stored = transferReply >= 200 && transferReply < 300;
     if (then.empty() || !stored) return result;
@@ -309,6 +330,14 @@ int _kqFtpSession::command(const char* verb, const QString& path, bool evenWhenE
 
 int _kqFtpSession::rename(const QString& from, const QString& to, bool evenWhenEnding) {
     return commands({{"RNFR", from}, {"RNTO", to}}, evenWhenEnding);
+}
+
+_kqFtpSession::Reply _kqFtpSession::ask(const char* verb, const QString& path, bool binary) {
+    if (binary)
+        commands({{"TYPE I", {}}, {verb, path}}, false);
+    else
+        commands({{verb, path}}, false);
+    return lastReply;
 }
 
 std::optional<bool> _kqFtpSession::fileExists(const QString& path, bool evenWhenEnding) {
@@ -429,6 +458,12 @@ QString _kqFtpSession::errorText() const {
     return QString::fromLatin1(errorBuffer, qstrnlen(errorBuffer, sizeof(errorBuffer) - 6));
 }
 
+QString _kqFtpSession::failureText() const {
+    const QString error = errorText();
+    if (refusal.isEmpty()) return error;
+    return error + QStringLiteral("; the server says ") + listedName(refusal);
+}
+
 bool _kqFtpSession::stopsNow() {
     if (!endRequested || !endRequested()) return false;
     if (!endSeen.isValid()) endSeen.start();
@@ -461,19 +496,55 @@ size_t _kqFtpSession::writeCallback(char* data, size_t size, size_t count, void*
 }
 
 size_t _kqFtpSession::replyCallback(char* data, size_t size, size_t count, void* pointer) {
-    auto* session = static_cast<_kqFtpSession*>(pointer);
     const size_t bytes = size * count;
-    const auto digit = [&](size_t i) { return data[i] >= '0' && data[i] <= '9'; };
-    // The last line of a reply, as libcurl tells it: three digits and a blank.
-    if (bytes > 3 && digit(0) && digit(1) && digit(2) && data[3] == ' ') {
-        const int code = (data[0] - '0') * 100 + (data[1] - '0') * 10 + (data[2] - '0');
-        session->replies[session->replyCount % session->replies.size()] = code;
-        ++session->replyCount;
-        // A preliminary reply (150) opens a data transfer; the next reply ends it.
-        if (session->afterPreliminary) session->transferReply = code;
-        session->afterPreliminary = code < 200;
-    }
+    static_cast<_kqFtpSession*>(pointer)->takeReplyLine(QByteArrayView(data, qsizetype(bytes)));
     return bytes;
+}
+
+void _kqFtpSession::takeReplyLine(QByteArrayView line) {
+    if (replyLines.size() + line.size() <= maxReplyBytes) replyLines += line;
+    const auto digit = [&](qsizetype i) { return line[i] >= '0' && line[i] <= '9'; };
+    // The last line of a reply, as libcurl tells it: three digits and a blank.
+    if (line.size() <= 3 || !digit(0) || !digit(1) || !digit(2) || line[3] != ' ') return;
+    const int code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+    replies[replyCount % replies.size()] = code;
+    ++replyCount;
+    // A preliminary reply (150) opens a data transfer; the next reply ends it.
+    if (afterPreliminary) transferReply = code;
+    afterPreliminary = code < 200;
+    lastReply = {code, std::exchange(replyLines, {})};
+    if (code >= 400) refusal = line.first(std::min(line.size(), maxReplyBytes)).trimmed().toByteArray();
+}
+
+int _kqFtpSession::closeSocketCallback(void* pointer, int socket) {
+    auto* session = static_cast<_kqFtpSession*>(pointer);
+    if (session->readsLastWords && socket == session->controlSocket) session->readLastWords(socket);
+    return ::close(socket);
+}
+
+void _kqFtpSession::readLastWords(int socket) {
+    // What the server sent, line by line, until a last line (waiting a little for it), the
+    // end of the connection, the bound, or an end request.
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray pending;
+    qsizetype read = 0;
+    char buffer[512];
+    while (read < maxReplyBytes && !stopsNow()) {
+        pollfd ready{socket, POLLIN, 0};
+        const qint64 left = lastWordsWait - waited.elapsed();
+        if (left <= 0 || poll(&ready, 1, int(left)) <= 0) return;
+        const ssize_t got = recv(socket, buffer, sizeof(buffer), MSG_DONTWAIT);
+        if (got <= 0) return;
+        read += got;
+        pending += QByteArrayView(buffer, got);
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const uint64_t before = replyCount;
+            takeReplyLine(QByteArrayView(pending).first(end + 1));
+            pending.remove(0, end + 1);
+            if (replyCount != before) return;
+        }
+    }
 }
 
 int _kqFtpSession::reply(int back) const {

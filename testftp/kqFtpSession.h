@@ -120,11 +120,28 @@ public:
     // The server's reply code to the last operation, or to the command of it that the
     // server refused; 0 when none came.
     long replyCode() const;
+    // A reply of the server: its code and its lines as they came (an MLST reply holds the
+    // file's facts on a line before its last); code 0 when none came.
+    struct Reply {
+        int code = 0;
+        QByteArray lines;
+    };
+    // Sends one command that names a path ("MDTM", "/site/ftptimer") and gives the
+    // server's reply to it, a refusal too: what the server tells of a file. `binary`:
+    // in binary mode, which some servers require for SIZE.
+    Reply ask(const char* verb, const QString& path, bool binary = false);
     // The server's reply to a store that its space cannot take.
     static constexpr long replyStorageExceeded = 552;
 
+    // Whether the last operation began: false when an end request stopped it before it
+    // sent anything.
+    bool began() const { return begun; }
     // The error text of the last operation: why a listing was stopped, or libcurl's.
     QString errorText() const;
+    // The same, followed by the server's own words when it refused the operation or a
+    // command of it ("Failed FTP upload: 552; the server says 552 Quota exceeded"),
+    // also when it said them just before it dropped the connection.
+    QString failureText() const;
     // Whether the last operation failed because the network is unreachable.
     bool networkUnreachable() const { return isNetworkUnreachable(easy, result); }
     // How many operations in a row, up to the last one, timed out (the server did not
@@ -181,6 +198,13 @@ private:
     // Every line the server answers on the control connection: the codes of the last
     // replies of the operation in progress are kept.
     static size_t replyCallback(char* data, size_t size, size_t count, void* session);
+    // Takes one line of a reply (ending with "\r\n", or cut).
+    void takeReplyLine(QByteArrayView line);
+    // libcurl closes a socket. The control connection that a failing store drops
+    // (libcurl stops reading it when the server ends the data connection in the middle,
+    // as at a quota) is read first for the reply that says why.
+    static int closeSocketCallback(void* session, int socket);
+    void readLastWords(int socket);
     // The code of the reply `back` replies before the last one of the operation (0 for
     // the last), 0 when there is none.
     int reply(int back) const;
@@ -215,6 +239,12 @@ private:
     int transferReply = 0;      // the reply that ended the data transfer (226), 0 before
     bool afterPreliminary = false;  // a preliminary reply (150) came: the next ends the transfer
     int refusedReply = 0;       // the reply of the refused command (Stop::refused)
+    QByteArray replyLines;      // the lines so far of the reply in progress
+    Reply lastReply;            // the last whole reply of the operation in progress
+    QByteArray refusal;         // the last line of its last reply of 400 or more
+    int controlSocket = -1;     // the control connection's socket when a store began
+    bool begun = false;         // see began
+    bool readsLastWords = false;  // a store is in progress: see closeSocketCallback
     // Commands and uploads go to the server as a change to their folder and the name
     // alone: the server refused a path sent whole and took it so.
     bool inFolders = false;

@@ -147,19 +147,18 @@ bool _kqFTPSync::runStep(int number) {
     case 2: {
         std::optional<_kqFtpConnected> connected = connectToServer(current, verbose, listingClock, session, context, ftpList);
         if (!connected) return false;
-        serverFolder = std::move(connected->serverFolder);
-        clockOffsetSeconds = connected->clockOffset;
+        server = std::move(*connected);
         return true;
     }
-    case 3:
-        return scanServerFolder(serverFolder, listingClock, clockOffsetSeconds, localList, session, context, ftpList,
-                                leftovers);
-    case 4: return compareLists(current, keptLocalPaths, startTime, context, localList, ftpList);
+    case 3: return scanServerFolder(server, listingClock, localList, session, context, ftpList, leftovers);
+    case 4:
+        return compareLists(current, server, keptLocalPaths, startTime, session, context, localList, ftpList,
+                            foldersInOtherCase);
     case 5:
-        deletions = deleteOnServer(serverFolder, dontDelete, ftpList, leftovers, session, context);
+        deletions = deleteOnServer(server.serverFolder, dontDelete, ftpList, leftovers, session, context);
         return deletions.finished;
     case 6:
-        copies = uploadToServer(current, serverFolder, dontCopy, localList, session, context);
+        copies = uploadToServer(current, server.serverFolder, dontCopy, localList, foldersInOtherCase, session, context);
         return copies.finished;
     default: return closeConnection();
     }
@@ -175,7 +174,8 @@ bool _kqFTPSync::startRun() {
     ftpList.clear();
     keptLocalPaths.clear();
     leftovers = {};
-    serverFolder.clear();
+    server = {};
+    foldersInOtherCase.clear();
     context.clearFailures();
     deletions = {};
     copies = {};

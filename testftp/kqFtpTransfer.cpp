@@ -27,11 +27,25 @@ bool skipsStep(const QString& heading, bool emulated, _kqFtpStepContext& context
     return emulated;
 }
 
-void createFolder(const QString& serverFolder, const _FtpFileEntry& entry, _kqFtpSession& session,
+void createFolder(const QString& serverFolder, const _FtpFileEntry& entry,
+                  const _kqFtpFoldersInOtherCase& foldersInOtherCase, _kqFtpSession& session,
                   _kqFtpStepContext& context) {
-    const std::optional<QString> path =
-        context.checkedRemotePath(serverFolder, entry.folder.toQString(), entry.name.toQString());
+    const QString folder = entry.folder.toQString(), name = entry.name.toQString();
+    const std::optional<QString> path = context.checkedRemotePath(serverFolder, folder, name);
     if (!path) return;
+    // The server has it in another case: renamed, with all it holds.
+    if (const auto serverName = foldersInOtherCase.constFind(subfolderText(folder, name));
+        serverName != foldersInOtherCase.cend()) {
+        const std::optional<QString> from = context.checkedRemotePath(serverFolder, folder, *serverName);
+        if (!from) return;
+        context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("rename folder; RNFR %1 RNTO %2!").arg(*from, *path));
+        if (const int result = session.rename(*from, *path); result != CURLE_OK)
+            context.transferFailed(session, kqLogWarning, kqlfNone,
+                                   QStringLiteral("Unable to rename folder on ftp; RNFR %1 RNTO %2; %3! Error #%4")
+                                       .arg(*from, *path, session.failureText())
+                                       .arg(result));
+        return;
+    }
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("create folder; %1!").arg(*path));
     const int result = session.createFolder(*path);
     if (result == CURLE_OK) return;
@@ -155,7 +169,8 @@ _kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const
 }
 
 _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& serverFolder, bool emulated,
-                               const _kqFtpEntryList& local, _kqFtpSession& session, _kqFtpStepContext& context) {
+                               const _kqFtpEntryList& local, const _kqFtpFoldersInOtherCase& foldersInOtherCase,
+                               _kqFtpSession& session, _kqFtpStepContext& context) {
     _kqFtpTransfers done;
     if (skipsStep(QStringLiteral("Copy new files to FTP..."), emulated, context)) return {local.count(), true};
     session.logReceived = false;
@@ -178,7 +193,7 @@ _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& se
         const _FtpFileEntry& entry = local[i];
         ++done.tried;
         if (entry.isDir)
-            createFolder(serverFolder, entry, session, context);
+            createFolder(serverFolder, entry, foldersInOtherCase, session, context);
         else
             uploadFile(settings, serverFolder, root, entry, replacer, context);
         // An unreachable network raises the abort request; a server that stopped

@@ -25,6 +25,12 @@ answers 552 once the files below ROOT would pass BYTES (the upload is cut there)
 And faults: --stall-after-renames N answers nothing more once the Nth rename is done,
 --lose-rename-answer N does the Nth rename but never answers it (the client gives up
 and connects again), --refuse-stores-in FOLDER refuses every upload into FOLDER.
+
+--windows-rules names files as Windows servers (IIS) do: a name is found whatever its
+case and with the dots and blanks it ends with dropped, a file stored over another keeps
+the other's name, and a rename onto another file is refused (one in case only is done).
+--refuse-commands VERBS answers 502 to each of the comma-separated verbs (MDTM, MLST: a
+server that tells no time to the second).
 """
 import argparse
 import ctypes
@@ -63,10 +69,13 @@ parser.add_argument("--stall-after-renames", type=int, default=0)
 parser.add_argument("--lose-rename-answer", type=int, default=0)
 parser.add_argument("--refuse-stores-in")
 parser.add_argument("--refuse-folder-paths", default="")
+parser.add_argument("--windows-rules", action="store_true")
+parser.add_argument("--refuse-commands", default="")
 parser.add_argument("--log")
 options = parser.parse_args()
 command_log = CommandLog(options.log)
 refused_path_commands = set(filter(None, options.refuse_folder_paths.split(",")))
+refused_commands = set(filter(None, options.refuse_commands.split(",")))
 
 # End with the test that started the server, also when it crashes.
 PR_SET_PDEATHSIG = 1
@@ -124,6 +133,13 @@ class SkewedFS(AbstractedFS):
 
     stat = lstat
 
+    def getmtime(self, path):
+        return super().getmtime(path) + options.skew
+
+    def ftp2fs(self, ftppath):
+        path = super().ftp2fs(ftppath)
+        return windows_path(os.path.normpath(self.root), path) if options.windows_rules else path
+
     def listdir(self, path):
         names = super().listdir(path)
         return [name for name in names if not name.startswith(".")] if options.hide_dot_files else names
@@ -152,6 +168,28 @@ class DosFS(SkewedFS):
             yield ("%s %s %s\r\n" % (when, size, name)).encode("utf8", self.cmd_channel.unicode_errors)
 
 
+def windows_name(name):
+    """A name as Windows takes it: without the dots and blanks it ends with."""
+    return name.rstrip(". ") or name
+
+
+def windows_path(root, path):
+    """The file a Windows server finds for a path below root: each name without the dots
+    and blanks it ends with, found whatever its case (the exact name first)."""
+    found = root
+    for part in os.path.relpath(path, root).split(os.sep):
+        if part == ".":
+            continue
+        part = windows_name(part)
+        try:
+            names = os.listdir(found)
+        except OSError:
+            names = []
+        same = [name for name in names if name == part] or [name for name in names if name.lower() == part.lower()]
+        found = os.path.join(found, same[0] if same else part)
+    return found
+
+
 def refused_name(path):
     name = os.path.basename(path)
     return (options.refuse_dot_names and name.startswith(".")) or \
@@ -172,6 +210,10 @@ class Handler(FTPHandler):
         if Handler.stalled:
             return
         command_log.write(self, cmd, arg)
+        self.given_name = os.path.basename(arg)
+        if cmd in refused_commands:
+            self.respond("502 Command not implemented.")
+            return
         if cmd in refused_path_commands and "/" in arg:
             self.respond("550 Paths refused: a name in the current folder, please.")
             return
@@ -213,6 +255,13 @@ class Handler(FTPHandler):
         return super().ftp_RNFR(path)
 
     def ftp_RNTO(self, path):
+        if options.windows_rules and self._rnfr:
+            if self.fs.lexists(path) and os.path.realpath(path) != os.path.realpath(self._rnfr):
+                self._rnfr = None
+                self.respond("550 Cannot create a file when that file already exists.")
+                return
+            # A new name, or the same in another case, as the client wrote it.
+            path = os.path.join(os.path.dirname(path), windows_name(self.given_name))
         if (options.refuse_renames == "onto-existing" or options.refuse_overwrites) and self.fs.lexists(path) \
                 or refused_name(path):
             self._rnfr = None

@@ -174,8 +174,7 @@ TEST(FtpNames, RefusesNamesThatAreNotOneThingInTheirFolder) {
         const char* reason;  // null: a name
     } cases[] = {
         {QStringLiteral("index.htm"), nullptr},
-        {QStringLiteral(" lead and trail "), nullptr},
-        {QStringLiteral("a..."), nullptr},
+        {QStringLiteral("  lead"), nullptr},
         {QStringLiteral("...a"), nullptr},
         {QStringLiteral(".htaccess"), nullptr},
         {QStringLiteral("caf\u00e9"), nullptr},
@@ -189,6 +188,13 @@ TEST(FtpNames, RefusesNamesThatAreNotOneThingInTheirFolder) {
         {QStringLiteral(" .."), "not a name"},
         {QStringLiteral(". . ."), "not a name"},
         {QStringLiteral(" "), "not a name"},
+        // The same servers read these as "index.htm", another file's name.
+        {QStringLiteral("index.htm."), "ends with a dot or a blank"},
+        {QStringLiteral("index.htm "), "ends with a dot or a blank"},
+        {QStringLiteral(" lead and trail "), "ends with a dot or a blank"},
+        {QStringLiteral("a..."), "ends with a dot or a blank"},
+        {QStringLiteral("index.htm\u00a0"), "ends with a dot or a blank"},
+        {QStringLiteral("index.htm\u3000"), "ends with a dot or a blank"},
         {QStringLiteral("../x"), "holds a path separator"},
         {QStringLiteral("sub/inner.htm"), "holds a path separator"},
         {QStringLiteral("back\\..\\slash"), "holds a path separator"},
