@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <type_traits>
@@ -304,9 +305,6 @@ int _kqFtpSession::store(const QString& path, FILE* file, const std::vector<Comm
     store.input = file;
     store.afterTransfer = commandLines(then, folderOf(path));
     if (!then.empty() && !store.afterTransfer) return result = CURLE_OUT_OF_MEMORY;
-    curl_socket_t control = CURL_SOCKET_BAD;
-    curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &control);
-    controlSocket = control;
     readsLastWords = true;
     perform(store);
     readsLastWords = false;
@@ -518,8 +516,22 @@ void _kqFtpSession::takeReplyLine(QByteArrayView line) {
 
 int _kqFtpSession::closeSocketCallback(void* pointer, int socket) {
     auto* session = static_cast<_kqFtpSession*>(pointer);
-    if (session->readsLastWords && socket == session->controlSocket) session->readLastWords(socket);
+    if (session->readsLastWords && session->isControlSocket(socket)) session->readLastWords(socket);
     return ::close(socket);
+}
+
+bool _kqFtpSession::isControlSocket(int socket) const {
+    // libcurl keeps the local port of the connection's first socket (the control
+    // connection), not of its data connections.
+    long controlPort = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_LOCAL_PORT, &controlPort) != CURLE_OK || controlPort <= 0) return false;
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+    const in_port_t port = address.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6&>(address).sin6_port
+                           : address.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in&>(address).sin_port
+                                                          : 0;
+    return ntohs(port) == controlPort;
 }
 
 void _kqFtpSession::readLastWords(int socket) {

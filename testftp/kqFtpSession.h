@@ -204,6 +204,7 @@ private:
     // (libcurl stops reading it when the server ends the data connection in the middle,
     // as at a quota) is read first for the reply that says why.
     static int closeSocketCallback(void* session, int socket);
+    bool isControlSocket(int socket) const;
     void readLastWords(int socket);
     // The code of the reply `back` replies before the last one of the operation (0 for
     // the last), 0 when there is none.
@@ -227,7 +228,6 @@ private:
     QElapsedTimer endSeen;      // since the end request was first seen
     QByteArray url;             // the URL of the operation in progress, kept for libcurl
     _kqFtpListingReader* reader = nullptr;  // where the listing in progress goes
-    bool bounded = false;       // the transfer in progress is a listing
     qint64 received = 0;        // bytes of the listing in progress
     bool stoppable = true;      // the operation in progress stops on an end request
     enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, refused };
@@ -242,7 +242,6 @@ private:
     QByteArray replyLines;      // the lines so far of the reply in progress
     Reply lastReply;            // the last whole reply of the operation in progress
     QByteArray refusal;         // the last line of its last reply of 400 or more
-    int controlSocket = -1;     // the control connection's socket when a store began
     bool begun = false;         // see began
     bool readsLastWords = false;  // a store is in progress: see closeSocketCallback
     // Commands and uploads go to the server as a change to their folder and the name

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -225,6 +226,58 @@ TEST_F(FtpServerRules, MessagesNameTheFileOrFolderAndTheServersWords) {
         << putBack.allText().toStdString();
     EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
                                                       {QStringLiteral("job1/index.htm"), "old page"}}));
+}
+
+// Debian's pure-ftpd, run from its package (debianFtpServer.py); each test is skipped,
+// saying why, where it cannot start.
+class FtpDebianServer : public FtpServerRules {
+protected:
+    // Runs the mirror against pure-ftpd; why it could not start, or nothing.
+    std::optional<QString> runOnPureFtpd(MirrorRun& run, const QStringList& options = {}) {
+        FtpTestServer server(remote, QStringList{QStringLiteral("--packages"), QStringLiteral(KQ_BINARY_DIR "/debianServers")} + options,
+                             "debianFtpServer.py");
+        if (!server.isListening()) return server.errors().trimmed();
+        run.run(mirrorSettings(server, local), false);
+        return std::nullopt;
+    }
+};
+
+// It tells times to the second (MDTM) and names apart by their case: a page written half a
+// minute before a run is not sent again by the next.
+TEST_F(FtpDebianServer, PureFtpdTellsTimesToTheSecond) {
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "written half a minute ago");
+    writeTreeFile(local, QStringLiteral("_layout/.htaccess"), "rules");
+    _kqTime written(true);
+    written.seconds -= 30;
+    ASSERT_TRUE(setFileTime(local + QStringLiteral("/job1/index.htm"), &written));
+    MirrorRun run;
+    if (const std::optional<QString> why = runOnPureFtpd(run)) GTEST_SKIP() << why->toStdString();
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("FTP server rules; names told apart by their case, trailing dots and "
+                                                   "blanks kept, times to the second (MDTM)")),
+              1)
+        << run.allText().toStdString();
+    EXPECT_EQ(serverTree().value(QStringLiteral("job1/index.htm")), "written half a minute ago");
+
+    if (const std::optional<QString> why = runOnPureFtpd(run)) GTEST_SKIP() << why->toStdString();
+    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+}
+
+// At its quota it ends the data connection of the store in the middle and says why on the
+// control connection, which libcurl then drops unread: the message still gives its words.
+TEST_F(FtpDebianServer, PureFtpdSaysWhyANewPageDoesNotFitItsQuota) {
+    QByteArray page(3 << 20, 'p');
+    for (qsizetype i = 0; i < page.size(); i += 7) page[i] = char('a' + i % 26);
+    writeTreeFile(local, QStringLiteral("job1/big.htm"), page);
+    MirrorRun run;
+    if (const std::optional<QString> why = runOnPureFtpd(run, {QStringLiteral("--quota-mb"), QStringLiteral("1")}))
+        GTEST_SKIP() << why->toStdString();
+    EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
+    const QString prefix = QStringLiteral("Unable to upload file to ftp; /site/job1/big.htm; ");
+    EXPECT_EQ(run.linesStartingWith(prefix), 1) << run.allText().toStdString();
+    EXPECT_TRUE(run.lineStarting(prefix).contains(QStringLiteral("; the server says 552 Quota exceeded")))
+        << run.allText().toStdString();
+    EXPECT_FALSE(serverTree().contains(QStringLiteral("job1/big.htm")));
 }
 
 }  // namespace
