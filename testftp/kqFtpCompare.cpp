@@ -190,11 +190,12 @@ bool compareLists(const _kqFtpSettings& settings, const _kqFtpConnected& server,
             if (!path) return std::nullopt;
             ++timesAsked;
             const std::optional<int64_t> told = toldTime(rules, *path, session);
+            if (!told) return std::nullopt;
             // Of another minute than the listing's: the file changed since, and is not
             // taken as up to date.
-            if (!told || *told - server.clockOffset < entry.time || *told - server.clockOffset >= entry.time + secondsPerMinute)
-                return std::nullopt;
-            return *told - server.clockOffset;
+            const int64_t time = *told - server.clockOffset;
+            if (time < entry.time || time >= entry.time + secondsPerMinute) return std::nullopt;
+            return time;
         };
         view.unlistedCopyOf = [&](const _FtpFileEntry& entry) -> std::optional<_kqFtpServerFile> {
             const std::optional<QString> path = pathOf(entry);
