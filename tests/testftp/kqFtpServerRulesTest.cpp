@@ -1,7 +1,7 @@
 // Servers with rules of their own for names and times, learnt at the clock probe: a
 // server with Windows rules (names found whatever their case, trailing dots and blanks
-// dropped, no rename onto another file), one that hides dot files from its listings, and
-// the messages that say what a server refused, with its own words.
+// dropped, no rename onto another file), one that hides dot files from its listings, the
+// messages that say what a server refused, with its own words, and Debian's pure-ftpd.
 
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
