@@ -1,9 +1,11 @@
 // The remote listing parser over arbitrary server output, read in blocks of arbitrary
-// sizes. Besides never crashing: every entry's name is one the mirror may act on (not
-// empty, not only dots and blanks, the no-break space and the soft hyphen being blanks
-// too, no "/", "\" or control character), appears whole in the listing (preceded by a
-// blank and followed by the line's end, or for a link by " -> ", so it was never cut,
-// and with the blanks it begins with), and no two entries share a name; every entry lies at the top of its
+// sizes, for a server that tells names apart by their case or one that does not. Besides
+// never crashing: every entry's name is one the mirror may act on (not empty, not only
+// dots and blanks, the no-break space and the soft hyphen being blanks too, not ending
+// with a dot or a blank, no "/", "\" or control character), appears whole in the listing
+// (preceded by a blank and followed by the line's end, or for a link by " -> ", so it was
+// never cut, and with the blanks it begins with), and no two entries share a name as the
+// server tells names apart; every entry lies at the top of its
 // folder, no more entries come out than the listing has lines, and reading the listing
 // in one block gives the same entries. A name read as the copy of a replaced page
 // is the copy name of the page it names.
@@ -11,6 +13,7 @@
 #include "fuzzInput.h"
 #include "kqFtpCopyNames.h"
 #include "kqFtpListing.h"
+#include "kqFtpNames.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -63,14 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     _kqFtpListingClock clock;
     clock.currentYear = 100 + input.next<uint8_t>() % 100;
     clock.now = int64_t(input.next<uint32_t>());
-    const size_t blockSize = 1 + input.next<uint8_t>() % 64;
+    const uint8_t shape = input.next<uint8_t>();
+    const size_t blockSize = 1 + shape % 64;
+    const bool foldsCase = shape & 64;
     const std::span<const uint8_t> rest = input.rest();
     const QByteArray listing(reinterpret_cast<const char*>(rest.data()), qsizetype(rest.size()));
 
     static _kqFtpEntryList inBlocks, whole;
     inBlocks.clear();
     whole.clear();
-    _kqFtpListingReader reader(clock, inBlocks);
+    _kqFtpListingReader reader(clock, inBlocks, foldsCase);
     for (qsizetype at = 0; at < listing.size(); at += qsizetype(blockSize))
         check(reader.read(QByteArrayView(listing).sliced(at, std::min<qsizetype>(qsizetype(blockSize), listing.size() - at))));
     reader.finish();
@@ -83,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QByteArray name(entry.name.c_str(), entry.name.length);
         check(entry.name.length > 0 && entry.name.length <= 100 && std::strlen(name.constData()) == size_t(name.size()));
         // The blanks Latin-1 holds: the space, the no-break space and the soft hyphen.
-        check(!std::all_of(name.begin(), name.end(),
-                           [](char c) { return c == '.' || c == ' ' || c == '\xA0' || c == '\xAD'; }));
+        const auto dotOrBlank = [](char c) { return c == '.' || c == ' ' || c == '\xA0' || c == '\xAD'; };
+        check(!dotOrBlank(name.back()));
         for (const char forbidden : {'/', '\\'}) check(!name.contains(forbidden));
         // No C0 or C1 control, nor DEL (the entry holds Latin-1 only).
         for (const char c : name) check(uchar(c) >= 0x20 && (uchar(c) < 0x7F || uchar(c) > 0x9F));
@@ -95,8 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A link's name never holds where it leads.
         check(!link || !name.contains(" -> "));
         if (name.startsWith(' ')) check(listedAtItsColumn(listing, listedBytes));
-        check(!names.contains(name));
-        names.insert(name);
+        const QByteArray asTheServerTells = foldsCase ? foldedName(QString::fromLatin1(name)).toLatin1() : name;
+        check(!names.contains(asTheServerTells));
+        names.insert(asTheServerTells);
         // A name read as a copy of a replaced page names that page: its copy name is this
         // one, as this version or an earlier one gives it.
         if (const std::optional<_kqFtpCopyName> copy = readCopyName(QString::fromLatin1(name)))
@@ -104,7 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(entry.isDir <= kqFtpLink && entry.dayOnly <= 1 && entry.folder.isEmpty());
         check(entry.mode == 0 || (entry.mode & ~(kqFtpModeShown | 0777)) == 0);
     }
-    check(parseFtpListing(listing, clock, whole) == appended);
+    _kqFtpListingReader wholeReader(clock, whole, foldsCase);
+    wholeReader.read(listing);
+    wholeReader.finish();
+    check(whole.count() == appended);
     for (int i = 0; i < appended; ++i) check(std::memcmp(&inBlocks[i], &whole[i], sizeof(_FtpFileEntry)) == 0);
     return 0;
 }

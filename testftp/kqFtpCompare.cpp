@@ -1,6 +1,8 @@
 // Step 4: compare.
 
 #include "kqFtpCompare.h"
+#include "kqFtpNames.h"
+#include "kqFtpSession.h"
 #include "kqFtpStepContext.h"
 #include "kqFtpSteps.h"
 #include "kqFtpText.h"
@@ -15,12 +17,20 @@
 namespace {
 
 constexpr int64_t secondsPerDay = 86400;
+constexpr int64_t secondsPerMinute = 60;
 
 // A remote copy known by its day only is older only when the local file is of a later
-// day: it may have been written at any time of its day.
-bool isUpToDate(const _FtpFileEntry& local, const _FtpFileEntry& remote) {
+// day: it may have been written at any time of its day. One known to the minute may
+// have been stored at any second of it: when the local file is of that minute, the
+// server tells.
+bool isUpToDate(const _FtpFileEntry& local, const _FtpFileEntry& remote, const _kqFtpServerView& server) {
+    if (local.isDir) return true;
+    if (local.size != remote.size) return false;
     const int64_t remoteTime = remote.dayOnly ? remote.time + secondsPerDay : remote.time;
-    return local.isDir || (local.size == remote.size && local.time < remoteTime);
+    if (local.time < remoteTime) return true;
+    if (remote.dayOnly || local.time >= remote.time + secondsPerMinute || !server.timeOf) return false;
+    const std::optional<int64_t> told = server.timeOf(remote);
+    return told && local.time < *told;
 }
 
 bool startsWithHt(const _kqString8_allSize<100>& name) { return std::strncmp(name.c_str(), ".ht", 3) == 0; }
@@ -41,28 +51,76 @@ void keep(_FtpFileEntry* entries, int& to, int from) {
 
 }  // namespace
 
+void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, int& remoteCount,
+                   const _kqFtpServerView& server) {
+    // The folder texts of the local folders the server has: a dot file in one of them
+    // that no listing shows may be hidden there.
+    QSet<QString> foldersOnServer{QString()};
+    const auto folderText = [](const _FtpFileEntry& entry) {
+        return subfolderText(entry.folder.toQString(), entry.name.toQString());
+    };
+    const auto unlistedUpToDate = [&](const _FtpFileEntry& entry) {
+        if (!server.unlistedCopyOf || entry.isDir || !entry.name.startsWith('.') ||
+            !foldersOnServer.contains(entry.folder.toQString()))
+            return false;
+        const std::optional<_kqFtpServerFile> copy = server.unlistedCopyOf(entry);
+        return copy && copy->size == entry.size && entry.time < copy->time;
+    };
+    const auto takeLocalOnly = [&](int& localKept, int& localRead) {
+        if (!unlistedUpToDate(local[localRead])) keep(local, localKept, localRead);
+        ++localRead;
+    };
 
-void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, int& remoteCount) {
     int localRead = 0, remoteRead = 0, localKept = 0, remoteKept = 0;
     while (localRead < localCount && remoteRead < remoteCount) {
-        const int order = compareEntries(local[localRead], remote[remoteRead]);
+        const _FtpFileEntry& localEntry = local[localRead];
+        const _FtpFileEntry& remoteEntry = remote[remoteRead];
+        const int order = server.foldsCase ? compareEntriesFoldingCase(localEntry, remoteEntry, false)
+                                           : compareEntries(localEntry, remoteEntry);
         if (order < 0) {
-            keep(local, localKept, localRead++);
+            takeLocalOnly(localKept, localRead);
         } else if (order > 0) {
             keep(remote, remoteKept, remoteRead++);
         } else {
-            if (!isUpToDate(local[localRead], remote[remoteRead])) {
+            // Its folder renamed in case is renamed by the folder's own entry.
+            const bool inOtherCase = server.foldsCase && !localEntry.name.isEqualSameCase(remoteEntry.name);
+            if (localEntry.isDir && server.unlistedCopyOf) foldersOnServer.insert(folderText(localEntry));
+            if (localEntry.isDir && inOtherCase && server.foldersInOtherCase)
+                server.foldersInOtherCase->insert(folderText(localEntry), remoteEntry.name.toQString());
+            if (inOtherCase || !isUpToDate(localEntry, remoteEntry, server)) {
                 keep(local, localKept, localRead);
-                local[localKept - 1].mode = remote[remoteRead].mode;
+                local[localKept - 1].mode = remoteEntry.mode;
             }
             ++localRead;
             ++remoteRead;
         }
     }
-    while (localRead < localCount) keep(local, localKept, localRead++);
+    while (localRead < localCount) takeLocalOnly(localKept, localRead);
     while (remoteRead < remoteCount) keep(remote, remoteKept, remoteRead++);
     localCount = localKept;
     remoteCount = remoteKept;
+}
+
+std::vector<_kqFtpNameClash> dropNameClashes(_FtpFileEntry* local, int& localCount) {
+    std::vector<_kqFtpNameClash> clashes;
+    QHash<QString, QString> taken;  // by the path as the server reads it, the local one
+    _kqFtpPathSet dropped;          // the paths of dropped folders: what lies below goes too
+    int left = 0;
+    for (int i = 0; i < localCount; ++i) {
+        const QString folder = local[i].folder.toQString();
+        if (dropped.covers(folder)) continue;
+        const QString path = subfolderText(folder, local[i].name.toQString());
+        const QString folded = foldedName(path);
+        if (const auto first = taken.constFind(folded); first != taken.cend()) {
+            clashes.push_back({path, *first});
+            if (local[i].isDir) dropped.insert(path);
+            continue;
+        }
+        taken.insert(folded, path);
+        keep(local, left, i);
+    }
+    localCount = left;
+    return clashes;
 }
 
 int keepHtEntries(_FtpFileEntry* remote, int& remoteCount) {
@@ -85,21 +143,80 @@ int keepServerCopies(_FtpFileEntry* remote, int& remoteCount, const _kqFtpPathSe
     return before - left;
 }
 
-bool compareLists(const _kqFtpSettings& settings, const std::vector<QString>& keptLocalPaths, int64_t startTime,
-                  _kqFtpStepContext& context, _kqFtpEntryList& local, _kqFtpEntryList& remote) {
+bool compareLists(const _kqFtpSettings& settings, const _kqFtpConnected& server,
+                  const std::vector<QString>& keptLocalPaths, int64_t startTime, _kqFtpSession& session,
+                  _kqFtpStepContext& context, _kqFtpEntryList& local, _kqFtpEntryList& remote,
+                  _kqFtpFoldersInOtherCase& foldersInOtherCase) {
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Comparing Files..."));
+    const _kqFtpServerRules& rules = server.rules;
     int localCount = local.count(), remoteCount = remote.count();
-    planTransfers(local.entries(), localCount, remote.entries(), remoteCount);
+    std::vector<QString> kept = keptLocalPaths;
+    if (rules.foldsCase) {
+        sortEntriesFoldingCase(local.entries(), 0, localCount - 1);
+        sortEntriesFoldingCase(remote.entries(), 0, remoteCount - 1);
+        // The second of two names the server cannot tell apart would overwrite the first:
+        // refused, and its server copy (the first's) is not deleted for it.
+        for (const _kqFtpNameClash& clash : dropNameClashes(local.entries(), localCount)) {
+            context.refuse(QStringLiteral("Local name refused"), settings.localFolder + shownName(clash.path),
+                           QStringLiteral("the FTP server cannot tell it from %1 (it finds names whatever their case)")
+                               .arg(shownName(clash.takenPath)));
+            kept.push_back(clash.path);
+        }
+    }
+
+    foldersInOtherCase.clear();
+    _kqFtpServerView view;
+    view.foldsCase = rules.foldsCase;
+    view.foldersInOtherCase = &foldersInOtherCase;
+    int timesAsked = 0, dotFilesAsked = 0;
+    const auto pathOf = [&](const _FtpFileEntry& entry) -> std::optional<QString> {
+        if (context.transfersStopped(session)) return std::nullopt;
+        return remotePath(server.serverFolder, entry.folder.toQString(), entry.name.toQString());
+    };
+    if (rules.timeCommand) {
+        view.timeOf = [&](const _FtpFileEntry& entry) -> std::optional<int64_t> {
+            const std::optional<QString> path = pathOf(entry);
+            if (!path) return std::nullopt;
+            ++timesAsked;
+            const std::optional<int64_t> told = toldTime(rules, *path, session);
+            if (!told) return std::nullopt;
+            // Of another minute than the listing's: the file changed since, and is not
+            // taken as up to date.
+            const int64_t time = *told - server.clockOffset;
+            if (time < entry.time || time >= entry.time + secondsPerMinute) return std::nullopt;
+            return time;
+        };
+        view.unlistedCopyOf = [&](const _FtpFileEntry& entry) -> std::optional<_kqFtpServerFile> {
+            const std::optional<QString> path = pathOf(entry);
+            if (!path) return std::nullopt;
+            ++dotFilesAsked;
+            const std::optional<uint64_t> size = toldSize(*path, session);
+            const std::optional<int64_t> told = size ? toldTime(rules, *path, session) : std::nullopt;
+            if (!told) return std::nullopt;
+            return _kqFtpServerFile{*size, *told - server.clockOffset};
+        };
+    }
+    planTransfers(local.entries(), localCount, remote.entries(), remoteCount, view);
+    if (timesAsked)
+        context.log(kqLogFtpStep, kqlfNone,
+                    QStringLiteral("   %1 files on FTP dated to the second (%2): their listing gave the minute only")
+                        .arg(timesAsked)
+                        .arg(QLatin1StringView(rules.timeCommand)));
+    if (dotFilesAsked)
+        context.log(kqLogFtpStep, kqlfNone,
+                    QStringLiteral("   %1 local dot files asked for on FTP (SIZE, %2): no listing shows them")
+                        .arg(dotFilesAsked)
+                        .arg(QLatin1StringView(rules.timeCommand)));
     if (settings.fNoHtDelete)
-        if (const int kept = keepHtEntries(remote.entries(), remoteCount))
+        if (const int keptHt = keepHtEntries(remote.entries(), remoteCount))
             context.log(
                 kqLogFtpStep, kqlfNone,
-                QStringLiteral("   %1 files on FTP kept: their names start with \".ht\" (fNoHtDelete)").arg(kept));
-    if (const int kept = keepServerCopies(remote.entries(), remoteCount, _kqFtpPathSet(keptLocalPaths)))
+                QStringLiteral("   %1 files on FTP kept: their names start with \".ht\" (fNoHtDelete)").arg(keptHt));
+    if (const int keptCopies = keepServerCopies(remote.entries(), remoteCount, _kqFtpPathSet(kept, rules.foldsCase)))
         context.log(kqLogFtpStep, kqlfNone,
                     QStringLiteral("   %1 files on FTP kept: the local entries they stand for were refused or could "
                                    "not be read")
-                        .arg(kept));
+                        .arg(keptCopies));
     local.truncate(localCount);
     remote.truncate(remoteCount);
 
@@ -110,5 +227,5 @@ bool compareLists(const _kqFtpSettings& settings, const std::vector<QString>& ke
                     .arg(local.count())
                     .arg(local.totalSize() / 1024)
                     .arg(elapsedText(startTime)));
-    return !context.abortRequested();
+    return !context.transfersStopped(session);
 }

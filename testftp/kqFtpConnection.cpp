@@ -3,6 +3,7 @@
 #include "kqFileHelpers.h"
 #include "kqFtpListing.h"
 #include "kqFtpNames.h"
+#include "kqFtpServerRules.h"
 #include "kqFtpSession.h"
 #include "kqFtpStepContext.h"
 #include "kqFtpSteps.h"
@@ -24,11 +25,19 @@ QString serverForLog(const _kqFtpSettings& settings) {
     return serverWithPort(shownUrl(settings.fServer), settings.fServerPort);
 }
 
-// Uploads the probe file and reads its time back from the listing: the difference of
-// the two clocks, plus 90 seconds, is taken off every remote time.
-std::optional<int64_t> measureClockOffset(const _kqFtpSettings& settings, const QString& serverFolder,
-                                          const _kqFtpListingClock& clock, _kqFtpSession& session,
-                                          _kqFtpStepContext& context, _kqFtpEntryList& scratch) {
+// What is taken off every remote time beyond the difference of the clocks, as the
+// precision of the probe's time asks: a listing gives its minute (the difference may be
+// up to a minute low), the server's own answer its second. Both keep room for a file
+// that changes while it is read for its upload, shortly before its store ends.
+constexpr int64_t marginToTheMinute = 90;
+constexpr int64_t marginToTheSecond = 10;
+
+// Uploads the probe file, reads its time back from the listing and asks the server
+// about it (to the second, and whether it finds it by other names): the difference of
+// the two clocks, plus a margin, is taken off every remote time.
+std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings, const QString& serverFolder,
+                                                  const _kqFtpListingClock& clock, _kqFtpSession& session,
+                                                  _kqFtpStepContext& context, _kqFtpEntryList& scratch) {
     const QString probePath = settings.localFolder + QLatin1StringView(kqFtpProbeName);
     {
         QFile probe;
@@ -85,11 +94,13 @@ std::optional<int64_t> measureClockOffset(const _kqFtpSettings& settings, const 
     int64_t serverTime = 0;
     for (int i = 0; i < scratch.count(); ++i)
         if (std::strcmp(scratch[i].name.c_str(), kqFtpProbeName) == 0) serverTime = scratch[i].time;
-    scratch.clear();
     if (serverTime == 0) {
+        scratch.clear();
         context.log(kqLogError, kqlfNoLineBreak, QStringLiteral("Unable to get ftpTimer time from ftp!"));
         return std::nullopt;
     }
+    const _kqFtpServerRules rules = learnServerRules(probeOnServer, scratch, serverTime, session);
+    scratch.clear();
 
     const int64_t offset = serverTime - localTime.seconds;
     _kqTime server;
@@ -97,7 +108,9 @@ std::optional<int64_t> measureClockOffset(const _kqFtpSettings& settings, const 
     context.log(kqLogFtpStep, kqlfNone,
                 QStringLiteral("Connected; Time Diff %1 h:m,s ; Local Time %2 ; FTP Server Time %3")
                     .arg(clockOffsetText(offset), localTime.asString(), server.asString()));
-    return offset + 90;
+    context.log(kqLogFtpStep, kqlfNone, serverRulesText(rules));
+    const int64_t margin = rules.timeCommand ? marginToTheSecond : marginToTheMinute;
+    return _kqFtpConnected{serverFolder, offset + margin, rules};
 }
 
 // The target folder as the server names it: fPath below the login folder it reported,
@@ -144,6 +157,18 @@ int firstListing(const _kqFtpSettings& settings, bool trace, bool askForTls, _kq
     return session.list(settings.fPath, nullptr, nullptr, "SYST");
 }
 
+// The folder a refused change of folder tried, with "; " after it: fPath below the login
+// folder the server reported (on a server without chroot "/home/farm/site/", what its
+// user needs to see), or fPath alone when it reported none. Empty for other failures.
+QString folderTried(const _kqFtpSettings& settings, int result, const _kqFtpSession& session) {
+    if (result != CURLE_REMOTE_ACCESS_DENIED) return {};
+    const std::optional<QByteArray> login = session.reportedLoginFolder();
+    const QString reported = login ? listedName(*login) : QString();
+    if (!reported.startsWith(u'/') || targetFolderRefusal(reported))
+        return QStringLiteral("%1 below the login folder; ").arg(shownName(settings.fPath));
+    return shownName(targetFolder(reported) + settings.fPath.sliced(1)) + QStringLiteral("; ");
+}
+
 // Opens the connection and logs in, encrypted where the server offers TLS. When it
 // agreed to TLS but the encrypted connection failed (its certificate could not be
 // verified), the password has not gone out: an ftp:// login goes again without TLS,
@@ -176,7 +201,7 @@ bool logIn(const _kqFtpSettings& settings, bool trace, _kqFtpSession& session, _
         return false;
     }
     if (result == CURLE_PEER_FAILED_VERIFICATION) return failed(session.errorText() + QStringLiteral("; ") + trustAdvice());
-    return failed(session.errorText());
+    return failed(folderTried(settings, result, session) + session.errorText());
 }
 
 }  // namespace
@@ -190,9 +215,7 @@ std::optional<_kqFtpConnected> connectToServer(const _kqFtpSettings& settings, b
     if (!logIn(settings, trace, session, context)) return std::nullopt;
     std::optional<QString> serverFolder = folderBelowLogin(settings, session, context);
     if (!serverFolder) return std::nullopt;
-    const std::optional<int64_t> offset = measureClockOffset(settings, *serverFolder, clock, session, context, scratch);
-    if (!offset) return std::nullopt;
-    return _kqFtpConnected{std::move(*serverFolder), *offset};
+    return measureClockOffset(settings, *serverFolder, clock, session, context, scratch);
 }
 
 void disconnectFromServer(_kqFtpSession& session, _kqFtpStepContext& context) {

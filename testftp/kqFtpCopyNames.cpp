@@ -23,9 +23,12 @@ constexpr QLatin1StringView marker("kqtestFtp-");
 constexpr QLatin1StringView hiddenParts[] = {QLatin1StringView(".ht"), QLatin1StringView("."), QLatin1StringView("")};
 constexpr qsizetype hashDigits = 8;
 
+// The longest of them that the page begins with and goes on after: a copy's name never
+// ends with its prefix's ".", which servers that drop trailing dots read as another name.
 QLatin1StringView hiddenPart(QStringView page) {
-    return *std::find_if(std::begin(hiddenParts), std::end(hiddenParts),
-                         [page](QLatin1StringView hidden) { return page.startsWith(hidden); });
+    return *std::find_if(std::begin(hiddenParts), std::end(hiddenParts), [page](QLatin1StringView hidden) {
+        return page.size() > hidden.size() && page.startsWith(hidden);
+    });
 }
 
 QLatin1StringView wordOf(_kqFtpCopyKind kind) {
@@ -127,25 +130,27 @@ void _kqFtpFolderCopyNames::add(QStringView page) {
     // copies can have it.
     if (page.size() < kqFtpShortestCutPage) return;
     const QString name = page.toString();
-    if (pages.contains(name)) return;
-    pages.insert(name);
+    if (pages.contains(key(name))) return;
+    pages.insert(key(name));
     for (const CopyKindName& k : copyKinds)
         for (const QString& copy : {copyName(k.kind, name), earlierCopyName(k.kind, name)}) {
-            const auto owner = pageByCopyName.constFind(copy);
+            const auto owner = pageByCopyName.constFind(key(copy));
             if (owner == pageByCopyName.constEnd()) {
-                pageByCopyName.insert(copy, name);
-            } else if (*owner != name) {
-                sharedNames.insert(copy);
-                sharedPages.insert(*owner);
-                sharedPages.insert(name);
+                pageByCopyName.insert(key(copy), name);
+            } else if (key(*owner) != key(name)) {
+                sharedNames.insert(key(copy));
+                sharedPages.insert(key(*owner));
+                sharedPages.insert(key(name));
             }
         }
 }
 
+QString _kqFtpFolderCopyNames::key(QStringView name) const { return foldsCase ? foldedName(name) : name.toString(); }
+
 std::optional<QString> _kqFtpFolderCopyNames::pageOf(const _kqFtpCopyName& copy) const {
     if (!copy.page.isEmpty()) return copy.page;
-    if (sharedNames.contains(copy.name)) return std::nullopt;
-    const auto owner = pageByCopyName.constFind(copy.name);
+    if (sharedNames.contains(key(copy.name))) return std::nullopt;
+    const auto owner = pageByCopyName.constFind(key(copy.name));
     if (owner == pageByCopyName.constEnd()) return std::nullopt;
     return *owner;
 }

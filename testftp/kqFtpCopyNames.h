@@ -19,7 +19,9 @@
 //                            over it.
 //
 // A page that begins with ".ht" keeps it in front (".htpasswd": ".htkqtestFtp-new.passwd"),
-// one that begins with another "." keeps that (".profile": ".kqtestFtp-new.profile").
+// one that begins with another "." keeps that (".profile": ".kqtestFtp-new.profile"). A
+// page named ".ht" alone keeps "." only (".kqtestFtp-new.ht"): a copy's name never ends
+// with a dot, which servers that drop trailing dots read as another name.
 // The page's name follows whole when the copy's name fits the entry's 100 characters.
 // A longer page name is written as the prefix with "-" in place of its last ".", the
 // CRC-32 of the page's name (Latin-1) in eight lower-case hex digits, "-", and the end of
@@ -76,22 +78,30 @@ bool isReservedName(QStringView name);
 inline constexpr int kqFtpShortestCutPage = 84;
 
 // The copies the pages of one folder may have, from the names of its files on both
-// sides (those shorter than kqFtpShortestCutPage need not be given). A page whose copy name another name of the folder shares (two long names with
-// the same CRC-32 and end) gets no copies: a copy found under that name could be either's.
+// sides (those shorter than kqFtpShortestCutPage need not be given). A page whose copy
+// name another name of the folder shares (two long names with the same CRC-32 and end,
+// or, with `foldsCase`, copy names a server that finds names whatever their case cannot
+// tell apart) gets no copies: a copy found under that name could be either's.
 class _kqFtpFolderCopyNames {
 public:
-    // A file of the folder, on either side; a name added twice counts once.
+    explicit _kqFtpFolderCopyNames(bool foldsCase = false) : foldsCase(foldsCase) {}
+    // A file of the folder, on either side; a name added twice (with `foldsCase`, in any
+    // case) counts once.
     void add(QStringView page);
     // Whether `page` may have copies: no other name of the folder shares its copy names.
-    bool hasCopies(QStringView page) const { return !sharedPages.contains(page.toString()); }
+    bool hasCopies(QStringView page) const { return !sharedPages.contains(key(page)); }
     // Whether two names of the folder have the copy's name.
-    bool isShared(const _kqFtpCopyName& copy) const { return sharedNames.contains(copy.name); }
+    bool isShared(const _kqFtpCopyName& copy) const { return sharedNames.contains(key(copy.name)); }
     // The page the copy holds: the one its name holds whole, or the one name of the
     // folder whose copy it is; nothing when there is none, or when there are two.
     std::optional<QString> pageOf(const _kqFtpCopyName& copy) const;
 
 private:
-    QSet<QString> pages;
-    QHash<QString, QString> pageByCopyName;  // every copy name of every page
-    QSet<QString> sharedNames, sharedPages;
+    // A name as the server tells names apart.
+    QString key(QStringView name) const;
+
+    bool foldsCase;
+    QSet<QString> pages;                     // by key
+    QHash<QString, QString> pageByCopyName;  // every copy name of every page, by key
+    QSet<QString> sharedNames, sharedPages;  // by key
 };

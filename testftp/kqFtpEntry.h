@@ -52,6 +52,20 @@ struct _kqFtpEntryRange {
 // Sorts entries first..last (inclusive) into the entry order.
 void sortEntries(_FtpFileEntry* entries, int first, int last);
 
+// A Latin-1 character as a server that finds names whatever their case reads it (Windows
+// rules): every letter in upper case, "\xe9" as "\xc9"; the others as they are.
+constexpr unsigned kqFtpFoldedUnit(unsigned unit) {
+    const bool lower = (unit >= 'a' && unit <= 'z') || (unit >= 0xE0 && unit <= 0xFE && unit != 0xF7);
+    return lower ? unit - 32 : unit;
+}
+// The entry order of such a server: the same keys with every Latin-1 letter folded (for
+// ASCII names, the entry order itself). With `tieBreak` the bytes of texts it finds
+// equal decide, so that the order is total; without, 0 means that the server cannot tell
+// the two entries apart.
+int compareEntriesFoldingCase(const _FtpFileEntry& a, const _FtpFileEntry& b, bool tieBreak = true);
+// Sorts entries first..last (inclusive) into that order.
+void sortEntriesFoldingCase(_FtpFileEntry* entries, int first, int last);
+
 // The clock probe: the file the connection uploads to measure the server's clock. Neither
 // scan takes it: it is never uploaded as a file of the site nor deleted as a stale one.
 constexpr const char* kqFtpProbeName = "ftptimer";
@@ -66,18 +80,23 @@ QString entryPath(const QString& root, const _FtpFileEntry& entry);
 QString subfolderText(const QString& folder, const QString& name);
 
 // Paths relative to a root, "/"-joined (folder texts, and names inside them); the
-// empty path is the root itself.
+// empty path is the root itself. With `foldsCase` paths are compared as a server that
+// finds names whatever their case compares them (kqFtpFoldedUnit).
 class _kqFtpPathSet {
 public:
     _kqFtpPathSet() = default;
-    explicit _kqFtpPathSet(const std::vector<QString>& paths) : paths(paths.begin(), paths.end()) {}
-    void insert(const QString& path) { paths.insert(path); }
+    explicit _kqFtpPathSet(const std::vector<QString>& paths, bool foldsCase = false);
+    void insert(const QString& path) { paths.insert(asCompared(path)); }
     bool isEmpty() const { return paths.isEmpty(); }
-    // The one of them that `path` is or lies below (the one nearest the root), or nothing.
+    // The one of them that `path` is or lies below (the one nearest the root; folded with
+    // `foldsCase`), or nothing.
     std::optional<QString> covering(const QString& path) const;
     bool covers(const QString& path) const { return covering(path).has_value(); }
 
 private:
+    QString asCompared(const QString& path) const;
+
+    bool foldsCase = false;
     QSet<QString> paths;
 };
 

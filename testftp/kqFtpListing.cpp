@@ -202,8 +202,8 @@ _kqFtpListingClock listingClockAt(int64_t now) {
     return {local.tm_year, now};
 }
 
-_kqFtpListingReader::_kqFtpListingReader(const _kqFtpListingClock& clock, _kqFtpEntryList& list)
-    : clock(clock), list(list), first(list.count()) {}
+_kqFtpListingReader::_kqFtpListingReader(const _kqFtpListingClock& clock, _kqFtpEntryList& list, bool foldsCase)
+    : clock(clock), list(list), foldsCase(foldsCase), first(list.count()) {}
 
 bool _kqFtpListingReader::read(QByteArrayView bytes) {
     while (!bytes.isEmpty()) {
@@ -282,8 +282,16 @@ void _kqFtpListingReader::refuse(const QByteArray& name, const char* reason) {
 void _kqFtpListingReader::refuseNamesListedTwice() {
     _FtpFileEntry* entries = list.entries();
     const int end = list.count();
-    const auto nameOf = [entries](int i) { return QByteArrayView(entries[i].name.chars, entries[i].name.length); };
-    QHash<QByteArrayView, int> listed;
+    // The name as the server tells names apart: its bytes (pointing into the entry), or
+    // its bytes with every letter folded.
+    const auto nameOf = [this, entries](int i) {
+        const _kqString8_allSize<100>& name = entries[i].name;
+        if (!foldsCase) return QByteArray::fromRawData(name.chars, name.length);
+        QByteArray folded(name.chars, name.length);
+        for (char& c : folded) c = char(kqFtpFoldedUnit(kqFixedText::value(c)));
+        return folded;
+    };
+    QHash<QByteArray, int> listed;
     listed.reserve(end - first);
     for (int i = first; i < end; ++i) ++listed[nameOf(i)];
     if (listed.size() == end - first) return;
@@ -294,7 +302,9 @@ void _kqFtpListingReader::refuseNamesListedTwice() {
     int kept = first;
     for (int i = first; i < end; ++i) {
         if (twice[size_t(i - first)]) {
-            refuse(entries[i].name.toQString().toUtf8(), "listed twice");
+            refuse(entries[i].name.toQString().toUtf8(),
+                   foldsCase ? "listed twice, in one case or another (the server finds names whatever their case)"
+                             : "listed twice");
             continue;
         }
         if (kept != i) entries[kept] = entries[i];

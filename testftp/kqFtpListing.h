@@ -38,7 +38,8 @@ struct _kqFtpRefusedName {
 // A name that nameBytesRefusal refuses is no entry but a refused name: among them a name
 // whose bytes are not UTF-8 ("caf\xe9.htm"), which every command would send as another
 // name (commands go out in UTF-8). So are names listed more than once in the listing (one
-// of them would be acted on for the other).
+// of them would be acted on for the other), with `foldsCase` (a server that finds names
+// whatever their case) names that differ only in case too.
 //
 // Unix times carry no zone: they are read as local standard time. An "hh:mm" entry has
 // no year: it is dated in the current year, or in the year before when that date would
@@ -52,7 +53,7 @@ public:
     static constexpr int maxRefusedNamesKept = 100;
     static constexpr qsizetype maxLineBytes = 4096;
 
-    _kqFtpListingReader(const _kqFtpListingClock& clock, _kqFtpEntryList& list);
+    _kqFtpListingReader(const _kqFtpListingClock& clock, _kqFtpEntryList& list, bool foldsCase = false);
 
     // Takes the next bytes of the listing. False when an entry found the list full: the
     // listing cannot be taken whole.
@@ -73,6 +74,7 @@ private:
 
     _kqFtpListingClock clock;
     _kqFtpEntryList& list;
+    bool foldsCase;
     int first;
     QByteArray pending;     // the line read so far
     bool skipping = false;  // the line in progress is too long: skipped to its end

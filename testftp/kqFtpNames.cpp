@@ -28,6 +28,7 @@ const char* nameRefusal(QStringView name) {
         if (kqIsControlCharacter(c)) return "holds a control character";
         outsideLatin1 |= c.unicode() > 0xFF;
     }
+    if (name.back() == u'.' || isNameBlank(name.back())) return "ends with a dot or a blank";
     if (name.size() > kqFtpNameCapacity) return "longer than 100 characters";
     if (outsideLatin1) return "holds a character outside Latin-1";
     return nullptr;
@@ -91,6 +92,13 @@ std::optional<QString> remotePath(const QString& root, QStringView folder, QStri
     if (name.isEmpty()) return path;
     if (nameRefusal(name)) return std::nullopt;
     return path += name;
+}
+
+QString foldedName(QStringView name) {
+    QString folded = name.toString();
+    for (QChar& c : folded)
+        if (c.unicode() <= 0xFF) c = QChar(char16_t(kqFtpFoldedUnit(c.unicode())));
+    return folded;
 }
 
 QString shownName(QStringView name) {

@@ -26,8 +26,9 @@ constexpr int kqFtpMaxFolderDepth = 32;
 // "..<U+00A0>" as ".."); it holds "/" or "\"; it holds a control character
 // (kqIsControlCharacter: a server takes a line break as the end of a command, libcurl
 // refuses control characters in paths, and the others make a log line read as something
-// else); it is longer than the entry's name field or holds a character outside Latin-1
-// (the field would hold another name).
+// else); it ends with a dot or a blank (such servers read "index.htm." and "index.htm "
+// as "index.htm", another file's name); it is longer than the entry's name field or
+// holds a character outside Latin-1 (the field would hold another name).
 const char* nameRefusal(QStringView name);
 
 // The text of a listing line's or a name's bytes: UTF-8 when they are valid UTF-8, else
@@ -74,6 +75,10 @@ int folderDepth(QStringView folder);
 // "/"). Nothing when a part of the folder or the name is not a name by nameRefusal:
 // such a path could name something outside the target folder.
 std::optional<QString> remotePath(const QString& root, QStringView folder, QStringView name = {});
+
+// A name (or a "/"-joined path) as a server that finds names whatever their case reads
+// it: every Latin-1 letter folded (kqFtpFoldedUnit).
+QString foldedName(QStringView name);
 
 // A name as a log line shows it: kqShownText, cut after 120 characters with "...".
 QString shownName(QStringView name);

@@ -4,6 +4,7 @@
 #include "kqFtpListing.h"
 #include "kqFtpNames.h"
 #include "kqFtpReplace.h"
+#include "kqFtpServerRules.h"
 #include "kqFtpSession.h"
 #include "kqFtpStepContext.h"
 #include "kqFtpSteps.h"
@@ -33,12 +34,12 @@ bool servedThoughItsPageIsNot(const QString& copy, const QString& page) {
 // left in each.
 class RemoteScan {
 public:
-    RemoteScan(const QString& serverFolder, const _kqFtpListingClock& clock, const _kqFtpEntryList& local,
+    RemoteScan(const _kqFtpConnected& server, const _kqFtpListingClock& clock, const _kqFtpEntryList& local,
                const std::vector<QString>& keptLocalPaths, bool mends, _kqFtpSession& session,
                _kqFtpStepContext& context, _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers,
                _kqFtpCautions& cautions)
-        : serverFolder(serverFolder), clock(clock), local(local), keptPaths(keptLocalPaths), mends(mends), session(session),
-          context(context), remote(remote), leftovers(leftovers), cautions(cautions) {}
+        : server(server), clock(clock), local(local), keptPaths(keptLocalPaths, server.rules.foldsCase), mends(mends),
+          session(session), context(context), remote(remote), leftovers(leftovers), cautions(cautions) {}
 
     // Lists one folder into the remote list, mending what interrupted replacements left
     // in it; false when it could not be listed whole.
@@ -52,7 +53,7 @@ private:
     void mend(const ListedCopy& copy, const QString& folder, const QString& path, int first,
               const _kqFtpFolderCopyNames& names);
 
-    const QString& serverFolder;
+    const _kqFtpConnected& server;
     const _kqFtpListingClock& clock;
     const _kqFtpEntryList& local;
     const _kqFtpPathSet keptPaths;
@@ -66,10 +67,10 @@ private:
 
 bool RemoteScan::listFolder(const QString& folder) {
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Search directory %1").arg(folder));
-    const std::optional<QString> path = context.checkedRemotePath(serverFolder, folder);
+    const std::optional<QString> path = context.checkedRemotePath(server.serverFolder, folder);
     if (!path) return false;
 
-    _kqFtpListingReader reader(clock, remote);
+    _kqFtpListingReader reader(clock, remote, server.rules.foldsCase);
     const int result = session.list(*path, "LIST -a", &reader);
     const int first = reader.firstEntry();
     if (result != CURLE_OK) {
@@ -129,7 +130,7 @@ bool RemoteScan::listFolder(const QString& folder) {
 
 _kqFtpFolderCopyNames RemoteScan::copyNamesOf(const QString& path, const _kqString8_allSize<75>& folderText,
                                               int first) {
-    _kqFtpFolderCopyNames names;
+    _kqFtpFolderCopyNames names(server.rules.foldsCase);
     const _kqFtpEntryRange local = this->local.inFolder(folderText);
     // Only long names can share a copy name.
     const auto isLongFile = [](const _FtpFileEntry& entry) {
@@ -166,13 +167,15 @@ void RemoteScan::mend(const ListedCopy& copy, const QString& folder, const QStri
         return;
     }
     int listed = remote.count() - 1;
-    while (listed >= first && (remote[listed].isDir || remote[listed].name.toQString() != *page)) --listed;
+    while (listed >= first &&
+           (remote[listed].isDir || !isSameName(server.rules, remote[listed].name.toQString(), *page)))
+        --listed;
     if (copy.name.kind == _kqFtpCopyKind::oldCopy && listed >= first) {
         leftovers.oldCopies.push_back(copy.entry);
         return;
     }
-    const std::optional<QString> copyPath = context.checkedRemotePath(serverFolder, folder, copy.name.name);
-    const std::optional<QString> pagePath = context.checkedRemotePath(serverFolder, folder, *page);
+    const std::optional<QString> copyPath = context.checkedRemotePath(server.serverFolder, folder, copy.name.name);
+    const std::optional<QString> pagePath = context.checkedRemotePath(server.serverFolder, folder, *page);
     if (!copyPath || !pagePath) return;
     const bool overPage = listed >= first;  // a backup copy wins over the page, which may be cut
     if (mends) {
@@ -205,15 +208,15 @@ void RemoteScan::mend(const ListedCopy& copy, const QString& folder, const QStri
 
 }  // namespace
 
-bool scanServerFolder(const QString& serverFolder, const _kqFtpListingClock& clock, int64_t clockOffset,
-                      const _kqFtpEntryList& local, const std::vector<QString>& keptLocalPaths, bool mends,
-                      _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& remote,
-                      _kqFtpLeftovers& leftovers, _kqFtpCautions& cautions) {
+bool scanServerFolder(const _kqFtpConnected& server, const _kqFtpListingClock& clock, const _kqFtpEntryList& local,
+                      const std::vector<QString>& keptLocalPaths, bool mends, _kqFtpSession& session,
+                      _kqFtpStepContext& context, _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers,
+                      _kqFtpCautions& cautions) {
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Search files on FTP..."));
     remote.clear();
     leftovers = {};
     cautions = {};
-    RemoteScan scan(serverFolder, clock, local, keptLocalPaths, mends, session, context, remote, leftovers, cautions);
+    RemoteScan scan(server, clock, local, keptLocalPaths, mends, session, context, remote, leftovers, cautions);
     session.logReceived = false;
     session.trace = false;
 
@@ -230,17 +233,17 @@ bool scanServerFolder(const QString& serverFolder, const _kqFtpListingClock& clo
             if (remote[i].isDir != 1) continue;  // never into a link
             const QString subfolder = subfolderText(folder, remote[i].name.toQString());
             if (folderDepth(subfolder) > kqFtpMaxFolderDepth)
-                context.refuse(QStringLiteral("Remote folder not listed"), folderPath(serverFolder, subfolder),
+                context.refuse(QStringLiteral("Remote folder not listed"), folderPath(server.serverFolder, subfolder),
                                QStringLiteral("deeper than %1 levels").arg(kqFtpMaxFolderDepth));
             else if (!folderFits(subfolder))
-                context.refuse(QStringLiteral("Remote folder not listed"), folderPath(serverFolder, subfolder),
+                context.refuse(QStringLiteral("Remote folder not listed"), folderPath(server.serverFolder, subfolder),
                                QStringLiteral("its path is longer than %1 characters").arg(kqFtpFolderCapacity));
             else
                 pending.push_back(subfolder);
         }
     }
     if (context.transfersStopped(session)) return false;
-    for (int i = 0; i < remote.count(); ++i) remote[i].time -= clockOffset;
+    for (int i = 0; i < remote.count(); ++i) remote[i].time -= server.clockOffset;
     sortEntries(remote.entries(), 0, remote.count() - 1);
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("   %1 ftp files found").arg(remote.count()));
     if (!leftovers.newCopies.empty())

@@ -18,10 +18,19 @@ bool mayLackSpace(int result, long reply) {
     return reply == _kqFtpSession::replyStorageExceeded || result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR;
 }
 
-// Whether a rename whose answer did not come was done: its source is gone.
+// Whether a rename whose answer did not come was done, as the server tells: its source
+// is gone. Not when it was refused or never sent; nothing when the server does not tell
+// (it stopped answering, the run ends).
+std::optional<bool> renameOutcome(int result, const QString& source, _kqFtpSession& session) {
+    if (result == CURLE_QUOTE_ERROR || !session.began()) return false;
+    if (_kqFtpStepContext::serverStoppedAnswering(session)) return std::nullopt;
+    const std::optional<bool> sourceStays = session.fileExists(source, true);
+    if (!sourceStays) return std::nullopt;
+    return !*sourceStays;
+}
+
 bool renameWasDone(int result, const QString& source, _kqFtpSession& session) {
-    return result != CURLE_QUOTE_ERROR && !_kqFtpStepContext::serverStoppedAnswering(session) &&
-           session.fileExists(source, true) == false;
+    return renameOutcome(result, source, session) == true;
 }
 
 }  // namespace
@@ -58,7 +67,16 @@ bool putBack(const QString& copy, const QString& page, bool overPage, _kqFtpSess
     if (result == CURLE_OK) return true;
     const QString why = session.errorText();
     if (refused) *refused = result == CURLE_QUOTE_ERROR;
-    if (renameWasDone(result, copy, session)) return true;
+    const std::optional<bool> done = renameOutcome(result, copy, session);
+    if (done == true) return true;
+    if (!done) {
+        // Sent, but neither its answer nor the server tells whether it was done.
+        context.transferFailed(session, kqLogWarning, kqlfNone,
+                               QStringLiteral("Unable to tell whether the old copy went back on ftp; %1 or %2; %3; the "
+                                              "next run puts it back if it did not!")
+                                   .arg(page, copy, why));
+        return false;
+    }
     return failed(why);
 }
 

@@ -9,16 +9,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <type_traits>
+#include <unistd.h>
 #include <utility>
 
 static_assert(std::is_same_v<curl_off_t, int64_t>, "the progress callback's byte counts");
+static_assert(std::is_same_v<curl_socket_t, int>, "the close callback's socket");
 
 namespace {
 
 // How long one wait for the connection's sockets lasts at most: an end request is seen
 // between two waits.
 constexpr long pollInterval = 250;  // ms
+// How long a dropped control connection is read for the reply that says why a store
+// failed.
+constexpr qint64 lastWordsWait = 500;  // ms
 
 // One transfer of the easy handle on the multi handle: curl_easy_perform's loop, with
 // a second curl_multi_perform after each. When the server's reply to PASV or EPSV has
@@ -131,6 +139,8 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings, bool askForTls) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &_kqFtpSession::debugCallback);
     curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &_kqFtpSession::closeSocketCallback);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
     // libcurl asks this at least once a second while it waits inside one of its calls.
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &_kqFtpSession::progressCallback);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
@@ -226,6 +236,7 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     transferReply = 0;
     transferEnded = false;
     afterPreliminary = false;
+    wipe(replyLines);  // what an operation before left of a reply
     QByteArray next;
     long method = CURLFTPMETHOD_MULTICWD;
     if (loginFolder.isEmpty()) {
@@ -262,7 +273,8 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     stoppable = transfer.stoppable;
     received = 0;
     errorBuffer[0] = 0;
-    result = ::transfer(multi, easy, [this] { return stopsNow(); });
+    begun = !stopsNow();
+    result = begun ? ::transfer(multi, easy, [this] { return stopsNow(); }) : CURLE_ABORTED_BY_CALLBACK;
     if (result == CURLE_ABORTED_BY_CALLBACK && stopsNow()) stopped = Stop::endRequested;
     timeouts = result == CURLE_OPERATION_TIMEDOUT ? timeouts + 1 : 0;
     allTimeouts += timeouts > 0;
@@ -331,7 +343,9 @@ int _kqFtpSession::store(const QString& path, FILE* file, const std::vector<_kqF
     // libcurl sends the commands only after a store the server confirmed; their replies
     // are judged as they come, and the first that stops the sequence stops libcurl.
     judging = !then.empty();
+    readsLastWords = true;
     perform(store);
+    readsLastWords = false;
     judging = false;
     curl_slist_free_all(store.afterTransfer);
     const bool stored = transferReply >= 200 && transferReply < 300;
@@ -352,6 +366,16 @@ int _kqFtpSession::command(const char* verb, const QString& path, bool evenWhenE
 
 int _kqFtpSession::rename(const QString& from, const QString& to, bool evenWhenEnding) {
     return sequence({{"RNFR", from}, {"RNTO", to}}, evenWhenEnding);
+}
+
+_kqFtpSession::Reply _kqFtpSession::ask(const char* verb, const QString& path, bool binary) {
+    if (binary)
+        sequence({{"TYPE I", {}, true}, {verb, path}});
+    else
+        sequence({{verb, path}});
+    // Its reply is the last of the operation, when it came.
+    if (last.answeredCount() < last.size() || last.answer(last.size() - 1).code == 0 || replyCount == 0) return {};
+    return replies[(replyCount - 1) % replies.size()];
 }
 
 std::optional<bool> _kqFtpSession::fileExists(const QString& path, bool evenWhenEnding) {
@@ -523,12 +547,11 @@ QString _kqFtpSession::answerWords(int index) const {
 }
 
 const _kqFtpSession::Reply* _kqFtpSession::lastRefusal() const {
-    const uint64_t kept = std::min<uint64_t>(replyCount, replies.size());
-    for (uint64_t back = 0; back < kept; ++back) {
-        const Reply& reply = replies[(replyCount - 1 - back) % replies.size()];
-        if (reply.code >= 400 && !reply.lines.isEmpty()) return &reply;
-    }
-    return nullptr;
+    // The last reply only: a refusal before it (of AUTH TLS, say) is not why the operation
+    // failed.
+    if (replyCount == 0) return nullptr;
+    const Reply& reply = replies[(replyCount - 1) % replies.size()];
+    return reply.code >= 400 && !reply.lines.isEmpty() ? &reply : nullptr;
 }
 
 bool _kqFtpSession::stopsNow() {
@@ -592,6 +615,52 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
     afterPreliminary = *code < 200;
     return true;
 }
+
+int _kqFtpSession::closeSocketCallback(void* pointer, int socket) {
+    auto* session = static_cast<_kqFtpSession*>(pointer);
+    if (session->readsLastWords && session->isControlSocket(socket)) session->readLastWords(socket);
+    return ::close(socket);
+}
+
+bool _kqFtpSession::isControlSocket(int socket) const {
+    // libcurl keeps the local port of the connection's first socket (the control
+    // connection), not of its data connections.
+    long controlPort = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_LOCAL_PORT, &controlPort) != CURLE_OK || controlPort <= 0) return false;
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+    const in_port_t port = address.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6&>(address).sin6_port
+                           : address.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in&>(address).sin_port
+                                                          : 0;
+    return ntohs(port) == controlPort;
+}
+
+void _kqFtpSession::readLastWords(int socket) {
+    // What the server sent, line by line, until a last line (waiting a little for it), the
+    // end of the connection, the bound, or an end request.
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray pending;
+    qsizetype read = 0;
+    char buffer[512];
+    while (read < maxReplyBytes && !stopsNow()) {
+        pollfd ready{socket, POLLIN, 0};
+        const qint64 left = lastWordsWait - waited.elapsed();
+        if (left <= 0 || poll(&ready, 1, int(left)) <= 0) return;
+        const ssize_t got = recv(socket, buffer, sizeof(buffer), MSG_DONTWAIT);
+        if (got <= 0) return;
+        read += got;
+        pending += QByteArrayView(buffer, got);
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const uint64_t before = replyCount;
+            takeReplyLine(QByteArrayView(pending).first(end + 1));
+            pending.remove(0, end + 1);
+            if (replyCount != before) return;
+        }
+    }
+}
+
 
 size_t _kqFtpSession::readCallback(char* data, size_t size, size_t count, void* file) {
     auto* input = static_cast<FILE*>(file);

@@ -159,18 +159,26 @@ public:
         QByteArray lines;
     };
     static constexpr qsizetype maxReplyBytes = 4096;
+    // Sends one command that names a path ("MDTM", "/site/ftptimer") and gives the
+    // server's reply to it, a refusal too: what the server tells of a file. `binary`:
+    // in binary mode, which some servers require for SIZE.
+    Reply ask(const char* verb, const QString& path, bool binary = false);
     // The server's reply to a store that its space cannot take.
     static constexpr long replyStorageExceeded = 552;
 
     // Whether the server asked for the password (331) since the connection opened: then
     // libcurl sent it.
     bool passwordSent() const { return askedForPassword; }
+    // Whether the last operation began: false when an end request stopped it before it
+    // sent anything.
+    bool began() const { return begun; }
 
     // The error text of the last operation: why a listing was stopped, what the server
     // answered to the command its sequence stopped at ("RNFR refused: 550 Permission
     // denied"), or libcurl's. After libcurl's, the server's own words follow where it
     // refused the operation or a command of it ("Failed FTP upload: 552; the server says
-    // 552 Quota exceeded"), but never its answer to PASS, which may echo the password.
+    // 552 Quota exceeded"), also when it said them just before it dropped the connection,
+    // but never its answer to PASS, which may echo the password.
     QString errorText() const;
     // Whether the server answered the failure of the last operation: it refused the
     // operation or a command of it, or answered the command its sequence stopped at.
@@ -235,9 +243,15 @@ private:
     // Takes one line of a reply (ending with "\r\n", or cut); false when libcurl is to stop
     // before it sends another command.
     bool takeReplyLine(QByteArrayView line);
-    // The last reply of the operation in progress that refused something, with its words
-    // kept (not the answer to PASS); none when there is none.
+    // The last reply of the operation in progress when it refused something and its words
+    // are kept (not the answer to PASS); none otherwise.
     const Reply* lastRefusal() const;
+    // libcurl closes a socket. The control connection that a failing store drops
+    // (libcurl stops reading it when the server ends the data connection in the middle,
+    // as at a quota) is read first for the reply that says why.
+    static int closeSocketCallback(void* session, int socket);
+    bool isControlSocket(int socket) const;
+    void readLastWords(int socket);
     static int debugCallback(CURL* handle, int type, char* data, size_t size, void* session);
     // Logs bytes sent or received (a line of the protocol trace, a received block) after
     // `prefix`.
@@ -272,6 +286,8 @@ private:
     bool askedForPassword = false;  // see passwordSent
     bool judging = false;       // the replies after the transfer go to `last` as they come
     _kqFtpReplySequence last;   // the sequence in progress, or the last one
+    bool begun = false;         // see began
+    bool readsLastWords = false;  // a store is in progress: see closeSocketCallback
     // Commands and uploads go to the server as a change to their folder and the name
     // alone: the server refused a path sent whole and took it so.
     bool inFolders = false;

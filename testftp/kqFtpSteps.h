@@ -17,8 +17,10 @@
 
 #include "kqFtpEntry.h"
 #include "kqFtpListing.h"
+#include "kqFtpServerRules.h"
 #include "kqFtpSettings.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <cstdint>
@@ -44,17 +46,21 @@ std::optional<std::vector<QString>> scanLocalFolder(const _kqFtpSettings& settin
 
 // What step 2 gives: the target folder as the server names it, fPath below the login
 // folder the server reported ("/home/farm/site/" for fPath "site"), from which every
-// server path of the run is built; and the clock offset to take off every remote time
-// (the server's clock minus the local one, plus 90 seconds).
+// server path of the run is built; the clock offset to take off every remote time (the
+// server's clock minus the local one, plus a margin that fits how precisely the probe's
+// time was read: 90 seconds when a listing gave its minute, 10 when the server told its
+// second); and the server's rules for names and times, learnt at the probe.
 struct _kqFtpConnected {
     QString serverFolder;
     int64_t clockOffset = 0;
+    _kqFtpServerRules rules;
 };
 
 // Step 2: opens the connection (login, SYST and the listing of fPath, with libcurl's
-// protocol trace when `trace`), reads the login folder, uploads the clock probe and
-// lists it again. Nothing when it failed. The probe's listing passes through `scratch`,
-// which is left empty.
+// protocol trace when `trace`), reads the login folder, uploads the clock probe, lists
+// it again and asks the server about it (its time, whether it finds it by other names).
+// Nothing when it failed. The probe's listing passes through `scratch`, which is left
+// empty.
 std::optional<_kqFtpConnected> connectToServer(const _kqFtpSettings& settings, bool trace,
                                                const _kqFtpListingClock& clock, _kqFtpSession& session,
                                                _kqFtpStepContext& context, _kqFtpEntryList& scratch);
@@ -76,30 +82,42 @@ struct _kqFtpCautions {
     QSet<QString> withoutCopies;
 };
 
-// Step 3: lists into `remote` the server's tree below `serverFolder` ("LIST -a"), each
-// folder once, without the probe and never into a link; times on the local clock
-// (`clockOffset` taken off), sorted. The copies an interrupted replacement left are
-// mended as each folder is listed, before anything is deleted or uploaded (only when
-// `mends`: an emulation changes nothing, and reports what a real run would mend): an
-// old copy without its page, and a backup copy, are put back under the page's name and
-// listed as the page; new copies, and old copies beside their page, go to `leftovers`; a
-// copy whose page neither side names (matched against the local list `local`) stays an
-// ordinary entry, and one that two names of its folder could own is left alone. A name
-// like a copy's where the local side holds that name, or in a local path step 1 kept
-// (`keptLocalPaths`), is the user's: an ordinary entry. A folder with a reserved name is
-// reported and left alone. A folder that cannot be listed adds nothing and is counted.
-// False when the transfers stopped.
-bool scanServerFolder(const QString& serverFolder, const _kqFtpListingClock& clock, int64_t clockOffset,
-                      const _kqFtpEntryList& local, const std::vector<QString>& keptLocalPaths, bool mends,
-                      _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& remote,
-                      _kqFtpLeftovers& leftovers, _kqFtpCautions& cautions);
+// Step 3: lists into `remote` the server's tree below its folder ("LIST -a"), each folder
+// once, without the probe and never into a link; times on the local clock (the clock
+// offset taken off), sorted. On a server that finds names whatever their case, names of
+// one listing that it cannot tell apart are refused. The copies an interrupted
+// replacement left are mended as each folder is listed, before anything is deleted or
+// uploaded (only when `mends`: an emulation changes nothing, and reports what a real run
+// would mend): an old copy without its page, and a backup copy, are put back under the
+// page's name and listed as the page; new copies, and old copies beside their page, go to
+// `leftovers`; a copy whose page neither side names (matched against the local list
+// `local`) stays an ordinary entry, and one that two names of its folder could own is left
+// alone. A name like a copy's where the local side holds that name, or in a local path
+// step 1 kept (`keptLocalPaths`), is the user's: an ordinary entry. A folder with a
+// reserved name is reported and left alone. A folder that cannot be listed adds nothing
+// and is counted. False when the transfers stopped.
+bool scanServerFolder(const _kqFtpConnected& server, const _kqFtpListingClock& clock, const _kqFtpEntryList& local,
+                      const std::vector<QString>& keptLocalPaths, bool mends, _kqFtpSession& session,
+                      _kqFtpStepContext& context, _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers,
+                      _kqFtpCautions& cautions);
+
+// The server folders whose names differ from their local ones in case only, on a server
+// that finds names whatever their case: by the local folder text ("job1/shot010"), the
+// server's name ("Shot010"). Step 6 renames them in place of creating them.
+using _kqFtpFoldersInOtherCase = QHash<QString, QString>;
 
 // Step 4: planTransfers, then (with fNoHtDelete) keepHtEntries, then keepServerCopies
 // with the paths step 1 gave: what stays in `remote` is to be deleted, what stays in
-// `local` to be uploaded. Logs the plan with the time since `startTime`. False when the
-// run was aborted.
-bool compareLists(const _kqFtpSettings& settings, const std::vector<QString>& keptLocalPaths, int64_t startTime,
-                  _kqFtpStepContext& context, _kqFtpEntryList& local, _kqFtpEntryList& remote);
+// `local` to be uploaded. Compares names as the server does: on a server that finds
+// names whatever their case, of two local names it cannot tell apart the second is
+// refused (with what lies below it), and a name changed in case is uploaded again.
+// Asks the server what its listings leave open (kqFtpCompare.h: a time known to the
+// minute, a dot file no listing shows). Logs the plan with the time since `startTime`.
+// False when the run was aborted or the server stopped answering.
+bool compareLists(const _kqFtpSettings& settings, const _kqFtpConnected& server,
+                  const std::vector<QString>& keptLocalPaths, int64_t startTime, _kqFtpSession& session,
+                  _kqFtpStepContext& context, _kqFtpEntryList& local, _kqFtpEntryList& remote,
+                  _kqFtpFoldersInOtherCase& foldersInOtherCase);
 
 // What step 5 or 6 did: how many entries of its list it dealt with (tried, or, when
 // emulated, reported: all of them), and whether it went through the list (false: the
@@ -117,16 +135,17 @@ _kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const
                                const _kqFtpLeftovers& leftovers, _kqFtpSession& session, _kqFtpStepContext& context,
                                _kqFtpCautions& cautions);
 
-// Step 6: creates the folders (MKD) and uploads the files of `local` below
-// `serverFolder`, the first first, so that a folder is created before its content;
-// nothing goes into a folder whose creation failed (the listing showed no folder of that
-// name: what stands there may be a link, or anything). Each file is looked up again
-// below the job data folder and read whole before its transfer starts, and put in place
-// of its server copy whole or not at all, with the mode the listing showed
-// (kqFtpReplace.h), never through a link `cautions` holds. An emulated step tries
-// nothing and reports every entry.
+// Step 6: creates the folders (MKD; RNFR and RNTO for the folders step 4 found in another
+// case) and uploads the files of `local` below `serverFolder`, the first first, so that a
+// folder is created before its content; nothing goes into a folder whose creation failed
+// (the listing showed no folder of that name: what stands there may be a link, or
+// anything). Each file is looked up again below the job data folder and read whole before
+// its transfer starts, and put in place of its server copy whole or not at all, with the
+// mode the listing showed (kqFtpReplace.h), never through a link `cautions` holds. An
+// emulated step tries nothing and reports every entry.
 _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& serverFolder, bool emulated,
-                               const _kqFtpEntryList& local, const _kqFtpCautions& cautions, _kqFtpSession& session,
+                               const _kqFtpEntryList& local, const _kqFtpCautions& cautions,
+                               const _kqFtpFoldersInOtherCase& foldersInOtherCase, _kqFtpSession& session,
                                _kqFtpStepContext& context);
 
 // Ends an open connection, logged: step 7, and step 2 before it connects again.

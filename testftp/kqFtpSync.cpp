@@ -147,20 +147,22 @@ bool _kqFTPSync::runStep(int number) {
     case 2: {
         std::optional<_kqFtpConnected> connected = connectToServer(current, verbose, listingClock, session, context, ftpList);
         if (!connected) return false;
-        serverFolder = std::move(connected->serverFolder);
-        clockOffsetSeconds = connected->clockOffset;
+        server = std::move(*connected);
         return true;
     }
     case 3:
         // An emulation changes nothing on the server but the clock probe.
-        return scanServerFolder(serverFolder, listingClock, clockOffsetSeconds, localList, keptLocalPaths,
-                                !(dontDelete && dontCopy), session, context, ftpList, leftovers, cautions);
-    case 4: return compareLists(current, keptLocalPaths, startTime, context, localList, ftpList);
+        return scanServerFolder(server, listingClock, localList, keptLocalPaths, !(dontDelete && dontCopy), session,
+                                context, ftpList, leftovers, cautions);
+    case 4:
+        return compareLists(current, server, keptLocalPaths, startTime, session, context, localList, ftpList,
+                            foldersInOtherCase);
     case 5:
-        deletions = deleteOnServer(serverFolder, dontDelete, ftpList, leftovers, session, context, cautions);
+        deletions = deleteOnServer(server.serverFolder, dontDelete, ftpList, leftovers, session, context, cautions);
         return deletions.finished;
     case 6:
-        copies = uploadToServer(current, serverFolder, dontCopy, localList, cautions, session, context);
+        copies = uploadToServer(current, server.serverFolder, dontCopy, localList, cautions, foldersInOtherCase,
+                                session, context);
         return copies.finished;
     default: return closeConnection();
     }
@@ -177,7 +179,8 @@ bool _kqFTPSync::startRun() {
     keptLocalPaths.clear();
     leftovers = {};
     cautions = {};
-    serverFolder.clear();
+    server = {};
+    foldersInOtherCase.clear();
     context.clearFailures();
     deletions = {};
     copies = {};

@@ -79,7 +79,7 @@ public:
     const _kqFtpSettings& runSettings() const { return current; }
 
     // Server clock minus local clock (plus a safety margin), measured at step 2.
-    int64_t clockOffset() const { return clockOffsetSeconds; }
+    int64_t clockOffset() const { return server.clockOffset; }
     // What the summary counts as failed: failed listings, deletions, folder creations
     // and uploads, local folders and files that could not be read, refused names and
     // links, and the deletions and uploads of the plan that were not tried (or, emulated,
@@ -129,16 +129,16 @@ private:
     // What the steps gave: the connection (worker thread only), both lists, what
     // interrupted replacements left on the server and what steps 5 and 6 heed there, the
     // local paths whose server copies step 1 keeps, the target folder as the server names
-    // it and the clock offset of step 2, and how far steps 5 and 6 went through their
-    // lists.
+    // it, the clock offset and the server's rules of step 2, the folders step 4 found in
+    // another case, and how far steps 5 and 6 went through their lists.
     _kqFtpSession session;
     _kqFtpEntryList localList;
     _kqFtpEntryList ftpList;
     _kqFtpLeftovers leftovers;
     _kqFtpCautions cautions;
     std::vector<QString> keptLocalPaths;
-    QString serverFolder;
-    int64_t clockOffsetSeconds = 0;
+    _kqFtpConnected server;
+    _kqFtpFoldersInOtherCase foldersInOtherCase;
     _kqFtpTransfers deletions;
     _kqFtpTransfers copies;
 };

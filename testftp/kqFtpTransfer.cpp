@@ -28,12 +28,28 @@ bool skipsStep(const QString& heading, bool emulated, _kqFtpStepContext& context
     return emulated;
 }
 
-// Creates the folder; false when it does not stand (the failure logged and counted).
-bool createFolder(const QString& serverFolder, const _FtpFileEntry& entry, _kqFtpSession& session,
+// Creates the folder, or renames it where the server has it in another case; false when
+// it does not stand (the failure logged and counted).
+bool createFolder(const QString& serverFolder, const _FtpFileEntry& entry,
+                  const _kqFtpFoldersInOtherCase& foldersInOtherCase, _kqFtpSession& session,
                   _kqFtpStepContext& context) {
-    const std::optional<QString> path =
-        context.checkedRemotePath(serverFolder, entry.folder.toQString(), entry.name.toQString());
+    const QString folder = entry.folder.toQString(), name = entry.name.toQString();
+    const std::optional<QString> path = context.checkedRemotePath(serverFolder, folder, name);
     if (!path) return false;
+    // The server has it in another case: renamed, with all it holds. Where the rename
+    // fails the folder still stands, in the other case, which the server finds.
+    if (const auto serverName = foldersInOtherCase.constFind(subfolderText(folder, name));
+        serverName != foldersInOtherCase.cend()) {
+        const std::optional<QString> from = context.checkedRemotePath(serverFolder, folder, *serverName);
+        if (!from) return false;
+        context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("rename folder; RNFR %1 RNTO %2!").arg(*from, *path));
+        if (const int result = session.rename(*from, *path); result != CURLE_OK)
+            context.transferFailed(session, kqLogWarning, kqlfNone,
+                                   QStringLiteral("Unable to rename folder on ftp; RNFR %1 RNTO %2; %3! Error #%4")
+                                       .arg(*from, *path, session.errorText())
+                                       .arg(result));
+        return true;
+    }
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("create folder; %1!").arg(*path));
     const int result = session.createFolder(*path);
     if (result == CURLE_OK) return true;
@@ -180,7 +196,8 @@ _kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const
 }
 
 _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& serverFolder, bool emulated,
-                               const _kqFtpEntryList& local, const _kqFtpCautions& cautions, _kqFtpSession& session,
+                               const _kqFtpEntryList& local, const _kqFtpCautions& cautions,
+                               const _kqFtpFoldersInOtherCase& foldersInOtherCase, _kqFtpSession& session,
                                _kqFtpStepContext& context) {
     _kqFtpTransfers done;
     if (skipsStep(QStringLiteral("Copy new files to FTP..."), emulated, context)) return {local.count(), true};
@@ -224,7 +241,7 @@ _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& se
             ++notTried[*blocked];
             context.countFailures();
         } else if (entry.isDir) {
-            if (!createFolder(serverFolder, entry, session, context))
+            if (!createFolder(serverFolder, entry, foldersInOtherCase, session, context))
                 notCreated.insert(subfolderText(entry.folder.toQString(), entry.name.toQString()));
         } else {
             uploadFile(settings, serverFolder, root, entry, replacer, context);

@@ -41,6 +41,12 @@ MODE gives every file a STOR creates that mode (octal, as a server with umask 07
 0600), --refuse-site-chmod answers SITE CHMOD with 500; --answer-rnto REPLY answers every
 RNTO with REPLY (a preliminary "150", an intermediate "350", a code outside 100-599)
 after doing the rename, or without doing it with --rnto-undone.
+
+--windows-rules names files as Windows servers (IIS) do: a name is found whatever its
+case and with the dots and blanks it ends with dropped, a file stored over another keeps
+the other's name, and a rename onto another file is refused (one in case only is done).
+--refuse-commands VERBS answers 502 to each of the comma-separated verbs (MDTM, MLST: a
+server that tells no time to the second).
 """
 import argparse
 import ctypes
@@ -89,10 +95,13 @@ parser.add_argument("--new-file-mode", type=lambda text: int(text, 8))
 parser.add_argument("--refuse-site-chmod", action="store_true")
 parser.add_argument("--answer-rnto")
 parser.add_argument("--rnto-undone", action="store_true")
+parser.add_argument("--windows-rules", action="store_true")
+parser.add_argument("--refuse-commands", default="")
 parser.add_argument("--log")
 options = parser.parse_args()
 command_log = CommandLog(options.log)
 refused_path_commands = set(filter(None, options.refuse_folder_paths.split(",")))
+refused_commands = set(filter(None, options.refuse_commands.split(",")))
 
 # End with the test that started the server, also when it crashes.
 PR_SET_PDEATHSIG = 1
@@ -150,6 +159,13 @@ class SkewedFS(AbstractedFS):
 
     stat = lstat
 
+    def getmtime(self, path):
+        return super().getmtime(path) + options.skew
+
+    def ftp2fs(self, ftppath):
+        path = super().ftp2fs(ftppath)
+        return windows_path(os.path.normpath(self.root), path) if options.windows_rules else path
+
     def listdir(self, path):
         names = super().listdir(path)
         return [name for name in names if not name.startswith(".")] if options.hide_dot_files else names
@@ -188,6 +204,28 @@ class EarlyHandshakeDTPHandler(TLS_DTPHandler):
         return super().readable()
 
 
+def windows_name(name):
+    """A name as Windows takes it: without the dots and blanks it ends with."""
+    return name.rstrip(". ") or name
+
+
+def windows_path(root, path):
+    """The file a Windows server finds for a path below root: each name without the dots
+    and blanks it ends with, found whatever its case (the exact name first)."""
+    found = root
+    for part in os.path.relpath(path, root).split(os.sep):
+        if part == ".":
+            continue
+        part = windows_name(part)
+        try:
+            names = os.listdir(found)
+        except OSError:
+            names = []
+        same = [name for name in names if name == part] or [name for name in names if name.lower() == part.lower()]
+        found = os.path.join(found, same[0] if same else part)
+    return found
+
+
 def refused_name(path):
     name = os.path.basename(path)
     return (options.refuse_dot_names and name.startswith(".")) or \
@@ -208,6 +246,10 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         if Handler.stalled:
             return
         command_log.write(self, cmd, arg)
+        self.given_name = os.path.basename(arg)
+        if cmd in refused_commands:
+            self.respond("502 Command not implemented.")
+            return
         if cmd in refused_path_commands and "/" in arg:
             self.respond("550 Paths refused: a name in the current folder, please.")
             return
@@ -269,6 +311,13 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         return super().ftp_RNFR(path)
 
     def ftp_RNTO(self, path):
+        if options.windows_rules and self._rnfr:
+            if self.fs.lexists(path) and os.path.realpath(path) != os.path.realpath(self._rnfr):
+                self._rnfr = None
+                self.respond("550 Cannot create a file when that file already exists.")
+                return
+            # A new name, or the same in another case, as the client wrote it.
+            path = os.path.join(os.path.dirname(path), windows_name(self.given_name))
         if (options.refuse_renames == "onto-existing" or options.refuse_overwrites) and self.fs.lexists(path) \
                 or refused_name(path):
             if not options.keep_pending_rename:

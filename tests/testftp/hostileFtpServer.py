@@ -15,6 +15,7 @@ would. Every command it receives goes to the command log (ftpCommandLog.py).
     --login-folder PATH     the folder every session starts in (the account's home of a
                             server without chroot); its PWD answer as it is
     --user, --password      the login (default farm / "s3cret pass")
+    --echo-refused-password a login refused for its password is answered with that password
 """
 import argparse
 import codecs
@@ -25,7 +26,7 @@ import os
 import signal
 
 from ftpCommandLog import CommandLog
-from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.authorizers import AuthenticationFailed, DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
@@ -41,6 +42,7 @@ parser.add_argument("--banner", default="hostile server ready")
 parser.add_argument("--login-folder", default="/")
 parser.add_argument("--user", default="farm")
 parser.add_argument("--password", default="s3cret pass")
+parser.add_argument("--echo-refused-password", action="store_true")
 options = parser.parse_args()
 
 # End with the test that started the server, also when it crashes.
@@ -100,7 +102,17 @@ class Handler(FTPHandler):
 logging.basicConfig(level=logging.WARNING)
 logging.getLogger("pyftpdlib").setLevel(logging.WARNING)
 
-authorizer = DummyAuthorizer()
+class EchoingAuthorizer(DummyAuthorizer):
+    """Says what password it refused, as a careless server may."""
+
+    def validate_authentication(self, username, password, handler):
+        try:
+            super().validate_authentication(username, password, handler)
+        except AuthenticationFailed:
+            raise AuthenticationFailed("Login incorrect: %s is not the password of %s." % (password, username))
+
+
+authorizer = EchoingAuthorizer() if options.echo_refused_password else DummyAuthorizer()
 authorizer.add_user(options.user, options.password, options.root, perm="elradfmwMT")
 Handler.authorizer = authorizer
 Handler.abstracted_fs = HostileFS

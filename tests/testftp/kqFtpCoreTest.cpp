@@ -7,6 +7,7 @@
 #include "kqFtpCopyNames.h"
 #include "kqFtpLocalFilter.h"
 #include "kqFtpNames.h"
+#include "kqFtpServerRules.h"
 #include "kqFtpSession.h"
 #include "kqFtpSettings.h"
 #include "kqFtpText.h"
@@ -202,8 +203,7 @@ TEST(FtpNames, RefusesNamesThatAreNotOneThingInTheirFolder) {
         const char* reason;  // null: a name
     } cases[] = {
         {QStringLiteral("index.htm"), nullptr},
-        {QStringLiteral(" lead and trail "), nullptr},
-        {QStringLiteral("a..."), nullptr},
+        {QStringLiteral("  lead"), nullptr},
         {QStringLiteral("...a"), nullptr},
         {QStringLiteral(".htaccess"), nullptr},
         {QStringLiteral("caf\u00e9"), nullptr},
@@ -217,6 +217,13 @@ TEST(FtpNames, RefusesNamesThatAreNotOneThingInTheirFolder) {
         {QStringLiteral(" .."), "not a name"},
         {QStringLiteral(". . ."), "not a name"},
         {QStringLiteral(" "), "not a name"},
+        // The same servers read these as "index.htm", another file's name.
+        {QStringLiteral("index.htm."), "ends with a dot or a blank"},
+        {QStringLiteral("index.htm "), "ends with a dot or a blank"},
+        {QStringLiteral(" lead and trail "), "ends with a dot or a blank"},
+        {QStringLiteral("a..."), "ends with a dot or a blank"},
+        {QStringLiteral("index.htm\u00a0"), "ends with a dot or a blank"},
+        {QStringLiteral("index.htm\u3000"), "ends with a dot or a blank"},
         {QStringLiteral("../x"), "holds a path separator"},
         {QStringLiteral("sub/inner.htm"), "holds a path separator"},
         {QStringLiteral("back\\..\\slash"), "holds a path separator"},
@@ -426,7 +433,7 @@ TEST(FtpCopyNames, SayWhichPageTheyHoldAndHideAsItDoes) {
         {Kind::newCopy, QStringLiteral("index.htm"), QStringLiteral("kqtestFtp-new.index.htm"), nullptr},
         {Kind::oldCopy, QStringLiteral(".htaccess"), QStringLiteral(".htkqtestFtp-old.access"), nullptr},
         {Kind::newCopy, QStringLiteral(".htpasswd"), QStringLiteral(".htkqtestFtp-new.passwd"), nullptr},
-        {Kind::backupCopy, QStringLiteral(".ht"), QStringLiteral(".htkqtestFtp-backup."), nullptr},
+        {Kind::backupCopy, QStringLiteral(".ht"), QStringLiteral(".kqtestFtp-backup.ht"), nullptr},
         {Kind::newCopy, QStringLiteral(".profile"), QStringLiteral(".kqtestFtp-new.profile"), nullptr},
         {Kind::oldCopy, QStringLiteral(".h"), QStringLiteral(".kqtestFtp-old.h"), nullptr},
         {Kind::backupCopy, QStringLiteral("caf\u00e9 \u00fc#1.htm"), QStringLiteral("kqtestFtp-backup.caf\u00e9 \u00fc#1.htm"),
@@ -452,7 +459,8 @@ TEST(FtpCopyNames, SayWhichPageTheyHoldAndHideAsItDoes) {
         EXPECT_EQ(nameRefusal(name), nullptr);
         // What the page's name hides, its copy hides.
         EXPECT_EQ(name.startsWith(u'.'), c.page.startsWith(u'.')) << name.toStdString();
-        EXPECT_EQ(name.startsWith(QStringLiteral(".ht")), c.page.startsWith(QStringLiteral(".ht"))) << name.toStdString();
+        EXPECT_EQ(name.startsWith(QStringLiteral(".ht")), c.page.startsWith(QStringLiteral(".ht")) && c.page != u".ht")
+            << name.toStdString();
         const std::optional<_kqFtpCopyName> read = readCopyName(name);
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(read->kind, c.kind);
@@ -718,6 +726,148 @@ TEST(FtpCompare, KeepsTheServerCopiesOfWhatWasRefusedOrNotRead) {
         EXPECT_EQ(kept.join(u' ').toStdString(), c.deleted);
         EXPECT_EQ(dropped, int(remote.size()) - count);
     }
+}
+
+// On a server that finds names whatever their case (every Latin-1 letter folded): a pair
+// matches whatever the case of its names; a page whose name changed in case is uploaded
+// again, a folder so changed is renamed, and what lies in it is compared as it stands;
+// of two local names the server cannot tell apart the second goes, with what it holds.
+TEST(FtpCompare, MatchesNamesAsAServerThatFindsThemWhateverTheirCaseDoes) {
+    std::vector<_FtpFileEntry> local = {
+        makeEntry("job1", "Index.htm", false, 5, 1), makeEntry("", "shot010", true),
+        makeEntry("shot010", "a.htm", false, 5, 1), makeEntry("", "\xC9t\xE9.htm", false, 5, 1),
+        makeEntry("", "new.htm", false, 5, 1),      makeEntry("", "job1", true),
+    };
+    std::vector<_FtpFileEntry> remote = {
+        makeEntry("job1", "index.htm", false, 5, 9), makeEntry("", "Shot010", true),
+        makeEntry("Shot010", "a.htm", false, 5, 9), makeEntry("", "\xE9T\xC9.htm", false, 5, 9),
+        makeEntry("", "gone.htm", false, 5, 9),     makeEntry("", "JOB1", true),
+    };
+    sortEntriesFoldingCase(local.data(), 0, int(local.size()) - 1);
+    sortEntriesFoldingCase(remote.data(), 0, int(remote.size()) - 1);
+    QHash<QString, QString> inOtherCase;
+    _kqFtpServerView server;
+    server.foldsCase = true;
+    server.foldersInOtherCase = &inOtherCase;
+    int localCount = int(local.size()), remoteCount = int(remote.size());
+    planTransfers(local.data(), localCount, remote.data(), remoteCount, server);
+    QStringList kept;
+    for (int i = 0; i < localCount; ++i) kept << describe(local[i]);
+    kept << QStringLiteral("--");
+    for (int i = 0; i < remoteCount; ++i) kept << describe(remote[i]);
+    EXPECT_EQ(kept.join(u' ').toStdString(), "|job1/ |shot010/ |new.htm |\xC3\x89t\xC3\xA9.htm job1|Index.htm -- |gone.htm");
+    EXPECT_EQ(inOtherCase, (QHash<QString, QString>{{QStringLiteral("job1"), QStringLiteral("JOB1")},
+                                                   {QStringLiteral("shot010"), QStringLiteral("Shot010")}}));
+
+    std::vector<_FtpFileEntry> clashing = {
+        makeEntry("job1", "a.htm", false), makeEntry("job1", "A.htm", false), makeEntry("", "Job2", true),
+        makeEntry("", "job2", true),       makeEntry("job2", "y.htm", false), makeEntry("Job2", "x.htm", false),
+        makeEntry("", "x", false),         makeEntry("", "X", true),          makeEntry("job1", "\xE9.htm", false),
+        makeEntry("job1", "\xC9.htm", false),
+    };
+    sortEntriesFoldingCase(clashing.data(), 0, int(clashing.size()) - 1);
+    int count = int(clashing.size());
+    QStringList dropped;
+    for (const _kqFtpNameClash& clash : dropNameClashes(clashing.data(), count)) dropped << clash.path + u'=' + clash.takenPath;
+    QStringList left;
+    for (int i = 0; i < count; ++i) left << describe(clashing[i]);
+    EXPECT_EQ(dropped.join(u' ').toStdString(), "job2=Job2 x=X job1/a.htm=job1/A.htm job1/\xC3\xA9.htm=job1/\xC3\x89.htm");
+    EXPECT_EQ(left.join(u' ').toStdString(), "|Job2/ |X/ job1|A.htm job1|\xC3\x89.htm Job2|x.htm");
+}
+
+// What a listing leaves open is asked of the server: whether a file of the same minute as
+// its server copy is newer (not asked when the listed minute settles it), and what it
+// holds of a local dot file that no listing shows in a folder it has.
+TEST(FtpCompare, AsksTheServerWhatItsListingsLeaveOpen) {
+    const struct {
+        const char* what;
+        int64_t localTime;             // the server copy is listed at 600, its minute
+        std::optional<int64_t> told;   // what the server tells of it
+        bool asked, uploaded;
+    } cases[] = {
+        {"settled by the minute", 599, std::nullopt, false, false},
+        {"written in that minute, before the copy", 620, 630, true, false},
+        {"written in that minute, after the copy", 640, 630, true, true},
+        {"the server does not tell", 620, std::nullopt, true, true},
+        {"a later minute", 660, std::nullopt, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<_FtpFileEntry> local = {makeEntry("", "page.htm", false, 5, c.localTime)};
+        std::vector<_FtpFileEntry> remote = {makeEntry("", "page.htm", false, 5, 600)};
+        int asked = 0;
+        _kqFtpServerView server;
+        server.timeOf = [&](const _FtpFileEntry&) {
+            ++asked;
+            return c.told;
+        };
+        int localCount = 1, remoteCount = 1;
+        planTransfers(local.data(), localCount, remote.data(), remoteCount, server);
+        EXPECT_EQ(asked, c.asked ? 1 : 0);
+        EXPECT_EQ(localCount, c.uploaded ? 1 : 0);
+        EXPECT_EQ(remoteCount, 0);
+    }
+
+    std::vector<_FtpFileEntry> local = {
+        makeEntry("", ".htaccess", false, 5, 100), makeEntry("", "job1", true),
+        makeEntry("job1", ".htaccess", false, 5, 100), makeEntry("", "new", true),
+        makeEntry("new", ".htaccess", false, 5, 100),
+    };
+    std::vector<_FtpFileEntry> remote = {makeEntry("", "job1", true)};
+    sortEntries(local.data(), 0, int(local.size()) - 1);
+    QStringList asked;
+    _kqFtpServerView server;
+    server.unlistedCopyOf = [&](const _FtpFileEntry& entry) -> std::optional<_kqFtpServerFile> {
+        asked << describe(entry);
+        if (entry.folder.isEmpty()) return _kqFtpServerFile{5, 200};  // up to date
+        return _kqFtpServerFile{6, 200};                              // another size
+    };
+    int localCount = int(local.size()), remoteCount = int(remote.size());
+    planTransfers(local.data(), localCount, remote.data(), remoteCount, server);
+    EXPECT_EQ(asked.join(u' ').toStdString(), "|.htaccess job1|.htaccess");
+    QStringList kept;
+    for (int i = 0; i < localCount; ++i) kept << describe(local[i]);
+    EXPECT_EQ(kept.join(u' ').toStdString(), "|new/ job1|.htaccess new|.htaccess");
+}
+
+// The server's answers: SIZE, the time of MDTM and of MLST's facts (read as UTC), and
+// how far a told time lies from the minute a listing gave (whole quarter hours, the zones).
+TEST(FtpServerRules, ReadsWhatTheServerTells) {
+    EXPECT_EQ(readToldSize("213 1234\r\n"), std::optional<uint64_t>(1234));
+    EXPECT_EQ(readToldSize("213 12a\r\n"), std::nullopt);
+    EXPECT_EQ(readToldSize("213 \r\n"), std::nullopt);
+    const int64_t time = 1704456005;  // 2024-01-05 12:00:05 UTC
+    const struct {
+        const char* reply;
+        std::optional<int64_t> time;
+    } times[] = {
+        {"213 20240105120005\r\n", time},
+        {"213 20240105120005.123\r\n", time},
+        {"250-Listing /site/x\r\n type=file;size=2;Modify=20240105120005;perm=r; /site/x\r\n250 End.\r\n", time},
+        {"250-Listing /site/x\r\n type=file;size=2; /site/modify=20240105120005\r\n250 End.\r\n", std::nullopt},
+        {"213 2024010512\r\n", std::nullopt},
+        {"213 20241305120005\r\n", std::nullopt},
+        {"213 191240105120005\r\n", std::nullopt},  // a year written as "1" and the years since 1900
+    };
+    for (const auto& t : times) EXPECT_EQ(readToldTime(t.reply), t.time) << t.reply;
+
+    const int64_t minute = time - 5;
+    EXPECT_EQ(timeShiftOf(minute, minute + 37), std::optional<int64_t>(0));
+    EXPECT_EQ(timeShiftOf(minute, minute + 3600 + 37), std::optional<int64_t>(3600));
+    EXPECT_EQ(timeShiftOf(minute, minute - 19800 + 5), std::optional<int64_t>(-19800));  // UTC+5:30
+    EXPECT_EQ(timeShiftOf(minute, minute + 185), std::nullopt);  // another file, or another time
+    EXPECT_EQ(timeShiftOf(minute, minute + 30 * 3600), std::nullopt);
+
+    const _kqFtpServerRules exact, folding{true, true, true, "MDTM", 0};
+    EXPECT_TRUE(isSameName(folding, u"Index.HTM", u"index.htm"));
+    EXPECT_TRUE(isSameName(folding, u"\u00c9t\u00e9", u"\u00e9T\u00c9"));
+    EXPECT_FALSE(isSameName(exact, u"Index.htm", u"index.htm"));
+    EXPECT_FALSE(isSameName(folding, u"stra\u00dfe", u"STRASSE"));
+    EXPECT_EQ(serverRulesText(folding),
+              QStringLiteral("FTP server rules; names found whatever their case, trailing dots and blanks dropped, times "
+                             "to the second (MDTM)"));
+    EXPECT_EQ(serverRulesText(exact), QStringLiteral("FTP server rules; names compared as they are (no answer to SIZE, MDTM or "
+                                                     "MLST tells how the server finds them), times to the minute (LIST)"));
 }
 
 TEST(FtpLocalFilter, TakesWhatTheSwitchesSelect) {

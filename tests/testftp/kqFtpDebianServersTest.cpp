@@ -112,4 +112,45 @@ TEST_F(FtpDebianServers, AServerThatRenamesNothingGetsItsPages) {
         << run.allText().toStdString();
 }
 
+// pure-ftpd tells times to the second (MDTM) and names apart by their case: a page
+// written half a minute before a run is not sent again by the next.
+TEST_F(FtpDebianServers, PureFtpdTellsTimesToTheSecond) {
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "written half a minute ago");
+    writeTreeFile(local, QStringLiteral("_layout/.htaccess"), "rules");
+    _kqTime written(true);
+    written.seconds -= 30;
+    ASSERT_TRUE(setFileTime(local + QStringLiteral("/job1/index.htm"), &written));
+    MirrorRun run;
+    runAgainst(run, QStringLiteral("pure-ftpd"), {});
+    if (IsSkipped() || HasFatalFailure()) return;
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("FTP server rules; names told apart by their case, trailing dots and "
+                                                   "blanks kept, times to the second (MDTM)")),
+              1)
+        << run.allText().toStdString();
+    EXPECT_EQ(readTreeWithoutProbe(site).value(QStringLiteral("job1/index.htm")), "written half a minute ago");
+
+    runAgainst(run, QStringLiteral("pure-ftpd"), {});
+    if (IsSkipped() || HasFatalFailure()) return;
+    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+}
+
+// At its quota pure-ftpd ends the data connection of the store in the middle and says why
+// on the control connection, which libcurl then drops unread: the message still gives its
+// words.
+TEST_F(FtpDebianServers, PureFtpdSaysWhyANewPageDoesNotFitItsQuota) {
+    QByteArray page(3 << 20, 'p');
+    for (qsizetype i = 0; i < page.size(); i += 7) page[i] = char('a' + i % 26);
+    writeTreeFile(local, QStringLiteral("job1/big.htm"), page);
+    MirrorRun run;
+    runAgainst(run, QStringLiteral("pure-ftpd"), {QStringLiteral("-n"), QStringLiteral("1000:1")});
+    if (IsSkipped() || HasFatalFailure()) return;
+    EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
+    const QString prefix = QStringLiteral("Unable to upload file to ftp; /site/job1/big.htm; ");
+    EXPECT_EQ(run.linesStartingWith(prefix), 1) << run.allText().toStdString();
+    EXPECT_TRUE(run.lineStarting(prefix).contains(QStringLiteral("; the server says 552 Quota exceeded")))
+        << run.allText().toStdString();
+    EXPECT_FALSE(readTreeWithoutProbe(site).contains(QStringLiteral("job1/big.htm")));
+}
+
 }  // namespace

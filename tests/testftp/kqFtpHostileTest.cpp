@@ -360,6 +360,20 @@ TEST_F(FtpHostile, LoginsNeverReachTheLog) {
     }
 }
 
+// A server may echo a refused password in its answer to PASS: the server's words follow
+// every other refusal in the log, never that answer.
+TEST_F(FtpHostile, TheAnswerToThePasswordNeverReachesTheLog) {
+    const QString wrong = QStringLiteral("Wr0ng-Pq7x");
+    startServer({QStringLiteral("--echo-refused-password")});
+    _kqFtpSettings given = settings();
+    given.fPass = wrong;
+    MirrorRun run;
+    run.run(given, false);
+    EXPECT_TRUE(run.lineStarting(QStringLiteral("Unable to connect to FTP")).endsWith(QStringLiteral(";   Access denied: 530!")))
+        << run.allText().toStdString();
+    EXPECT_FALSE(run.allText().contains(wrong.right(4))) << run.allText().toStdString();
+}
+
 // A local folder or file that cannot be read is a failure, never an empty folder: the
 // server keeps what lies below it, and what it would replace.
 TEST_F(FtpHostile, WhatCannotBeReadLocallyIsNeitherDeletedNorReplaced) {

@@ -64,7 +64,6 @@ TEST_F(FtpListing, ReadsUnixAndDosLines) {
         {"-rw-r--r-- 1 owner group 77 Mar  5 2019 a b#.htm", "a b#.htm", false, 77, "2019-03-05 00:00"},
         {"-rw-r--r-- 1 owner 77 Mar 5 2019 two  spaces.htm", "two  spaces.htm", false, 77, "2019-03-05 00:00"},
         {"-rw-r--r--\t1 owner\tgroup 5 Mar 5 2019 tabs", "tabs", false, 5, "2019-03-05 00:00"},
-        {"-rw-r--r-- 1 owner group 5 Mar 5 2019 ends.with.dot.", "ends.with.dot.", false, 5, "2019-03-05 00:00"},
         {"-rw-r--r-- 1 owner group 4294967297 Mar 5 2019 huge", "huge", false, 1, "2019-03-05 00:00"},
         // DOS: PM times, 12 AM and PM, two- and four-digit years, folders with size 0.
         {"03-05-19  10:15PM       <DIR>          site", "site", true, 0, "2019-03-05 22:15"},
@@ -203,7 +202,7 @@ TEST_F(FtpListing, ReadsWholeListingsAndNameEncodings) {
         "drwxr-xr-x 2 owner group 4096 Jan  9 10:00 job1\r\n"
         "-rw-r--r-- 1 owner group 12 Jan  9 10:00 caf\xC3\xA9.htm\r\n"
         "-rw-r--r-- 1 jos\xE9 group 12 Jan  9 10:00 na\xC3\xAFve.htm\n"
-        "-rw-r--r-- 1 owner group 12 Jan  9 10:00 trailing \r\n"
+        "-rw-r--r-- 1 owner group 12 Jan  9 10:00  leading\r\n"
         "-rw-r--r-- 1 owner group 12 Jan  9 10:00 in  blanks";
     _kqFtpEntryList list;
     ASSERT_EQ(parseFtpListing(listing, january(), list), 5);
@@ -211,7 +210,7 @@ TEST_F(FtpListing, ReadsWholeListingsAndNameEncodings) {
     EXPECT_STREQ(list[1].name.c_str(), "caf\xE9.htm");   // UTF-8 on the wire, Latin-1 in the entry
     EXPECT_STREQ(list[2].name.c_str(), "na\xEFve.htm");  // the owner's name is no UTF-8, the name is
     // Exactly as listed: the blanks of a name are its own.
-    EXPECT_STREQ(list[3].name.c_str(), "trailing ");
+    EXPECT_STREQ(list[3].name.c_str(), " leading");
     EXPECT_STREQ(list[4].name.c_str(), "in  blanks");
 }
 
@@ -235,6 +234,10 @@ TEST_F(FtpListing, RefusesNamesItCannotActOn) {
         // Commands go out in UTF-8: they would name another file.
         {"latin\xE9.htm", "not valid UTF-8"},
         {"\xE4\xB8.htm", "not valid UTF-8"},
+        // Servers that drop trailing dots and blanks take these for "index.htm".
+        {"index.htm.", "ends with a dot or a blank"},
+        {"index.htm ", "ends with a dot or a blank"},
+        {"index.htm\xC2\xA0", "ends with a dot or a blank"},
     };
     for (const auto& c : cases) {
         _kqFtpEntryList list;
@@ -262,6 +265,18 @@ TEST_F(FtpListing, RefusesNamesItCannotActOn) {
     for (const _kqFtpRefusedName& refused : reader.refusedNames()) {
         EXPECT_EQ(refused.name, "twice");
         EXPECT_STREQ(refused.reason, "listed twice");
+    }
+
+    // A server that finds names whatever their case cannot tell these apart either: both
+    // are refused. Without that rule they are two names.
+    for (const bool foldsCase : {false, true}) {
+        _kqFtpEntryList folded;
+        _kqFtpListingReader foldingReader(january(), folded, foldsCase);
+        foldingReader.read(prefix + "Index.htm\n" + prefix + "index.HTM\n" + prefix + "\xC3\xA9t\xC3\xA9.htm\n" + prefix +
+                           "\xC3\x89T\xC3\x89.htm\n" + prefix + "other.htm\n");
+        foldingReader.finish();
+        EXPECT_EQ(folded.count(), foldsCase ? 1 : 5);
+        EXPECT_EQ(foldingReader.refusedCount(), foldsCase ? 4 : 0);
     }
 }
 

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -345,18 +346,53 @@ TEST_F(FtpMirror, MirrorsIntoAFolderOutsideLatin1) {
     expectNothingLeftToDo(run, settings);
 }
 
-TEST_F(FtpMirror, MeasuresTheOffsetOfASkewedServerClock) {
-    FtpTestServer server(remote, {QStringLiteral("--skew"), QStringLiteral("-185")});
-    ASSERT_TRUE(server.isListening());
-    MirrorRun run;
-    run.run(settingsFor(server), true);
-    // The listing shows whole minutes, so the measured difference lies up to a minute
-    // (and a second of transfer) below the skew; 90 seconds of margin are added.
-    const int64_t offset = run.mirror.clockOffset();
-    EXPECT_GE(offset, -185 - 61 + 90);
-    EXPECT_LE(offset, -185 + 1 + 90) << run.allText().toStdString();
-    const QString line = run.lineStarting(QStringLiteral("Connected; Time Diff "));
-    EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral(R"(Time Diff 0:0[34],\d\d h:m,s)")))) << line.toStdString();
+// The probe's time is read to the second where the server tells it (MDTM, else MLST) and
+// to the minute of its listing otherwise, and the margin fits: 10 seconds, or 90 (the
+// difference may be up to a minute low). Where the time is told to the second, a file
+// written half a minute before a run is not sent again by the next run, also when its
+// listing gives the minute only.
+TEST_F(FtpMirror, ReadsTheServerClockAsPreciselyAsTheServerTellsIt) {
+    const struct {
+        const char* refused;  // the commands the server does not answer
+        const char* told;     // what told the probe's time
+        int64_t margin;
+    } cases[] = {{"", "MDTM", 10}, {"MDTM", "MLST", 10}, {"MDTM,MLST", "LIST", 90}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        QDir(remote + QStringLiteral("/site")).removeRecursively();
+        QDir(local).removeRecursively();
+        QDir().mkpath(remote + QStringLiteral("/site"));
+        writeTreeFile(local, QStringLiteral("job1/recent.htm"), "written half a minute ago");
+        _kqTime written(true);
+        written.seconds -= 30;
+        ASSERT_TRUE(setFileTime(local + QStringLiteral("/job1/recent.htm"), &written));
+        FtpTestServer server(remote, {QStringLiteral("--skew"), QStringLiteral("-185"), QStringLiteral("--refuse-commands"),
+                                      QLatin1StringView(c.refused)});
+        ASSERT_TRUE(server.isListening());
+
+        MirrorRun run;
+        const int64_t started = int64_t(std::time(nullptr));
+        run.run(settingsFor(server), false);
+        const int64_t took = int64_t(std::time(nullptr)) - started;
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_TRUE(run.lineStarting(QStringLiteral("FTP server rules; "))
+                        .endsWith(QStringLiteral("(%1)").arg(QLatin1StringView(c.told))))
+            << run.allText().toStdString();
+        // The probe is dated on the server after it was written here: the difference is
+        // never below the skew, and above it by the time the run took at most (a listing's
+        // minute may take up to 60 seconds off).
+        const int64_t offset = run.mirror.clockOffset() - c.margin;
+        EXPECT_GE(offset, c.margin == 10 ? -185 : -185 - 60) << run.allText().toStdString();
+        EXPECT_LE(offset, -185 + took + 1) << run.allText().toStdString();
+        const QString line = run.lineStarting(QStringLiteral("Connected; Time Diff "));
+        EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral(R"(Time Diff 0:0[234],\d\d h:m,s)")))) << line.toStdString();
+
+        if (c.margin == 10) {
+            run.run(settingsFor(server), false);
+            EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )")))
+                << run.allText().toStdString();
+        }
+    }
 }
 
 TEST_F(FtpMirror, RefusesNamesWithControlCharacters) {

@@ -416,15 +416,19 @@ TEST_F(FtpReplace, AnEmulationChangesNothingButTheProbe) {
     writeTreeFile(site, QStringLiteral("job1/kqtestFtp-new.x.htm"), "cut");
     writeTreeFile(site, QStringLiteral("job1/x.htm"), "old x");
     writeTreeFile(site, QStringLiteral("job1/kqtestFtp-old.x.htm"), "older x");
+    const auto expectOnlyTheProbeWritten = [&] {
+        for (const ServerCommand& sent : commands()) {
+            EXPECT_TRUE(sent.command != u"STOR" || sent.argument.endsWith(QStringLiteral("/ftptimer")))
+                << sent.line().toStdString();
+            for (const char* changes : {"DELE", "RNFR", "RNTO", "MKD", "RMD", "SITE", "APPE"})
+                EXPECT_NE(sent.command, QLatin1StringView(changes)) << sent.line().toStdString();
+        }
+    };
     const QMap<QString, QByteArray> before = serverTree();
     MirrorRun run;
     ASSERT_TRUE(runAgainst(run, {}, true));
     EXPECT_EQ(serverTree(), before) << run.allText().toStdString();
-    for (const ServerCommand& sent : commands()) {
-        EXPECT_TRUE(sent.command != u"STOR" || sent.argument.endsWith(QStringLiteral("/ftptimer"))) << sent.line().toStdString();
-        for (const char* changes : {"DELE", "RNFR", "RNTO", "MKD", "RMD", "SITE", "APPE"})
-            EXPECT_NE(sent.command, QLatin1StringView(changes)) << sent.line().toStdString();
-    }
+    expectOnlyTheProbeWritten();
     for (const char* listed :
          {"Old copy of a page left aside by an interrupted run; /site/job1/kqtestFtp-backup.y.htm; a run that is no "
           "emulation puts it back!",
@@ -440,6 +444,18 @@ TEST_F(FtpReplace, AnEmulationChangesNothingButTheProbe) {
                                                       {QStringLiteral("job1/x.htm"), "new x"},
                                                       {QStringLiteral("job1/y.htm"), "page y"},
                                                       {QStringLiteral("job1/z.htm"), "page z"}}));
+
+    // On a server that finds names whatever their case, a folder and a page renamed in
+    // case are what a real run would rename and replace: an emulation only asks the
+    // server about names and times.
+    clear();
+    writeTreeFile(local, QStringLiteral("Shot010/Index.htm"), "renamed in case");
+    writeTreeFile(site, QStringLiteral("shot010/index.htm"), "old page");
+    const QMap<QString, QByteArray> inOtherCase = serverTree();
+    ASSERT_TRUE(runAgainst(run, {QStringLiteral("--windows-rules")}, true));
+    EXPECT_TRUE(run.logged(QStringLiteral("names found whatever their case"))) << run.allText().toStdString();
+    EXPECT_EQ(serverTree(), inOtherCase) << run.allText().toStdString();
+    expectOnlyTheProbeWritten();
 }
 
 // A link the server lists is never written through, listed into nor removed but by

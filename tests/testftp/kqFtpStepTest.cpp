@@ -213,7 +213,10 @@ TEST(FtpLocalScanStep, AFolderSwappedForALinkWhileTheScanRunsKeepsItsServerCopy)
         // The directory listing may miss a name that moves while it is read.
         if (!keptJob1 && !found.contains(QStringLiteral("|job1/"))) continue;
         (keptJob1 && !found.contains(QStringLiteral("|job1/")) ? metALink : metAFolder) += 1;
-        ASSERT_TRUE(compareLists(settings, *kept, 0, context, scanned, remote));
+        _kqFtpSession unconnected([](int, int, const QString&) {});
+        _kqFtpFoldersInOtherCase foldersInOtherCase;
+        ASSERT_TRUE(compareLists(settings, _kqFtpConnected{}, *kept, 0, unconnected, context, scanned, remote,
+                                 foldersInOtherCase));
         EXPECT_EQ(listed(remote), QStringList{QStringLiteral("|stale/")}) << found.join(u' ').toStdString();
     }
     stop = true;
