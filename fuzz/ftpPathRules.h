@@ -25,11 +25,13 @@ inline bool holdsControlCharacter(QStringView text) {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return kqIsControlCharacter(c); });
 }
 
-// A name the mirror may act on: it names one thing inside its folder, and the entry's
-// Latin-1 field of 100 characters holds it whole.
+// A name the mirror may act on: it names one thing inside its folder (not even on a server
+// that drops the dots and blanks a name ends with), and the entry's Latin-1 field of 100
+// characters holds it whole.
 inline bool isName(QStringView name) {
-    return !isDotsAndBlanks(name) && !name.contains(u'/') && !name.contains(u'\\') && !holdsControlCharacter(name) &&
-           name.size() <= 100 && std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+    return !isDotsAndBlanks(name) && name.back() != u'.' && !isNameBlank(name.back()) && !name.contains(u'/') &&
+           !name.contains(u'\\') && !holdsControlCharacter(name) && name.size() <= 100 &&
+           std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() <= 0xFF; });
 }
 
 // A plain absolute folder ("/", "/home/farm/site/"): "/" at both ends, between them parts
