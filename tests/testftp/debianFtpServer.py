@@ -20,9 +20,10 @@ Each login changes the machine as little as its case allows:
 - vsftpd otherwise: the tests' user as a virtual (guest) user with a local user's rights
   (SITE CHMOD, and Debian's local_umask 077: new files 0600), written as daemon, chrooted to
   ROOT, which is given to daemon. vsftpd checks the login through PAM: pam_userdb reads it
-  from a Berkeley DB file in DIR, named by the PAM service /etc/pam.d/kqftp-<id> (id: of
-  DIR), the one file written outside the build folder (PAM reads services from there only),
-  once, under a lock, and left for the next run.
+  from a Berkeley DB file of this server's, named by the PAM service /etc/pam.d/kqftp-<id>
+  (id: of this server's folder in DIR), the one file written outside the build folder (PAM
+  reads services from there only). It is removed when the server ends; one left by a helper
+  that was killed names a database that is gone, and the next helper removes it.
 --set adds vsftpd's configuration lines, after the helper's own, which they override
 ("cmds_allowed=...", "ssl_enable=YES", "vsftpd_log_file=...").
 
@@ -32,10 +33,11 @@ the exit code is 77: the test skips, saying why. Any other failure is the test's
 import argparse
 import ctypes
 import dbm.ndbm
-import fcntl
+import glob
 import hashlib
 import os
 import pwd
+import re
 import signal
 import socket
 import subprocess
@@ -66,13 +68,6 @@ def skip(reason):
     sys.exit(77)
 
 
-def locked():
-    """The lock of the files in DIR that every helper shares: held while it is open."""
-    lock = open(os.path.join(servers, ".lock"), "w")
-    fcntl.flock(lock, fcntl.LOCK_EX)
-    return lock
-
-
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -101,21 +96,36 @@ def started(command):
                             preexec_fn=lambda: ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM))
 
 
+PAM_SERVICES = "/etc/pam.d/kqftp-"
+
+
+def pam_service_file():
+    return PAM_SERVICES + hashlib.sha256(state.encode()).hexdigest()[:8]
+
+
+def remove_stale_pam_services():
+    """Services of helpers that were killed: each names a database that is gone."""
+    for service in glob.glob(PAM_SERVICES + "*"):
+        try:  # another helper may remove it meanwhile
+            with open(service) as read:
+                databases = re.findall(r"\bdb=(\S+)", read.read())
+            if databases and not any(os.path.exists(database + ".db") for database in databases):
+                os.remove(service)
+        except FileNotFoundError:
+            pass
+
+
 def pam_service():
-    """The PAM service of the tests' user, and its Berkeley DB file: written once."""
-    identity = "kqftp-" + hashlib.sha256(servers.encode()).hexdigest()[:8]
-    users = os.path.join(servers, identity + "-users")
-    service = "/etc/pam.d/" + identity
-    with locked():
-        if not os.path.exists(users + ".db"):
-            with dbm.ndbm.open(users + ".new", "n", 0o600) as database:
-                database[USER] = PASSWORD
-            os.rename(users + ".new.db", users + ".db")
-        if not os.path.exists(service):
-            with open(service + ".new", "w") as written:
-                written.write("auth required pam_userdb.so db=%s\naccount required pam_userdb.so db=%s\n" % (users, users))
-            os.rename(service + ".new", service)
-    return identity
+    """The PAM service of the tests' user, and its Berkeley DB file, for this server alone."""
+    remove_stale_pam_services()
+    users = os.path.join(state, "users")
+    with dbm.ndbm.open(users, "n", 0o600) as database:
+        database[USER] = PASSWORD
+    service = pam_service_file()
+    with open(service + ".new", "w") as written:
+        written.write("auth required pam_userdb.so db=%s\naccount required pam_userdb.so db=%s\n" % (users, users))
+    os.rename(service + ".new", service)
+    return os.path.basename(service)
 
 
 def start_vsftpd(program, port, state):
@@ -195,4 +205,4 @@ finally:
     if server is not None and server.poll() is None:
         os.killpg(server.pid, signal.SIGKILL)
         server.wait()
-    subprocess.run(["rm", "-rf", state])
+    subprocess.run(["rm", "-rf", state, pam_service_file()])
