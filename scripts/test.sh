@@ -7,7 +7,8 @@
 #
 # The next builds run beside each test run, at the lowest priority: they take only the
 # processor time the tests leave (much, while tests wait out time-outs), and their output
-# follows the test run's. The closing lines give each phase's time, on the clock and in CPU
+# follows the test run's. What is left of such a build when its test run ends goes on at
+# normal priority: on a busy machine the lowest would leave it almost nothing. The closing lines give each phase's time, on the clock and in CPU
 # (user and system time of everything it ran), and each test run's counts.
 #
 # Every process the run starts carries KQ_TEST_RUN in its environment: a process still
@@ -57,23 +58,42 @@ phaseFrom() {
 
 # phaseBeside <name> <command ...>: the phase in the background at the lowest priority, its
 # output kept until besideResult.
-besidePid=
+besidePid= besideStart= besideName= besideCommand=()
 besideLog=$phaseLines/beside.log
 lowestPriority() {
   renice -n 19 -p "$BASHPID" >/dev/null
   "$@"
 }
 phaseBeside() {
-  local start=${EPOCHREALTIME/[.,]/}
-  phaseFrom "$start" "$1" lowestPriority "${@:2}" >"$besideLog" 2>&1 &
+  besideStart=${EPOCHREALTIME/[.,]/} besideName=$1 besideCommand=("${@:2}")
+  phaseFrom "$besideStart" "$1" lowestPriority "${@:2}" >"$besideLog" 2>&1 &
   besidePid=$!
 }
-# Waits for the phase started beside, prints its output and gives its exit code.
+# The processes below a process, and below those.
+descendants() {
+  local child
+  for child in $(pgrep -P "$1"); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+# Waits for the phase started beside, prints its output and gives its exit code. A build
+# still running when the test run beside it has ended would crawl on at the lowest priority
+# on a busy machine, and the process cannot raise its priority again: its ninja is stopped
+# (ninja removes what it was writing) and the build goes on from there at normal priority,
+# as a phase of its own.
 besideResult() {
-  local status=0
+  local status=0 stopped=0 pid
+  if [[ ! -e $phaseLines/$besideStart ]]; then
+    for pid in $(descendants "$besidePid"); do
+      [[ $(cat /proc/"$pid"/comm 2>/dev/null) == ninja ]] && kill -TERM "$pid" 2>/dev/null && stopped=1
+    done
+  fi
   wait "$besidePid" || status=$?
   cat "$besideLog"
-  return "$status"
+  ((stopped && status != 0)) || return "$status"
+  sed -i "s/(failed: $status)\$/(stopped: went on at normal priority)/" "$phaseLines/$besideStart"
+  phase "$besideName, rest" "${besideCommand[@]}"
 }
 
 configureAndBuild() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1" "${@:2}"; }
