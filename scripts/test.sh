@@ -58,7 +58,7 @@ phaseFrom() {
 
 # phaseBeside <name> <command ...>: the phase in the background at the lowest priority, its
 # output kept until besideResult.
-besidePid= besideStart= besideName= besideCommand=()
+besidePid='' besideStart='' besideName='' besideCommand=()
 besideLog=$phaseLines/beside.log
 lowestPriority() {
   renice -n 19 -p "$BASHPID" >/dev/null
@@ -77,17 +77,29 @@ descendants() {
     descendants "$child"
   done
 }
+# The processes below a process that run the program named.
+descendantsNamed() {
+  local pid
+  for pid in $(descendants "$1"); do
+    [[ $(cat /proc/"$pid"/comm 2>/dev/null) == "$2" ]] && echo "$pid"
+  done
+}
 # Waits for the phase started beside, prints its output and gives its exit code. A build
 # still running when the test run beside it has ended would crawl on at the lowest priority
-# on a busy machine, and the process cannot raise its priority again: its ninja is stopped
-# (ninja removes what it was writing) and the build goes on from there at normal priority,
-# as a phase of its own.
+# on a busy machine, and the process cannot raise its priority again: it is stopped (its
+# ninja, which removes what it was writing, or else cmake configuring) and goes on from
+# there at normal priority, as a phase of its own.
 besideResult() {
-  local status=0 stopped=0 pid
+  local status=0 stopped=0 pids pid
   if [[ ! -e $phaseLines/$besideStart ]]; then
-    for pid in $(descendants "$besidePid"); do
-      [[ $(cat /proc/"$pid"/comm 2>/dev/null) == ninja ]] && kill -TERM "$pid" 2>/dev/null && stopped=1
-    done
+    pids=$(descendantsNamed "$besidePid" ninja)
+    if [[ -z $pids ]]; then
+      pids=$(descendantsNamed "$besidePid" cmake)
+      # shellcheck disable=SC2086 # one PID a word
+      pids+=" $(for pid in $pids; do descendants "$pid"; done)"
+    fi
+    # shellcheck disable=SC2086 # one PID a word
+    [[ -n ${pids// /} ]] && kill -TERM $pids 2>/dev/null && stopped=1
   fi
   wait "$besidePid" || status=$?
   cat "$besideLog"
