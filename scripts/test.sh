@@ -77,29 +77,32 @@ descendants() {
     descendants "$child"
   done
 }
-# The processes below a process that run the program named.
-descendantsNamed() {
+# The processes to end to stop the build of the phase beside (none once it has ended): the
+# ninja of "cmake --build", which removes what it was writing, or a cmake configuring with
+# everything it runs (its checks' own ninja among them: ended alone, a check would only
+# fail, and the configuration would go on, its result wrong).
+besideStoppers() {
   local pid
-  for pid in $(descendants "$1"); do
-    [[ $(cat /proc/"$pid"/comm 2>/dev/null) == "$2" ]] && echo "$pid"
+  for pid in $(descendants "$besidePid"); do
+    [[ $(cat /proc/"$pid"/comm 2>/dev/null) == cmake ]] || continue
+    if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- ' --build '; then
+      pgrep -P "$pid" -x ninja
+    else
+      echo "$pid"
+      descendants "$pid"
+    fi
   done
 }
 # Waits for the phase started beside, prints its output and gives its exit code. A build
 # still running when the test run beside it has ended would crawl on at the lowest priority
-# on a busy machine, and the process cannot raise its priority again: it is stopped (its
-# ninja, which removes what it was writing, or else cmake configuring) and goes on from
-# there at normal priority, as a phase of its own.
+# on a busy machine, and the process cannot raise its priority again: it is stopped and goes
+# on from there at normal priority, as a phase of its own.
 besideResult() {
-  local status=0 stopped=0 pids pid
+  local status=0 stopped=0 stoppers
   if [[ ! -e $phaseLines/$besideStart ]]; then
-    pids=$(descendantsNamed "$besidePid" ninja)
-    if [[ -z $pids ]]; then
-      pids=$(descendantsNamed "$besidePid" cmake)
-      # shellcheck disable=SC2086 # one PID a word
-      pids+=" $(for pid in $pids; do descendants "$pid"; done)"
-    fi
+    stoppers=$(besideStoppers)
     # shellcheck disable=SC2086 # one PID a word
-    [[ -n ${pids// /} ]] && kill -TERM $pids 2>/dev/null && stopped=1
+    [[ -n $stoppers ]] && kill -TERM $stoppers 2>/dev/null && stopped=1
   fi
   wait "$besidePid" || status=$?
   cat "$besideLog"
