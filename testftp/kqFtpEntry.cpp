@@ -44,7 +44,7 @@ int compareFolders(const _FtpFileEntry& a, const _FtpFileEntry& b, bool tieBreak
 }
 
 // Folders first, then files, then links.
-int kindRank(uint8_t isDir) { return isDir == 1 ? 0 : isDir == 0 ? 1 : 2; }
+int kindRank(uint8_t isDir) { return isDir == kqFtpFolder ? 0 : isDir == kqFtpLink ? 2 : 1; }
 
 template <kqFixedText::Fold fold>
 int compareEntriesBy(const _FtpFileEntry& a, const _FtpFileEntry& b, bool tieBreak) {

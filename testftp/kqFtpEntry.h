@@ -16,7 +16,7 @@
 struct _FtpFileEntry {
     int64_t time;                     // modification time, seconds since 1970 (remote: on the local clock)
     uint32_t size;                    // bytes (low 32 bits); 0 for remote folders listed in DOS form
-    uint8_t isDir;                    // 1 for a folder, 2 for a link a server listed (kqFtpLink), whatever it leads to
+    uint8_t isDir;                    // kqFtpFolder, kqFtpLink (a link a server listed, whatever it leads to), or 0
     uint8_t dayOnly;                  // 1: the listing gave the day only (a year, no time): `time` is its midnight
     _kqString8_allSize<75> folder;    // folder relative to the mirrored root, "/"-joined, empty at the top
     _kqString8_allSize<100> name;     // Latin-1; other characters become '?'
@@ -29,6 +29,8 @@ static_assert(sizeof(_FtpFileEntry) == 200 && offsetof(_FtpFileEntry, dayOnly) =
               offsetof(_FtpFileEntry, folder) == 14 && offsetof(_FtpFileEntry, name) == 92 &&
               offsetof(_FtpFileEntry, mode) == 196);
 
+// `isDir` of a folder.
+constexpr uint8_t kqFtpFolder = 1;
 // `isDir` of a link: it is never listed into, written through, nor removed but by
 // itself (DELE), and no local entry matches it.
 constexpr uint8_t kqFtpLink = 2;

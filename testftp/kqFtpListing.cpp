@@ -87,7 +87,7 @@ int64_t makeTime(int year, int month, int day, int hour, int minute, int isdst) 
 struct Parsed {
     int64_t time = 0;
     uint64_t size = 0;
-    uint8_t isDir = 0;  // 1 for a folder, kqFtpLink for a link
+    uint8_t isDir = 0;  // kqFtpFolder, kqFtpLink or 0
     bool dayOnly = false;
     uint16_t mode = 0;
     QStringView name;
@@ -139,7 +139,7 @@ bool parseUnixAt(const QString& line, const QList<Field>& fields, int monthAt, c
         entry.dayOnly = true;
     }
     entry.size = uint64_t(size);
-    entry.isDir = fields[0].text.startsWith(u'd') ? 1 : fields[0].text.startsWith(u'l') ? kqFtpLink : 0;
+    entry.isDir = fields[0].text.startsWith(u'd') ? kqFtpFolder : fields[0].text.startsWith(u'l') ? kqFtpLink : 0;
     entry.mode = modeShown(fields[0].text);
     entry.name = nameFrom(line, fields[monthAt + 2], 1, fields[monthAt + 3]);
     return true;
@@ -171,7 +171,7 @@ bool parseDos(const QString& line, const QList<Field>& fields, Parsed& entry) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
     if (!readDosDate(fields[0].text, year, month, day) || !readDosTime(fields[1].text, hour, minute)) return false;
     if (fields[2].text.startsWith(u"<DIR>")) {
-        entry.isDir = 1;
+        entry.isDir = kqFtpFolder;
         entry.size = 0;
     } else {
         qint64 size = 0;

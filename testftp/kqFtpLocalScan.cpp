@@ -171,7 +171,7 @@ std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext&
         entry->name = name;
         entry->time = info.st_mtim.tv_sec;
         entry->size = isDir ? 0 : uint32_t(info.st_size);  // a folder counts no bytes
-        entry->isDir = isDir ? 1 : 0;
+        entry->isDir = isDir ? kqFtpFolder : 0;
         if (!isDir) continue;
         // Entries inside must hold their folder whole: that bounds the depth too.
         const QString subfolder = subfolderText(folder, name);

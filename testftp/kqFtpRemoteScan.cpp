@@ -230,7 +230,7 @@ bool scanServerFolder(const _kqFtpConnected& server, const _kqFtpListingClock& c
         const int first = remote.count();
         if (!scan.listFolder(folder)) continue;
         for (int i = remote.count() - 1; i >= first; --i) {
-            if (remote[i].isDir != 1) continue;  // never into a link
+            if (remote[i].isDir != kqFtpFolder) continue;  // never into a link
             const QString subfolder = subfolderText(folder, remote[i].name.toQString());
             if (folderDepth(subfolder) > kqFtpMaxFolderDepth)
                 context.refuse(QStringLiteral("Remote folder not listed"), folderPath(server.serverFolder, subfolder),

@@ -27,6 +27,8 @@ constexpr long pollInterval = 250;  // ms
 // How long a dropped control connection is read for the reply that says why a store
 // failed.
 constexpr qint64 lastWordsWait = 500;  // ms
+// The reply to AUTH TLS that takes the control connection into TLS.
+constexpr int replyTlsAccepted = 234;
 
 // One transfer of the easy handle on the multi handle: curl_easy_perform's loop, with
 // a second curl_multi_perform after each. When the server's reply to PASV or EPSV has
@@ -129,6 +131,7 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings, bool askForTls) {
     endSeen.invalidate();
     timeouts = allTimeouts = 0;
     askedForPassword = false;
+    encrypted = serverScheme(settings.fServer) == QLatin1StringView("ftps");
     std::memset(errorBuffer, 0, sizeof(errorBuffer));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -601,6 +604,7 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
     kept = {*code, std::exchange(replyLines, {})};
     ++replyCount;
     if (*code == 331) askedForPassword = true;
+    if (*code == replyTlsAccepted) encrypted = true;
     if (transferEnded) {
         // The replies to the commands that follow a store, as they come: where one stops
         // their sequence, libcurl is stopped before it sends the next.
@@ -618,7 +622,9 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
 
 int _kqFtpSession::closeSocketCallback(void* pointer, int socket) {
     auto* session = static_cast<_kqFtpSession*>(pointer);
-    if (session->readsLastWords && session->isControlSocket(socket)) session->readLastWords(socket);
+    // Under TLS the socket holds records that only libcurl's TLS layer reads.
+    if (session->readsLastWords && !session->encrypted && session->isControlSocket(socket))
+        session->readLastWords(socket);
     return ::close(socket);
 }
 
@@ -660,7 +666,6 @@ void _kqFtpSession::readLastWords(int socket) {
         }
     }
 }
-
 
 size_t _kqFtpSession::readCallback(char* data, size_t size, size_t count, void* file) {
     auto* input = static_cast<FILE*>(file);

@@ -248,7 +248,7 @@ private:
     const Reply* lastRefusal() const;
     // libcurl closes a socket. The control connection that a failing store drops
     // (libcurl stops reading it when the server ends the data connection in the middle,
-    // as at a quota) is read first for the reply that says why.
+    // as at a quota) is read first for the reply that says why, unless it is encrypted.
     static int closeSocketCallback(void* session, int socket);
     bool isControlSocket(int socket) const;
     void readLastWords(int socket);
@@ -284,6 +284,7 @@ private:
     bool afterPreliminary = false;  // a preliminary reply (150) came: the next ends the transfer
     QByteArray replyLines;      // the lines so far of the reply in progress (none of the answer to PASS)
     bool askedForPassword = false;  // see passwordSent
+    bool encrypted = false;     // the control connection is under TLS (ftps://, or AUTH TLS taken)
     bool judging = false;       // the replies after the transfer go to `last` as they come
     _kqFtpReplySequence last;   // the sequence in progress, or the last one
     bool begun = false;         // see began

@@ -181,7 +181,7 @@ _kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const
         ++done.tried;
         if (const std::optional<QString> path =
                 context.checkedRemotePath(serverFolder, entry.folder.toQString(), entry.name.toQString())) {
-            if (entry.isDir == 1)
+            if (entry.isDir == kqFtpFolder)
                 removeFolder(*path, session, context);
             else if (sendDeletion(*path, "Deleting file on ftp; %1!", "Unable to delete file on ftp; %1; %2!", session,
                                   context))

@@ -35,7 +35,7 @@ namespace {
 QString entryLine(int index, const _FtpFileEntry& entry) {
     const QString line = QStringLiteral("%1: %2/%3").arg(QStringLiteral("%1").arg(index, 4), entry.folder.toQString(),
                                                          entry.name.toQString());
-    const char* kind = entry.isDir == 1 ? " <d>" : entry.isDir == kqFtpLink ? " <l>" : "";
+    const char* kind = entry.isDir == kqFtpFolder ? " <d>" : entry.isDir == kqFtpLink ? " <l>" : "";
     return kqShownText(line + QLatin1String(kind));
 }
 
