@@ -90,13 +90,19 @@ TEST_F(FtpDebianServers, AReplacedPageKeepsItsMode) {
 }
 
 // vsftpd without RNFR and RNTO in cmds_allowed renames nothing: from its first refusal on
-// the pages go in by plain stores, said once with its words, and every page lands.
+// the pages go in by plain stores, said once with its words, and every page lands. A
+// plain store writes over the server copy, which keeps its mode.
 TEST_F(FtpDebianServers, AServerThatRenamesNothingGetsItsPages) {
     QMap<QString, QByteArray> expected{{QStringLiteral("job1"), "<dir>"}};
+    QStringList replaced;
     for (int i = 0; i < 12; ++i) {
         const QString page = QStringLiteral("job1/page%1.htm").arg(i, 2, 10, QChar(u'0'));
         writeTreeFile(local, page, "new page");
-        if (i % 2) writeTreeFile(site, page, "old");
+        if (i % 2) {
+            writeTreeFile(site, page, "old");
+            ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + page).constData(), 0644), 0);
+            replaced << page;
+        }
         expected.insert(page, "new page");
     }
     MirrorRun run;
@@ -110,6 +116,7 @@ TEST_F(FtpDebianServers, AServerThatRenamesNothingGetsItsPages) {
                                                     "RNFR refused: 550 Permission denied: the pages of this run")),
               1)
         << run.allText().toStdString();
+    for (const QString& page : replaced) EXPECT_EQ(modeOf(page), 0644) << page.toStdString();
 }
 
 // pure-ftpd tells times to the second (MDTM) and names apart by their case: a page
