@@ -89,8 +89,9 @@ class Farm {
     this.jobs = [];
     this.markedSlots = null;
     this.nextJobListAnswer = null;
-    // The last job-list request served, its answer's server time, and an answer built ahead
-    // for the request that repeats it (prepareJobListAnswer).
+    // The last job-list request, the server time of the last job-list answer sent, and an
+    // answer built ahead for the request that repeats the one and asks since the other
+    // (prepareJobListAnswer).
     this.lastJobListRequest = null;
     this.lastJobListTime = null;
     this.preparedJobList = null;
@@ -296,15 +297,18 @@ class Farm {
     const prepared = this.preparedJobList;
     this.preparedJobList = null;
     this.lastJobListRequest = request;
-    if (!prepared) return this.jobListAnswer(request);
-    const differs = Object.keys(request).filter((field) => request[field] !== prepared.request[field]);
-    if (differs.length) throw new Error(`the job-list answer built ahead was for another request (${differs.join(', ')})`);
-    if (prepared.clock !== this.clock) throw new Error('the farm changed after the job-list answer was built ahead');
-    return prepared.answer;
+    if (prepared) {
+      const differs = Object.keys(request).filter((field) => request[field] !== prepared.request[field]);
+      if (differs.length) throw new Error(`the job-list answer built ahead was for another request (${differs.join(', ')})`);
+      if (prepared.clock !== this.clock) throw new Error('the farm changed after the job-list answer was built ahead');
+    }
+    const answer = prepared?.answer ?? this.jobListAnswer(request);
+    this.lastJobListTime = answer.serverTime;
+    return answer;
   }
 
   // Builds now the answer to a job-list request that repeats the last one, asking for what
-  // changed since its answer (what a client asks next when nothing else changed), so that the
+  // changed since the last answer sent (what a client that took it asks next), so that the
   // request is answered at once however long a big answer takes to build.
   prepareJobListAnswer() {
     if (!this.lastJobListRequest) throw new Error('an answer is built ahead for a repeated job-list request: none came yet');
@@ -322,7 +326,6 @@ class Farm {
     const once = this.nextJobListAnswer ?? {};
     this.nextJobListAnswer = null;
     const serverTime = this.tick();
-    this.lastJobListTime = serverTime;
     const records = request.jobID !== '0'
       ? this.jobs.filter((job) => job.id === request.jobID)
       : this.jobs.filter((job) => job.changed >= request.lastUpdate && Farm.passesFilter(job, request));
@@ -335,7 +338,7 @@ class Farm {
       count: once.count, jobCount: once.jobCount,
     });
     if (once.cutAt !== undefined) bytes = bytes.subarray(0, once.cutAt);
-    return { dataType: 26, bytes, crcOver: 'wire' };
+    return { dataType: 26, bytes, crcOver: 'wire', serverTime };
   }
 }
 

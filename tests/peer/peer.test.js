@@ -491,12 +491,15 @@ describe('answers built ahead and connections held', () => {
       const ahead = listOf((await exchange(peer.port, jobListRequest(first.serverTime))).bytes);
       assert.deepEqual(ahead, { serverTime: clock, ids: ['5', '6'] }, 'built before the request came');
 
-      // Another request than the one the answer was built for, or a farm changed since: no answer.
+      // Another request than the one the answer was built for (since another time), or the
+      // request it was built for after the farm changed: no answer.
       await peer.control({ cmd: 'jobListAnswer', prepare: true });
       assert.equal((await exchange(peer.port, jobListRequest(first.serverTime))).bytes.length, 0);
       await peer.control({ cmd: 'jobListAnswer', prepare: true });
       await peer.control({ cmd: 'changeJob', id: '5', changes: { priority: 9 } });
       assert.equal((await exchange(peer.port, jobListRequest(ahead.serverTime))).bytes.length, 0);
+      // As asked for then, it is built when it comes.
+      assert.deepEqual(listOf((await exchange(peer.port, jobListRequest(ahead.serverTime))).bytes).ids, ['5']);
     } finally {
       await peer.stop();
     }
