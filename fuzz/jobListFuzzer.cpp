@@ -2,8 +2,12 @@
 // the head of the answer's first block (16 bytes), its tail (job count and data class,
 // 4 bytes), its first eight entries (2,368 bytes) and then the job records that follow
 // the block; the rest of the 15 MB block is zero. The list lives across inputs, so that
-// answers update what earlier ones left. An answer refused leaves every byte the list
-// shows as it was; an answer taken leaves each held record under its own job's ID.
+// answers update what earlier ones left. An answer refused leaves everything the list
+// shows as it was; an answer taken shows what was sent, worked out here on its own
+// (expectedAfter): its entries, and for each listed job its last record in the answer, or
+// what the list held of it before. What it shows is kept by job, not by entry: the zero
+// entries of a list whose job 0 has a record would otherwise copy that record thousands of
+// times for one input. So an input costs about what inflating the 15 MB block twice costs.
 //
 // Deflating 15 MB for every input would be slow: the zero middle of the block is
 // compressed once, as raw deflate blocks that end on a full flush, and spliced between
@@ -23,6 +27,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <span>
 #include <vector>
 #include <zlib.h>
@@ -68,20 +74,102 @@ const Piece& zeroMiddle() {
     return piece;
 }
 
-// Everything a script can read of the list: its generation and, in queue order, each
-// entry, what the list holds of its job and the bytes of that record.
-QByteArray shownState(_JobList& list) {
-    QByteArray state = QByteArray::number(qulonglong(list.generation()));
-    for (int i = 0; i < list.getMaxJobs(); ++i) {
-        const kqJ::_JobMinInfo* entry = list.getJobMinInfo_queue(i);
-        const int kind = list.getJobDataType(entry->ID);
-        state.append(reinterpret_cast<const char*>(entry), sizeof *entry).append(char(kind));
-        if (kind == _JobList::dkBasics)
-            state.append(reinterpret_cast<const char*>(list.getJobBasic(entry->ID)), sizeof(kqJ::_JobBasics));
-        if (kind == _JobList::dkSend)
-            state.append(reinterpret_cast<const char*>(list.getJobSend(entry->ID)), sizeof(kqJ::_JobSend));
+// What the list holds of a job beyond its entry: its kind and the bytes of its record.
+struct Held {
+    int kind = _JobList::dkNotHeld;
+    QByteArray record;
+    bool operator==(const Held&) const = default;
+};
+
+template <class Record>
+QByteArray bytesOf(const Record& record) {
+    return QByteArray(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+Held heldOf(_JobList& list, quint64 id) {
+    const int kind = list.getJobDataType(id);
+    if (kind == _JobList::dkBasics) return {kind, bytesOf(*list.getJobBasic(id))};
+    if (kind == _JobList::dkSend) return {kind, bytesOf(*list.getJobSend(id))};
+    return {kind, {}};
+}
+
+// Everything a script can read of the list: its generation and server time, its entries in
+// queue order (by their check value: up to 9.7 MB, copied for every input, would cost more
+// than the answer), the positions its filter shows, and what it holds of each listed job.
+struct Shown {
+    uint64_t generation = 0;
+    qint64 serverTime = 0;
+    uLong entries = crc32(0, nullptr, 0);
+    std::vector<int> filtered;
+    std::map<quint64, Held> held;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown shownOf(_JobList& list) {
+    Shown shown;
+    shown.generation = list.generation();
+    shown.serverTime = list.serverTime().seconds;
+    const int count = list.getMaxJobs();
+    if (count > 0) {
+        const auto first = reinterpret_cast<const Bytef*>(list.getJobMinInfo_queue(0));
+        shown.entries = crc32_z(shown.entries, first, size_t(count) * sizeof(kqJ::_JobMinInfo));
     }
-    return state;
+    for (int k = 0; k < list.getMaxJobsFiltered(); ++k)
+        shown.filtered.push_back(int(list.getJobMinInfo_filterQueue(k) - list.getJobMinInfo_queue(0)));
+    for (int i = 0; i < count; ++i) {
+        const quint64 id = list.getJobMinInfo_queue(i)->ID;
+        if (!shown.held.contains(id)) shown.held.emplace(id, heldOf(list, id));
+    }
+    return shown;
+}
+
+// A record as the list keeps what an answer brought: texts inside their capacities; basics
+// with what a full record reset to a new job's defaults would show beyond them.
+QByteArray settled(const uint8_t* bytes, uint8_t dataClass) {
+    if (dataClass == _JobList::jlSend) {
+        const auto send = kqJ::_JobSend::create();
+        std::memcpy(static_cast<void*>(send.get()), bytes, sizeof *send);
+        send->clampLengths();
+        return bytesOf(*send);
+    }
+    const auto basics = kqJ::_JobBasics::create();
+    std::memcpy(static_cast<void*>(basics.get()), bytes, sizeof *basics);
+    basics->clampLengths();
+    kqJ::_JobSend::setBasicsDefaults(*basics);
+    kqJ::_JobSend::clearBasicsInfo(*basics);
+    return bytesOf(*basics);
+}
+
+// What a script must read after the list took the answer, from what was sent and what it
+// showed before: the entries sent (the given ones, then zeros), texts clamped; the server
+// time sent; the entries whose status has a bit of the filter's (all of them, no texts); and
+// for each listed job the last record the answer brought of it, else what it held before.
+Shown expectedAfter(const Shown& before, std::span<const char> front, qint16 count, uint8_t dataClass,
+                    std::span<const uint8_t> records, size_t block) {
+    Shown expected;
+    expected.generation = before.generation + 1;
+    expected.serverTime = kqFieldAt<_kqTime>(front.data(), offsetof(_JobListAnswer, serverTime)).seconds;
+    std::map<quint64, const uint8_t*> lastRecords;
+    for (size_t at = 0; block && at + block <= records.size(); at += block)
+        lastRecords[kqFieldAt<quint64>(records.data() + at, offsetof(kqJ::_JobBasics, ID))] = records.data() + at;
+    for (int i = 0; i < count; ++i) {
+        kqJ::_JobMinInfo entry;
+        std::memset(static_cast<void*>(&entry), 0, sizeof entry);
+        if (size_t(i) < givenEntries)
+            std::memcpy(static_cast<void*>(&entry), front.data() + leadSize + size_t(i) * sizeof entry, sizeof entry);
+        entry.clampLengths();
+        expected.entries = crc32(expected.entries, reinterpret_cast<const Bytef*>(&entry), sizeof entry);
+        if (entry.statusFlags != 0) expected.filtered.push_back(i);
+        if (expected.held.contains(entry.ID)) continue;
+        const auto record = lastRecords.find(entry.ID);
+        const auto previous = before.held.find(entry.ID);
+        if (record != lastRecords.end())
+            expected.held.emplace(entry.ID, Held{dataClass == _JobList::jlSend ? _JobList::dkSend : _JobList::dkBasics,
+                                                 settled(record->second, dataClass)});
+        else
+            expected.held.emplace(entry.ID, previous != before.held.end() ? previous->second : Held{_JobList::dkMinInfo, {}});
+    }
+    return expected;
 }
 
 }  // namespace
@@ -120,14 +208,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     _kqString<50> text;
     QString error;
-    const QByteArray before = shownState(list);
+    const Shown before = shownOf(list);
     if (!list.jobListReturn(buffer, announced, text, error)) {
-        if (shownState(list) != before || error.isEmpty()) std::abort();
+        if (!(shownOf(list) == before) || error.isEmpty()) std::abort();
     } else {
-        for (int i = 0; i < list.getMaxJobs(); ++i) {
-            const quint64 id = list.getJobMinInfo_queue(i)->ID;
-            if (list.getJobDataType(id) >= _JobList::dkBasics && quint64(list.getJobBasic(id)->ID) != id) std::abort();
-        }
+        const qint16 count = kqFieldAt<qint16>(front.data(), offsetof(_JobListAnswer, count));
+        if (!(shownOf(list) == expectedAfter(before, front, count, dataClass, records, block))) std::abort();
     }
     // Everything the views would show stays inside the list.
     qsizetype shown = 0;

@@ -59,9 +59,10 @@ const FARM = [
   { cmd: 'addJobs', jobs: JOBS },
 ];
 
-// Starts the test peer (a child process) with the farm; port 0 takes any free port.
-async function startDemoFarm({ port = 0 } = {}) {
-  const peer = await startPeer(port ? ['--port', String(port)] : []);
+// Starts the test peer (a child process) with the farm; port 0 takes any free port. With
+// hold it answers nothing until the control command serve.
+async function startDemoFarm({ port = 0, hold = false } = {}) {
+  const peer = await startPeer([...(port ? ['--port', String(port)] : []), ...(hold ? ['--hold'] : [])]);
   try {
     for (const command of FARM) await peer.control(command);
   } catch (error) {
@@ -187,22 +188,40 @@ function dailyFileName(date) {
   return `${two(date.getFullYear() % 100)}${two(date.getMonth() + 1)}${two(date.getDate())}.kqz`;
 }
 
-// Why the installation could not be made: the system's error while making `target`.
+// Why the installation could not be made: the system's error while making `target`, or
+// (with linkTarget) a link at `target` to what does not exist.
 class InstallationError extends Error {
-  constructor(target, cause) {
-    const reason = `${cause.code ?? 'error'}: ${util.getSystemErrorMap().get(cause.errno)?.[1] ?? cause.message}`;
+  constructor(target, cause, linkTarget = null) {
+    const reason = linkTarget === null
+      ? `${cause.code ?? 'error'}: ${util.getSystemErrorMap().get(cause.errno)?.[1] ?? cause.message}`
+      : `a link to "${linkTarget}", which does not exist`;
     super(`cannot make ${target} (${reason})`, { cause });
     this.target = target;
     this.reason = reason;
+    this.linkTarget = linkTarget;
+  }
+}
+
+// Where the link at `file` points, or null when it is no link.
+function linkTarget(file) {
+  try {
+    return fs.readlinkSync(file);
+  } catch {
+    return null;
   }
 }
 
 // Makes the folder and the missing ones above it, one at a time (Node.js's recursive
 // mkdir loops forever below some /proc folders, where mkdir fails with ENOENT). Returns
-// the folders it made, the topmost first; makes none when one fails.
+// the folders it made, the topmost first; makes none when one fails, nor when one on the
+// way is a link to nothing (which mkdir would call an existing file).
 function makeFolder(folder) {
   const missing = [];
-  for (let at = folder; !fs.existsSync(at); at = path.dirname(at)) missing.unshift(at);
+  for (let at = folder; !fs.existsSync(at); at = path.dirname(at)) {
+    const target = linkTarget(at);
+    if (target !== null) throw new InstallationError(at, null, target);
+    missing.unshift(at);
+  }
   const made = [];
   try {
     for (const at of missing) {
@@ -296,5 +315,5 @@ function writeInstallation(root, { port = FARM_PORT } = {}) {
 
 module.exports = {
   FARM_PORT, LOGIN, JOBS, InstallationError, startDemoFarm, writeInstallation, writeFarmFiles, writeGlobalConfig,
-  removeFolders, dailyFileName, renderTimeFile, dailyFile,
+  removeFolders, linkTarget, dailyFileName, renderTimeFile, dailyFile,
 };

@@ -7,14 +7,15 @@
 // it does not know, an option given twice, or a bad value (a port out of range, a root that
 // is no folder it can create and write) ends it with code 2 before it serves or writes
 // anything; so does a root it then cannot make, after removing what it made there. Every
-// file of the installation is written whole or not at all, globalconfig.ini last, before the
-// farm names its port.
+// file of the installation is written whole or not at all, globalconfig.ini last; the farm
+// listens before that, to learn its port, but answers nothing until the installation is
+// whole, and then names its port.
 
 const fs = require('node:fs');
 const path = require('node:path');
 const { parseArgs } = require('node:util');
 const {
-  FARM_PORT, LOGIN, InstallationError, startDemoFarm, writeFarmFiles, writeGlobalConfig, removeFolders,
+  FARM_PORT, LOGIN, InstallationError, startDemoFarm, writeFarmFiles, writeGlobalConfig, removeFolders, linkTarget,
 } = require('./demoFarm.js');
 
 const USAGE = `usage: node scripts/tryFarm.js [--port N] [--root folder]
@@ -34,14 +35,8 @@ function writableFolder(folder) {
   }
 }
 
-// Where the link at `file` points, or null when it is no link.
-function linkTarget(file) {
-  try {
-    return fs.readlinkSync(file);
-  } catch {
-    return null;
-  }
-}
+const danglingLink = (root, link, target) =>
+  `--root names "${root}", but "${link}" is a link to "${target}", which does not exist`;
 
 // What is wrong with the installation folder, or null when it can be created and written:
 // an existing folder must be writable; for a missing one the nearest path above it that
@@ -57,7 +52,7 @@ function rootProblem(root) {
         return `--root names "${root}", which it cannot reach (${error.code})`;
       }
       const target = linkTarget(existing);
-      if (target !== null) return `--root names "${root}", but "${existing}" is a link to "${target}", which does not exist`;
+      if (target !== null) return danglingLink(root, existing, target);
       existing = path.dirname(existing);  // the file system's root always exists
     }
   }
@@ -93,6 +88,7 @@ function readOptions(args) {
 
 // What the root lacks for an installation, as the usage names it.
 function cannotMake(root, error) {
+  if (error.linkTarget !== null) return danglingLink(root, error.target, error.linkTarget);
   const what = path.relative(root, error.target);
   return what ? `--root names "${root}", in which it cannot make ${what} (${error.reason})`
     : `--root names "${root}", which it cannot make (${error.reason})`;
@@ -104,13 +100,14 @@ function refuse(wrong) {
 }
 
 // Makes the installation, starts the farm and writes globalconfig.ini with the port it
-// serves; what it made goes again when one of them fails.
+// listens on; only then does the farm answer. What it made goes again when one of them fails.
 async function serve({ port, root }) {
   const made = writeFarmFiles(root);
   let peer;
   try {
-    peer = await startDemoFarm({ port });
+    peer = await startDemoFarm({ port, hold: true });
     writeGlobalConfig(root, peer.port);
+    await peer.control({ cmd: 'serve' });
   } catch (error) {
     await peer?.stop();
     removeFolders(made);

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -77,22 +79,28 @@ TEST(LocalTime, AgreesWithPythonInEveryZone) {
 // shows as a difference until testIfOfsetIsRight(true) corrects the cache. Auckland
 // moves to UTC+13 here, which must not come out a day off.
 TEST(LocalTime, CachedOffsetAcrossDaylightSavingSwitches) {
-    // Each run starts half an hour or more before a switch and sleeps past it; faketime
-    // runs the clock 10,000 times faster, so the probe's own start-up may take 180 ms.
+    // Each run starts two hours before a switch and sleeps three; faketime runs the clock
+    // 1,000 times faster, which leaves the probe 7 s to start before the switch (seconds
+    // even on a busy machine, under the sanitizer) and takes 11 s. The three run at once.
     struct Switch {
-        const char *zone, *start, *sleep;
-    } switches[] = {{"Europe/Berlin", "2024-03-31 01:30:00", "3600"},
-                    {"Europe/Berlin", "2024-10-27 01:30:00", "7200"},
-                    {"Pacific/Auckland", "2024-09-29 01:30:00", "3600"}};
+        const char *zone, *start;
+    } switches[] = {{"Europe/Berlin", "2024-03-31 00:00:00"},
+                    {"Europe/Berlin", "2024-10-27 01:00:00"},
+                    {"Pacific/Auckland", "2024-09-29 00:00:00"}};
+    const QString sleep = QStringLiteral("10800");
+    std::vector<std::unique_ptr<QProcess>> probes;
     for (const Switch& s : switches) {
         requireZone(QString::fromLatin1(s.zone));
         // faketime preloads its library ahead of AddressSanitizer's in sanitizer builds.
-        const QStringList environment = {QStringLiteral("TZ=") + s.zone, "ASAN_OPTIONS=verify_asan_link_order=0"};
-        const QByteArray ours =
-            runProgram(QStringLiteral("faketime"),
-                       {"-f", QStringLiteral("@%1 x10000").arg(s.start), QStringLiteral(KQ_TIME_PROBE), "dst", s.sleep},
-                       environment);
-        const QByteArray python = runPython(pythonTimes, {"dst", s.start, s.sleep}, environment);
+        probes.push_back(startProgram(
+            QStringLiteral("faketime"),
+            {"-f", QStringLiteral("@%1 x1000").arg(s.start), QStringLiteral(KQ_TIME_PROBE), "dst", sleep},
+            {QStringLiteral("TZ=") + s.zone, "ASAN_OPTIONS=verify_asan_link_order=0"}));
+    }
+    for (size_t i = 0; i < probes.size(); ++i) {
+        const Switch& s = switches[i];
+        const QByteArray ours = outputOf(*probes[i]);
+        const QByteArray python = runPython(pythonTimes, {"dst", s.start, sleep}, {QStringLiteral("TZ=") + s.zone});
         EXPECT_EQ(ours.toStdString(), python.toStdString()) << s.zone << " " << s.start;
         EXPECT_NE(python.split(' ').at(1), "0") << "no switch while sleeping from " << s.start;
     }

@@ -8,6 +8,9 @@
 //   fits, with half the list's size to spare.
 // Prints one JSON line: resident sets in MB read from /proc (before the first list, after it,
 // the peak of the step, after the step), what the step returned and what the list shows.
+// The peer builds each big answer before the script asks for it (prepare), so that the
+// script gets it at once, however long the building takes on a busy machine: what is measured
+// is memory, not the peer's speed against the request's time-out.
 
 const fs = require('node:fs');
 const { execFileSync } = require('node:child_process');
@@ -33,6 +36,9 @@ function scenes(tcp, count) {
   return Array.from({ length: count }, (_, k) => tcp.jobs.getJobSend(idOf(k)).sceneName);
 }
 
+// The answer to the script's next job-list request, built now.
+const prepareList = (peer) => peer.control({ cmd: 'jobListAnswer', prepare: true });
+
 async function changeEveryJob(peer, scene) {
   for (let k = 0; k < JOBS; k++) {
     await peer.control({ cmd: 'changeJob', id: idText(k), changes: { sceneName: `${scene}${k}` } });
@@ -49,6 +55,7 @@ function measured(request) {
 const STEPS = {
   async update(peer, tcp, seen) {
     await changeEveryJob(peer, 'updated');
+    await prepareList(peer);
     seen.update = measured(() => tcp.jobGetInfoSend());
     seen.updated = scenes(tcp, JOBS).every((scene, k) => scene === `updated${k}`);
     // The farm anew with three of the jobs: the others leave the list.
@@ -63,7 +70,7 @@ const STEPS = {
     await peer.control({ cmd: 'addJobs', jobs: jobs(2 * JOBS, 'more').slice(JOBS) });
     // Every new job comes with its full record; the stream ends at 90 % of the size announced.
     const announced = LIST_HEAD + JOBS * FULL_RECORD;
-    await peer.control({ cmd: 'jobListAnswer', cutAt: Math.round(0.9 * announced) });
+    await peer.control({ cmd: 'jobListAnswer', cutAt: Math.round(0.9 * announced), prepare: true });
     await peer.queue({ forType: 25, fault: 'wrongSizeRaw', params: { sizeRaw: announced } });
     seen.cut = measured(() => tcp.jobGetInfoSend());
     seen.error = tcp.errorMessage() ?? null;
@@ -76,6 +83,7 @@ const STEPS = {
     const limit = Math.round(statusMB('VmSize') * 2 ** 20) + spare;
     execFileSync('/usr/bin/prlimit', ['--pid', String(process.pid), `--as=${limit}`]);
     await changeEveryJob(peer, 'limited');
+    await prepareList(peer);
     seen.limited = measured(() => tcp.jobGetInfoSend());
     seen.error = tcp.errorMessage() ?? null;
     seen.updated = scenes(tcp, JOBS).every((scene, k) => scene === `limited${k}`);
@@ -85,8 +93,10 @@ const STEPS = {
 async function main() {
   const peer = await startPeer();
   const tcp = kq.createTCP('MemoryScript');
-  if (!tcp.setServer('127.0.0.1', peer.port)) throw new Error(tcp.errorMessage());
+  // A first list, of no job, gives the peer the request it builds answers ahead for.
+  if (!tcp.setServer('127.0.0.1', peer.port) || !tcp.jobGetInfoSend()) throw new Error(tcp.errorMessage());
   await peer.control({ cmd: 'addJobs', jobs: jobs(JOBS, 'first') });
+  await prepareList(peer);
   const seen = { beforeMB: statusMB('VmRSS') };
   if (!tcp.jobGetInfoSend()) throw new Error(tcp.errorMessage());
   seen.listMB = statusMB('VmRSS');

@@ -8,6 +8,7 @@ const { it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn, spawnSync, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
+const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const readline = require('node:readline');
@@ -143,9 +144,18 @@ it('refuses a root it cannot make with what stopped it, its usage and code 2, an
   const withFileSub = path.join(top, 'file-sub');
   fs.mkdirSync(withFileSub);
   fs.writeFileSync(path.join(withFileSub, 'sub'), 'not a folder');
+  // Links to nothing inside a root that exists, where a folder of the installation belongs.
+  const danglingInside = (name, folder) => {
+    const root = path.join(top, name);
+    fs.mkdirSync(path.dirname(path.join(root, folder)), { recursive: true });
+    fs.symlinkSync(path.join(top, 'nowhere'), path.join(root, folder));
+    return [root, `--root names "${root}", but "${path.join(root, folder)}" is a link to "${path.join(top, 'nowhere')}", which does not exist`];
+  };
   const cases = [
     [link, `--root names "${link}", but "${link}" is a link to "${path.join(top, 'nowhere')}", which does not exist`],
     [path.join(link, 'farm'), `--root names "${path.join(link, 'farm')}", but "${link}" is a link to `],
+    danglingInside('sub-nowhere', 'sub'),
+    danglingInside('stats-nowhere', 'sub/stats'),
     [withFileSub, `--root names "${withFileSub}", in which it cannot make sub/cfg_global (ENOTDIR: not a directory)`],
     // A folder it may write that takes no new entries: Node.js's recursive mkdir would loop
     // there for ever.
@@ -159,7 +169,46 @@ it('refuses a root it cannot make with what stopped it, its usage and code 2, an
   assert.ok(!fs.existsSync(path.join(top, 'nowhere')));
 });
 
-it('leaves a globalconfig.ini it cannot replace as it was, with no folder it made', (t) => {
+// A free port of this machine (taken by nobody else in the moment after).
+async function freePort() {
+  const server = net.createServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port: free } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return free;
+}
+
+// Runs the try farm on the port while sending it request after request, until it ends: the
+// run as runTryFarm gives it, with the connections it accepted and those it answered.
+async function runTryFarmProbed(args, probedPort) {
+  const child = spawn(process.execPath, [TRY_FARM, '--port', String(probedPort), ...args], { encoding: 'utf8' });
+  const output = { stdout: '', stderr: '' };
+  child.stdout.on('data', (chunk) => { output.stdout += chunk; });
+  child.stderr.on('data', (chunk) => { output.stderr += chunk; });
+  const killer = setTimeout(() => child.kill(), 30000);
+  let running = true;
+  const exited = new Promise((resolve) => child.once('exit', (status) => { running = false; resolve(status); }));
+  // A header of zeros: the farm answers it (with a refusal) as soon as it answers anything.
+  const request = Buffer.alloc(214);
+  const connection = () => new Promise((resolve) => {
+    const seen = { accepted: false, answered: false };
+    const socket = net.connect(probedPort, '127.0.0.1', () => { seen.accepted = true; socket.write(request); });
+    socket.on('data', () => { seen.answered = true; socket.destroy(); resolve(seen); });
+    socket.on('close', () => resolve(seen));
+    socket.on('error', () => {});
+  });
+  const counts = { accepted: 0, answered: 0 };
+  while (running) {
+    const seen = await connection();
+    counts.accepted += seen.accepted;
+    counts.answered += seen.answered;
+  }
+  const status = await exited;
+  clearTimeout(killer);
+  return { run: { status, ...output }, ...counts };
+}
+
+it('leaves a globalconfig.ini it cannot replace as it was, with no folder it made, and answers nobody', async (t) => {
   const root = fs.mkdtempSync(path.join(folder, 'immutable-'));
   const config = path.join(root, 'sub', 'cfg_global', 'globalconfig.ini');
   fs.mkdirSync(path.dirname(config), { recursive: true });
@@ -170,9 +219,13 @@ it('leaves a globalconfig.ini it cannot replace as it was, with no folder it mad
     return;
   }
   try {
-    assertRefused(runTryFarm(['--port', '0', '--root', root]),
+    // It listens before it writes globalconfig.ini, to learn its port: connections may come
+    // in, but none may be answered by a farm whose installation is not whole.
+    const { run, accepted, answered } = await runTryFarmProbed(['--root', root], await freePort());
+    assertRefused(run,
       `--root names "${root}", in which it cannot make sub/cfg_global/globalconfig.ini (EPERM: operation not permitted)`,
       'an immutable globalconfig.ini');
+    assert.equal(answered, 0, `${answered} of the ${accepted} connections it accepted were answered`);
     assert.deepEqual(filesBelow(root), {
       sub: 'folder', 'sub/cfg_global': 'folder', 'sub/cfg_global/globalconfig.ini': '[NetWork]\r\nnKQServerPort=1234\r\n',
     }, 'the folders it made went again');

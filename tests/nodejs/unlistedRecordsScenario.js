@@ -12,10 +12,15 @@ const LISTED = ['11', '12', '13', '14', '15'];
 async function main() {
   const unlisted = Number(process.argv[2]);
   const peer = await startPeer();
-  await peer.control({ cmd: 'addJobs', jobs: LISTED.map((id) => ({ id, sceneName: `scene${id}` })) });
-  await peer.control({ cmd: 'jobListAnswer', unlistedRecords: unlisted });
   const tcp = kq.createTCP('MemoryScript');
-  if (!tcp.setServer('127.0.0.1', peer.port) || !tcp.jobGetInfoSend()) throw new Error(tcp.errorMessage());
+  const fetch = () => { if (!tcp.jobGetInfoSend()) throw new Error(tcp.errorMessage()); };
+  if (!tcp.setServer('127.0.0.1', peer.port)) throw new Error(tcp.errorMessage());
+  // A first list, of no job, gives the peer the request to build the big answer ahead for:
+  // the script gets it at once, however long the peer takes to build it.
+  fetch();
+  await peer.control({ cmd: 'addJobs', jobs: LISTED.map((id) => ({ id, sceneName: `scene${id}` })) });
+  await peer.control({ cmd: 'jobListAnswer', unlistedRecords: unlisted, prepare: true });
+  fetch();
   const peakMB = process.resourceUsage().maxRSS / 1024;
   const held = LISTED.map((id) => `${tcp.jobs.getJobDataType(kq.kqUint64(Number(id)))} ${
     tcp.jobs.getJobSend(kq.kqUint64(Number(id))).sceneName}`);

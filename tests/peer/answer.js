@@ -82,6 +82,14 @@ function headerOverrides(header = {}) {
   return overrides;
 }
 
+const deflate = (plain) => zlib.deflateSync(plain, { level: 3 });
+
+// Compresses a handler's record ahead, for an answer built before its request comes.
+function deflateAhead(answer) {
+  answer.deflated = deflate(answer.bytes);
+  return answer;
+}
+
 // `answer`: a queued or handler answer description; `password`: the key for `scramble`.
 function buildAnswer(answer, password) {
   const fault = CONTENT_FAULTS[answer.fault] ?? {};
@@ -90,7 +98,8 @@ function buildAnswer(answer, password) {
   plain = fault.plain?.(plain, params) ?? plain;
 
   const compressed = plain.length === 0 || (fault.compress ?? answer.compress ?? plain.length > PLAIN_UP_TO);
-  const deflated = compressed && plain.length > 0 ? zlib.deflateSync(plain, { level: 3 }) : Buffer.from(plain);
+  const deflatedAhead = answer.deflated && !fault.plain ? answer.deflated : null;
+  const deflated = compressed && plain.length > 0 ? deflatedAhead ?? deflate(plain) : Buffer.from(plain);
   const body = fault.wire?.(deflated, params) ?? deflated;
   const crcSource = answer.crcOver === 'wire' ? body : plain;
   const crc = plain.length === 0 ? 0 : crc32(crcSource.subarray(0, CRC_SPAN));
@@ -119,4 +128,4 @@ function writeHeader(fields) {
   return bytes;
 }
 
-module.exports = { buildAnswer, CONTENT_FAULTS, STATUS_ID };
+module.exports = { buildAnswer, deflateAhead, CONTENT_FAULTS, STATUS_ID };

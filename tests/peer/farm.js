@@ -89,6 +89,12 @@ class Farm {
     this.jobs = [];
     this.markedSlots = null;
     this.nextJobListAnswer = null;
+    // The last job-list request, the server time of the last job-list answer sent, and an
+    // answer built ahead for the request that repeats the one and asks since the other
+    // (prepareJobListAnswer).
+    this.lastJobListRequest = null;
+    this.lastJobListTime = null;
+    this.preparedJobList = null;
   }
 
   // Every change and every job-list answer takes the next second of the farm's clock.
@@ -286,6 +292,32 @@ class Farm {
       && (!request.contains || lower(job.sceneName).includes(lower(request.contains)));
   }
 
+  // The answer to a job-list request: the one built ahead for it, else one built now.
+  jobListAnswerFor(request) {
+    const prepared = this.preparedJobList;
+    this.preparedJobList = null;
+    this.lastJobListRequest = request;
+    if (prepared) {
+      const differs = Object.keys(request).filter((field) => request[field] !== prepared.request[field]);
+      if (differs.length) throw new Error(`the job-list answer built ahead was for another request (${differs.join(', ')})`);
+      if (prepared.clock !== this.clock) throw new Error('the farm changed after the job-list answer was built ahead');
+    }
+    const answer = prepared?.answer ?? this.jobListAnswer(request);
+    this.lastJobListTime = answer.serverTime;
+    return answer;
+  }
+
+  // Builds now the answer to a job-list request that repeats the last one, asking for what
+  // changed since the last answer sent (what a client that took it asks next), so that the
+  // request is answered at once however long a big answer takes to build.
+  prepareJobListAnswer() {
+    if (!this.lastJobListRequest) throw new Error('an answer is built ahead for a repeated job-list request: none came yet');
+    const request = { ...this.lastJobListRequest, lastUpdate: this.lastJobListTime };
+    const answer = this.jobListAnswer(request);
+    this.preparedJobList = { request, answer, clock: this.clock };
+    return answer;
+  }
+
   // Min info of every job in queue order; records of the one job asked for, else of the jobs
   // that pass the filter and changed since the request's time, in the class asked for (a
   // scripted jobListAnswer command may change class, counts, add records of jobs the queue
@@ -306,7 +338,7 @@ class Farm {
       count: once.count, jobCount: once.jobCount,
     });
     if (once.cutAt !== undefined) bytes = bytes.subarray(0, once.cutAt);
-    return { dataType: 26, bytes, crcOver: 'wire' };
+    return { dataType: 26, bytes, crcOver: 'wire', serverTime };
   }
 }
 

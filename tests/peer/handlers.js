@@ -61,7 +61,7 @@ const REQUEST_TYPES = new Map([
     name: 'JobListRequest', scrambled: false, size: SIZES.jobListRequest,
     answer(request, { farm }) {
       request.decoded = readJobListRequest(request.data);
-      return farm.jobListAnswer(request.decoded);
+      return farm.jobListAnswerFor(request.decoded);
     },
   }],
 ]);

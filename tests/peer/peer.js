@@ -6,7 +6,7 @@
 const net = require('node:net');
 const { ByteReader } = require('./byteReader.js');
 const { readRequest, RequestRecord, LIMITS } = require('./request.js');
-const { buildAnswer, CONTENT_FAULTS } = require('./answer.js');
+const { buildAnswer, deflateAhead, CONTENT_FAULTS } = require('./answer.js');
 const { deliver, DELIVERIES, BEFORE_READING } = require('./delivery.js');
 const { answerFor, expectScrambled } = require('./handlers.js');
 const { HEADER_FIELDS } = require('./header.js');
@@ -50,7 +50,18 @@ class Peer {
       socket.destroy();
     }));
     this.open = new Set();
+    this.held = Promise.resolve();
     this.reset();
+  }
+
+  // Connections wait, unread and unanswered, until serveHeld (the control command serve).
+  hold() {
+    this.held = new Promise((resolve) => { this.releaseHeld = resolve; });
+  }
+
+  serveHeld() {
+    this.releaseHeld?.();
+    this.held = Promise.resolve();
   }
 
   listen(port = 0) {
@@ -91,6 +102,8 @@ class Peer {
     this.open.add(socket);
     socket.on('close', () => this.open.delete(socket));
     socket.on('error', () => {}); // a client that resets is one of the cases under test
+    await this.held;
+    if (socket.destroyed) return;
     const record = new RequestRecord(this.records.length);
     this.records.push(record);
 
@@ -150,14 +163,16 @@ const COMMANDS = {
   addJobs: (peer, { jobs }) => { peer.farm.addJobs(jobs ?? []); return { clock: peer.farm.clock }; },
   changeJob: (peer, { id, changes }) => { peer.farm.changeJob(id, changes ?? {}); return { clock: peer.farm.clock }; },
   removeJob: (peer, { id }) => { peer.farm.removeJob(id); return { clock: peer.farm.clock }; },
-  jobListAnswer: (peer, { cmd, ...once }) => {
+  jobListAnswer: (peer, { cmd, prepare = false, ...once }) => {
     const { unlistedRecords = 0 } = once;
     if (!Number.isInteger(unlistedRecords) || unlistedRecords < 0 || unlistedRecords > 32767) {
       throw new Error('unlistedRecords takes 0 to 32767');
     }
     peer.farm.nextJobListAnswer = once;
+    if (prepare) deflateAhead(peer.farm.prepareJobListAnswer());
     return {};
   },
+  serve: (peer) => { peer.serveHeld(); return {}; },
   quit: () => ({}),
 };
 
@@ -165,6 +180,7 @@ async function main(argv) {
   const option = (name, fallback) => { const at = argv.indexOf(name); return at < 0 ? fallback : argv[at + 1]; };
   const controlMode = option('--control', 'stdio');
   const peer = new Peer();
+  if (argv.includes('--hold')) peer.hold();
   const port = await peer.listen(Number(option('--port', 0)));
   const stop = async () => { await peer.close(); process.exit(0); };
 

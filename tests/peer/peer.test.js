@@ -461,6 +461,65 @@ describe('test peer', () => {
   });
 });
 
+describe('answers built ahead and connections held', () => {
+  // A JobListRequest (488 bytes) for every job changed since `lastUpdate`, as full records.
+  function jobListRequest(lastUpdate) {
+    const data = Buffer.alloc(488);
+    data.writeBigInt64LE(BigInt(lastUpdate), 0);
+    data.writeUInt16LE(0xC605, 8);
+    data[477] = 0xFF;
+    data[478] = 3;
+    const request = buildRequest({ dataType: 25, data });
+    return Buffer.concat([request.header, request.body]);
+  }
+  // The job list's server time and the IDs of its records.
+  function listOf(bytes) {
+    const { plain } = readAnswer(bytes);
+    const records = plain.readInt16LE(15392016);
+    const ids = Array.from({ length: records }, (_, k) => String(plain.readBigUInt64LE(15392020 + 77468 * k + 3132)));
+    return { serverTime: Number(plain.readBigInt64LE(4)), ids };
+  }
+
+  it('answers a repeated job-list request with the answer built for it, and refuses to guess another', async () => {
+    const peer = await startPeer();
+    try {
+      await assert.rejects(peer.control({ cmd: 'jobListAnswer', prepare: true }), /none came yet/);
+      const first = listOf((await exchange(peer.port, jobListRequest(0))).bytes);
+      await peer.control({ cmd: 'addJobs', jobs: [{ id: '5' }, { id: '6' }] });
+      await peer.control({ cmd: 'jobListAnswer', prepare: true });
+      const { clock } = await peer.control({ cmd: 'farm' }).then(({ farm }) => farm);
+      const ahead = listOf((await exchange(peer.port, jobListRequest(first.serverTime))).bytes);
+      assert.deepEqual(ahead, { serverTime: clock, ids: ['5', '6'] }, 'built before the request came');
+
+      // Another request than the one the answer was built for (since another time), or the
+      // request it was built for after the farm changed: no answer.
+      await peer.control({ cmd: 'jobListAnswer', prepare: true });
+      assert.equal((await exchange(peer.port, jobListRequest(first.serverTime))).bytes.length, 0);
+      await peer.control({ cmd: 'jobListAnswer', prepare: true });
+      await peer.control({ cmd: 'changeJob', id: '5', changes: { priority: 9 } });
+      assert.equal((await exchange(peer.port, jobListRequest(ahead.serverTime))).bytes.length, 0);
+      // As asked for then, it is built when it comes.
+      assert.deepEqual(listOf((await exchange(peer.port, jobListRequest(ahead.serverTime))).bytes).ids, ['5']);
+    } finally {
+      await peer.stop();
+    }
+  });
+
+  it('holds connections, unread and unanswered, until told to serve', async () => {
+    const peer = await startPeer(['--hold']);
+    try {
+      const request = buildRequest({ dataType: 23 });
+      const held = exchange(peer.port, Buffer.concat([request.header, request.body]));
+      await waitFor(async () => (await peer.status()).open === 1);
+      assert.deepEqual(await peer.status(), { ok: true, queued: 0, requests: 0, open: 1 });
+      await peer.control({ cmd: 'serve' });
+      assert.equal(readAnswer((await held).bytes).header.dataType, 24);
+    } finally {
+      await peer.stop();
+    }
+  });
+});
+
 describe('the farm carries out commands', () => {
   let peer;
   before(async () => { peer = await startPeer(); });
