@@ -231,9 +231,13 @@ private:
     // Whether the operation in progress stops now: an end is requested, and it is not
     // one that goes on evenWhenEnding, or its grace has passed.
     bool stopsNow();
-    // Ends the connection without a word to the server: a transfer taken off the multi
-    // handle before it is done leaves libcurl no connection to say QUIT on.
+    // Ends the connection without a word to the server: nothing it still brings is read,
+    // and the next operation makes a new one.
     void dropConnection();
+    // Whether the operation just performed may leave a reply to come on its connection:
+    // libcurl found a reply that does not fit its command, or the last reply announces
+    // another (1xx) or is no reply a command expects (a code outside 100-599).
+    bool leavesAReplyToCome() const;
     static int progressCallback(void* session, int64_t, int64_t, int64_t, int64_t);
     static size_t writeCallback(char* data, size_t size, size_t count, void* session);
     // Every line the server answers on the control connection: the last replies of the
@@ -261,6 +265,10 @@ private:
     EndRequest endRequested;
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
+    // The socket of the control connection the last operation left open, and the one
+    // dropConnection shut down and libcurl has not closed yet; -1 for none.
+    int controlSocket = -1;
+    int droppedSocket = -1;
     char errorBuffer[256] = {};
     int result = 0;
     int timeouts = 0;

@@ -40,7 +40,9 @@ pure-ftpd does), --refuse-dot-names then refuses RNFR of a dot name too; --new-f
 MODE gives every file a STOR creates that mode (octal, as a server with umask 077 gives
 0600), --refuse-site-chmod answers SITE CHMOD with 500; --answer-rnto REPLY answers every
 RNTO with REPLY (a preliminary "150", an intermediate "350", a code outside 100-599)
-after doing the rename, or without doing it with --rnto-undone.
+after doing the rename, or without doing it with --rnto-undone; --late-rnto-answer SECONDS
+then sends the real answer ("250 Renaming ok.") that many seconds after it, before it reads
+the next command (a client that kept the connection reads it as that command's).
 
 --windows-rules names files as Windows servers (IIS) do: a name is found whatever its
 case and with the dots and blanks it ends with dropped, a file stored over another keeps
@@ -95,6 +97,7 @@ parser.add_argument("--new-file-mode", type=lambda text: int(text, 8))
 parser.add_argument("--refuse-site-chmod", action="store_true")
 parser.add_argument("--answer-rnto")
 parser.add_argument("--rnto-undone", action="store_true")
+parser.add_argument("--late-rnto-answer", type=float)
 parser.add_argument("--windows-rules", action="store_true")
 parser.add_argument("--refuse-commands", default="")
 parser.add_argument("--log")
@@ -331,6 +334,9 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
                 self.fs.rename(self._rnfr, path)
             self._rnfr = None
             self.respond(options.answer_rnto)
+            if options.late_rnto_answer is not None:
+                time.sleep(options.late_rnto_answer)
+                self.respond("250 Renaming ok.")
             return
         Handler.renames += 1
         if Handler.renames == options.lose_rename_answer:
