@@ -46,7 +46,9 @@ the next command (a client that kept the connection reads it as that command's).
 
 --windows-rules names files as Windows servers (IIS) do: a name is found whatever its
 case and with the dots and blanks it ends with dropped, a file stored over another keeps
-the other's name, and a rename onto another file is refused (one in case only is done).
+the other's name, a rename onto another file is refused (one in case only is done), and a
+path that holds a character Windows forbids in names (:*?"<>|) is refused whatever the
+command.
 --refuse-commands VERBS answers 502 to each of the comma-separated verbs (MDTM, MLST: a
 server that tells no time to the second).
 """
@@ -252,6 +254,9 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         self.given_name = os.path.basename(arg)
         if cmd in refused_commands:
             self.respond("502 Command not implemented.")
+            return
+        if options.windows_rules and cmd not in ("USER", "PASS") and re.search(r'[:*?"<>|]', arg):
+            self.respond("550 The filename, directory name, or volume label syntax is incorrect.")
             return
         if cmd in refused_path_commands and "/" in arg:
             self.respond("550 Paths refused: a name in the current folder, please.")

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 
@@ -144,6 +145,40 @@ TEST_F(FtpServerRules, NamesEndingInADotOrABlankAreRefusedOnBothSides) {
                                                           {QStringLiteral("job1/index.htm."), "listed with a dot"}}));
         for (const QString& line : commandLines()) EXPECT_FALSE(line.startsWith(u"DELE ")) << line.toStdString();
     }
+}
+
+// Names that hold a character Windows forbids (:*?"<>|) cannot be made on a server with
+// Windows rules: once its rules are learnt such a local name is refused and counted once,
+// a folder with what it holds, and nothing naming it is sent, run after run. A server with
+// other rules takes them.
+TEST_F(FtpServerRules, NamesWindowsForbidsAreRefusedBeforeAnythingIsSent) {
+    const QStringList forbidden{QStringLiteral("job1/a:b.htm"), QStringLiteral("job1/what?.htm"),
+                                QStringLiteral("x|y/p.htm")};
+    for (const QString& path : forbidden) writeTreeFile(local, path, "forbidden");
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "page");
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        QFile::remove(commandLog);
+        MirrorRun run;
+        runAgainst(run, windowsRules);
+        EXPECT_EQ(run.mirror.failedCount(), 3) << run.allText().toStdString();
+        for (const auto& [name, character] : {std::pair{"job1/a:b.htm", ':'}, {"job1/what?.htm", '?'}, {"x|y", '|'}})
+            EXPECT_EQ(run.linesStartingWith(QStringLiteral("Local name refused; %1/%2; the FTP server's names cannot hold "
+                                                           "\"%3\" (it follows Windows rules)!")
+                                                .arg(local, QLatin1StringView(name), QChar(character))),
+                      1)
+                << name << '\n' << run.allText().toStdString();
+        for (const QString& line : commandLines())
+            EXPECT_TRUE(line.startsWith(u"PASS ") || !line.contains(QRegularExpression(QStringLiteral("[:*?\"<>|]"))))
+                << line.toStdString();
+        EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                          {QStringLiteral("job1/index.htm"), "page"}}));
+    }
+
+    MirrorRun other;
+    runAgainst(other, {});
+    EXPECT_EQ(other.mirror.failedCount(), 0) << other.allText().toStdString();
+    for (const QString& path : forbidden) EXPECT_EQ(serverTree().value(path), "forbidden") << path.toStdString();
 }
 
 // A local page named like a copy of a replacement in another case would be that copy on
