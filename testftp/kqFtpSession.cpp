@@ -566,6 +566,12 @@ QString _kqFtpSession::answerWords(int index) const {
     return serverWords(last.answer(index).line);
 }
 
+QString _kqFtpSession::lastReplyWords() const {
+    if (replyCount == 0) return QStringLiteral("no answer");
+    const Reply& reply = replies[(replyCount - 1) % replies.size()];
+    return reply.lines.isEmpty() ? QStringLiteral("no answer") : serverWords(finalLine(reply.lines));
+}
+
 const _kqFtpSession::Reply* _kqFtpSession::lastRefusal() const {
     // The last reply only: a refusal before it (of AUTH TLS, say) is not why the operation
     // failed.

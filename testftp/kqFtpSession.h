@@ -186,6 +186,10 @@ public:
     // The server's words in its answer to command `index` of the last sequence ("550
     // Permission denied"), or "no answer".
     QString answerWords(int index) const;
+    // The server's words in the last reply of the last operation ("226 Transfer done (but
+    // failed to open directory)"), or "no answer": what it said where an operation that
+    // did not fail gave less than it asked for. Never its answer to PASS.
+    QString lastReplyWords() const;
     // Whether the last operation failed because the network is unreachable.
     bool networkUnreachable() const { return isNetworkUnreachable(easy, result); }
     // How many operations in a row, up to the last one, timed out (the server did not

@@ -119,6 +119,28 @@ TEST_F(FtpDebianServers, AServerThatRenamesNothingGetsItsPages) {
     for (const QString& page : replaced) EXPECT_EQ(modeOf(page), 0644) << page.toStdString();
 }
 
+// vsftpd answers the listing of a folder it cannot open as one that went well: the probe
+// stored there is not listed, and the run ends at step 2, before anything is deleted or
+// uploaded, with the server's words.
+TEST_F(FtpDebianServers, AFolderVsftpdCannotOpenEndsTheRunWithItsWords) {
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+    writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
+    ASSERT_EQ(::chmod(QFile::encodeName(site).constData(), 0333), 0);  // passed and written, not read
+    MirrorRun run;
+    runAgainst(run, QStringLiteral("vsftpd"), {});
+    ::chmod(QFile::encodeName(site).constData(), 0755);
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(run.results.size(), 1);
+    EXPECT_EQ(run.results[0].endedAtStep, 2) << run.allText().toStdString();
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to get ftpTimer time from ftp; /site/ftptimer is not in the "
+                                                   "listing of /site/; the server says 226 Transfer done (but failed to "
+                                                   "open directory)!")),
+              1)
+        << run.allText().toStdString();
+    EXPECT_EQ(readTreeWithoutProbe(site), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                                    {QStringLiteral("job1/index.htm"), "old page"}}));
+}
+
 // pure-ftpd tells times to the second (MDTM) and names apart by their case: a page
 // written half a minute before a run is not sent again by the next.
 TEST_F(FtpDebianServers, PureFtpdTellsTimesToTheSecond) {
