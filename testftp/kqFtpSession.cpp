@@ -4,6 +4,7 @@
 #include "kqFtpNames.h"
 #include "kqFtpText.h"
 
+#include <QUtf8StringView>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -403,6 +404,30 @@ std::optional<bool> _kqFtpSession::fileExists(const QString& path, bool evenWhen
     if (asked == CURLE_OK) return true;
     if (asked == CURLE_QUOTE_ERROR && replyCode() == 550) return false;
     return std::nullopt;
+}
+
+std::optional<QString> _kqFtpSession::folderReportedAt(const QString& folder) {
+    // libcurl's own change of folder, which it remembers (a quote command's it would not),
+    // then "PWD", marked to go on when refused, as every command is (see commandLines).
+    startSequence({{"PWD", {}}});
+    curl_slist* pwd = curl_slist_append(nullptr, "*PWD");
+    if (!pwd) return std::nullopt;
+    Transfer into;
+    into.path = folder;
+    into.changesFolder = true;
+    into.noBody = true;
+    into.afterCwd = pwd;
+    perform(into);
+    curl_slist_free_all(pwd);
+    if (result != CURLE_OK || replyCount == 0) {
+        last.endWithoutReply();
+        return std::nullopt;
+    }
+    const Reply& reply = replies[(replyCount - 1) % replies.size()];
+    last.take(reply.code, finalLine(reply.lines));
+    const std::optional<QByteArray> reported = reportedFolder(finalLine(reply.lines));
+    if (!reported || !QUtf8StringView(*reported).isValidUtf8()) return std::nullopt;
+    return QString::fromUtf8(*reported);
 }
 
 int _kqFtpSession::sequence(const std::vector<_kqFtpCommand>& list, bool evenWhenEnding) {

@@ -148,6 +148,11 @@ public:
     // Whether a file stands at `path`, asked of the server (SIZE, in binary mode, which
     // some servers require): nothing when its answer does not tell.
     std::optional<bool> fileExists(const QString& path, bool evenWhenEnding = false);
+    // The folder the server reports being in (PWD) once changed to `folder` (a path ending
+    // with "/"), as UTF-8; nothing when it could not change there or reported no folder
+    // in UTF-8. A server that reports the folder it is in by its real path (vsftpd,
+    // pure-ftpd, proftpd) names where a link at `folder` leads, not `folder`.
+    std::optional<QString> folderReportedAt(const QString& folder);
     // The server's reply code to the last operation, or to the command of its sequence
     // that stopped it; 0 when none came.
     long replyCode() const;

@@ -94,7 +94,9 @@ struct _kqFtpCautions {
 // `local`) stays an ordinary entry, and one that two names of its folder could own is left
 // alone. A name like a copy's where the local side holds that name, or in a local path
 // step 1 kept (`keptLocalPaths`), is the user's: an ordinary entry. A folder with a
-// reserved name is reported and left alone. A folder that cannot be listed adds nothing
+// reserved name is reported and left alone. A local dot folder that its folder's listing
+// does not show (a server that hides dot files) is listed as a folder where the server,
+// changed into it, names that very folder. A folder that cannot be listed adds nothing
 // and is counted. False when the transfers stopped.
 bool scanServerFolder(const _kqFtpConnected& server, const _kqFtpListingClock& clock, const _kqFtpEntryList& local,
                       const std::vector<QString>& keptLocalPaths, bool mends, _kqFtpSession& session,

@@ -19,7 +19,9 @@ Settings that servers people run have: --login-folder PATH starts every session 
 below ROOT (a server without chroot, whose login folder is the account's home),
 --refuse-overwrites refuses to store or rename onto an existing file (proftpd's
 AllowOverwrite off), --hide-dot-files lists no name that begins with "." (proftpd's
-HideFiles, pure-ftpd), --refuse-dot-names refuses to store, rename to or create a name
+HideFiles, pure-ftpd), --real-pwd names the folder a session is in by its real path (PWD),
+as vsftpd, pure-ftpd and proftpd do (a link changed into is named by where it leads),
+--refuse-dot-names refuses to store, rename to or create a name
 that begins with "." and --refuse-names REGEX one that matches REGEX, --quota BYTES
 answers 552 once the files below ROOT would pass BYTES (the upload is cut there).
 And faults: --stall-after-renames N answers nothing more once the Nth rename is done,
@@ -84,6 +86,7 @@ parser.add_argument("--login-folder", default="/")
 parser.add_argument("--refuse-overwrites", action="store_true")
 parser.add_argument("--hide-dot-files", action="store_true")
 parser.add_argument("--refuse-dot-names", action="store_true")
+parser.add_argument("--real-pwd", action="store_true")
 parser.add_argument("--refuse-names")
 parser.add_argument("--quota", type=int, default=0)
 parser.add_argument("--stall-after-renames", type=int, default=0)
@@ -296,6 +299,13 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         if created and options.new_file_mode is not None and self.fs.lexists(file):
             os.chmod(file, options.new_file_mode)
         return stored
+
+    def ftp_PWD(self, line):
+        if not options.real_pwd:
+            return super().ftp_PWD(line)
+        real = os.path.realpath(self.fs.ftp2fs(self.fs.cwd))
+        folder = "/" + os.path.relpath(real, os.path.realpath(self.fs.root)).replace(os.sep, "/")
+        self.respond('257 "%s" is the current directory.' % os.path.normpath(folder).replace('"', '""'))
 
     def ftp_SITE_CHMOD(self, path, mode):
         if options.refuse_site_chmod:

@@ -141,6 +141,25 @@ TEST_F(FtpDebianServers, AFolderVsftpdCannotOpenEndsTheRunWithItsWords) {
                                                                     {QStringLiteral("job1/index.htm"), "old page"}}));
 }
 
+// vsftpd hiding dot names from its listings (hide_file): a dot folder it holds is found by
+// its name (vsftpd, changed into it, names it) and mirrored like any folder, run after run.
+TEST_F(FtpDebianServers, AHiddenDotFolderIsMirroredRunAfterRun) {
+    writeTreeFile(local, QStringLiteral("_layout/.well-known/token.css"), "new token");
+    writeTreeFile(site, QStringLiteral("_layout/.well-known/token.css"), "old token");
+    for (const char* planned : {"0 files to delete (0 kB ); 1 files to copy (0 kB )",
+                                "0 files to delete (0 kB ); 0 files to copy (0 kB )"}) {
+        SCOPED_TRACE(planned);
+        MirrorRun run;
+        runAgainst(run, QStringLiteral("vsftpd"), {QStringLiteral("hide_file={.*}")});
+        if (IsSkipped() || HasFatalFailure()) return;
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_TRUE(run.logged(QStringLiteral("   1 dot folders found on FTP by their names (CWD, PWD): no listing shows them")))
+            << run.allText().toStdString();
+        EXPECT_TRUE(run.logged(QLatin1StringView(planned))) << run.allText().toStdString();
+        EXPECT_EQ(readTreeWithoutProbe(site).value(QStringLiteral("_layout/.well-known/token.css")), "new token");
+    }
+}
+
 // pure-ftpd tells times to the second (MDTM) and names apart by their case: a page
 // written half a minute before a run is not sent again by the next.
 TEST_F(FtpDebianServers, PureFtpdTellsTimesToTheSecond) {

@@ -201,21 +201,49 @@ TEST_F(FtpServerRules, CopyNamesInAnotherCaseAreReservedToo) {
 }
 
 // A server that hides dot files from every listing: a local dot file that its folder's
-// listing does not show is asked for (SIZE, MDTM), and the second run copies nothing.
+// listing does not show is asked for (SIZE, MDTM), a local dot folder is found by its name
+// (the server changes into it and names it) and listed, and the second run copies nothing.
 TEST_F(FtpServerRules, ADotFileThatTheServerHidesIsAskedForNotSentAgain) {
     writeTreeFile(local, QStringLiteral(".htaccess"), "top rules");
     writeTreeFile(local, QStringLiteral("_layout/.htaccess"), "layout rules");
     writeTreeFile(local, QStringLiteral("_layout/style.css"), "style");
+    writeTreeFile(local, QStringLiteral("_layout/.well-known/token.css"), "token");
     MirrorRun run;
     runAgainst(run, {QStringLiteral("--hide-dot-files")});
     EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
     EXPECT_EQ(serverTree().value(QStringLiteral("_layout/.htaccess")), "layout rules");
+    EXPECT_EQ(serverTree().value(QStringLiteral("_layout/.well-known/token.css")), "token");
 
     runAgainst(run, {QStringLiteral("--hide-dot-files")});
     EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
     EXPECT_TRUE(run.logged(QStringLiteral("   2 local dot files asked for on FTP (SIZE, MDTM): no listing shows them")))
         << run.allText().toStdString();
+    EXPECT_TRUE(run.logged(QStringLiteral("   1 dot folders found on FTP by their names (CWD, PWD): no listing shows them")))
+        << run.allText().toStdString();
     EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+}
+
+// A dot name the listing does not show may be a link: a server that names the folder it is
+// in by its real path names where the link leads, and nothing goes through it, run after
+// run (its creation and its uploads counted, as for any folder whose creation failed).
+TEST_F(FtpServerRules, AHiddenDotNameThatIsALinkIsNotWrittenThrough) {
+    writeTreeFile(local, QStringLiteral("_layout/.config/x.css"), "config");
+    writeTreeFile(remote, QStringLiteral("elsewhere/kept.css"), "kept");
+    ASSERT_TRUE(QDir().mkpath(site + QStringLiteral("/_layout")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../../elsewhere"), site + QStringLiteral("/_layout/.config")));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        MirrorRun run;
+        runAgainst(run, {QStringLiteral("--hide-dot-files"), QStringLiteral("--real-pwd")});
+        EXPECT_EQ(run.mirror.failedCount(), 2) << run.allText().toStdString();  // MKD, and the upload
+        EXPECT_FALSE(run.logged(QStringLiteral("dot folders found on FTP"))) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("1 uploads into /site/_layout/.config/ not tried: the folder could "
+                                                       "not be created")),
+                  1)
+            << run.allText().toStdString();
+        EXPECT_EQ(readTree(remote + QStringLiteral("/elsewhere")),
+                  (QMap<QString, QByteArray>{{QStringLiteral("kept.css"), "kept"}}));
+    }
 }
 
 // Each message says what happened, to which file or folder, with the server's own words.
