@@ -13,6 +13,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -141,15 +142,16 @@ bool RemoteScan::listFolder(const QString& folder) {
 void RemoteScan::findHiddenFolders(const QString& folder, int first) {
     const _kqString8_allSize<75> folderText(folder);
     const _kqFtpEntryRange inFolder = local.inFolder(folderText);
-    const int listed = remote.count();
+    const _FtpFileEntry* const listed = remote.entries() + first;
+    const _FtpFileEntry* const listedEnd = remote.entries() + remote.count();
     for (int i = inFolder.first; i < inFolder.end; ++i) {
         const _FtpFileEntry& entry = local[i];
         if (entry.isDir != kqFtpFolder || !entry.name.startsWith('.')) continue;
         const QString name = entry.name.toQString();
-        const auto shown = [&](int at) { return isSameName(server.rules, remote[at].name.toQString(), name); };
-        bool isShown = false;
-        for (int at = first; at < listed && !isShown; ++at) isShown = shown(at);
-        if (isShown) continue;
+        if (std::any_of(listed, listedEnd, [&](const _FtpFileEntry& shown) {
+                return isSameName(server.rules, shown.name.toQString(), name);
+            }))
+            continue;
         const std::optional<QString> path = remotePath(server.serverFolder, subfolderText(folder, name));
         if (!path) continue;
         const std::optional<QString> reported = session.folderReportedAt(*path);
