@@ -5,7 +5,8 @@
 // a refusal only by a 4xx or 5xx; nothing is taken after the sequence stopped (no RNTO
 // after a RNFR the server did not take); the sequence stops at the first unclear answer
 // and at the first refusal of a command that may not fail, and is confirmed only when
-// every command was answered so.
+// every command was answered so. The folder a line names as a reply to PWD is the one its
+// quotes hold, each quote within it doubled, and nothing else.
 
 #include "fuzzInput.h"
 #include "kqFtpReplies.h"
@@ -44,6 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QList<QByteArray> finalLines;  // of the replies taken, in order
     bool goesOn = true;
     for (const QByteArray& line : replies.split('\n')) {
+        if (const std::optional<QByteArray> folder = reportedFolder(line)) {
+            QByteArray quoted = *folder;
+            quoted.replace("\"", "\"\"");
+            check(line.startsWith("257 \"" + quoted + '"'));
+        }
         const std::optional<int> code = finalReplyCode(line);
         // A final line is three digits and a blank, nothing else.
         check(code.has_value() == (line.size() >= 4 && isDigit(line[0]) && isDigit(line[1]) && isDigit(line[2]) &&

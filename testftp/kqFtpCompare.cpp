@@ -49,6 +49,26 @@ void keep(_FtpFileEntry* entries, int& to, int from) {
     ++to;
 }
 
+// Drops from `local` every entry that `refuses(entry, path)` refuses (its path relative to
+// the job data folder), and what lies below a dropped folder without asking. Keeps the
+// order.
+template <typename Refuses>
+void dropLocalEntries(_FtpFileEntry* local, int& localCount, Refuses refuses) {
+    _kqFtpPathSet dropped;  // the paths of dropped folders: what lies below goes too
+    int left = 0;
+    for (int i = 0; i < localCount; ++i) {
+        const QString folder = local[i].folder.toQString();
+        if (dropped.covers(folder)) continue;
+        const QString path = subfolderText(folder, local[i].name.toQString());
+        if (!refuses(local[i], path)) {
+            keep(local, left, i);
+        } else if (local[i].isDir) {
+            dropped.insert(path);
+        }
+    }
+    localCount = left;
+}
+
 }  // namespace
 
 void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, int& remoteCount,
@@ -104,23 +124,27 @@ void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote,
 std::vector<_kqFtpNameClash> dropNameClashes(_FtpFileEntry* local, int& localCount) {
     std::vector<_kqFtpNameClash> clashes;
     QHash<QString, QString> taken;  // by the path as the server reads it, the local one
-    _kqFtpPathSet dropped;          // the paths of dropped folders: what lies below goes too
-    int left = 0;
-    for (int i = 0; i < localCount; ++i) {
-        const QString folder = local[i].folder.toQString();
-        if (dropped.covers(folder)) continue;
-        const QString path = subfolderText(folder, local[i].name.toQString());
+    dropLocalEntries(local, localCount, [&](const _FtpFileEntry&, const QString& path) {
         const QString folded = foldedName(path);
         if (const auto first = taken.constFind(folded); first != taken.cend()) {
             clashes.push_back({path, *first});
-            if (local[i].isDir) dropped.insert(path);
-            continue;
+            return true;
         }
         taken.insert(folded, path);
-        keep(local, left, i);
-    }
-    localCount = left;
+        return false;
+    });
     return clashes;
+}
+
+std::vector<_kqFtpForbiddenName> dropForbiddenNames(_FtpFileEntry* local, int& localCount,
+                                                    const _kqFtpServerRules& rules) {
+    std::vector<_kqFtpForbiddenName> forbidden;
+    dropLocalEntries(local, localCount, [&](const _FtpFileEntry& entry, const QString& path) {
+        const std::optional<QChar> character = forbiddenCharacter(rules, entry.name.toQString());
+        if (character) forbidden.push_back({path, *character});
+        return character.has_value();
+    });
+    return forbidden;
 }
 
 int keepHtEntries(_FtpFileEntry* remote, int& remoteCount) {
@@ -151,6 +175,13 @@ bool compareLists(const _kqFtpSettings& settings, const _kqFtpConnected& server,
     const _kqFtpServerRules& rules = server.rules;
     int localCount = local.count(), remoteCount = remote.count();
     std::vector<QString> kept = keptLocalPaths;
+    // Never sent: the server would refuse it on every run (and list no server copy of it).
+    for (const _kqFtpForbiddenName& name : dropForbiddenNames(local.entries(), localCount, rules)) {
+        context.refuse(QStringLiteral("Local name refused"), settings.localFolder + shownName(name.path),
+                       QStringLiteral("the FTP server's names cannot hold \"%1\" (it follows Windows rules)")
+                           .arg(name.character));
+        kept.push_back(name.path);
+    }
     if (rules.foldsCase) {
         sortEntriesFoldingCase(local.entries(), 0, localCount - 1);
         sortEntriesFoldingCase(remote.entries(), 0, remoteCount - 1);

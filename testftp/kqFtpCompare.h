@@ -2,6 +2,7 @@
 // Step 4's matching of the two sorted lists.
 
 #include "kqFtpEntry.h"
+#include "kqFtpServerRules.h"
 
 #include <QHash>
 #include <QString>
@@ -61,6 +62,17 @@ struct _kqFtpNameClash {
 // from an entry before it, and what lies below it; gives the dropped entries (not what
 // lay below them). Keeps the order.
 std::vector<_kqFtpNameClash> dropNameClashes(_FtpFileEntry* local, int& localCount);
+
+// A local entry whose name the server cannot hold (forbiddenCharacter): its path
+// (relative to the job data folder), and the first character its names cannot hold.
+struct _kqFtpForbiddenName {
+    QString path;
+    QChar character;
+};
+// Drops from `local` every entry whose name the server's `rules` forbid, and what lies
+// below it; gives the dropped entries (not what lay below them). Keeps the order.
+std::vector<_kqFtpForbiddenName> dropForbiddenNames(_FtpFileEntry* local, int& localCount,
+                                                    const _kqFtpServerRules& rules);
 
 // Drops from `remote` every entry whose name, or the name of a folder it lies in, starts
 // with ".ht" (fNoHtDelete: such files are compared, never deleted). Keeps the order;

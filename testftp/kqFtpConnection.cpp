@@ -96,7 +96,12 @@ std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings
         if (std::strcmp(scratch[i].name.c_str(), kqFtpProbeName) == 0) serverTime = scratch[i].time;
     if (serverTime == 0) {
         scratch.clear();
-        context.log(kqLogError, kqlfNoLineBreak, QStringLiteral("Unable to get ftpTimer time from ftp!"));
+        // Listed without it: a server that could not open the folder may still say the
+        // listing went well, in words of its own.
+        context.log(kqLogError, kqlfNoLineBreak,
+                    QStringLiteral("Unable to get ftpTimer time from ftp; %1 is not in the listing of %2; the server "
+                                   "says %3!")
+                        .arg(probeOnServer, serverFolder, session.lastReplyWords()));
         return std::nullopt;
     }
     const _kqFtpServerRules rules = learnServerRules(probeOnServer, scratch, serverTime, session);

@@ -13,6 +13,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -44,8 +45,16 @@ public:
     // Lists one folder into the remote list, mending what interrupted replacements left
     // in it; false when it could not be listed whole.
     bool listFolder(const QString& folder);
+    // How many dot folders the listings did not show were found by their names.
+    int hiddenFoldersFound() const { return hiddenFound; }
 
 private:
+    // The local dot folders in `folder` that its listing (the entries of the remote list
+    // from `first` on) does not show, as a server that hides dot files does: each is
+    // added to the remote list as a folder where the server, changed into it, reports
+    // that very folder. Anything else stands for what may be a link there, and nothing
+    // goes into it (step 6 counts its uploads).
+    void findHiddenFolders(const QString& folder, int first);
     // The names of the files of the folder on both sides, whose entries in the remote
     // list begin at `first`; the pages that get no copies go to the cautions.
     _kqFtpFolderCopyNames copyNamesOf(const QString& path, const _kqString8_allSize<75>& folderText, int first);
@@ -63,6 +72,7 @@ private:
     _kqFtpEntryList& remote;
     _kqFtpLeftovers& leftovers;
     _kqFtpCautions& cautions;
+    int hiddenFound = 0;
 };
 
 bool RemoteScan::listFolder(const QString& folder) {
@@ -123,9 +133,36 @@ bool RemoteScan::listFolder(const QString& folder) {
         ++kept;
     }
     remote.truncate(kept);
+    findHiddenFolders(folder, first);
     const _kqFtpFolderCopyNames names = copyNamesOf(*path, folderText, first);
     for (const ListedCopy& copy : copies) mend(copy, folder, *path, first, names);
     return true;
+}
+
+void RemoteScan::findHiddenFolders(const QString& folder, int first) {
+    const _kqString8_allSize<75> folderText(folder);
+    const _kqFtpEntryRange inFolder = local.inFolder(folderText);
+    const _FtpFileEntry* const listed = remote.entries() + first;
+    const _FtpFileEntry* const listedEnd = remote.entries() + remote.count();
+    for (int i = inFolder.first; i < inFolder.end; ++i) {
+        const _FtpFileEntry& entry = local[i];
+        if (entry.isDir != kqFtpFolder || !entry.name.startsWith('.')) continue;
+        const QString name = entry.name.toQString();
+        if (std::any_of(listed, listedEnd, [&](const _FtpFileEntry& shown) {
+                return isSameName(server.rules, shown.name.toQString(), name);
+            }))
+            continue;
+        const std::optional<QString> path = remotePath(server.serverFolder, subfolderText(folder, name));
+        if (!path) continue;
+        const std::optional<QString> reported = session.folderReportedAt(*path);
+        if (!reported || !isSameName(server.rules, targetFolder(*reported), *path)) continue;
+        _FtpFileEntry* found = remote.append();
+        if (!found) return;
+        *found = entry;
+        found->size = 0;
+        found->mode = 0;
+        ++hiddenFound;
+    }
 }
 
 _kqFtpFolderCopyNames RemoteScan::copyNamesOf(const QString& path, const _kqString8_allSize<75>& folderText,
@@ -246,6 +283,10 @@ bool scanServerFolder(const _kqFtpConnected& server, const _kqFtpListingClock& c
     for (int i = 0; i < remote.count(); ++i) remote[i].time -= server.clockOffset;
     sortEntries(remote.entries(), 0, remote.count() - 1);
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("   %1 ftp files found").arg(remote.count()));
+    if (const int hidden = scan.hiddenFoldersFound())
+        context.log(kqLogFtpStep, kqlfNone,
+                    QStringLiteral("   %1 dot folders found on FTP by their names (CWD, PWD): no listing shows them")
+                        .arg(hidden));
     if (!leftovers.newCopies.empty())
         context.log(kqLogFtpStep, kqlfNone,
                     QStringLiteral("   %1 unfinished uploads found on FTP").arg(leftovers.newCopies.size()));

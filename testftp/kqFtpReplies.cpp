@@ -22,6 +22,22 @@ _kqFtpVerdict replyVerdict(QByteArrayView verb, int code) {
     return _kqFtpVerdict::unclear;
 }
 
+std::optional<QByteArray> reportedFolder(QByteArrayView line) {
+    if (finalReplyCode(line) != 257 || line.size() < 5 || line[4] != '"') return std::nullopt;
+    QByteArray folder;
+    for (qsizetype i = 5; i < line.size(); ++i) {
+        if (line[i] != '"') {
+            folder += line[i];
+        } else if (i + 1 < line.size() && line[i + 1] == '"') {
+            folder += '"';
+            ++i;
+        } else {
+            return folder;
+        }
+    }
+    return std::nullopt;  // no closing quote: cut
+}
+
 _kqFtpReplySequence::_kqFtpReplySequence(std::vector<Step> steps) : steps(std::move(steps)) {}
 
 bool _kqFtpReplySequence::take(int code, QByteArrayView line) {

@@ -29,6 +29,11 @@ std::optional<int> finalReplyCode(QByteArrayView line);
 // What the reply `code` says about a command with `verb` ("RNFR", "SITE CHMOD 644").
 _kqFtpVerdict replyVerdict(QByteArrayView verb, int code);
 
+// The folder a final line of a reply to PWD names: 257, a blank, then the path in double
+// quotes, a quote within it doubled ("257 \"/site/a\"\"b\" is the current directory" names
+// /site/a"b); nothing for any other line.
+std::optional<QByteArray> reportedFolder(QByteArrayView line);
+
 // The replies to one sequence of commands, in the order they come.
 class _kqFtpReplySequence {
 public:

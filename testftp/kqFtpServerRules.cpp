@@ -87,6 +87,13 @@ bool isSameName(const _kqFtpServerRules& rules, QStringView a, QStringView b) {
     return rules.foldsCase ? a.size() == b.size() && foldedName(a) == foldedName(b) : a == b;
 }
 
+std::optional<QChar> forbiddenCharacter(const _kqFtpServerRules& rules, QStringView name) {
+    if (!rules.dropsTrailingDotsAndBlanks) return std::nullopt;
+    for (const QChar c : name)
+        if (QLatin1StringView(kqFtpWindowsForbidden).contains(c)) return c;
+    return std::nullopt;
+}
+
 std::optional<int64_t> toldTime(const _kqFtpServerRules& rules, const QString& path, _kqFtpSession& session) {
     if (!rules.timeCommand) return std::nullopt;
     const _kqFtpSession::Reply reply = session.ask(rules.timeCommand, path);

@@ -6,7 +6,9 @@
 //   them, every Latin-1 letter folded: a name changed in case is the same file there, and
 //   two local names it cannot tell apart would overwrite each other;
 // - whether it drops the dots and blanks a name ends with ("ftptimer.", "ftptimer ").
-//   Names that end so are refused on every server (nameRefusal): this is only said;
+//   Names that end so are refused on every server (nameRefusal). Such a server names
+//   files through the Windows file API, which drops them: its names cannot hold the
+//   characters that API refuses either (forbiddenCharacter);
 // - which command tells a file's time to the second (MDTM, else MLST), and how far that
 //   time lies from the listings' (whole quarter hours: MDTM speaks UTC, a listing often
 //   the server's own zone). Without one, times are known to the minute a listing gives.
@@ -44,6 +46,13 @@ QString serverRulesText(const _kqFtpServerRules& rules);
 
 // Whether the server takes the two names for one.
 bool isSameName(const _kqFtpServerRules& rules, QStringView a, QStringView b);
+
+// The characters the Windows file API refuses in names, besides "/", "\" and control
+// characters, which nameRefusal refuses on every server.
+inline constexpr char kqFtpWindowsForbidden[] = ":*?\"<>|";
+// The first character of `name` that the server's names cannot hold (kqFtpWindowsForbidden,
+// on a server that drops the dots and blanks names end with), or none.
+std::optional<QChar> forbiddenCharacter(const _kqFtpServerRules& rules, QStringView name);
 
 // The time of the file at `path` on the listings' clock, to the second, as the server
 // tells it; nothing when it does not.

@@ -4,6 +4,7 @@
 #include "kqFtpNames.h"
 #include "kqFtpText.h"
 
+#include <QUtf8StringView>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -40,7 +41,10 @@ constexpr int replyTlsAccepted = 234;
 // transfer is taken off the multi handle (libcurl closes its connection without a word
 // to the server) and fails with CURLE_ABORTED_BY_CALLBACK. A wait inside libcurl's own
 // calls (the reply that follows an upload) ends by the progress callback.
-CURLcode transfer(CURLM* multi, CURL* handle, const std::function<bool()>& ending) {
+// `connection` gets the socket of the control connection the transfer leaves open,
+// CURL_SOCKET_BAD when it left none: libcurl tells it only while the transfer is on the
+// multi handle.
+CURLcode transfer(CURLM* multi, CURL* handle, const std::function<bool()>& ending, curl_socket_t& connection) {
     if (ending()) return CURLE_ABORTED_BY_CALLBACK;
     CURLMcode state = curl_multi_add_handle(multi, handle);
     int running = 1;
@@ -58,6 +62,10 @@ CURLcode transfer(CURLM* multi, CURL* handle, const std::function<bool()>& endin
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &queued))
         if (message->msg == CURLMSG_DONE && message->easy_handle == handle) result = message->data.result;
+    // Before the handle goes: a removal that closes the connection resets it (the close
+    // callback).
+    connection = CURL_SOCKET_BAD;
+    curl_easy_getinfo(handle, CURLINFO_ACTIVESOCKET, &connection);
     curl_multi_remove_handle(multi, handle);
     return result;
 }
@@ -198,6 +206,7 @@ void _kqFtpSession::close() {
     if (easy) curl_easy_cleanup(easy);
     multi = nullptr;
     easy = nullptr;
+    controlSocket = droppedSocket = CURL_SOCKET_BAD;
     wipe(server);  // it may carry a login
     wipe(url);
     for (Reply& reply : replies) wipe(reply.lines);  // a server may echo anything
@@ -205,19 +214,15 @@ void _kqFtpSession::close() {
 }
 
 void _kqFtpSession::dropConnection() {
-    curl_easy_setopt(easy, CURLOPT_UPLOAD, 0L);
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(easy, CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
-    curl_easy_setopt(easy, CURLOPT_PREQUOTE, static_cast<curl_slist*>(nullptr));
-    curl_easy_setopt(easy, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK) return;
-    // Only a connection that is still open is taken up (and dropped): no new one starts.
-    curl_socket_t open = CURL_SOCKET_BAD;
-    curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &open);
-    int running = 0;
-    if (open != CURL_SOCKET_BAD) curl_multi_perform(multi, &running);
-    curl_multi_remove_handle(multi, easy);
+    // libcurl keeps the connection in the multi handle's cache, out of reach of its
+    // calls: an easy handle added again no longer tells its socket, and a transfer that
+    // takes the connection up to drop it completes at once and gives it back. Its socket
+    // is shut down instead: libcurl finds the connection dead when the next operation
+    // looks for one, closes it without a word (a QUIT it may still try fails at once),
+    // and that operation logs in on a new one.
+    if (controlSocket == CURL_SOCKET_BAD) return;
+    ::shutdown(controlSocket, SHUT_RDWR);
+    droppedSocket = std::exchange(controlSocket, CURL_SOCKET_BAD);
 }
 
 std::optional<QByteArray> _kqFtpSession::reportedLoginFolder() const {
@@ -277,7 +282,8 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     received = 0;
     errorBuffer[0] = 0;
     begun = !stopsNow();
-    result = begun ? ::transfer(multi, easy, [this] { return stopsNow(); }) : CURLE_ABORTED_BY_CALLBACK;
+    result = begun ? ::transfer(multi, easy, [this] { return stopsNow(); }, controlSocket) : CURLE_ABORTED_BY_CALLBACK;
+    if (leavesAReplyToCome()) dropConnection();
     if (result == CURLE_ABORTED_BY_CALLBACK && stopsNow()) stopped = Stop::endRequested;
     timeouts = result == CURLE_OPERATION_TIMEDOUT ? timeouts + 1 : 0;
     allTimeouts += timeouts > 0;
@@ -287,6 +293,18 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
     reader = nullptr;
     return result;
+}
+
+bool _kqFtpSession::leavesAReplyToCome() const {
+    // libcurl judges the replies to its own commands (PASV, TYPE, CWD, STOR, LIST): one
+    // that does not fit its command may be an earlier command's, and one that announces
+    // another (1xx) where no transfer follows leaves that other to come.
+    if (result == CURLE_FTP_WEIRD_PASV_REPLY || result == CURLE_FTP_WEIRD_227_FORMAT ||
+        result == CURLE_WEIRD_SERVER_REPLY)
+        return true;
+    if (replyCount == 0) return false;
+    const int code = replies[(replyCount - 1) % replies.size()].code;
+    return code < 200 || code >= 600;
 }
 
 int _kqFtpSession::list(const QString& folder, const char* command, _kqFtpListingReader* listingReader,
@@ -386,6 +404,30 @@ std::optional<bool> _kqFtpSession::fileExists(const QString& path, bool evenWhen
     if (asked == CURLE_OK) return true;
     if (asked == CURLE_QUOTE_ERROR && replyCode() == 550) return false;
     return std::nullopt;
+}
+
+std::optional<QString> _kqFtpSession::folderReportedAt(const QString& folder) {
+    // libcurl's own change of folder, which it remembers (a quote command's it would not),
+    // then "PWD", marked to go on when refused, as every command is (see commandLines).
+    startSequence({{"PWD", {}}});
+    curl_slist* pwd = curl_slist_append(nullptr, "*PWD");
+    if (!pwd) return std::nullopt;
+    Transfer into;
+    into.path = folder;
+    into.changesFolder = true;
+    into.noBody = true;
+    into.afterCwd = pwd;
+    perform(into);
+    curl_slist_free_all(pwd);
+    if (result != CURLE_OK || replyCount == 0) {
+        last.endWithoutReply();
+        return std::nullopt;
+    }
+    const Reply& reply = replies[(replyCount - 1) % replies.size()];
+    last.take(reply.code, finalLine(reply.lines));
+    const std::optional<QByteArray> reported = reportedFolder(finalLine(reply.lines));
+    if (!reported || !QUtf8StringView(*reported).isValidUtf8()) return std::nullopt;
+    return QString::fromUtf8(*reported);
 }
 
 int _kqFtpSession::sequence(const std::vector<_kqFtpCommand>& list, bool evenWhenEnding) {
@@ -549,6 +591,12 @@ QString _kqFtpSession::answerWords(int index) const {
     return serverWords(last.answer(index).line);
 }
 
+QString _kqFtpSession::lastReplyWords() const {
+    if (replyCount == 0) return QStringLiteral("no answer");
+    const Reply& reply = replies[(replyCount - 1) % replies.size()];
+    return reply.lines.isEmpty() ? QStringLiteral("no answer") : serverWords(finalLine(reply.lines));
+}
+
 const _kqFtpSession::Reply* _kqFtpSession::lastRefusal() const {
     // The last reply only: a refusal before it (of AUTH TLS, say) is not why the operation
     // failed.
@@ -622,9 +670,15 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
 
 int _kqFtpSession::closeSocketCallback(void* pointer, int socket) {
     auto* session = static_cast<_kqFtpSession*>(pointer);
-    // Under TLS the socket holds records that only libcurl's TLS layer reads.
-    if (session->readsLastWords && !session->encrypted && session->isControlSocket(socket))
-        session->readLastWords(socket);
+    // A dropped connection holds nothing this session reads: what it holds came late.
+    if (socket == session->droppedSocket) {
+        session->droppedSocket = CURL_SOCKET_BAD;
+    } else {
+        if (socket == session->controlSocket) session->controlSocket = CURL_SOCKET_BAD;
+        // Under TLS the socket holds records that only libcurl's TLS layer reads.
+        if (session->readsLastWords && !session->encrypted && session->isControlSocket(socket))
+            session->readLastWords(socket);
+    }
     return ::close(socket);
 }
 

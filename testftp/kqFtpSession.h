@@ -148,6 +148,11 @@ public:
     // Whether a file stands at `path`, asked of the server (SIZE, in binary mode, which
     // some servers require): nothing when its answer does not tell.
     std::optional<bool> fileExists(const QString& path, bool evenWhenEnding = false);
+    // The folder the server reports being in (PWD) once changed to `folder` (a path ending
+    // with "/"), as UTF-8; nothing when it could not change there or reported no folder
+    // in UTF-8. A server that reports the folder it is in by its real path (vsftpd,
+    // pure-ftpd, proftpd) names where a link at `folder` leads, not `folder`.
+    std::optional<QString> folderReportedAt(const QString& folder);
     // The server's reply code to the last operation, or to the command of its sequence
     // that stopped it; 0 when none came.
     long replyCode() const;
@@ -186,6 +191,10 @@ public:
     // The server's words in its answer to command `index` of the last sequence ("550
     // Permission denied"), or "no answer".
     QString answerWords(int index) const;
+    // The server's words in the last reply of the last operation ("226 Transfer done (but
+    // failed to open directory)"), or "no answer": what it said where an operation that
+    // did not fail gave less than it asked for. Never its answer to PASS.
+    QString lastReplyWords() const;
     // Whether the last operation failed because the network is unreachable.
     bool networkUnreachable() const { return isNetworkUnreachable(easy, result); }
     // How many operations in a row, up to the last one, timed out (the server did not
@@ -231,9 +240,13 @@ private:
     // Whether the operation in progress stops now: an end is requested, and it is not
     // one that goes on evenWhenEnding, or its grace has passed.
     bool stopsNow();
-    // Ends the connection without a word to the server: a transfer taken off the multi
-    // handle before it is done leaves libcurl no connection to say QUIT on.
+    // Ends the connection without a word to the server: nothing it still brings is read,
+    // and the next operation makes a new one.
     void dropConnection();
+    // Whether the operation just performed may leave a reply to come on its connection:
+    // libcurl found a reply that does not fit its command, or the last reply announces
+    // another (1xx) or is no reply a command expects (a code outside 100-599).
+    bool leavesAReplyToCome() const;
     static int progressCallback(void* session, int64_t, int64_t, int64_t, int64_t);
     static size_t writeCallback(char* data, size_t size, size_t count, void* session);
     // Every line the server answers on the control connection: the last replies of the
@@ -261,6 +274,10 @@ private:
     EndRequest endRequested;
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
+    // The socket of the control connection the last operation left open, and the one
+    // dropConnection shut down and libcurl has not closed yet; -1 for none.
+    int controlSocket = -1;
+    int droppedSocket = -1;
     char errorBuffer[256] = {};
     int result = 0;
     int timeouts = 0;

@@ -94,7 +94,9 @@ struct _kqFtpCautions {
 // `local`) stays an ordinary entry, and one that two names of its folder could own is left
 // alone. A name like a copy's where the local side holds that name, or in a local path
 // step 1 kept (`keptLocalPaths`), is the user's: an ordinary entry. A folder with a
-// reserved name is reported and left alone. A folder that cannot be listed adds nothing
+// reserved name is reported and left alone. A local dot folder that its folder's listing
+// does not show (a server that hides dot files) is listed as a folder where the server,
+// changed into it, names that very folder. A folder that cannot be listed adds nothing
 // and is counted. False when the transfers stopped.
 bool scanServerFolder(const _kqFtpConnected& server, const _kqFtpListingClock& clock, const _kqFtpEntryList& local,
                       const std::vector<QString>& keptLocalPaths, bool mends, _kqFtpSession& session,
@@ -110,8 +112,10 @@ using _kqFtpFoldersInOtherCase = QHash<QString, QString>;
 // with the paths step 1 gave: what stays in `remote` is to be deleted, what stays in
 // `local` to be uploaded. Compares names as the server does: on a server that finds
 // names whatever their case, of two local names it cannot tell apart the second is
-// refused (with what lies below it), and a name changed in case is uploaded again.
-// Asks the server what its listings leave open (kqFtpCompare.h: a time known to the
+// refused (with what lies below it), and a name changed in case is uploaded again; a
+// local name that holds a character the server's names cannot hold (Windows rules:
+// forbiddenCharacter) is refused (with what lies below it), and its path kept as step
+// 1's are. Asks the server what its listings leave open (kqFtpCompare.h: a time known to the
 // minute, a dot file no listing shows). Logs the plan with the time since `startTime`.
 // False when the run was aborted or the server stopped answering.
 bool compareLists(const _kqFtpSettings& settings, const _kqFtpConnected& server,

@@ -19,7 +19,9 @@ Settings that servers people run have: --login-folder PATH starts every session 
 below ROOT (a server without chroot, whose login folder is the account's home),
 --refuse-overwrites refuses to store or rename onto an existing file (proftpd's
 AllowOverwrite off), --hide-dot-files lists no name that begins with "." (proftpd's
-HideFiles, pure-ftpd), --refuse-dot-names refuses to store, rename to or create a name
+HideFiles, pure-ftpd), --real-pwd names the folder a session is in by its real path (PWD),
+as vsftpd, pure-ftpd and proftpd do (a link changed into is named by where it leads),
+--refuse-dot-names refuses to store, rename to or create a name
 that begins with "." and --refuse-names REGEX one that matches REGEX, --quota BYTES
 answers 552 once the files below ROOT would pass BYTES (the upload is cut there).
 And faults: --stall-after-renames N answers nothing more once the Nth rename is done,
@@ -40,11 +42,15 @@ pure-ftpd does), --refuse-dot-names then refuses RNFR of a dot name too; --new-f
 MODE gives every file a STOR creates that mode (octal, as a server with umask 077 gives
 0600), --refuse-site-chmod answers SITE CHMOD with 500; --answer-rnto REPLY answers every
 RNTO with REPLY (a preliminary "150", an intermediate "350", a code outside 100-599)
-after doing the rename, or without doing it with --rnto-undone.
+after doing the rename, or without doing it with --rnto-undone; --late-rnto-answer SECONDS
+then sends the real answer ("250 Renaming ok.") that many seconds after it, before it reads
+the next command (a client that kept the connection reads it as that command's).
 
 --windows-rules names files as Windows servers (IIS) do: a name is found whatever its
 case and with the dots and blanks it ends with dropped, a file stored over another keeps
-the other's name, and a rename onto another file is refused (one in case only is done).
+the other's name, a rename onto another file is refused (one in case only is done), and a
+path that holds a character Windows forbids in names (:*?"<>|) is refused whatever the
+command.
 --refuse-commands VERBS answers 502 to each of the comma-separated verbs (MDTM, MLST: a
 server that tells no time to the second).
 """
@@ -80,6 +86,7 @@ parser.add_argument("--login-folder", default="/")
 parser.add_argument("--refuse-overwrites", action="store_true")
 parser.add_argument("--hide-dot-files", action="store_true")
 parser.add_argument("--refuse-dot-names", action="store_true")
+parser.add_argument("--real-pwd", action="store_true")
 parser.add_argument("--refuse-names")
 parser.add_argument("--quota", type=int, default=0)
 parser.add_argument("--stall-after-renames", type=int, default=0)
@@ -95,6 +102,7 @@ parser.add_argument("--new-file-mode", type=lambda text: int(text, 8))
 parser.add_argument("--refuse-site-chmod", action="store_true")
 parser.add_argument("--answer-rnto")
 parser.add_argument("--rnto-undone", action="store_true")
+parser.add_argument("--late-rnto-answer", type=float)
 parser.add_argument("--windows-rules", action="store_true")
 parser.add_argument("--refuse-commands", default="")
 parser.add_argument("--log")
@@ -250,6 +258,9 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         if cmd in refused_commands:
             self.respond("502 Command not implemented.")
             return
+        if options.windows_rules and cmd not in ("USER", "PASS") and re.search(r'[:*?"<>|]', arg):
+            self.respond("550 The filename, directory name, or volume label syntax is incorrect.")
+            return
         if cmd in refused_path_commands and "/" in arg:
             self.respond("550 Paths refused: a name in the current folder, please.")
             return
@@ -288,6 +299,13 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         if created and options.new_file_mode is not None and self.fs.lexists(file):
             os.chmod(file, options.new_file_mode)
         return stored
+
+    def ftp_PWD(self, line):
+        if not options.real_pwd:
+            return super().ftp_PWD(line)
+        real = os.path.realpath(self.fs.ftp2fs(self.fs.cwd))
+        folder = "/" + os.path.relpath(real, os.path.realpath(self.fs.root)).replace(os.sep, "/")
+        self.respond('257 "%s" is the current directory.' % os.path.normpath(folder).replace('"', '""'))
 
     def ftp_SITE_CHMOD(self, path, mode):
         if options.refuse_site_chmod:
@@ -331,6 +349,9 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
                 self.fs.rename(self._rnfr, path)
             self._rnfr = None
             self.respond(options.answer_rnto)
+            if options.late_rnto_answer is not None:
+                time.sleep(options.late_rnto_answer)
+                self.respond("250 Renaming ok.")
             return
         Handler.renames += 1
         if Handler.renames == options.lose_rename_answer:

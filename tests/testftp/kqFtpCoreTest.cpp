@@ -7,6 +7,7 @@
 #include "kqFtpCopyNames.h"
 #include "kqFtpLocalFilter.h"
 #include "kqFtpNames.h"
+#include "kqFtpReplies.h"
 #include "kqFtpServerRules.h"
 #include "kqFtpSession.h"
 #include "kqFtpSettings.h"
@@ -868,6 +869,29 @@ TEST(FtpServerRules, ReadsWhatTheServerTells) {
                              "to the second (MDTM)"));
     EXPECT_EQ(serverRulesText(exact), QStringLiteral("FTP server rules; names compared as they are (no answer to SIZE, MDTM or "
                                                      "MLST tells how the server finds them), times to the minute (LIST)"));
+}
+
+// The folder a reply to PWD names, and the characters a server with Windows rules forbids.
+TEST(FtpServerRules, ReadsTheFolderAReplyNamesAndWhatWindowsNamesCannotHold) {
+    const struct {
+        const char* line;
+        std::optional<QByteArray> folder;
+    } replies[] = {
+        {"257 \"/site/.well-known\" is the current directory", QByteArray("/site/.well-known")},
+        {"257 \"/site/a\"\"b\"\"\"", QByteArray("/site/a\"b\"")},
+        {"257 \"\"", QByteArray()},
+        {"257 \"/site/cut", std::nullopt},
+        {"257 /site/unquoted", std::nullopt},
+        {"250 \"/site/x\"", std::nullopt},
+        {"257-\"/site/x\"", std::nullopt},
+    };
+    for (const auto& r : replies) EXPECT_EQ(reportedFolder(r.line), r.folder) << r.line;
+
+    const _kqFtpServerRules windows{true, true, true, "MDTM", 0}, foldsOnly{true, true, false, "MDTM", 0};
+    for (const char c : std::string_view(kqFtpWindowsForbidden))
+        EXPECT_EQ(forbiddenCharacter(windows, QStringLiteral("a%1b.htm").arg(QLatin1Char(c))), QChar(QLatin1Char(c))) << c;
+    EXPECT_EQ(forbiddenCharacter(windows, u"a&b (1) [x] #.htm"), std::nullopt);
+    EXPECT_EQ(forbiddenCharacter(foldsOnly, u"a:b.htm"), std::nullopt);
 }
 
 TEST(FtpLocalFilter, TakesWhatTheSwitchesSelect) {

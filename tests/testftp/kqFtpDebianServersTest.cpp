@@ -119,6 +119,47 @@ TEST_F(FtpDebianServers, AServerThatRenamesNothingGetsItsPages) {
     for (const QString& page : replaced) EXPECT_EQ(modeOf(page), 0644) << page.toStdString();
 }
 
+// vsftpd answers the listing of a folder it cannot open as one that went well: the probe
+// stored there is not listed, and the run ends at step 2, before anything is deleted or
+// uploaded, with the server's words.
+TEST_F(FtpDebianServers, AFolderVsftpdCannotOpenEndsTheRunWithItsWords) {
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+    writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
+    ASSERT_EQ(::chmod(QFile::encodeName(site).constData(), 0333), 0);  // passed and written, not read
+    MirrorRun run;
+    runAgainst(run, QStringLiteral("vsftpd"), {});
+    ::chmod(QFile::encodeName(site).constData(), 0755);
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(run.results.size(), 1);
+    EXPECT_EQ(run.results[0].endedAtStep, 2) << run.allText().toStdString();
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to get ftpTimer time from ftp; /site/ftptimer is not in the "
+                                                   "listing of /site/; the server says 226 Transfer done (but failed to "
+                                                   "open directory)!")),
+              1)
+        << run.allText().toStdString();
+    EXPECT_EQ(readTreeWithoutProbe(site), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                                    {QStringLiteral("job1/index.htm"), "old page"}}));
+}
+
+// vsftpd hiding dot names from its listings (hide_file): a dot folder it holds is found by
+// its name (vsftpd, changed into it, names it) and mirrored like any folder, run after run.
+TEST_F(FtpDebianServers, AHiddenDotFolderIsMirroredRunAfterRun) {
+    writeTreeFile(local, QStringLiteral("_layout/.well-known/token.css"), "new token");
+    writeTreeFile(site, QStringLiteral("_layout/.well-known/token.css"), "old token");
+    for (const char* planned : {"0 files to delete (0 kB ); 1 files to copy (0 kB )",
+                                "0 files to delete (0 kB ); 0 files to copy (0 kB )"}) {
+        SCOPED_TRACE(planned);
+        MirrorRun run;
+        runAgainst(run, QStringLiteral("vsftpd"), {QStringLiteral("hide_file={.*}")});
+        if (IsSkipped() || HasFatalFailure()) return;
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_TRUE(run.logged(QStringLiteral("   1 dot folders found on FTP by their names (CWD, PWD): no listing shows them")))
+            << run.allText().toStdString();
+        EXPECT_TRUE(run.logged(QLatin1StringView(planned))) << run.allText().toStdString();
+        EXPECT_EQ(readTreeWithoutProbe(site).value(QStringLiteral("_layout/.well-known/token.css")), "new token");
+    }
+}
+
 // pure-ftpd tells times to the second (MDTM) and names apart by their case: a page
 // written half a minute before a run is not sent again by the next.
 TEST_F(FtpDebianServers, PureFtpdTellsTimesToTheSecond) {

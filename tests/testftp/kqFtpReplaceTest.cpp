@@ -402,6 +402,48 @@ TEST_F(FtpReplace, AnAnswerThatDoesNotConfirmIsCheckedWithTheServer) {
         }
 }
 
+// A server that answers a RNTO with a preliminary "150" and the real "250" half a second
+// later, before it reads another command: the connection the late answer comes on is
+// dropped, so that no reply is read as another command's. The check that follows goes on
+// a new login (the server's own log shows one for each such answer), and the run says
+// nothing about the whole server. Where the server will not rename onto a file, the old
+// copy goes aside, its rename is unclear too, and the page is put back whole.
+TEST_F(FtpReplace, ALateAnswerIsNeverReadAsAnotherCommands) {
+    const QStringList pages{QStringLiteral("job1/index.htm"), QStringLiteral("job1/a.htm"), QStringLiteral("job1/b.htm"),
+                            QStringLiteral("job2/c.htm")};
+    const struct {
+        QStringList flavour;
+        const char* landed;  // what each page holds after the run
+        int unclearPerPage;  // RNTOs answered "150"
+        int failedPerPage;
+    } cases[] = {
+        {{}, "new ", 1, 0},
+        // The old copy aside (unclear: it is put back), the put-back (unclear: checked).
+        {{QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing")}, "old ", 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flavour.join(u' ').toStdString());
+        clear();
+        for (const QString& page : pages) {
+            writeTreeFile(local, page, "new " + page.toLatin1());
+            writeTreeFile(site, page, "old " + page.toLatin1());
+        }
+        MirrorRun run;
+        ASSERT_TRUE(runAgainst(run, c.flavour + QStringList{QStringLiteral("--answer-rnto"), QStringLiteral("150 Opening."),
+                                                            QStringLiteral("--late-rnto-answer"), QStringLiteral("0.5")}));
+        QMap<QString, QByteArray> expected{{QStringLiteral("job1"), "<dir>"}, {QStringLiteral("job2"), "<dir>"}};
+        for (const QString& page : pages) expected.insert(page, c.landed + page.toLatin1());
+        EXPECT_EQ(serverTree(), expected) << run.allText().toStdString();
+        EXPECT_EQ(run.mirror.failedCount(), c.failedPerPage * pages.size()) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refuses")), 0) << run.allText().toStdString();
+        const QList<ServerCommand> sent = commands();
+        const auto logins = std::count_if(sent.cbegin(), sent.cend(), [](const ServerCommand& command) {
+            return command.command == u"USER";
+        });
+        EXPECT_EQ(logins, 1 + c.unclearPerPage * pages.size()) << run.allText().toStdString();
+    }
+}
+
 // An emulation changes nothing on the server but the clock probe: it lists what a real
 // run would mend (an old copy to put back, a backup to put back over its page, an
 // unfinished upload to remove), and the real run after it mends it.

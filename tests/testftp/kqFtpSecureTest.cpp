@@ -298,6 +298,29 @@ TEST_F(FtpSecure, AStoreTheServerFailsIsShownWithItsWordsAndLeavesNoNewCopy) {
         << run.allText().toStdString();
 }
 
+// An unclear answer drops the encrypted connection as it drops a plain one: a RNTO
+// answered "150" and then "250" half a second later costs a login, and every page lands.
+TEST_F(FtpSecure, AnUnclearAnswerDropsTheEncryptedConnectionToo) {
+    writeSite(2);
+    for (const char* page : {"job1/index.htm", "job2/index.htm"}) writeTreeFile(site, QLatin1StringView(page), "old");
+    const FtpTestServer server(remote, {QStringLiteral("--log"), commandLog, QStringLiteral("--tls"), certificates.trusted.both,
+                                        QStringLiteral("--tls-required"), QStringLiteral("--answer-rnto"),
+                                        QStringLiteral("150 Opening."), QStringLiteral("--late-rnto-answer"),
+                                        QStringLiteral("0.5")});
+    ASSERT_TRUE(server.isListening());
+    MirrorRun run;
+    run.run(mirrorSettings(server, local), false);
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(readTreeWithoutProbe(site).value(QStringLiteral("job2/index.htm")), "job page 2");
+    int logins = 0, renames = 0;
+    for (const ServerCommand& command : readCommandLog(commandLog)) {
+        logins += command.command == u"USER";
+        renames += command.command == u"RNTO";
+    }
+    EXPECT_GT(renames, 2);
+    EXPECT_EQ(logins, 1 + renames) << run.allText().toStdString();
+}
+
 // sftp://, and any other scheme than ftp:// and ftps://, is refused at step 0, before a
 // connection: nothing reaches the server named. Neither does libcurl take any such URL
 // from the session.

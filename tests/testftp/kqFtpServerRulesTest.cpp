@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 
@@ -146,6 +147,40 @@ TEST_F(FtpServerRules, NamesEndingInADotOrABlankAreRefusedOnBothSides) {
     }
 }
 
+// Names that hold a character Windows forbids (:*?"<>|) cannot be made on a server with
+// Windows rules: once its rules are learnt such a local name is refused and counted once,
+// a folder with what it holds, and nothing naming it is sent, run after run. A server with
+// other rules takes them.
+TEST_F(FtpServerRules, NamesWindowsForbidsAreRefusedBeforeAnythingIsSent) {
+    const QStringList forbidden{QStringLiteral("job1/a:b.htm"), QStringLiteral("job1/what?.htm"),
+                                QStringLiteral("x|y/p.htm")};
+    for (const QString& path : forbidden) writeTreeFile(local, path, "forbidden");
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "page");
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        QFile::remove(commandLog);
+        MirrorRun run;
+        runAgainst(run, windowsRules);
+        EXPECT_EQ(run.mirror.failedCount(), 3) << run.allText().toStdString();
+        for (const auto& [name, character] : {std::pair{"job1/a:b.htm", ':'}, {"job1/what?.htm", '?'}, {"x|y", '|'}})
+            EXPECT_EQ(run.linesStartingWith(QStringLiteral("Local name refused; %1/%2; the FTP server's names cannot hold "
+                                                           "\"%3\" (it follows Windows rules)!")
+                                                .arg(local, QLatin1StringView(name), QChar(character))),
+                      1)
+                << name << '\n' << run.allText().toStdString();
+        for (const QString& line : commandLines())
+            EXPECT_TRUE(line.startsWith(u"PASS ") || !line.contains(QRegularExpression(QStringLiteral("[:*?\"<>|]"))))
+                << line.toStdString();
+        EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                          {QStringLiteral("job1/index.htm"), "page"}}));
+    }
+
+    MirrorRun other;
+    runAgainst(other, {});
+    EXPECT_EQ(other.mirror.failedCount(), 0) << other.allText().toStdString();
+    for (const QString& path : forbidden) EXPECT_EQ(serverTree().value(path), "forbidden") << path.toStdString();
+}
+
 // A local page named like a copy of a replacement in another case would be that copy on
 // such a server, and the next replacement of its page would take it: it is refused as a
 // name reserved for the copies.
@@ -166,21 +201,49 @@ TEST_F(FtpServerRules, CopyNamesInAnotherCaseAreReservedToo) {
 }
 
 // A server that hides dot files from every listing: a local dot file that its folder's
-// listing does not show is asked for (SIZE, MDTM), and the second run copies nothing.
+// listing does not show is asked for (SIZE, MDTM), a local dot folder is found by its name
+// (the server changes into it and names it) and listed, and the second run copies nothing.
 TEST_F(FtpServerRules, ADotFileThatTheServerHidesIsAskedForNotSentAgain) {
     writeTreeFile(local, QStringLiteral(".htaccess"), "top rules");
     writeTreeFile(local, QStringLiteral("_layout/.htaccess"), "layout rules");
     writeTreeFile(local, QStringLiteral("_layout/style.css"), "style");
+    writeTreeFile(local, QStringLiteral("_layout/.well-known/token.css"), "token");
     MirrorRun run;
     runAgainst(run, {QStringLiteral("--hide-dot-files")});
     EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
     EXPECT_EQ(serverTree().value(QStringLiteral("_layout/.htaccess")), "layout rules");
+    EXPECT_EQ(serverTree().value(QStringLiteral("_layout/.well-known/token.css")), "token");
 
     runAgainst(run, {QStringLiteral("--hide-dot-files")});
     EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
     EXPECT_TRUE(run.logged(QStringLiteral("   2 local dot files asked for on FTP (SIZE, MDTM): no listing shows them")))
         << run.allText().toStdString();
+    EXPECT_TRUE(run.logged(QStringLiteral("   1 dot folders found on FTP by their names (CWD, PWD): no listing shows them")))
+        << run.allText().toStdString();
     EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+}
+
+// A dot name the listing does not show may be a link: a server that names the folder it is
+// in by its real path names where the link leads, and nothing goes through it, run after
+// run (its creation and its uploads counted, as for any folder whose creation failed).
+TEST_F(FtpServerRules, AHiddenDotNameThatIsALinkIsNotWrittenThrough) {
+    writeTreeFile(local, QStringLiteral("_layout/.config/x.css"), "config");
+    writeTreeFile(remote, QStringLiteral("elsewhere/kept.css"), "kept");
+    ASSERT_TRUE(QDir().mkpath(site + QStringLiteral("/_layout")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../../elsewhere"), site + QStringLiteral("/_layout/.config")));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        MirrorRun run;
+        runAgainst(run, {QStringLiteral("--hide-dot-files"), QStringLiteral("--real-pwd")});
+        EXPECT_EQ(run.mirror.failedCount(), 2) << run.allText().toStdString();  // MKD, and the upload
+        EXPECT_FALSE(run.logged(QStringLiteral("dot folders found on FTP"))) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("1 uploads into /site/_layout/.config/ not tried: the folder could "
+                                                       "not be created")),
+                  1)
+            << run.allText().toStdString();
+        EXPECT_EQ(readTree(remote + QStringLiteral("/elsewhere")),
+                  (QMap<QString, QByteArray>{{QStringLiteral("kept.css"), "kept"}}));
+    }
 }
 
 // Each message says what happened, to which file or folder, with the server's own words.
