@@ -133,7 +133,6 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings, bool askForTls) {
     last = _kqFtpReplySequence();
     endSeen.invalidate();
     timeouts = allTimeouts = 0;
-    askedForPassword = false;
     encrypted = serverScheme(settings.fServer) == QLatin1StringView("ftps");
     tlsWatch = {};
     tls13Refusals = Tls13Refusals::none;
@@ -652,7 +651,6 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
     wipe(kept.lines);  // a server may echo anything
     kept = {*code, std::exchange(replyLines, {})};
     ++replyCount;
-    if (*code == 331) askedForPassword = true;
     if (*code == replyTlsAccepted) encrypted = true;
     if (transferEnded) {
         // The replies to the commands that follow a store, as they come: where one stops

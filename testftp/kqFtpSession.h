@@ -168,9 +168,6 @@ public:
     // The server's reply to a store that its space cannot take.
     static constexpr long replyStorageExceeded = 552;
 
-    // Whether the server asked for the password (331) since the connection opened: then
-    // libcurl sent it.
-    bool passwordSent() const { return askedForPassword; }
     // Whether the control connection is encrypted: ftps://, or the server took AUTH TLS
     // (234) since the connection opened.
     bool isEncrypted() const { return encrypted; }
@@ -307,7 +304,6 @@ private:
     bool transferEnded = false; // it came: what follows answers the commands after the transfer
     bool afterPreliminary = false;  // a preliminary reply (150) came: the next ends the transfer
     QByteArray replyLines;      // the lines so far of the reply in progress (none of the answer to PASS)
-    bool askedForPassword = false;  // see passwordSent
     bool encrypted = false;     // the control connection is under TLS (ftps://, or AUTH TLS taken)
     _kqFtpTlsWatch tlsWatch;    // see tls
     // See goOnOverANewConnection.
