@@ -135,7 +135,6 @@ QStringList passwordCommands(const QString& commandLog) {
     return received;
 }
 
-
 // How a server offers TLS.
 enum class Tls { offered, required, implicit };
 
@@ -363,9 +362,10 @@ TEST_F(FtpSecure, ARefusedDataConnectionUnderTls13GoesOnWithTls12) {
     EXPECT_EQ(readTreeWithoutProbe(site), readTreeWithoutProbe(local)) << run.allText().toStdString();
     EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refused a data connection under TLS 1.3")), 1)
         << run.allText().toStdString();
-    EXPECT_TRUE(run.logged(QStringLiteral(
-        "The FTP server refused a data connection under TLS 1.3 (server did not report OK, got 522; the server says "
-        "522 SSL connection failed: session reuse required): the run goes on over a new connection with TLS 1.2!")))
+    // libcurl's own words depend on when the data connection closed ("server did not report
+    // OK, got 522", "Send failure: Broken pipe").
+    EXPECT_TRUE(run.logged(QStringLiteral("; the server says 522 SSL connection failed: session reuse required): the "
+                                          "run goes on over a new connection with TLS 1.2!")))
         << run.allText().toStdString();
     EXPECT_EQ(passwordCommands(commandLog).size(), 2);
     EXPECT_FALSE(relay.sent().contains(password));
