@@ -174,11 +174,7 @@ QString certificateAdvice(const _kqFtpTlsWatch& tls) {
 QString certificateFailure(const _kqFtpSession& session) {
     const _kqFtpTlsWatch& tls = session.tls();
     QString why = QStringLiteral("the server's certificate could not be verified: ") + session.errorText();
-    if (!tls.noCertificate()) {
-        QStringList shown{shownName(tls.subject)};
-        for (const QString& name : tls.names) shown << shownName(name);
-        why += QStringLiteral("; certificate %1, SHA-256 %2").arg(shown.join(QLatin1StringView(", ")), tls.sha256);
-    }
+    if (!tls.noCertificate()) why += QStringLiteral("; certificate ") + kqFtpShownCertificate(tls);
     return why + QStringLiteral("; ") + certificateAdvice(tls);
 }
 

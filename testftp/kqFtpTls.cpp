@@ -1,5 +1,7 @@
 #include "kqFtpTls.h"
 
+#include "kqFtpNames.h"
+
 #include <curl/curl.h>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -81,13 +83,7 @@ int noteVerification(int verified, X509_STORE_CTX* store) {
         const int error = X509_STORE_CTX_get_error(store);
         watch->outOfDate |= error == X509_V_ERR_CERT_HAS_EXPIRED || error == X509_V_ERR_CERT_NOT_YET_VALID;
     }
-    X509* server = X509_STORE_CTX_get0_cert(store);
-    if (!server) return verified;
-    const QString fingerprint = fingerprintOf(server);
-    if (fingerprint == watch->sha256) return verified;
-    watch->sha256 = fingerprint;
-    watch->subject = subjectOf(server);
-    watch->names = namesOf(server);
+    if (X509* server = X509_STORE_CTX_get0_cert(store)) kqFtpNoteCertificate(*watch, server);
     return verified;
 }
 
@@ -99,6 +95,21 @@ void noteHandshake(const SSL* ssl, int where, int) {
 }
 
 }  // namespace
+
+void kqFtpNoteCertificate(_kqFtpTlsWatch& watch, X509* certificate) {
+    const QString fingerprint = fingerprintOf(certificate);
+    if (fingerprint == watch.sha256) return;  // OpenSSL asks once for each certificate of the chain
+    watch.sha256 = fingerprint;
+    watch.subject = subjectOf(certificate);
+    watch.names = namesOf(certificate);
+}
+
+QString kqFtpShownCertificate(const _kqFtpTlsWatch& watch) {
+    if (watch.noCertificate()) return {};
+    QStringList shown{shownName(watch.subject)};
+    for (const QString& name : watch.names) shown << shownName(name);
+    return shown.join(QLatin1StringView(", ")) + QStringLiteral(", SHA-256 ") + watch.sha256;
+}
 
 int kqFtpWatchTls(void*, void* sslContext, void* watch) {
     auto* context = static_cast<SSL_CTX*>(sslContext);

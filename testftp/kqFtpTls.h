@@ -30,6 +30,15 @@ struct _kqFtpTlsWatch {
     static constexpr int maxTextBytes = 256;
 };
 
+struct x509_st;  // OpenSSL's X509
+
+// Notes a server's certificate (its subject, names and fingerprint) in `watch`.
+void kqFtpNoteCertificate(_kqFtpTlsWatch& watch, x509_st* certificate);
+// The certificate as a log line shows it, made of what a server sent but escaped and
+// bounded: "CN=kqtestFtp test server, IP:127.0.0.1, SHA-256 3A:5F:...". Empty when none
+// was seen.
+QString kqFtpShownCertificate(const _kqFtpTlsWatch& watch);
+
 // libcurl's CURLOPT_SSL_CTX_FUNCTION (OpenSSL only): watches the handshakes of the
 // connection whose context `sslContext` is for `watch` (a _kqFtpTlsWatch). Verification
 // stays as libcurl set it.
