@@ -32,7 +32,7 @@ then REPLY without taking its data (as vsftpd does when the data connection's TL
 Encryption: --tls PEM (a certificate and its key) offers TLS (AUTH TLS) with that
 certificate, --tls-required refuses a login and data connections without it, --implicit-tls
 speaks TLS from the connection's start (ftps://), --tls-only 1.2|1.3 speaks that version
-alone, and --refuse-tls13-data answers every listing and upload whose control connection
+alone, --require-client-certificate ends a handshake whose client shows no certificate, and --refuse-tls13-data answers every listing and upload whose control connection
 is under TLS 1.3 with "150" and then "522 SSL connection failed: session reuse required"
 (as vsftpd does now and then to libcurl's data connections under TLS 1.3).
 
@@ -97,6 +97,7 @@ parser.add_argument("--tls-required", action="store_true")
 parser.add_argument("--implicit-tls", action="store_true")
 parser.add_argument("--tls-only", choices=["1.2", "1.3"])
 parser.add_argument("--refuse-tls13-data", action="store_true")
+parser.add_argument("--require-client-certificate", action="store_true")
 parser.add_argument("--rename-refusal", default="550 Renaming refused.")
 parser.add_argument("--keep-pending-rename", action="store_true")
 parser.add_argument("--new-file-mode", type=lambda text: int(text, 8))
@@ -387,6 +388,8 @@ if options.tls:
     # Data connections take up the control connection's TLS session, as clients do
     # (OpenSSL refuses a session taken up without a context for it).
     Handler.get_ssl_context().set_session_id(b"kqtestFtp")
+    if options.require_client_certificate:
+        Handler.get_ssl_context().set_verify(SSL.VERIFY_PEER | SSL.VERIFY_FAIL_IF_NO_PEER_CERT, lambda *_: True)
     if options.tls_only:
         version = {"1.2": SSL.TLS1_2_VERSION, "1.3": SSL.TLS1_3_VERSION}[options.tls_only]
         Handler.get_ssl_context().set_min_proto_version(version)

@@ -291,21 +291,35 @@ TEST_F(FtpSecure, VsftpdGetsThePasswordEncryptedAndVerifiedOrNotAtAll) {
 
 // A server that refuses AUTH TLS gets the login in clear, said once; a machine in the
 // middle that takes AUTH TLS and then speaks plain text, or closes, gets nothing of the
-// login: the run ends at step 2 with why.
+// login, nor does a server that asks for a client certificate: the run ends at step 2 with
+// why.
 TEST_F(FtpSecure, OnlyAServerThatRefusesTlsGetsALoginInClear) {
     const struct {
         const char* name;
+        QStringList serverFlavour;
         const char* answerAuthTls;  // the relay's, null for a plain relay
         bool passwordInClear;
         const char* said;  // %1 the port
     } cases[] = {
-        {"no TLS", nullptr, true, "ftp://127.0.0.1:%1; the server offers no encryption; the login goes unencrypted!"},
-        {"AUTH TLS taken, then plain text", "plain", false,
+        {"no TLS", {}, nullptr, true, "ftp://127.0.0.1:%1; the server offers no encryption; the login goes unencrypted!"},
+        {"AUTH TLS taken, then plain text", {}, "plain", false,
          "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   the encrypted connection could "
          "not be made: "},
-        {"AUTH TLS taken, then the connection closed", "close", false,
+        {"AUTH TLS taken, then the connection closed", {}, "close", false,
          "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   the encrypted connection could "
          "not be made: "},
+        {"a client certificate asked for under TLS 1.2",
+         {QStringLiteral("--tls"), certificates.trusted.both, QStringLiteral("--tls-only"), QStringLiteral("1.2"),
+          QStringLiteral("--require-client-certificate")},
+         nullptr, false,
+         "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   the encrypted connection could "
+         "not be made: "},
+        // The handshake ends on the client's side first: the server's refusal comes as the
+        // answer to the encrypted USER.
+        {"a client certificate asked for under TLS 1.3",
+         {QStringLiteral("--tls"), certificates.trusted.both, QStringLiteral("--tls-only"), QStringLiteral("1.3"),
+          QStringLiteral("--require-client-certificate")},
+         nullptr, false, "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   OpenSSL SSL_read: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,7 +327,7 @@ TEST_F(FtpSecure, OnlyAServerThatRefusesTlsGetsALoginInClear) {
         QFile::remove(captureFile);
         QFile::remove(commandLog);
         const QMap<QString, QByteArray> before = readTree(site);
-        const FtpTestServer server(remote, {QStringLiteral("--log"), commandLog});
+        const FtpTestServer server(remote, QStringList{QStringLiteral("--log"), commandLog} + c.serverFlavour);
         ASSERT_TRUE(server.isListening());
         QStringList relayFlavour{QStringLiteral("--to"), QString::number(server.serverPort())};
         if (c.answerAuthTls) relayFlavour << QStringLiteral("--answer-auth-tls") << QLatin1StringView(c.answerAuthTls);
