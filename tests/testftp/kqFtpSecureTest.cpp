@@ -394,15 +394,20 @@ TEST_F(FtpSecure, NothingGoesInClearAfterAnEncryptedLogin) {
                                  {QStringLiteral("--tls"), certificates.trusted.both, QStringLiteral("--refuse-commands"),
                                   QStringLiteral("PROT")});
     ASSERT_TRUE(server.isListening());
+    const CapturedServer relay(captureFile, server.port());
+    ASSERT_TRUE(relay.server().isListening());
     MirrorRun run;
-    run.run(mirrorSettings(server.server, local), false);
+    run.run(settingsThrough(relay, ""), false);
     EXPECT_EQ(run.results.first().endedAtStep, 2);
     EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   "
                                                    "the server refuses encrypted data connections (PROT P), and nothing "
                                                    "goes in clear after an encrypted login: ")
-                                        .arg(server.port())),
+                                        .arg(relay.server().serverPort())),
               1)
         << run.allText().toStdString();
+    // The password went encrypted to the verified server.
+    EXPECT_FALSE(relay.sent().contains(password));
+    EXPECT_TRUE(server.passwordReached());
     QStringList received;
     for (const ServerCommand& command : readCommandLog(commandLog)) received << command.command;
     EXPECT_TRUE(received.contains(QStringLiteral("PROT"))) << received.join(u' ').toStdString();
