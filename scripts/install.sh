@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config
-  qt6-base-dev zlib1g-dev libcurl4-openssl-dev libacl1-dev
+  qt6-base-dev zlib1g-dev libcurl4-openssl-dev libssl-dev libacl1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
   nodejs npm node-typescript
   python3 python3-pyftpdlib python3-openssl python3-pil python3-numpy python3-openimageio lftp

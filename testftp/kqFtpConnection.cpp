@@ -136,23 +136,6 @@ std::optional<QString> folderBelowLogin(const _kqFtpSettings& settings, _kqFtpSe
     return login + settings.fPath.sliced(1);
 }
 
-// Why an encrypted connection failed before the login, for the TLS failures after which
-// an ftp:// login may go without it; null for every other result.
-const char* tlsFailure(int result) {
-    switch (result) {
-    case CURLE_PEER_FAILED_VERIFICATION: return "the server's certificate could not be verified";
-    case CURLE_SSL_CONNECT_ERROR: return "the encrypted connection could not be made";
-    default: return nullptr;
-    }
-}
-
-// What a user does about a certificate that could not be verified.
-QString trustAdvice() {
-    return QStringLiteral("the server's certificate must be trusted, in the system's certificate store or in the file "
-                          "%1 names")
-        .arg(QLatin1StringView(_kqFtpSession::caFileVariable));
-}
-
 // The first operation of the connection: login, "SYST" and the listing of the target
 // folder, below the login folder.
 int firstListing(const _kqFtpSettings& settings, bool trace, bool askForTls, _kqFtpSession& session) {
@@ -174,39 +157,77 @@ QString folderTried(const _kqFtpSettings& settings, int result, const _kqFtpSess
     return shownName(targetFolder(reported) + settings.fPath.sliced(1)) + QStringLiteral("; ");
 }
 
-// Opens the connection and logs in, encrypted where the server offers TLS. When it
-// agreed to TLS but the encrypted connection failed (its certificate could not be
-// verified), the password has not gone out: an ftp:// login goes again without TLS,
-// said once, and a server that refuses it before the password requires encryption.
+// What to do about a certificate that could not be verified: trust it; where it was
+// trusted but is for another name than fServer's, write that name there; where it is out
+// of date, have it renewed.
+QString certificateAdvice(const _kqFtpTlsWatch& tls) {
+    if (tls.outOfDate)
+        return QStringLiteral("the server needs a certificate that is valid now (or the clocks are wrong)");
+    if (!tls.noCertificate() && !tls.chainRefused) {
+        QStringList names;
+        for (const QString& name : tls.names)
+            if (name.startsWith(QLatin1StringView("DNS:"))) names << shownName(QStringView(name).sliced(4));
+        if (!names.isEmpty())
+            return QStringLiteral("write the name it is for in fServer: %1").arg(names.join(QLatin1StringView(", ")));
+    }
+    return QStringLiteral("trust it in the system's certificate store or in the file %1 names")
+        .arg(QLatin1StringView(_kqFtpSession::caFileVariable));
+}
+
+// Why the server's certificate could not be verified, what it was (its subject, names and
+// SHA-256 fingerprint) and what to do.
+QString certificateFailure(const _kqFtpSession& session) {
+    const _kqFtpTlsWatch& tls = session.tls();
+    QString why = QStringLiteral("the server's certificate could not be verified: ") + session.errorText();
+    if (!tls.noCertificate()) why += QStringLiteral("; certificate ") + kqFtpShownCertificate(tls);
+    return why + QStringLiteral("; ") + certificateAdvice(tls);
+}
+
+// Why the first operation failed, with what to do where the run can tell: a certificate
+// or a handshake that failed, a server that refuses encrypted data after an encrypted
+// login, and a scheme that does not fit the port.
+QString whyNotConnected(const _kqFtpSettings& settings, int result, const _kqFtpSession& session) {
+    const QString scheme = serverScheme(settings.fServer);
+    if (result == CURLE_PEER_FAILED_VERIFICATION) return certificateFailure(session);
+    if (kqFtpIsHandshakeFailure(result)) {
+        QString why = QStringLiteral("the encrypted connection could not be made: ") + session.errorText();
+        // OpenSSL's words for a first answer that is no TLS record: a greeting in plain text.
+        if (scheme == QLatin1StringView("ftps") && session.errorText().contains(QLatin1StringView("wrong version number")))
+            why += QStringLiteral("; the port answers in plain text: it expects ftp:// (encrypted where the server "
+                                  "offers TLS)");
+        return why;
+    }
+    if (result == CURLE_USE_SSL_FAILED && session.isEncrypted())
+        return QStringLiteral("the server refuses encrypted data connections (PROT P), and nothing goes in clear after "
+                              "an encrypted login: ") +
+               session.errorText();
+    if (result == CURLE_OPERATION_TIMEDOUT && !session.serverSpoke() && scheme == QLatin1StringView("ftp"))
+        return session.errorText() + QStringLiteral("; the server sent no greeting: a port that waits for TLS from the "
+                                                    "start expects ftps://");
+    return folderTried(settings, result, session) + session.errorText();
+}
+
+// Opens the connection and logs in, encrypted where the server offers TLS. Once the
+// server took AUTH TLS, the run goes on encrypted or not at all: a certificate or a
+// handshake that fails ends it before the login. Only a server that refuses AUTH TLS gets
+// a login in clear, said once.
 bool logIn(const _kqFtpSettings& settings, bool trace, _kqFtpSession& session, _kqFtpStepContext& context) {
-    const auto failed = [&](const QString& why) {
-        context.log(kqLogError, kqlfNoLineBreak,
-                    QStringLiteral("Unable to connect to FTP or ftp directory not right %1;   %2!")
-                        .arg(serverForLog(settings), why));
-        return false;
-    };
     int result = firstListing(settings, trace, true, session);
-    const char* failure = tlsFailure(result);
-    if (failure && !session.passwordSent() && serverScheme(settings.fServer) == QLatin1StringView("ftp")) {
-        const bool certificate = result == CURLE_PEER_FAILED_VERIFICATION;
-        const QString reason = QLatin1StringView(failure) + QStringLiteral(": ") + session.errorText();
+    if (result == CURLE_USE_SSL_FAILED && !session.isEncrypted()) {
+        context.log(kqLogWarning, kqlfNone,
+                    QStringLiteral("%1; the server offers no encryption; the login goes unencrypted!")
+                        .arg(serverForLog(settings)));
         result = firstListing(settings, trace, false, session);
-        if (result == CURLE_LOGIN_DENIED && !session.passwordSent()) {
-            QString why = QStringLiteral("the server requires encryption (%1), and %2").arg(session.errorText(), reason);
-            if (certificate) why += QStringLiteral("; ") + trustAdvice();
-            return failed(why);
-        }
-        if (result == CURLE_OK || session.passwordSent())
-            context.log(kqLogWarning, kqlfNone,
-                        QStringLiteral("%1%2; the login went unencrypted!").arg(reason.first(1).toUpper(), reason.sliced(1)));
     }
     if (result == CURLE_OK) return true;
     if (result == CURLE_FAILED_INIT) {
         context.log(kqLogError, kqlfNoLineBreak, QStringLiteral("Unable to initialise FTP!"));
         return false;
     }
-    if (result == CURLE_PEER_FAILED_VERIFICATION) return failed(session.errorText() + QStringLiteral("; ") + trustAdvice());
-    return failed(folderTried(settings, result, session) + session.errorText());
+    context.log(kqLogError, kqlfNoLineBreak,
+                QStringLiteral("Unable to connect to FTP or ftp directory not right %1;   %2!")
+                    .arg(serverForLog(settings), whyNotConnected(settings, result, session)));
+    return false;
 }
 
 }  // namespace

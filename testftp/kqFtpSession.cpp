@@ -30,6 +30,9 @@ constexpr long pollInterval = 250;  // ms
 constexpr qint64 lastWordsWait = 500;  // ms
 // The reply to AUTH TLS that takes the control connection into TLS.
 constexpr int replyTlsAccepted = 234;
+// The reply of a server whose data connection's TLS failed (vsftpd: "522 SSL connection
+// failed: session reuse required").
+constexpr int replyTlsDataRefused = 522;
 
 // One transfer of the easy handle on the multi handle: curl_easy_perform's loop, with
 // a second curl_multi_perform after each. When the server's reply to PASV or EPSV has
@@ -138,8 +141,9 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings, bool askForTls) {
     last = _kqFtpReplySequence();
     endSeen.invalidate();
     timeouts = allTimeouts = 0;
-    askedForPassword = false;
     encrypted = serverScheme(settings.fServer) == QLatin1StringView("ftps");
+    tlsWatch = {};
+    tls13Refusals = Tls13Refusals::none;
     std::memset(errorBuffer, 0, sizeof(errorBuffer));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -159,11 +163,15 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings, bool askForTls) {
     // No other protocol: a mistyped scheme must not send the login elsewhere.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "ftp,ftps");
-    curl_easy_setopt(easy, CURLOPT_USE_SSL, askForTls ? long(CURLUSESSL_TRY) : long(CURLUSESSL_NONE));
+    // Once asked for, TLS or nothing: no login and no data in clear after a server took
+    // AUTH TLS, whatever fails after it.
+    curl_easy_setopt(easy, CURLOPT_USE_SSL, askForTls ? long(CURLUSESSL_ALL) : long(CURLUSESSL_NONE));
     curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
-    curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_DEFAULT) | long(CURL_SSLVERSION_MAX_TLSv1_2));
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_DEFAULT));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &kqFtpWatchTls);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &tlsWatch);
     // Besides the system's store (libcurl's certificate folder).
     if (const QByteArray caFile = qgetenv(caFileVariable); !caFile.isEmpty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
@@ -292,6 +300,7 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_PREQUOTE, static_cast<curl_slist*>(nullptr));
     curl_easy_setopt(easy, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
     reader = nullptr;
+    if (refusedSessionReuse()) return goOnOverANewConnection(transfer);
     return result;
 }
 
@@ -305,6 +314,45 @@ bool _kqFtpSession::leavesAReplyToCome() const {
     if (replyCount == 0) return false;
     const int code = replies[(replyCount - 1) % replies.size()].code;
     return code < 200 || code >= 600;
+}
+
+bool _kqFtpSession::refusedSessionReuse() const {
+    return result != CURLE_OK && encrypted && !connectingAgain && tlsWatch.version == kqFtpTls13 && replyCount > 0 &&
+           replies[(replyCount - 1) % replies.size()].code == replyTlsDataRefused;
+}
+
+int _kqFtpSession::goOnOverANewConnection(const Transfer& transfer) {
+    const auto again = [&](bool tls12AtMost) {
+        newConnection(tls12AtMost);
+        if (transfer.input) std::rewind(transfer.input);
+        connectingAgain = true;
+        perform(transfer);
+        connectingAgain = false;
+    };
+    if (tls13Refusals == Tls13Refusals::none) {
+        log(kqLogWarning, kqlfNone,
+            QStringLiteral("The FTP server refused a data connection under TLS 1.3 (%1): the run goes on over a new "
+                           "connection with TLS 1.2!")
+                .arg(errorText()));
+        tls13Refusals = Tls13Refusals::cappedAtTls12;
+        again(true);
+        if (!kqFtpIsHandshakeFailure(result)) return result;
+        log(kqLogWarning, kqlfNone,
+            QStringLiteral("The FTP server does not speak TLS 1.2 (%1): each data connection it refuses under TLS 1.3 "
+                           "goes again over a new connection!")
+                .arg(errorText()));
+        tls13Refusals = Tls13Refusals::newConnectionEachTime;
+    }
+    again(false);
+    return result;
+}
+
+void _kqFtpSession::newConnection(bool tls12AtMost) {
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION,
+                     long(CURL_SSLVERSION_DEFAULT) | (tls12AtMost ? long(CURL_SSLVERSION_MAX_TLSv1_2) : 0L));
+    // The multi handle holds the connection, and closes it when it goes.
+    curl_multi_cleanup(multi);
+    multi = curl_multi_init();
 }
 
 int _kqFtpSession::list(const QString& folder, const char* command, _kqFtpListingReader* listingReader,
@@ -651,7 +699,6 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
     wipe(kept.lines);  // a server may echo anything
     kept = {*code, std::exchange(replyLines, {})};
     ++replyCount;
-    if (*code == 331) askedForPassword = true;
     if (*code == replyTlsAccepted) encrypted = true;
     if (transferEnded) {
         // The replies to the commands that follow a store, as they come: where one stops

@@ -20,6 +20,7 @@
 
 #include "kqFtpReplies.h"
 #include "kqFtpSettings.h"
+#include "kqFtpTls.h"
 #include "kqLogLevels.h"
 
 #include <QByteArray>
@@ -87,13 +88,14 @@ public:
     // Makes the handles for `settings.fServer` (a URL without folder) with the login,
     // proxy and port of the settings; the connection itself is made by the first
     // operation. Only ftp:// and ftps:// reach a server. An ftps:// connection is
-    // encrypted (TLS) from its start; an ftp:// one asks the server for TLS (AUTH TLS)
-    // unless `askForTls` is false, and is encrypted when the server agrees. The server's
-    // certificate and name are verified (the system's certificate store, and the file
-    // caFileVariable names); one that fails ends the operation before the login. TLS
-    // goes up to version 1.2: servers that want the data connection to take up the
-    // control connection's TLS session (vsftpd's "522 SSL connection failed: session
-    // reuse required") refuse libcurl's data connections under TLS 1.3 now and then.
+    // encrypted (TLS) from its start. An ftp:// one asks the server for TLS (AUTH TLS)
+    // unless `askForTls` is false, and then goes on only encrypted: a server that refuses
+    // it fails the operation before the login (CURLE_USE_SSL_FAILED, isEncrypted false),
+    // and so does one that refuses encrypted data connections (PROT P), after it. The
+    // server's certificate and name are verified (the system's certificate store, and
+    // the file caFileVariable names); one that fails ends the operation before the
+    // login, and tls() tells what the certificate was. TLS 1.2 and 1.3 are spoken; see
+    // goOnOverANewConnection for servers that refuse libcurl's data connections under 1.3.
     // False when libcurl cannot make the handles.
     bool open(const _kqFtpSettings& settings, bool askForTls = true);
     bool isOpen() const { return easy != nullptr; }
@@ -171,9 +173,14 @@ public:
     // The server's reply to a store that its space cannot take.
     static constexpr long replyStorageExceeded = 552;
 
-    // Whether the server asked for the password (331) since the connection opened: then
-    // libcurl sent it.
-    bool passwordSent() const { return askedForPassword; }
+    // Whether the control connection is encrypted: ftps://, or the server took AUTH TLS
+    // (234) since the connection opened.
+    bool isEncrypted() const { return encrypted; }
+    // What the TLS handshakes of the connection showed (the certificate of the last one).
+    const _kqFtpTlsWatch& tls() const { return tlsWatch; }
+    // Whether the server said anything during the last operation (on a new connection,
+    // its greeting).
+    bool serverSpoke() const { return replyCount > 0; }
     // Whether the last operation began: false when an end request stopped it before it
     // sent anything.
     bool began() const { return begun; }
@@ -240,6 +247,20 @@ private:
     // Whether the operation in progress stops now: an end is requested, and it is not
     // one that goes on evenWhenEnding, or its grace has passed.
     bool stopsNow();
+    // vsftpd wants every data connection to take up the control connection's TLS session
+    // (its default require_ssl_reuse). Under TLS 1.3 it takes each session once, and
+    // libcurl hands an upload's data connection the one the connection before used (it
+    // never reads the new one a data connection it only writes to is sent): "522 SSL
+    // connection failed: session reuse required", and vsftpd ends the control connection.
+    // Whether the last operation failed so.
+    bool refusedSessionReuse() const;
+    // Does the operation again over a new connection (the old one goes with QUIT, so that
+    // a server that takes few connections from one client takes the new one), said
+    // once: the first time with TLS 1.2 at most, whose sessions a server takes again and
+    // again; where the server does not speak TLS 1.2, with TLS 1.3 again, whose new
+    // connection brings fresh sessions. At most once for each operation.
+    int goOnOverANewConnection(const Transfer& transfer);
+    void newConnection(bool tls12AtMost);
     // Ends the connection without a word to the server: nothing it still brings is read,
     // and the next operation makes a new one.
     void dropConnection();
@@ -300,8 +321,12 @@ private:
     bool transferEnded = false; // it came: what follows answers the commands after the transfer
     bool afterPreliminary = false;  // a preliminary reply (150) came: the next ends the transfer
     QByteArray replyLines;      // the lines so far of the reply in progress (none of the answer to PASS)
-    bool askedForPassword = false;  // see passwordSent
     bool encrypted = false;     // the control connection is under TLS (ftps://, or AUTH TLS taken)
+    _kqFtpTlsWatch tlsWatch;    // see tls
+    // See goOnOverANewConnection.
+    enum class Tls13Refusals { none, cappedAtTls12, newConnectionEachTime };
+    Tls13Refusals tls13Refusals = Tls13Refusals::none;
+    bool connectingAgain = false;  // the operation goes again over a new connection
     bool judging = false;       // the replies after the transfer go to `last` as they come
     _kqFtpReplySequence last;   // the sequence in progress, or the last one
     bool begun = false;         // see began

@@ -27,6 +27,8 @@ DebianFtpServer::DebianFtpServer(const QString& root, const Anonymous& anonymous
     : FtpTestServer(root,
                     helperArguments(QStringLiteral("vsftpd")) +
                         QStringList{QStringLiteral("--anonymous"), QStringLiteral("--writable"), anonymous.writable} +
+                        (anonymous.tlsOnly.isEmpty() ? QStringList()
+                                                     : QStringList{QStringLiteral("--tls-only"), anonymous.tlsOnly}) +
                         settingArguments(QStringLiteral("vsftpd"),
                                          QStringList{QStringLiteral("xferlog_enable=YES"),
                                                      QStringLiteral("log_ftp_protocol=YES"),

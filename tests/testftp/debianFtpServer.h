@@ -19,10 +19,12 @@ public:
     DebianFtpServer(const QString& root, const QString& server, const QStringList& settings = {});
     // vsftpd serving `root` (root's: its sessions cannot write it) to anonymousUser, with
     // `writable` below it given to the sessions, and the configuration lines `settings`;
-    // its log, with every command and reply and each login, goes to `logFile`.
+    // its log, with every command and reply and each login, goes to `logFile`; with
+    // `tlsOnly` ("1.2", "1.3") it speaks that TLS version alone.
     struct Anonymous {
         QString writable;
         QString logFile;
+        QString tlsOnly = {};
     };
     DebianFtpServer(const QString& root, const Anonymous& anonymous, const QStringList& settings);
 

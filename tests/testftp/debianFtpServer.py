@@ -25,7 +25,9 @@ Each login changes the machine as little as its case allows:
   reads services from there only). It is removed when the server ends; one left by a helper
   that was killed names a database that is gone, and the next helper removes it.
 --set adds vsftpd's configuration lines, after the helper's own, which they override
-("cmds_allowed=...", "ssl_enable=YES", "vsftpd_log_file=...").
+("cmds_allowed=...", "ssl_enable=YES", "vsftpd_log_file=..."). --tls-only 1.2|1.3 lets the
+server speak that TLS version alone (OpenSSL's system default, from a configuration of this
+server's named by OPENSSL_CONF).
 
 When the server cannot run here (not root, not unpacked) the reason goes to standard error and
 the exit code is 77: the test skips, saying why. Any other failure is the test's.
@@ -57,6 +59,7 @@ parser.add_argument("--anonymous", action="store_true")
 parser.add_argument("--writable")
 parser.add_argument("--set", action="append", default=[])
 parser.add_argument("--arg", action="append", default=[])
+parser.add_argument("--tls-only", choices=["1.2", "1.3"])
 options = parser.parse_args()
 servers = os.path.abspath(options.servers)
 root = os.path.abspath(options.root)
@@ -92,8 +95,20 @@ def started(command):
     """The server, in a process group of its own that its sessions join, ending with the
     helper however the helper ends."""
     return subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                            start_new_session=True,
+                            start_new_session=True, env=server_environment(),
                             preexec_fn=lambda: ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM))
+
+
+def server_environment():
+    """The helper's environment, with OpenSSL's configuration of --tls-only."""
+    environment = dict(os.environ)
+    if options.tls_only:
+        config = os.path.join(state, "openssl.cnf")
+        with open(config, "w") as written:
+            written.write("openssl_conf = init\n[init]\nssl_conf = ssl\n[ssl]\nsystem_default = versions\n"
+                          "[versions]\nMinProtocol = TLSv%s\nMaxProtocol = TLSv%s\n" % (options.tls_only, options.tls_only))
+        environment["OPENSSL_CONF"] = config
+    return environment
 
 
 PAM_SERVICES = "/etc/pam.d/kqftp-"

@@ -32,7 +32,11 @@ then REPLY without taking its data (as vsftpd does when the data connection's TL
 "522 SSL connection failed: session reuse required").
 
 Encryption: --tls PEM (a certificate and its key) offers TLS (AUTH TLS) with that
-certificate, --tls-required refuses a login and data connections without it.
+certificate, --tls-required refuses a login and data connections without it, --implicit-tls
+speaks TLS from the connection's start (ftps://), --tls-only 1.2|1.3 speaks that version
+alone, --require-client-certificate ends a handshake whose client shows no certificate, and --refuse-tls13-data answers every listing and upload whose control connection
+is under TLS 1.3 with "150" and then "522 SSL connection failed: session reuse required"
+(as vsftpd does now and then to libcurl's data connections under TLS 1.3).
 
 Settings of real servers with consequences for what a replacement leaves: --rename-refusal
 REPLY is the reply to a refused RNFR of --refuse-renames all ("502 Command not
@@ -63,6 +67,7 @@ import signal
 import time
 
 from ftpCommandLog import CommandLog
+from OpenSSL import SSL
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler, TLS_DTPHandler, TLS_FTPHandler, \
@@ -96,6 +101,10 @@ parser.add_argument("--refuse-folder-paths", default="")
 parser.add_argument("--fail-stores-with")
 parser.add_argument("--tls")
 parser.add_argument("--tls-required", action="store_true")
+parser.add_argument("--implicit-tls", action="store_true")
+parser.add_argument("--tls-only", choices=["1.2", "1.3"])
+parser.add_argument("--refuse-tls13-data", action="store_true")
+parser.add_argument("--require-client-certificate", action="store_true")
 parser.add_argument("--rename-refusal", default="550 Renaming refused.")
 parser.add_argument("--keep-pending-rename", action="store_true")
 parser.add_argument("--new-file-mode", type=lambda text: int(text, 8))
@@ -247,6 +256,8 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
     renames = 0
 
     def handle(self):
+        if options.implicit_tls:
+            self.secure_connection(self.ssl_context)
         if not Handler.stalled:
             super().handle()  # the greeting
 
@@ -260,6 +271,13 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
             return
         if options.windows_rules and cmd not in ("USER", "PASS") and re.search(r'[:*?"<>|]', arg):
             self.respond("550 The filename, directory name, or volume label syntax is incorrect.")
+            return
+        if options.refuse_tls13_data and cmd in ("LIST", "NLST", "RETR", "STOR") and \
+                isinstance(self.socket, SSL.Connection) and self.socket.get_protocol_version_name() == "TLSv1.3":
+            self.respond("150 Ok to send data.")
+            if self.data_channel is not None:
+                self.data_channel.close()
+            self.respond("522 SSL connection failed: session reuse required")
             return
         if cmd in refused_path_commands and "/" in arg:
             self.respond("550 Paths refused: a name in the current folder, please.")
@@ -391,6 +409,12 @@ if options.tls:
     # Data connections take up the control connection's TLS session, as clients do
     # (OpenSSL refuses a session taken up without a context for it).
     Handler.get_ssl_context().set_session_id(b"kqtestFtp")
+    if options.require_client_certificate:
+        Handler.get_ssl_context().set_verify(SSL.VERIFY_PEER | SSL.VERIFY_FAIL_IF_NO_PEER_CERT, lambda *_: True)
+    if options.tls_only:
+        version = {"1.2": SSL.TLS1_2_VERSION, "1.3": SSL.TLS1_3_VERSION}[options.tls_only]
+        Handler.get_ssl_context().set_min_proto_version(version)
+        Handler.get_ssl_context().set_max_proto_version(version)
     Handler.dtp_handler = EarlyHandshakeDTPHandler
 Handler.use_gmt_times = False
 Handler.auth_failed_timeout = 0

@@ -1,9 +1,11 @@
-// Secure connections end to end. Against pyftpdlib's TLS handler (TLS offered or
-// required, with a certificate the test trusts, one for another name, one signed by
-// itself) and Debian's vsftpd (TLS required, implicit TLS on ftps://): where the password
-// went (a relay on the loopback records what the client sends, and the servers' own logs
-// what reached them), how the run ended and what it said, and the server's tree. And the
-// schemes that reach no server at all.
+// Secure connections end to end. Against pyftpdlib's TLS handler and Debian's vsftpd
+// (TLS 1.2 only or 1.3 only; TLS offered, required or implicit on ftps://; a certificate
+// the test trusts, one signed by itself, one for another name, one that has expired), a
+// server without TLS and a machine in the middle that takes AUTH TLS and then speaks plain
+// text or closes: where the password went (a relay on the loopback records what the
+// client sends, and the servers' own logs what reached them), how the run ended and what
+// it said, and the server's tree. A server that refuses data connections under TLS 1.3, a
+// scheme that does not fit the port, and the schemes that reach no server at all.
 
 #include "debianFtpServer.h"
 #include "ftpTestServer.h"
@@ -16,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <memory>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -91,8 +94,8 @@ const QByteArray password(FtpTestServer::password);
 // One of the server certificates of TestCertificates.
 using Certificate = const TestCertificates::Server TestCertificates::*;
 
-class FtpSecure : public ::testing::Test, protected MirrorFolders {
-protected:
+class FtpSecure : public ::testing::Test, public MirrorFolders {
+public:
     void SetUp() override {
         ASSERT_TRUE(temporary.isValid());
         ASSERT_TRUE(certificates.error.isEmpty()) << certificates.error.toStdString();
@@ -132,147 +135,320 @@ QStringList passwordCommands(const QString& commandLog) {
     return received;
 }
 
-// ftp:// asks for TLS. A server that agrees with a certificate that is trusted and names
-// it gets the login encrypted; one whose certificate cannot be verified gets no password
-// over that connection: the login goes again in clear, said once, unless the server
-// requires encryption, which ends the run at step 2 with what to do. A server that does
-// not offer TLS is mirrored as it always was.
-TEST_F(FtpSecure, AsksForTlsAndSendsThePasswordInClearOnlyWhereNothingElseCan) {
+// How a server offers TLS.
+enum class Tls { offered, required, implicit };
+
+// The certificates a server shows, and how a run that fails on one says why and what to
+// do (null for the one the test trusts).
+struct CertificateCase {
+    const char* name;
+    Certificate certificate;
+    const char* problem;  // libcurl's words
+    const char* names;    // the certificate's subject alternative names
+    const char* advice;
+};
+const CertificateCase certificateCases[] = {
+    {"certificate trusted", &TestCertificates::trusted, nullptr, nullptr, nullptr},
+    {"certificate signed by itself", &TestCertificates::selfSigned, "SSL certificate problem: self-signed certificate",
+     "IP:127.0.0.1", "trust it in the system's certificate store or in the file SSL_CERT_FILE names"},
+    {"certificate for another name", &TestCertificates::otherName,
+     "SSL: no alternative certificate subject name matches target host name '127.0.0.1'", "DNS:elsewhere.invalid",
+     "write the name it is for in fServer: elsewhere.invalid"},
+    {"certificate expired", &TestCertificates::expired, "SSL certificate problem: certificate has expired",
+     "IP:127.0.0.1", "the server needs a certificate that is valid now (or the clocks are wrong)"},
+};
+
+// One server of the matrix, as a test starts it, and whether the password reached it.
+class MatrixServer {
+public:
+    virtual ~MatrixServer() = default;
+    virtual bool isListening() const = 0;
+    virtual int port() const = 0;
+    virtual bool passwordReached() const = 0;
+};
+
+// Every kind of server of `start` (TLS offered, required, implicit; TLS 1.2 or 1.3 alone)
+// with every certificate: the password travels encrypted to a server whose certificate
+// was verified, or not at all. A run against a verified server mirrors the site (and the
+// run after it finds nothing to do); every other run ends at step 2, before the login,
+// with why, the certificate's subject, names and SHA-256 fingerprint, and what to do.
+template <typename Start>
+void passwordGoesEncryptedToAVerifiedServerOrNowhere(FtpSecure& test, Start start, const QString& user) {
+    for (const Tls tls : {Tls::offered, Tls::required, Tls::implicit})
+        for (const char* version : {"1.2", "1.3"})
+            for (const CertificateCase& c : certificateCases) {
+                const char* mode = tls == Tls::offered ? "TLS offered" : tls == Tls::required ? "TLS required" : "implicit TLS";
+                SCOPED_TRACE(std::string(mode) + ", TLS " + version + " only, " + c.name);
+                const TestCertificates::Server& certificate = test.certificates.*c.certificate;
+                test.writeSite(2);
+                QFile::remove(test.captureFile);
+                const QMap<QString, QByteArray> before = readTree(test.site);
+                const std::unique_ptr<MatrixServer> server = start(certificate, tls, QString::fromLatin1(version));
+                if (!server) return;  // skipped
+                ASSERT_TRUE(server->isListening());
+                const CapturedServer relay(test.captureFile, server->port());
+                ASSERT_TRUE(relay.server().isListening());
+                _kqFtpSettings settings = test.settingsThrough(relay, tls == Tls::implicit ? "ftps://" : "");
+                settings.fUser = user;
+
+                MirrorRun run;
+                run.run(settings, false);
+                ASSERT_EQ(run.results.size(), 1);
+                // Where the password went: never in clear, and to the server only when its
+                // certificate was verified.
+                const QByteArray sent = relay.sent();
+                EXPECT_FALSE(sent.contains(password));
+                EXPECT_FALSE(sent.contains("USER ")) << sent.left(40).toStdString();
+                if (tls != Tls::implicit) {
+                    EXPECT_TRUE(sent.startsWith("AUTH TLS\r\n")) << sent.left(40).toStdString();
+                }
+                EXPECT_EQ(server->passwordReached(), !c.problem) << run.allText().toStdString();
+                EXPECT_FALSE(run.logged(QStringLiteral("unencrypted")));
+                if (!c.problem) {
+                    EXPECT_EQ(run.results.first().endedAtStep, -1) << run.allText().toStdString();
+                    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+                    EXPECT_EQ(readTreeWithoutProbe(test.site), readTreeWithoutProbe(test.local)) << run.allText().toStdString();
+                    run.run(settings, false);
+                    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )")))
+                        << run.allText().toStdString();
+                    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+                    continue;
+                }
+                EXPECT_EQ(run.results.first().endedAtStep, 2);
+                EXPECT_EQ(readTree(test.site), before);
+                const QString said =
+                    QStringLiteral("Unable to connect to FTP or ftp directory not right ") +
+                    QLatin1StringView(tls == Tls::implicit ? "ftps://" : "ftp://") +
+                    QStringLiteral("127.0.0.1:%1;   the server's certificate could not be verified: %2; certificate "
+                                   "CN=kqtestFtp test server, %3, SHA-256 %4; %5!")
+                        .arg(QString::number(relay.server().serverPort()), QLatin1StringView(c.problem),
+                             QLatin1StringView(c.names), certificate.sha256, QLatin1StringView(c.advice));
+                EXPECT_EQ(run.linesStartingWith(said), 1) << said.toStdString() << "\n" << run.allText().toStdString();
+            }
+}
+
+// A server that takes the tests' user, and logs each command (ftpTestServer.py).
+class PyftpdlibServer : public MatrixServer {
+public:
+    PyftpdlibServer(const QString& root, const QString& commandLog, const QStringList& flavour)
+        : commands(commandLog), server(root, QStringList{QStringLiteral("--log"), commandLog} + flavour) {}
+    bool isListening() const override { return server.isListening(); }
+    int port() const override { return server.serverPort(); }
+    bool passwordReached() const override { return !passwordCommands(commands).isEmpty(); }
+
+    QString commands;
+    FtpTestServer server;
+};
+
+TEST_F(FtpSecure, PyftpdlibGetsThePasswordEncryptedAndVerifiedOrNotAtAll) {
+    const auto start = [&](const TestCertificates::Server& certificate, Tls tls, const QString& version) {
+        QFile::remove(commandLog);
+        QStringList flavour{QStringLiteral("--tls"), certificate.both, QStringLiteral("--tls-only"), version};
+        if (tls == Tls::required) flavour << QStringLiteral("--tls-required");
+        if (tls == Tls::implicit) flavour << QStringLiteral("--implicit-tls");
+        return std::make_unique<PyftpdlibServer>(remote, commandLog, flavour);
+    };
+    passwordGoesEncryptedToAVerifiedServerOrNowhere(*this, start, QString::fromLatin1(FtpTestServer::user));
+}
+
+// vsftpd, anonymous: it logs each login with its password.
+class VsftpdServer : public MatrixServer {
+public:
+    VsftpdServer(const QString& root, const DebianFtpServer::Anonymous& anonymous, const QStringList& settings)
+        : server(root, anonymous, settings) {}
+    bool isListening() const override { return server.isListening(); }
+    int port() const override { return server.serverPort(); }
+    bool passwordReached() const override { return server.log().contains(QStringLiteral("OK LOGIN")); }
+    DebianFtpServer server;
+};
+
+// vsftpd refuses libcurl's data connections under TLS 1.3 now and then ("522 SSL connection
+// failed: session reuse required"): here every run over a trusted certificate must land
+// every upload too, and the next find nothing to do.
+TEST_F(FtpSecure, VsftpdGetsThePasswordEncryptedAndVerifiedOrNotAtAll) {
+    int started = 0;
+    QString skipped;
+    const auto start = [&](const TestCertificates::Server& certificate, Tls tls,
+                           const QString& version) -> std::unique_ptr<MatrixServer> {
+        const QString logFile = temporary.filePath(QStringLiteral("vsftpd-%1.log").arg(++started));
+        QStringList settings{QStringLiteral("ssl_enable=YES"), QStringLiteral("allow_anon_ssl=YES"),
+                             QStringLiteral("rsa_cert_file=") + certificate.certificate,
+                             QStringLiteral("rsa_private_key_file=") + certificate.key};
+        if (tls == Tls::required)
+            settings << QStringLiteral("force_anon_logins_ssl=YES") << QStringLiteral("force_anon_data_ssl=YES");
+        if (tls == Tls::implicit) settings << QStringLiteral("implicit_ssl=YES");
+        auto server = std::make_unique<VsftpdServer>(remote, DebianFtpServer::Anonymous{site, logFile, version}, settings);
+        if (server->server.cannotRunHere()) {
+            skipped = server->server.whyNotListening();
+            return nullptr;
+        }
+        EXPECT_TRUE(server->isListening()) << server->server.whyNotListening().toStdString();
+        return server;
+    };
+    passwordGoesEncryptedToAVerifiedServerOrNowhere(*this, start, QString::fromLatin1(DebianFtpServer::anonymousUser));
+    if (!skipped.isEmpty()) GTEST_SKIP() << skipped.toStdString();
+}
+
+// A server that refuses AUTH TLS gets the login in clear, said once; a machine in the
+// middle that takes AUTH TLS and then speaks plain text, or closes, gets nothing of the
+// login, nor does a server that asks for a client certificate: the run ends at step 2 with
+// why.
+TEST_F(FtpSecure, OnlyAServerThatRefusesTlsGetsALoginInClear) {
     const struct {
         const char* name;
-        Certificate certificate;  // null: no TLS
-        bool required;
-        bool mirrors;
+        QStringList serverFlavour;
+        const char* answerAuthTls;  // the relay's, null for a plain relay
         bool passwordInClear;
-        const char* said;  // the line that tells about TLS, when one does
+        const char* said;  // %1 the port
     } cases[] = {
-        {"TLS offered, certificate trusted", &TestCertificates::trusted, false, true, false, nullptr},
-        {"TLS required, certificate trusted", &TestCertificates::trusted, true, true, false, nullptr},
-        {"TLS offered, certificate signed by itself", &TestCertificates::selfSigned, false, true, true,
-         "The server's certificate could not be verified: SSL certificate problem: self-signed certificate; the "
-         "login went unencrypted!"},
-        {"TLS offered, certificate for another name", &TestCertificates::otherName, false, true, true,
-         "The server's certificate could not be verified: SSL: no alternative certificate subject name matches "
-         "target host name '127.0.0.1'; the login went unencrypted!"},
-        {"TLS required, certificate signed by itself", &TestCertificates::selfSigned, true, false, false,
-         "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   the server requires encryption "
-         "(Access denied: 550; the server says 550 SSL/TLS required on the control channel), and the server's certificate could not "
-         "be verified: SSL certificate problem: self-signed certificate; the server's certificate must be trusted, "
-         "in the system's certificate store or in the file SSL_CERT_FILE names!"},
-        {"no TLS", nullptr, false, true, true, nullptr},
+        {"no TLS", {}, nullptr, true, "ftp://127.0.0.1:%1; the server offers no encryption; the login goes unencrypted!"},
+        {"AUTH TLS taken, then plain text", {}, "plain", false,
+         "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   the encrypted connection could "
+         "not be made: "},
+        {"AUTH TLS taken, then the connection closed", {}, "close", false,
+         "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   the encrypted connection could "
+         "not be made: "},
+        {"a client certificate asked for under TLS 1.2",
+         {QStringLiteral("--tls"), certificates.trusted.both, QStringLiteral("--tls-only"), QStringLiteral("1.2"),
+          QStringLiteral("--require-client-certificate")},
+         nullptr, false,
+         "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   the encrypted connection could "
+         "not be made: "},
+        // The handshake ends on the client's side first: the server's refusal comes as the
+        // answer to the encrypted USER.
+        {"a client certificate asked for under TLS 1.3",
+         {QStringLiteral("--tls"), certificates.trusted.both, QStringLiteral("--tls-only"), QStringLiteral("1.3"),
+          QStringLiteral("--require-client-certificate")},
+         nullptr, false, "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   OpenSSL SSL_read: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeSite(2);
+        writeSite(1);
         QFile::remove(captureFile);
         QFile::remove(commandLog);
         const QMap<QString, QByteArray> before = readTree(site);
-        QStringList flavour{QStringLiteral("--log"), commandLog};
-        if (c.certificate) flavour << QStringLiteral("--tls") << (certificates.*c.certificate).both;
-        if (c.required) flavour << QStringLiteral("--tls-required");
-        const FtpTestServer server(remote, flavour);
+        const FtpTestServer server(remote, QStringList{QStringLiteral("--log"), commandLog} + c.serverFlavour);
         ASSERT_TRUE(server.isListening());
-        const CapturedServer relay(captureFile, server.serverPort());
-        ASSERT_TRUE(relay.server().isListening());
-
-        MirrorRun run;
-        run.run(settingsThrough(relay, ""), false);
-        ASSERT_EQ(run.results.size(), 1);
-        const QByteArray sent = relay.sent();
-        EXPECT_TRUE(sent.startsWith("AUTH TLS\r\n")) << sent.left(40).toStdString();
-        EXPECT_EQ(sent.contains(password), c.passwordInClear) << run.allText().toStdString();
-        // The password reached the server (over TLS or not) only where the run logged in.
-        EXPECT_EQ(passwordCommands(commandLog).size(), c.mirrors ? 1 : 0);
-        if (c.mirrors) {
-            EXPECT_EQ(run.results.first().endedAtStep, -1) << run.allText().toStdString();
-            EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
-            EXPECT_EQ(readTreeWithoutProbe(site), readTreeWithoutProbe(local)) << run.allText().toStdString();
-        } else {
-            EXPECT_EQ(run.results.first().endedAtStep, 2);
-            EXPECT_EQ(readTree(site), before);
-        }
-        QString said = QString::fromLatin1(c.said);
-        said.replace(QStringLiteral("%1"), QString::number(relay.server().serverPort()));
-        EXPECT_EQ(run.linesStartingWith(said.isEmpty() ? QStringLiteral("The server's certificate") : said),
-                  said.isEmpty() ? 0 : 1)
-            << run.allText().toStdString();
-        EXPECT_FALSE(run.logged(QStringLiteral("unencrypted")) && !c.passwordInClear);
-    }
-}
-
-// vsftpd wants every data connection to take up the control connection's TLS session
-// ("522 SSL connection failed: session reuse required"), which libcurl's data
-// connections under TLS 1.3 do not always do: every upload of a run over TLS must land,
-// on ftps:// (implicit TLS, with the port written in fServerPort) and on an ftp://
-// server that requires TLS. A certificate that cannot be verified ends the run before the
-// login: on ftps:// with what to do; on ftp:// the login in clear is refused, with the
-// server's words.
-TEST_F(FtpSecure, MirrorsToVsftpdOverTlsAndLogsInNowhereElse) {
-    const struct {
-        const char* name;
-        const char* scheme;
-        Certificate certificate;
-        const char* tlsSettings;
-        const char* failure;  // the line of a run that ends at step 2, %1 the port
-    } cases[] = {
-        {"implicit TLS, certificate trusted", "ftps://", &TestCertificates::trusted, "implicit_ssl=YES", nullptr},
-        {"TLS required, certificate trusted", "", &TestCertificates::trusted,
-         "force_anon_logins_ssl=YES\nforce_anon_data_ssl=YES", nullptr},
-        {"TLS required, certificate signed by itself", "", &TestCertificates::selfSigned,
-         "force_anon_logins_ssl=YES\nforce_anon_data_ssl=YES",
-         "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   the server requires encryption "
-         "(Access denied: 530; the server says 530 Anonymous sessions must use encryption), and the server's certificate could not "
-         "be verified: SSL certificate problem: self-signed certificate; the server's certificate must be trusted, "
-         "in the system's certificate store or in the file SSL_CERT_FILE names!"},
-        {"implicit TLS, certificate signed by itself", "ftps://", &TestCertificates::selfSigned, "implicit_ssl=YES",
-         "Unable to connect to FTP or ftp directory not right ftps://127.0.0.1:%1;   SSL certificate problem: "
-         "self-signed certificate; the server's certificate must be trusted, in the system's certificate store or "
-         "in the file SSL_CERT_FILE names!"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeSite(5);
-        QFile::remove(captureFile);
-        const QMap<QString, QByteArray> before = readTree(site);
-        const QString logFile =
-            temporary.filePath(QStringLiteral("vsftpd-") + QString::fromLatin1(c.name).replace(u' ', u'-') + QStringLiteral(".log"));
-        const TestCertificates::Server& certificate = certificates.*c.certificate;
-        const DebianFtpServer server(remote, DebianFtpServer::Anonymous{site, logFile},
-                                     QStringList{QStringLiteral("ssl_enable=YES"), QStringLiteral("allow_anon_ssl=YES"),
-                                              QStringLiteral("rsa_cert_file=") + certificate.certificate,
-                                              QStringLiteral("rsa_private_key_file=") + certificate.key,
-                                              QString::fromLatin1(c.tlsSettings)});
-        if (server.cannotRunHere()) GTEST_SKIP() << server.whyNotListening().toStdString();
-        ASSERT_TRUE(server.isListening()) << server.whyNotListening().toStdString();
-        const CapturedServer relay(captureFile, server.serverPort());
-        ASSERT_TRUE(relay.server().isListening());
-        _kqFtpSettings settings = settingsThrough(relay, c.scheme);
-        settings.fUser = QString::fromLatin1(DebianFtpServer::anonymousUser);
+        QStringList relayFlavour{QStringLiteral("--to"), QString::number(server.serverPort())};
+        if (c.answerAuthTls) relayFlavour << QStringLiteral("--answer-auth-tls") << QLatin1StringView(c.answerAuthTls);
+        const FtpTestServer relay(captureFile, relayFlavour, "loopbackCapture.py");
+        ASSERT_TRUE(relay.isListening());
+        _kqFtpSettings settings = mirrorSettings(server, local);
+        settings.fServerPort = relay.serverPort();
 
         MirrorRun run;
         run.run(settings, false);
         ASSERT_EQ(run.results.size(), 1);
-        EXPECT_FALSE(relay.sent().contains(password));
-        // vsftpd logs an anonymous login with its password (blanks as "_").
-        const bool loggedIn = server.log().contains(QStringLiteral("OK LOGIN"));
-        if (!c.failure) {
-            EXPECT_TRUE(loggedIn) << server.log().toStdString();
-            EXPECT_TRUE(server.log().contains(QStringLiteral("anon password \"s3cret_pass\"")));
+        QFile capture(captureFile);
+        ASSERT_TRUE(capture.open(QIODevice::ReadOnly));
+        const QByteArray sent = capture.readAll();
+        EXPECT_TRUE(sent.startsWith("AUTH TLS\r\n")) << sent.left(40).toStdString();
+        EXPECT_EQ(sent.contains(password), c.passwordInClear);
+        EXPECT_EQ(sent.contains("USER "), c.passwordInClear);
+        EXPECT_EQ(passwordCommands(commandLog).size(), c.passwordInClear ? 1 : 0);
+        EXPECT_EQ(run.linesStartingWith(QString::fromLatin1(c.said).arg(relay.serverPort())), 1)
+            << run.allText().toStdString();
+        if (c.passwordInClear) {
             EXPECT_EQ(run.results.first().endedAtStep, -1) << run.allText().toStdString();
             EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
-            EXPECT_EQ(readTreeWithoutProbe(site), readTreeWithoutProbe(local)) << run.allText().toStdString();
-            run.run(settings, false);
-            EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )")))
-                << run.allText().toStdString();
-            EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+            EXPECT_EQ(readTreeWithoutProbe(site), readTreeWithoutProbe(local));
         } else {
-            EXPECT_FALSE(loggedIn) << server.log().toStdString();
             EXPECT_EQ(run.results.first().endedAtStep, 2);
-            EXPECT_EQ(run.linesStartingWith(QString::fromLatin1(c.failure).arg(relay.server().serverPort())), 1)
-                << run.allText().toStdString();
             EXPECT_EQ(readTree(site), before);
         }
-        EXPECT_FALSE(run.logged(QStringLiteral("unencrypted")));
+    }
+}
+
+// A server that refuses data connections under TLS 1.3 ("522 ... session reuse required")
+// gets the rest of the run over a new connection with TLS 1.2, said once: every upload
+// lands, and both logins went encrypted.
+TEST_F(FtpSecure, ARefusedDataConnectionUnderTls13GoesOnWithTls12) {
+    writeSite(2);
+    const PyftpdlibServer server(remote, commandLog,
+                                 {QStringLiteral("--tls"), certificates.trusted.both, QStringLiteral("--refuse-tls13-data")});
+    ASSERT_TRUE(server.isListening());
+    const CapturedServer relay(captureFile, server.port());
+    ASSERT_TRUE(relay.server().isListening());
+    MirrorRun run;
+    run.run(settingsThrough(relay, ""), false);
+    EXPECT_EQ(run.results.first().endedAtStep, -1) << run.allText().toStdString();
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(readTreeWithoutProbe(site), readTreeWithoutProbe(local)) << run.allText().toStdString();
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refused a data connection under TLS 1.3")), 1)
+        << run.allText().toStdString();
+    // libcurl's own words depend on when the data connection closed ("server did not report
+    // OK, got 522", "Send failure: Broken pipe").
+    EXPECT_TRUE(run.logged(QStringLiteral("; the server says 522 SSL connection failed: session reuse required): the "
+                                          "run goes on over a new connection with TLS 1.2!")))
+        << run.allText().toStdString();
+    EXPECT_EQ(passwordCommands(commandLog).size(), 2);
+    EXPECT_FALSE(relay.sent().contains(password));
+}
+
+// A server that took the login encrypted and then refuses encrypted data connections
+// (PROT P) gets nothing in clear: the run ends at step 2 before any listing or upload.
+TEST_F(FtpSecure, NothingGoesInClearAfterAnEncryptedLogin) {
+    writeSite(1);
+    const QMap<QString, QByteArray> before = readTree(site);
+    const PyftpdlibServer server(remote, commandLog,
+                                 {QStringLiteral("--tls"), certificates.trusted.both, QStringLiteral("--refuse-commands"),
+                                  QStringLiteral("PROT")});
+    ASSERT_TRUE(server.isListening());
+    const CapturedServer relay(captureFile, server.port());
+    ASSERT_TRUE(relay.server().isListening());
+    MirrorRun run;
+    run.run(settingsThrough(relay, ""), false);
+    EXPECT_EQ(run.results.first().endedAtStep, 2);
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   "
+                                                   "the server refuses encrypted data connections (PROT P), and nothing "
+                                                   "goes in clear after an encrypted login: ")
+                                        .arg(relay.server().serverPort())),
+              1)
+        << run.allText().toStdString();
+    // The password went encrypted to the verified server.
+    EXPECT_FALSE(relay.sent().contains(password));
+    EXPECT_TRUE(server.passwordReached());
+    QStringList received;
+    for (const ServerCommand& command : readCommandLog(commandLog)) received << command.command;
+    EXPECT_TRUE(received.contains(QStringLiteral("PROT"))) << received.join(u' ').toStdString();
+    for (const char* data : {"PASV", "EPSV", "PORT", "LIST", "STOR"})
+        EXPECT_FALSE(received.contains(QLatin1StringView(data))) << received.join(u' ').toStdString();
+    EXPECT_EQ(readTree(site), before);
+}
+
+// A scheme that does not fit the port says which would: ftps:// to a port that greets in
+// plain text, ftp:// to one that waits for TLS from the start (after the reply time-out).
+// Nothing of the login is sent.
+TEST_F(FtpSecure, ASchemeThatDoesNotFitThePortSaysWhichToUse) {
+    const struct {
+        const char* name;
+        const char* scheme;
+        bool implicitTls;
+        const char* hint;
+    } cases[] = {
+        {"ftps:// to plain FTP", "ftps://", false,
+         "; the port answers in plain text: it expects ftp:// (encrypted where the server offers TLS)!"},
+        {"ftp:// to implicit TLS", "", true,
+         "; the server sent no greeting: a port that waits for TLS from the start expects ftps://!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSite(1);
+        QFile::remove(captureFile);
+        QFile::remove(commandLog);
+        QStringList flavour{QStringLiteral("--tls"), certificates.trusted.both};
+        if (c.implicitTls) flavour << QStringLiteral("--implicit-tls");
+        const PyftpdlibServer server(remote, commandLog, flavour);
+        ASSERT_TRUE(server.isListening());
+        const CapturedServer relay(captureFile, server.port());
+        ASSERT_TRUE(relay.server().isListening());
+        MirrorRun run;
+        run.run(settingsThrough(relay, c.scheme), false);
+        EXPECT_EQ(run.results.first().endedAtStep, 2);
+        const QString line = run.lineStarting(QStringLiteral("Unable to connect to FTP"));
+        EXPECT_TRUE(line.endsWith(QLatin1StringView(c.hint))) << run.allText().toStdString();
+        EXPECT_FALSE(relay.sent().contains(password));
+        EXPECT_FALSE(server.passwordReached());
     }
 }
 
@@ -396,7 +572,7 @@ TEST_F(FtpSecure, LeavesNoEightBitCopyOfThePasswordAfterAnEncryptedLogin) {
         settings.fServer = QStringLiteral("ftp://an-account-of-the-farm:") + secret +
                            QStringLiteral("@127.0.0.1:%1").arg(server.serverPort());
         run.run(settings, true);
-        EXPECT_TRUE(run.logged(QStringLiteral("SSL connection using TLSv1.2"))) << run.allText().toStdString();
+        EXPECT_TRUE(run.logged(QStringLiteral("SSL connection using TLSv1.3"))) << run.allText().toStdString();
         EXPECT_TRUE(run.logged(QStringLiteral("Access denied: 530"))) << run.allText().toStdString();
     }
     QByteArray latin1;

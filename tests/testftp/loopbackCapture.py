@@ -4,6 +4,10 @@ loopbackCapture.py CAPTURE --to PORT listens on a free port of 127.0.0.1, prints
 "PORT <n>" once it listens, relays every connection to 127.0.0.1:PORT and appends every
 byte a client sends to the file CAPTURE, as it went over the wire: the tests read there
 whether a password went out in clear. It runs until it is killed.
+
+--answer-auth-tls plain|close makes it a machine in the middle that pretends to take TLS:
+it answers the client's AUTH itself with "234" (the server never sees it) and then goes on
+in plain text ("331 Please specify the password.") or closes the connection.
 """
 import argparse
 import ctypes
@@ -14,6 +18,7 @@ import threading
 parser = argparse.ArgumentParser()
 parser.add_argument("capture")
 parser.add_argument("--to", type=int, required=True)
+parser.add_argument("--answer-auth-tls", choices=["plain", "close"])
 options = parser.parse_args()
 
 # End with the test that started the relay, also when it crashes.
@@ -25,6 +30,7 @@ capture_lock = threading.Lock()
 
 
 def pump(source, target, record):
+    answered = False  # the client's AUTH, by the relay itself
     try:
         while True:
             data = source.recv(65536)
@@ -33,7 +39,14 @@ def pump(source, target, record):
             if record:
                 with capture_lock:
                     capture.write(data)
-            target.sendall(data)
+            if record and options.answer_auth_tls and not answered and data.upper().startswith(b"AUTH "):
+                answered = True
+                source.sendall(b"234 Proceed with negotiation.\r\n")
+                if options.answer_auth_tls == "close":
+                    break
+                source.sendall(b"331 Please specify the password.\r\n")
+            if not answered:
+                target.sendall(data)
     except OSError:
         pass
     finally:

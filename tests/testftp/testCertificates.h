@@ -1,8 +1,8 @@
 #pragma once
 // Certificates for a test's TLS servers, made with openssl in a folder of the test (keys
 // are never kept with the sources): a certificate authority that the test trusts, and
-// server certificates for 127.0.0.1 signed by it, for another name signed by it, and one
-// that signs itself.
+// server certificates for 127.0.0.1 signed by it, for another name signed by it, one for
+// 127.0.0.1 signed by it that has expired, and one that signs itself.
 
 #include <QString>
 
@@ -11,14 +11,16 @@ struct TestCertificates {
     explicit TestCertificates(const QString& folder);
 
     // Each server certificate as a PEM file of the certificate and one of its key, and
-    // both in one file (certificate first).
+    // both in one file (certificate first); its SHA-256 fingerprint as openssl writes it
+    // ("3A:5F:...").
     struct Server {
-        QString certificate, key, both;
+        QString certificate, key, both, sha256;
     };
 
     QString authority;  // the authority's certificate: the file a run is told to trust
     Server trusted;     // for 127.0.0.1, by the authority
     Server otherName;   // for "elsewhere.invalid", by the authority
+    Server expired;     // for 127.0.0.1, by the authority, valid until a day before it was made
     Server selfSigned;  // for 127.0.0.1, signed by itself
     QString error;
 };

@@ -1,0 +1,58 @@
+// A server's certificate as the mirror shows it when it cannot be verified: the input is
+// the certificate (DER) a server presents. Besides never crashing: its fingerprint is the
+// SHA-256 of those bytes as openssl writes it; its subject and names are bounded (as many
+// names as a log line takes, each "DNS:" or "IP:" and at most maxTextBytes of the
+// certificate's text); the text a log line shows holds no control character and no more
+// than its parts can make; and the same certificate noted again changes nothing.
+
+#include "ftpPathRules.h"
+#include "kqFtpTls.h"
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// The SHA-256 of the certificate's own encoding, as openssl x509 -fingerprint writes it.
+QString expectedFingerprint(X509* certificate) {
+    unsigned char* encoded = nullptr;
+    const int size = i2d_X509(certificate, &encoded);
+    if (size <= 0) return {};
+    unsigned char digest[32];
+    unsigned int digestSize = 0;
+    EVP_Digest(encoded, size_t(size), digest, &digestSize, EVP_sha256(), nullptr);
+    OPENSSL_free(encoded);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(digestSize)).toHex(':').toUpper());
+}
+
+// The most characters kqFtpShownCertificate can make: the subject and each name shown
+// (120 characters, each escaped in at most 6, and "..."), ", " between them, the fingerprint.
+constexpr qsizetype maxShown = (1 + _kqFtpTlsWatch::maxNames) * (120 * 6 + 3 + 2) + 10 + 95;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const unsigned char* read = data;
+    X509* certificate = d2i_X509(nullptr, &read, long(size));
+    if (!certificate) return 0;
+    _kqFtpTlsWatch watch;
+    kqFtpNoteCertificate(watch, certificate);
+    const QString fingerprint = expectedFingerprint(certificate);
+    check(fingerprint.size() == 95 && watch.sha256 == fingerprint);
+    check(watch.subject.size() <= _kqFtpTlsWatch::maxTextBytes);
+    check(watch.names.size() <= _kqFtpTlsWatch::maxNames);
+    for (const QString& name : watch.names)
+        check((name.startsWith(QLatin1StringView("DNS:")) || name.startsWith(QLatin1StringView("IP:"))) &&
+              name.size() <= 4 + _kqFtpTlsWatch::maxTextBytes);
+    const QString shown = kqFtpShownCertificate(watch);
+    check(!holdsControlCharacter(shown) && shown.size() <= maxShown && shown.endsWith(fingerprint));
+    const _kqFtpTlsWatch before = watch;
+    kqFtpNoteCertificate(watch, certificate);
+    check(watch.subject == before.subject && watch.names == before.names && watch.sha256 == before.sha256);
+    X509_free(certificate);
+    return 0;
+}

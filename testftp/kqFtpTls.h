@@ -1,0 +1,53 @@
+#pragma once
+// What the TLS handshakes of a connection show: the server's certificate, as it was
+// presented, also when it failed verification (libcurl's CURLOPT_CERTINFO only reads it
+// after a handshake that succeeded), whether it failed, and the protocol version agreed.
+// Read from OpenSSL's own callbacks on each connection's context (libcurl's
+// CURLOPT_SSL_CTX_FUNCTION).
+
+#include <QString>
+#include <QStringList>
+
+struct _kqFtpTlsWatch {
+    // The server's certificate of the last handshake that showed one.
+    QString subject;    // "CN=kqtestFtp test server", as RFC 2253 writes it
+    QStringList names;  // its subject alternative names: "IP:127.0.0.1", "DNS:elsewhere.invalid"
+    QString sha256;     // its SHA-256 fingerprint: "3A:5F:...", as openssl x509 -fingerprint writes it
+    // OpenSSL refused the certificate's chain (unknown authority, signed by itself,
+    // expired): a certificate that failed only libcurl's check of the host name passed it.
+    bool chainRefused = false;
+    // Of which: the certificate is out of its validity period (expired, or not valid yet).
+    bool outOfDate = false;
+    // The protocol version of the last handshake completed (0x0303 TLS 1.2, 0x0304 TLS
+    // 1.3), 0 before one.
+    int version = 0;
+
+    // The certificate has not been seen.
+    bool noCertificate() const { return sha256.isEmpty(); }
+
+    // Bounds of what a certificate from a server gives to a log line.
+    static constexpr int maxNames = 8;
+    static constexpr int maxTextBytes = 256;
+};
+
+struct x509_st;  // OpenSSL's X509
+
+// Notes a server's certificate (its subject, names and fingerprint) in `watch`.
+void kqFtpNoteCertificate(_kqFtpTlsWatch& watch, x509_st* certificate);
+// The certificate as a log line shows it, made of what a server sent but escaped and
+// bounded: "CN=kqtestFtp test server, IP:127.0.0.1, SHA-256 3A:5F:...". Empty when none
+// was seen.
+QString kqFtpShownCertificate(const _kqFtpTlsWatch& watch);
+
+// libcurl's CURLOPT_SSL_CTX_FUNCTION (OpenSSL only): watches the handshakes of the
+// connection whose context `sslContext` is for `watch` (a _kqFtpTlsWatch). Verification
+// stays as libcurl set it.
+int kqFtpWatchTls(void* curl, void* sslContext, void* watch);
+
+// The TLS version numbers of _kqFtpTlsWatch::version.
+constexpr int kqFtpTls12 = 0x0303;
+constexpr int kqFtpTls13 = 0x0304;
+
+// Whether a libcurl result is a failed TLS handshake, but for a certificate that could not
+// be verified (CURLE_PEER_FAILED_VERIFICATION).
+bool kqFtpIsHandshakeFailure(int curlResult);
