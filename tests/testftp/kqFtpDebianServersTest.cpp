@@ -89,9 +89,11 @@ TEST_F(FtpDebianServers, AReplacedPageKeepsItsMode) {
     }
 }
 
-// vsftpd without RNFR and RNTO in cmds_allowed renames nothing: from its first refusal on
-// the pages go in by plain stores, said once with its words, and every page lands. A
-// plain store writes over the server copy, which keeps its mode.
+// vsftpd without RNFR and RNTO in cmds_allowed renames nothing, and says so with a 550,
+// which a name could explain: the first page whose new copy it does not rename goes in by
+// a plain store alone, from the second refusal on every page, each said once with its
+// words, and every page lands. A plain store writes over the server copy, which keeps its
+// mode.
 TEST_F(FtpDebianServers, AServerThatRenamesNothingGetsItsPages) {
     QMap<QString, QByteArray> expected{{QStringLiteral("job1"), "<dir>"}};
     QStringList replaced;
@@ -112,8 +114,12 @@ TEST_F(FtpDebianServers, AServerThatRenamesNothingGetsItsPages) {
     if (IsSkipped() || HasFatalFailure()) return;
     EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
     EXPECT_EQ(readTreeWithoutProbe(site), expected) << run.allText().toStdString();
-    EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refuses renames; RNFR /site/job1/kqtestFtp-new.page00.htm; "
-                                                    "RNFR refused: 550 Permission denied: the pages of this run")),
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Page stored under its own name; /site/job1/page00.htm; RNFR "
+                                                    "/site/job1/kqtestFtp-new.page00.htm; 550 Permission denied: ")),
+              1)
+        << run.allText().toStdString();
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refuses renames; RNFR /site/job1/kqtestFtp-new.page01.htm; "
+                                                    "550 Permission denied: the pages of this run")),
               1)
         << run.allText().toStdString();
     for (const QString& page : replaced) EXPECT_EQ(modeOf(page), 0644) << page.toStdString();

@@ -171,11 +171,17 @@ TEST_F(FtpReplace, ServersThatHideOrRefuseDotNamesGetEveryUpload) {
     }
 }
 
-// A server that refuses the new copy's name but takes the page's own gets every page of
-// the run under its own name, the old copy aside until the new one stands; this is
-// chosen once and logged once. An upload that fails then still leaves the old copy.
+// A server that refuses the new copy's name but takes the page's own gets that page
+// under its own name, the old copy aside until the new one stands, said with the
+// server's words; the second such refusal (of an ordinary name, which the name cannot
+// explain) sends every page of the rest of the run so, said once. An upload that fails
+// then still leaves the old copy.
 TEST_F(FtpReplace, AServerThatRefusesTheNewCopysNameGetsThePagesUnderTheirOwnNames) {
-    const QString refusal = QStringLiteral("The FTP server refuses the name of a new copy; /site/job1/kqtestFtp-new.added.htm;");
+    const QString alone = QStringLiteral("Page stored under its own name; /site/job1/added.htm; STOR "
+                                         "/site/job1/kqtestFtp-new.added.htm; Failed FTP upload: 553; the server says 553 "
+                                         "File name not allowed: the server refuses its new copy's name");
+    const QString refusal = QStringLiteral("The FTP server refuses the name of a new copy; STOR "
+                                           "/site/job1/kqtestFtp-new.index.htm; Failed FTP upload: 553;");
     const struct {
         const char* what;
         QStringList flavour;
@@ -198,6 +204,7 @@ TEST_F(FtpReplace, AServerThatRefusesTheNewCopysNameGetsThePagesUnderTheirOwnNam
         ASSERT_TRUE(runAgainst(run, QStringList{QStringLiteral("--refuse-names"), QStringLiteral("^kqtestFtp-new")} +
                                         c.flavour));
         EXPECT_EQ(run.mirror.failedCount(), c.failed) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(alone), 1) << run.allText().toStdString();
         EXPECT_EQ(run.linesStartingWith(refusal), 1) << run.allText().toStdString();
         EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
                                                           {QStringLiteral("job1/index.htm"), "new page!"},
@@ -336,27 +343,38 @@ TEST_F(FtpReplace, AnEarlierVersionsCopyOfADotPageStaysNoLongerUnderAServedName)
     }
 }
 
-// A replaced page keeps the mode the listing showed, whichever way it goes in, on a
+// A replaced page keeps the mode of its server copy, whichever way it goes in, on a
 // server that gives new files 0600 (as vsftpd with its umask): the new copy gets it by
-// SITE CHMOD before it goes in. A new page gets the server's. A server that does not
-// take SITE CHMOD is said once, and the pages it replaces take its mode for new files.
+// SITE CHMOD before it goes in. A new page gets the server's. Where SITE CHMOD does not
+// give it (not taken at all, said once; refused or answered unclearly for one page, for
+// that page only), the mode new copies get is asked, and a page whose mode it is not goes
+// in by a plain store, which keeps its mode, said once with the pages. A dot page that no
+// listing shows keeps the mode the server tells of it.
 TEST_F(FtpReplace, AReplacedPageKeepsItsMode) {
     const QStringList newFiles{QStringLiteral("--new-file-mode"), QStringLiteral("600")};
     const struct {
         const char* server;
         QStringList flavour;
-        bool kept;
+        int notTaken;  // lines that say SITE CHMOD is not taken
+        int inPlace;   // pages stored in place to keep their modes
     } cases[] = {
-        {"renames onto a page", {}, true},
-        {"will not rename onto a file", {QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing")}, true},
-        {"refuses the new copy's name", {QStringLiteral("--refuse-names"), QStringLiteral("^kqtestFtp-new")}, true},
-        {"renames nothing", {QStringLiteral("--refuse-renames"), QStringLiteral("all")}, true},
-        {"refuses SITE CHMOD", {QStringLiteral("--refuse-site-chmod")}, false},
+        {"renames onto a page", {}, 0, 0},
+        {"will not rename onto a file", {QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing")}, 0, 0},
+        {"refuses the new copy's name", {QStringLiteral("--refuse-names"), QStringLiteral("^\\.?kqtestFtp-new")}, 0, 0},
+        {"renames nothing", {QStringLiteral("--refuse-renames"), QStringLiteral("all")}, 0, 0},
+        {"hides dot files", {QStringLiteral("--hide-dot-files")}, 0, 0},
+        // own.htm has the mode new copies get: renamed in.
+        {"refuses SITE CHMOD", {QStringLiteral("--refuse-site-chmod")}, 1, 4},
+        {"refuses SITE CHMOD for one page",
+         {QStringLiteral("--site-chmod-reply"), QStringLiteral("^kqtestFtp-new\\.a\\.htm$=550 Not your file.")}, 0, 1},
+        {"answers SITE CHMOD unclearly for one page",
+         {QStringLiteral("--site-chmod-reply"), QStringLiteral("^kqtestFtp-new\\.run\\.htm$=150 Changing.")}, 0, 1},
     };
     const struct {
         const char* page;
         int mode;
-    } pages[] = {{"job1/a.htm", 0644}, {"job1/run.htm", 0755}, {"job1/private.htm", 0640}};
+    } pages[] = {{"job1/a.htm", 0644}, {"job1/run.htm", 0755}, {"job1/private.htm", 0640}, {"job1/own.htm", 0600},
+                 {".htaccess", 0644}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.server);
         clear();
@@ -371,11 +389,14 @@ TEST_F(FtpReplace, AReplacedPageKeepsItsMode) {
         EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
         for (const auto& page : pages) {
             EXPECT_EQ(serverTree().value(QLatin1StringView(page.page)), QByteArray("new content")) << page.page;
-            EXPECT_EQ(modeOf(QLatin1StringView(page.page)), c.kept ? page.mode : 0600) << page.page;
+            EXPECT_EQ(modeOf(QLatin1StringView(page.page)), page.mode) << page.page;
         }
         EXPECT_EQ(modeOf(QStringLiteral("job1/b.htm")), 0600);
-        EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server does not take SITE CHMOD; SITE CHMOD ")), c.kept ? 0 : 1)
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server does not take SITE CHMOD; SITE CHMOD ")), c.notTaken)
             << run.allText().toStdString();
+        const QString inPlace = QStringLiteral("%1 pages stored under their own names to keep their modes").arg(c.inPlace);
+        EXPECT_EQ(run.linesStartingWith(inPlace), c.inPlace ? 1 : 0) << run.allText().toStdString();
+        EXPECT_EQ(serverTree().size(), 7) << run.allText().toStdString();  // no copy left
     }
 }
 
