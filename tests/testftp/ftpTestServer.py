@@ -49,7 +49,8 @@ after doing the rename, or without doing it with --rnto-undone.
 case and with the dots and blanks it ends with dropped, a file stored over another keeps
 the other's name, and a rename onto another file is refused (one in case only is done).
 --refuse-commands VERBS answers 502 to each of the comma-separated verbs (MDTM, MLST: a
-server that tells no time to the second).
+server that tells no time to the second), or the reply --command-refusal gives ("550 SIZE
+not allowed.": a server whose SIZE works for no file).
 """
 import argparse
 import ctypes
@@ -101,6 +102,7 @@ parser.add_argument("--answer-rnto")
 parser.add_argument("--rnto-undone", action="store_true")
 parser.add_argument("--windows-rules", action="store_true")
 parser.add_argument("--refuse-commands", default="")
+parser.add_argument("--command-refusal", default="502 Command not implemented.")
 parser.add_argument("--log")
 options = parser.parse_args()
 command_log = CommandLog(options.log)
@@ -252,7 +254,7 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         command_log.write(self, cmd, arg)
         self.given_name = os.path.basename(arg)
         if cmd in refused_commands:
-            self.respond("502 Command not implemented.")
+            self.respond(options.command_refusal)
             return
         if cmd in refused_path_commands and "/" in arg:
             self.respond("550 Paths refused: a name in the current folder, please.")

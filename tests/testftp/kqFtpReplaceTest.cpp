@@ -9,6 +9,7 @@
 #include "ftpTestTree.h"
 #include "kqFtpCopyNames.h"
 #include "mirrorRun.h"
+#include "servedPageWatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -421,6 +422,151 @@ TEST_F(FtpReplace, AnAnswerThatDoesNotConfirmIsCheckedWithTheServer) {
             EXPECT_EQ(serverTree(), expected) << run.allText().toStdString();
             EXPECT_EQ(run.mirror.failedCount(), done ? 0 : 2) << run.allText().toStdString();
         }
+}
+
+// A server that stores dot names but refuses to rename them (550, which the name
+// explains): each dot page goes in by a plain store alone, said with the command and the
+// server's words; every other page is renamed in whole, never seen cut or missing by a
+// reader while the run goes.
+TEST_F(FtpReplace, ARefusedRenameOfADotPageConcernsThatPageAlone) {
+    clear();
+    const QStringList dotPages{QStringLiteral(".htaccess"), QStringLiteral(".user.ini"),
+                               QStringLiteral("_layout/.htpasswd"), QStringLiteral("_layout/.htaccess")};
+    QMap<QString, ServedPageWatcher::Page> pages;
+    for (int i = 0; i < 16; ++i) {
+        const QString page = QStringLiteral("job%1/page%2.htm").arg(1 + i % 2).arg(i, 2, 10, QChar(u'0'));
+        pages.insert(site + u'/' + page, {"old page " + QByteArray::number(i), QByteArray(64 * 1024, char('a' + i))});
+    }
+    for (const QString& page : dotPages) writeTreeFile(local, page, "new dot page");
+    for (auto page = pages.begin(); page != pages.end(); ++page) {
+        writeTreeFile(site, page.key().sliced(site.size() + 1), page->before);
+        writeTreeFile(local, page.key().sliced(site.size() + 1), page->after);
+    }
+    for (const QString& page : dotPages) writeTreeFile(site, page, "old");
+    MirrorRun run;
+    ServedPageWatcher reader(pages);
+    ASSERT_TRUE(runAgainst(run, {QStringLiteral("--refuse-renames"), QStringLiteral("dot-names")}));
+    reader.stop();
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_GT(reader.rounds(), 0);
+    EXPECT_EQ(reader.cut(), QStringList());
+    EXPECT_EQ(reader.missing(), QStringList());
+    const QMap<QString, QByteArray> tree = serverTree();
+    for (auto page = pages.begin(); page != pages.end(); ++page)
+        EXPECT_EQ(tree.value(page.key().sliced(site.size() + 1)), page->after) << page.key().toStdString();
+    for (const QString& page : dotPages) {
+        EXPECT_EQ(tree.value(page), "new dot page") << page.toStdString();
+        const QString folder = page.contains(u'/') ? page.section(u'/', 0, 0) + u'/' : QString();
+        const QString said = QStringLiteral("Page stored under its own name; /site/%1; RNFR /site/%2%3; 550 Renaming "
+                                            "refused: ")
+                                 .arg(page, folder, copyName(_kqFtpCopyKind::newCopy, page.section(u'/', -1)));
+        EXPECT_EQ(run.linesStartingWith(said), 1) << said.toStdString() << '\n' << run.allText().toStdString();
+    }
+    EXPECT_FALSE(run.logged(QStringLiteral("The FTP server refuses renames"))) << run.allText().toStdString();
+    EXPECT_EQ(tree.size(), 16 + 4 + 3) << run.allText().toStdString();  // the pages and their folders, no copy
+}
+
+// A server whose SIZE tells nothing (it refuses it for every file, as the clock probe
+// found) answers the rename of a page aside unclearly: nothing tells where the page is, so
+// nothing more is sent for it, no DELE and no rename. Both copies stay, the page is
+// counted as failed, and the next run puts it back and replaces it.
+TEST_F(FtpReplace, ACheckThatCannotTellLeadsToNoDeletionAndNoRename) {
+    clear();
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+    writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
+    MirrorRun run;
+    ASSERT_TRUE(runAgainst(run, {QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing"),
+                                 QStringLiteral("--answer-rnto"), QStringLiteral("150 Renaming."),
+                                 QStringLiteral("--refuse-commands"), QStringLiteral("SIZE"),
+                                 QStringLiteral("--command-refusal"), QStringLiteral("550 SIZE not allowed.")}));
+    EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to tell whether a rename was done on ftp; RNFR "
+                                                    "/site/job1/index.htm RNTO /site/job1/kqtestFtp-old.index.htm; ")),
+              1)
+        << run.allText().toStdString();
+    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                      {QStringLiteral("job1/kqtestFtp-new.index.htm"), "new page"},
+                                                      {QStringLiteral("job1/kqtestFtp-old.index.htm"), "old page"}}))
+        << run.allText().toStdString();
+    const QList<ServerCommand> sent = commands();
+    const auto aside = std::find_if(sent.begin(), sent.end(), [](const ServerCommand& c) {
+        return c.command == u"RNTO" && c.argument.endsWith(QStringLiteral("kqtestFtp-old.index.htm"));
+    });
+    ASSERT_NE(aside, sent.end());
+    for (auto after = aside + 1; after != sent.end(); ++after)
+        EXPECT_TRUE(after->command != u"DELE" && after->command != u"RNFR") << after->line().toStdString();
+
+    ASSERT_TRUE(runAgainst(run, {}));
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                      {QStringLiteral("job1/index.htm"), "new page"}}));
+}
+
+// A copy that an interrupted run left where no listing shows it (a dot page's, on a server
+// that hides dot files) on a server that refuses to overwrite: the name is in the way. It
+// is removed and the command sent once more, so the page is replaced whole as ever, and
+// the run concludes nothing about the server. The run after it has nothing to copy.
+TEST_F(FtpReplace, AHiddenCopyInTheWayIsRemoved) {
+    clear();
+    writeTreeFile(local, QStringLiteral(".user.ini"), "new settings");
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+    writeTreeFile(site, QStringLiteral(".user.ini"), "old settings");
+    writeTreeFile(site, QStringLiteral(".kqtestFtp-new.user.ini"), "cut");
+    writeTreeFile(site, QStringLiteral(".kqtestFtp-old.user.ini"), "older settings");
+    writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
+    const QStringList flavour{QStringLiteral("--refuse-overwrites"), QStringLiteral("--hide-dot-files")};
+    MirrorRun run;
+    ASSERT_TRUE(runAgainst(run, flavour));
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral(".user.ini"), "new settings"},
+                                                      {QStringLiteral("job1"), "<dir>"},
+                                                      {QStringLiteral("job1/index.htm"), "new page"}}))
+        << run.allText().toStdString();
+    EXPECT_FALSE(run.logged(QStringLiteral("The FTP server refuses"))) << run.allText().toStdString();
+    EXPECT_FALSE(run.logged(QStringLiteral("Page stored under its own name"))) << run.allText().toStdString();
+
+    ASSERT_TRUE(runAgainst(run, flavour));
+    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+}
+
+// A user's own file named like a copy, on both sides (its local namesake is refused and
+// keeps it): when its page changes, no copy of the page lands on it, in any case the
+// server takes for its name. The page goes in by a plain store, said once, and the user's
+// file stays as it was.
+TEST_F(FtpReplace, ACopyNeverLandsOnAUsersFile) {
+    const struct {
+        const char* server;
+        QStringList flavour;
+        const char* page;
+        const char* usersFile;  // on both sides
+        const char* copy;       // the copy name of the page it would take
+    } cases[] = {
+        {"tells names apart by their case", {}, "job1/x.htm", "job1/kqtestFtp-new.x.htm", "job1/kqtestFtp-new.x.htm"},
+        {"will not rename onto a file", {QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing")},
+         "job1/x.htm", "job1/kqtestFtp-old.x.htm", "job1/kqtestFtp-old.x.htm"},
+        {"a dot page", {}, "_layout/.htpasswd", "_layout/.htkqtestFtp-new.passwd", "_layout/.htkqtestFtp-new.passwd"},
+        {"finds names whatever their case", {QStringLiteral("--windows-rules")}, "job1/x.htm",
+         "job1/KqtestFtp-new.x.htm", "job1/kqtestFtp-new.x.htm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        clear();
+        writeTreeFile(local, QLatin1StringView(c.page), "new page");
+        writeTreeFile(site, QLatin1StringView(c.page), "old page");
+        writeTreeFile(local, QLatin1StringView(c.usersFile), "the user's own");
+        writeTreeFile(site, QLatin1StringView(c.usersFile), "the user's own, on the server");
+        MirrorRun run;
+        ASSERT_TRUE(runAgainst(run, c.flavour));
+        EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();  // the local name refused
+        const QMap<QString, QByteArray> tree = serverTree();
+        EXPECT_EQ(tree.value(QLatin1StringView(c.page)), "new page") << run.allText().toStdString();
+        EXPECT_EQ(tree.value(QLatin1StringView(c.usersFile)), "the user's own, on the server") << run.allText().toStdString();
+        EXPECT_EQ(tree.size(), 3) << run.allText().toStdString();
+        const QString said = QStringLiteral("Page stored under its own name; /site/%1; its copy would take /site/%2, which "
+                                            "the run keeps")
+                                 .arg(QLatin1StringView(c.page), QLatin1StringView(c.copy));
+        EXPECT_EQ(run.linesStartingWith(said), 1) << said.toStdString() << '\n' << run.allText().toStdString();
+    }
 }
 
 // An emulation changes nothing on the server but the clock probe: it lists what a real
