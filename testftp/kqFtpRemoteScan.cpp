@@ -164,7 +164,7 @@ void RemoteScan::keepUsersNames(const QString& path, const QString& folder, cons
             const QString copy = copyName(kind, page);
             if (!keptPaths.covers(subfolderText(folder, copy))) continue;
             cautions.withoutCopies.insert(
-                path + page, QStringLiteral("its copy would take %1, which the run keeps (a local name refused)").arg(path + copy));
+                path + page, QStringLiteral("its copy would take %1, which the run keeps (the local side holds it: refused, or not read)").arg(path + copy));
             break;
         }
     }

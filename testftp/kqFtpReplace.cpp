@@ -151,8 +151,10 @@ _kqFtpReplacer::_kqFtpReplacer(_kqFtpSession& session, _kqFtpStepContext& contex
 void _kqFtpReplacer::put(const _kqFtpPagePaths& paths, const _kqFtpUpload& upload) {
     Page page(paths, upload.file);
     takeModeToKeep(page, upload);
-    // One walk through the table: each step gives the next.
-    for (Step step = firstStep(page); step != Step::done;) {
+    // One walk through the table: each step gives the next. Only the two that clear a name
+    // in the way lead back, once each.
+    int taken = 0;
+    for (Step step = firstStep(page); step != Step::done && taken++ < 2 * int(std::size(replacementSteps));) {
         const StepRow* row = std::find_if(std::begin(replacementSteps), std::end(replacementSteps),
                                           [step](const StepRow& candidate) { return candidate.step == step; });
         step = (this->*row->run)(page);
