@@ -411,9 +411,8 @@ _kqFtpReplacer::Step _kqFtpReplacer::inPlace(Page& page) {
         storeFailed(page.paths.page, stored, false, QString());
         return Step::done;
     }
-    if (!page.keptModeWhy.isEmpty()) {
-        if (keptModesCount++ < keptModesNamed) keptModes.push_back(QStringLiteral("%1 (%2)").arg(page.paths.page, page.keptModeWhy));
-    }
+    if (!page.keptModeWhy.isEmpty() && keptModesCount++ < keptModesNamed)
+        keptModes.push_back(QStringLiteral("%1 (%2)").arg(page.paths.page, page.keptModeWhy));
     fallbackLanded(page);
     return Step::done;
 }

@@ -370,6 +370,8 @@ TEST_F(FtpReplace, AReplacedPageKeepsItsMode) {
          {QStringLiteral("--site-chmod-reply"), QStringLiteral("^kqtestFtp-new\\.a\\.htm$=550 Not your file.")}, 0, 1},
         {"answers SITE CHMOD unclearly for one page",
          {QStringLiteral("--site-chmod-reply"), QStringLiteral("^kqtestFtp-new\\.run\\.htm$=150 Changing.")}, 0, 1},
+        {"answers SITE CHMOD with an intermediate reply for one page",
+         {QStringLiteral("--site-chmod-reply"), QStringLiteral("^kqtestFtp-new\\.private\\.htm$=350 Waiting.")}, 0, 1},
     };
     const struct {
         const char* page;
