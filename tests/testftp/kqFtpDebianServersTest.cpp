@@ -179,34 +179,47 @@ TEST_F(FtpDebianServers, ProftpdRemovesAHiddenCopyInTheWayAndKeepsEveryPage) {
 
 // vsftpd with Debian's umask 077 and without SITE in cmds_allowed gives every new copy
 // 0600 and refuses SITE CHMOD (550, which a name could explain: from the second refusal on
-// it speaks for the server). A page of another mode goes in by a plain store, which keeps
-// its mode, said once with the pages; one of mode 0600 is renamed in as ever.
+// it speaks for the server). Where STAT tells what new copies get, a page of another mode
+// goes in by a plain store, which keeps its mode, said once with the pages, and one of mode
+// 0600 is renamed in as ever; where nothing tells it, every page goes so.
 TEST_F(FtpDebianServers, VsftpdWithoutSiteKeepsTheModesOfThePages) {
+    const QString allowed = QStringLiteral("cmds_allowed=USER,PASS,SYST,FEAT,OPTS,PWD,CWD,CDUP,TYPE,PASV,EPSV,PORT,EPRT,"
+                                           "LIST,NLST,RETR,STOR,DELE,MKD,RMD,SIZE,MDTM,RNFR,RNTO,NOOP,QUIT,ABOR,REST");
+    const struct {
+        const char* server;
+        QString setting;
+        int inPlace;
+    } cases[] = {{"with STAT", allowed + QStringLiteral(",STAT"), 4}, {"without STAT", allowed, 5}};
     const struct {
         const char* page;
         int mode;
     } pages[] = {{"job1/a.htm", 0644}, {"job1/b.htm", 0644}, {"job1/c.htm", 0755}, {"job1/own.htm", 0600},
                  {".htaccess", 0644}};
-    for (const auto& page : pages) {
-        writeTreeFile(local, QLatin1StringView(page.page), "new content");
-        writeTreeFile(site, QLatin1StringView(page.page), "old");
-        ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + QLatin1StringView(page.page)).constData(), mode_t(page.mode)), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        ASSERT_TRUE(clearFolders());
+        for (const auto& page : pages) {
+            writeTreeFile(local, QLatin1StringView(page.page), "new content");
+            writeTreeFile(site, QLatin1StringView(page.page), "old");
+            ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + QLatin1StringView(page.page)).constData(), mode_t(page.mode)),
+                      0);
+        }
+        MirrorRun run;
+        runAgainst(run, QStringLiteral("vsftpd"), {c.setting});
+        if (IsSkipped() || HasFatalFailure()) return;
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        for (const auto& page : pages) {
+            EXPECT_EQ(readTreeWithoutProbe(site).value(QLatin1StringView(page.page)), "new content") << page.page;
+            EXPECT_EQ(modeOf(QLatin1StringView(page.page)), page.mode) << page.page;
+        }
+        EXPECT_EQ(readTreeWithoutProbe(site).size(), 6) << run.allText().toStdString();  // no copy left
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server does not take SITE CHMOD; SITE CHMOD ")), 1)
+            << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("%1 pages stored under their own names to keep their modes")
+                                            .arg(c.inPlace)),
+                  1)
+            << run.allText().toStdString();
     }
-    MirrorRun run;
-    runAgainst(run, QStringLiteral("vsftpd"),
-               {QStringLiteral("cmds_allowed=USER,PASS,SYST,FEAT,OPTS,PWD,CWD,CDUP,TYPE,PASV,EPSV,PORT,EPRT,LIST,NLST,"
-                               "RETR,STOR,DELE,MKD,RMD,SIZE,MDTM,RNFR,RNTO,STAT,NOOP,QUIT,ABOR,REST")});
-    if (IsSkipped() || HasFatalFailure()) return;
-    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
-    for (const auto& page : pages) {
-        EXPECT_EQ(readTreeWithoutProbe(site).value(QLatin1StringView(page.page)), "new content") << page.page;
-        EXPECT_EQ(modeOf(QLatin1StringView(page.page)), page.mode) << page.page;
-    }
-    EXPECT_EQ(readTreeWithoutProbe(site).size(), 6) << run.allText().toStdString();  // no copy left
-    EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server does not take SITE CHMOD; SITE CHMOD ")), 1)
-        << run.allText().toStdString();
-    EXPECT_EQ(run.linesStartingWith(QStringLiteral("4 pages stored under their own names to keep their modes")), 1)
-        << run.allText().toStdString();
 }
 
 // pure-ftpd tells times to the second (MDTM) and names apart by their case: a page
