@@ -122,10 +122,9 @@ public:
     // Says, once, which pages went in place to keep their modes, and why.
     void report();
 
+private:
     // What a refusal of one kind may say about the whole server.
     enum class Refused { copyNames, renames, modes };
-
-private:
     enum class Step {
         storeNew, clearNew, checkMode, renameIn, oldAside, clearOld, newIn, dropOld,
         backupAside, storePage, checkStored, dropBackup, inPlace, done
