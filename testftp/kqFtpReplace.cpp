@@ -58,12 +58,14 @@ QString folderOfPath(const QString& path) { return path.first(path.lastIndexOf(u
 
 // The replacement of one page in progress.
 struct _kqFtpReplacer::Page {
-    Page(const _kqFtpPagePaths& paths, FILE* file)
-        : paths(paths), file(file), name(paths.page.sliced(paths.page.lastIndexOf(u'/') + 1)) {}
+    Page(const _kqFtpPagePaths& paths, const _kqFtpUpload& upload)
+        : paths(paths), file(upload.file), name(paths.page.sliced(paths.page.lastIndexOf(u'/') + 1)),
+          listedCopy(upload.mode & kqFtpServerCopy) {}
 
     const _kqFtpPagePaths& paths;
     FILE* file;
     QString name;                  // the page's own name
+    bool listedCopy;               // step 4 found a server copy of it
     std::optional<uint16_t> mode;  // the permission bits to keep (with kqFtpModeShown)
     bool serversMode = false;      // `mode` is the server copy's, not the local file's
     bool modeFirst = false;        // SITE CHMOD is not taken: the rename waits for the mode check
@@ -149,7 +151,7 @@ _kqFtpReplacer::_kqFtpReplacer(_kqFtpSession& session, _kqFtpStepContext& contex
     : session(session), context(context), cautions(cautions) {}
 
 void _kqFtpReplacer::put(const _kqFtpPagePaths& paths, const _kqFtpUpload& upload) {
-    Page page(paths, upload.file);
+    Page page(paths, upload);
     takeModeToKeep(page, upload);
     // One walk through the table: each step gives the next. Only the two that clear a name
     // in the way lead back, once each.
@@ -336,8 +338,10 @@ _kqFtpReplacer::Step _kqFtpReplacer::dropOld(Page& page) {
 _kqFtpReplacer::Step _kqFtpReplacer::backupAside(Page& page) {
     // A server copy of the page goes aside first: a failed store must not cut it. A link
     // there goes aside as well (the rename moves the link itself), so that the store
-    // never writes through it.
-    page.hasCopy = cautions.links.contains(page.paths.page) ? std::optional<bool>(true) : session.fileExists(page.paths.page);
+    // never writes through it. Where SIZE does not tell, the listing does.
+    page.hasCopy = cautions.links.contains(page.paths.page) ? std::optional<bool>(true)
+                   : session.sizeTells()                    ? session.fileExists(page.paths.page)
+                                                            : std::optional<bool>(page.listedCopy);
     if (!page.hasCopy || context.abortRequested()) {
         const QString why = page.hasCopy ? QStringLiteral("stopped: the run was told to end")
                                          : QStringLiteral("the server does not tell whether it holds the page: ") +
@@ -481,7 +485,8 @@ void _kqFtpReplacer::takeModeToKeep(Page& page, const _kqFtpUpload& upload) {
     }
     // A new page gets what the server gives new files.
     if (!(upload.mode & kqFtpServerCopy)) return;
-    // A copy no listing showed with its mode: as the server tells it, else the local file's.
+    // A copy listed without its mode, or not listed: as the server tells it, else the local
+    // file's.
     page.mode = toldMode(page.paths.page);
     page.serversMode = page.mode.has_value();
     if (!page.mode) page.mode = uint16_t((upload.localMode & 0777) | kqFtpModeShown);

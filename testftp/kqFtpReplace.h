@@ -28,8 +28,8 @@
 //   clearOld      DELE old, RNFR page RNTO old   as oldAside                   nothing was in the way: inPlace puts old back
 //   newIn         RNFR new RNTO page             the new page, its old copy    the old copy goes back          removes old
 //   dropOld       DELE old                       the new page, maybe its old   -                               removes old
-//   backupAside   SIZE page, RNFR page RNTO      the old copy aside            the page is not replaced        puts backup back
-//                 backup
+//   backupAside   SIZE page (else the listing),  the old copy aside            the page is not replaced        puts backup back
+//                 RNFR page RNTO backup
 //   storePage     STOR page, SITE CHMOD m page   the page cut, its old copy    the backup goes back            puts backup back
 //                                                aside
 //   checkStored   MLST or STAT of the page       the new page, its backup      -                               puts backup back

@@ -131,7 +131,7 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings, bool askForTls) {
     endSeen.invalidate();
     timeouts = allTimeouts = 0;
     askedForPassword = false;
-    sizeTells = true;
+    sizeTellsExistence = true;
     encrypted = serverScheme(settings.fServer) == QLatin1StringView("ftps");
     std::memset(errorBuffer, 0, sizeof(errorBuffer));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -383,7 +383,7 @@ _kqFtpSession::Reply _kqFtpSession::ask(const char* verb, const QString& path, b
 }
 
 std::optional<bool> _kqFtpSession::fileExists(const QString& path, bool evenWhenEnding) {
-    if (!sizeTells) return std::nullopt;
+    if (!sizeTellsExistence) return std::nullopt;
     const int asked = sequence({{"TYPE I", {}, true}, {"SIZE", path}}, evenWhenEnding);
     if (asked == CURLE_OK) return true;
     if (asked == CURLE_QUOTE_ERROR && replyCode() == 550) return false;

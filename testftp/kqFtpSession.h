@@ -151,7 +151,8 @@ public:
     std::optional<bool> fileExists(const QString& path, bool evenWhenEnding = false);
     // Whether SIZE told of a file the server holds (the clock probe's): until the
     // connection opens again, fileExists asks nothing when it did not.
-    void setSizeTells(bool tells) { sizeTells = tells; }
+    void setSizeTells(bool tells) { sizeTellsExistence = tells; }
+    bool sizeTells() const { return sizeTellsExistence; }
     // The server's reply code to the last operation, or to the command of its sequence
     // that stopped it; 0 when none came.
     long replyCode() const;
@@ -288,7 +289,7 @@ private:
     bool afterPreliminary = false;  // a preliminary reply (150) came: the next ends the transfer
     QByteArray replyLines;      // the lines so far of the reply in progress (none of the answer to PASS)
     bool askedForPassword = false;  // see passwordSent
-    bool sizeTells = true;      // see setSizeTells
+    bool sizeTellsExistence = true;  // see setSizeTells
     bool encrypted = false;     // the control connection is under TLS (ftps://, or AUTH TLS taken)
     bool judging = false;       // the replies after the transfer go to `last` as they come
     _kqFtpReplySequence last;   // the sequence in progress, or the last one

@@ -176,7 +176,8 @@ TEST_F(FtpReplace, ServersThatHideOrRefuseDotNamesGetEveryUpload) {
 // under its own name, the old copy aside until the new one stands, said with the
 // server's words; the second such refusal (of an ordinary name, which the name cannot
 // explain) sends every page of the rest of the run so, said once. An upload that fails
-// then still leaves the old copy.
+// then still leaves the old copy. Where SIZE tells nothing, the listing tells which page has
+// a server copy to keep aside.
 TEST_F(FtpReplace, AServerThatRefusesTheNewCopysNameGetsThePagesUnderTheirOwnNames) {
     const QString alone = QStringLiteral("Page stored under its own name; /site/job1/added.htm; STOR "
                                          "/site/job1/kqtestFtp-new.added.htm; Failed FTP upload: 553; the server says 553 "
@@ -190,6 +191,11 @@ TEST_F(FtpReplace, AServerThatRefusesTheNewCopysNameGetsThePagesUnderTheirOwnNam
         int failed;
     } cases[] = {
         {"every upload lands", {}, "new second page", 0},
+        // Whether a page has a server copy to put aside, the listing tells.
+        {"SIZE tells nothing",
+         {QStringLiteral("--refuse-commands"), QStringLiteral("SIZE"), QStringLiteral("--command-refusal"),
+          QStringLiteral("550 SIZE not allowed.")},
+         "new second page", 0},
         {"the uploads into job2 fail", {QStringLiteral("--refuse-stores-in"), QStringLiteral("/site/job2")},
          "old second page", 1},
     };
