@@ -1,9 +1,11 @@
 // Replacing pages on the servers people run: what an interrupted replacement leaves is
 // mended by the next run (and only listed by an emulation), answers that never come or do
-// not confirm are checked with the server, servers that hide or refuse names of ours,
-// refuse renames or SITE CHMOD, or whose space does not hold two copies, the copies of
-// dot pages, the modes of replaced pages, names the mirror keeps for its copies, on both
-// sides, and links on the server, which nothing is written through.
+// not confirm are checked with the server (and a check that cannot tell leads to nothing),
+// servers that hide or refuse names of ours, refuse renames or SITE CHMOD (for every name,
+// or for one page alone, which concerns that page alone), or whose space does not hold two
+// copies, copies left hidden in the way, the copies of dot pages, the modes of replaced
+// pages, names the mirror keeps for its copies, on both sides (a user's file so named is
+// never written), and links on the server, which nothing is written through.
 
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
