@@ -13,9 +13,9 @@
 //   step          commands                       if the run dies right after   a refusal means                 the next run
 //   storeNew      STOR new; with it, when it     the page as it was; the new   the new copy's name is in the   removes new
 //                 stands: SITE CHMOD m new,      copy whole or cut             way (clearNew), or refused:
-//                 RNFR new RNTO page                                           the page goes in underItsName
+//                 RNFR new RNTO page                                           the page goes in backupAside
 //   clearNew      DELE new (a hidden copy an     the page as it was            nothing was in the way: the     -
-//                 earlier run left), STOR again                                page goes in underItsName
+//                 earlier run left), STOR again                                page goes in backupAside
 //   checkMode     MLST or STAT of the new copy   as storeNew                   -                               removes new
 //                 (SITE CHMOD refused or not
 //                 taken): its mode differs ->
