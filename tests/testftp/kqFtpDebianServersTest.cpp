@@ -167,7 +167,7 @@ TEST_F(FtpDebianServers, ProftpdRemovesAHiddenCopyInTheWayAndKeepsEveryPage) {
     EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
     EXPECT_EQ(readTreeWithoutProbe(site), expected) << run.allText().toStdString();
     for (const auto& page : pages) EXPECT_EQ(modeOf(QLatin1StringView(page.page)), page.mode) << page.page;
-    EXPECT_EQ(reader.cut(), QStringList());
+    EXPECT_EQ(reader.cut().join(u' ').toStdString(), "");
     EXPECT_FALSE(run.logged(QStringLiteral("The FTP server refuses"))) << run.allText().toStdString();
     EXPECT_FALSE(run.logged(QStringLiteral("under its own name"))) << run.allText().toStdString();
 

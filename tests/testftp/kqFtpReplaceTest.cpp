@@ -458,9 +458,8 @@ TEST_F(FtpReplace, ARefusedRenameOfADotPageConcernsThatPageAlone) {
     ASSERT_TRUE(runAgainst(run, {QStringLiteral("--refuse-renames"), QStringLiteral("dot-names")}));
     reader.stop();
     EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
-    EXPECT_GT(reader.rounds(), 0);
-    EXPECT_EQ(reader.cut(), QStringList());
-    EXPECT_EQ(reader.missing(), QStringList());
+    EXPECT_EQ(reader.cut().join(u' ').toStdString(), "");
+    EXPECT_EQ(reader.missing().join(u' ').toStdString(), "");
     const QMap<QString, QByteArray> tree = serverTree();
     for (auto page = pages.begin(); page != pages.end(); ++page)
         EXPECT_EQ(tree.value(page.key().sliced(site.size() + 1)), page->after) << page.key().toStdString();

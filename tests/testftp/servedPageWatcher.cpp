@@ -5,7 +5,9 @@
 #include <chrono>
 
 ServedPageWatcher::ServedPageWatcher(QMap<QString, Page> watched)
-    : pages(std::move(watched)), reader([this] { watch(); }) {}
+    : pages(std::move(watched)), reader([this] { watch(); }) {
+    while (roundsDone == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 void ServedPageWatcher::stop() {
     stopping = true;
@@ -23,7 +25,7 @@ QStringList ServedPageWatcher::missing() const {
 }
 
 void ServedPageWatcher::watch() {
-    while (!stopping) {
+    do {
         for (auto page = pages.cbegin(); page != pages.cend(); ++page) {
             QFile file(page.key());
             const bool opened = file.open(QIODevice::ReadOnly);
@@ -35,5 +37,5 @@ void ServedPageWatcher::watch() {
         }
         ++roundsDone;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    } while (!stopping);
 }

@@ -18,6 +18,7 @@ public:
     struct Page {
         QByteArray before, after;
     };
+    // Returns once every page was read a first time: the reads go on while what follows runs.
     explicit ServedPageWatcher(QMap<QString, Page> pages);
     ~ServedPageWatcher() { stop(); }
     ServedPageWatcher(const ServedPageWatcher&) = delete;
@@ -28,8 +29,6 @@ public:
     // The pages read cut (each once), and those read missing.
     QStringList cut() const;
     QStringList missing() const;
-    // How many rounds of reads were made: a watcher that read nothing shows nothing.
-    int rounds() const { return roundsDone; }
 
 private:
     void watch();
