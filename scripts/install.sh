@@ -33,19 +33,22 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# Debian's vsftpd and pure-ftpd for the FTP mirror's tests, unpacked from their packages into
-# the build folder and not installed (an installed one would start its service on port 21).
-# The tests skip, saying why, where one is missing.
+# Debian's vsftpd, pure-ftpd and proftpd for the FTP mirror's tests, unpacked from their
+# packages into the build folder and not installed (an installed one would start its service on
+# port 21). proftpd-core needs four libraries that Debian 12 does not install by default; they
+# are unpacked beside it (debianFtpServer.py names the folder to the dynamic linker). The tests
+# skip, saying why, where one is missing.
 servers=build/debian-servers
-for server in vsftpd:usr/sbin/vsftpd pure-ftpd:usr/sbin/pure-ftpd; do
-  package=${server%%:*}
+for server in vsftpd:usr/sbin/vsftpd pure-ftpd:usr/sbin/pure-ftpd \
+  "proftpd-core libmemcached11 libmemcachedutil2 libhashkit2 libpcre2-posix3:usr/sbin/proftpd"; do
+  read -r -a packages_of_server <<<"${server%%:*}"
   [[ -x $servers/${server#*:} ]] && continue
   download=$(mktemp -d)
-  if (cd "$download" && { apt-get download "$package" >/dev/null 2>&1 ||
-    { "${sudo_cmd[@]}" apt-get update >/dev/null && apt-get download "$package" >/dev/null; }; }); then
-    mkdir -p "$servers" && dpkg -x "$download"/"$package"_*.deb "$servers"
+  if (cd "$download" && { apt-get download "${packages_of_server[@]}" >/dev/null 2>&1 ||
+    { "${sudo_cmd[@]}" apt-get update >/dev/null && apt-get download "${packages_of_server[@]}" >/dev/null; }; }); then
+    mkdir -p "$servers" && for deb in "$download"/*.deb; do dpkg -x "$deb" "$servers"; done
   else
-    echo "install.sh: could not download $package; the tests that need it will be skipped" >&2
+    echo "install.sh: could not download ${packages_of_server[0]}; the tests that need it will be skipped" >&2
   fi
   rm -rf "$download"
 done

@@ -79,15 +79,20 @@ void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote,
     const auto folderText = [](const _FtpFileEntry& entry) {
         return subfolderText(entry.folder.toQString(), entry.name.toQString());
     };
-    const auto unlistedUpToDate = [&](const _FtpFileEntry& entry) {
+    // What the server tells of a local dot file that no listing shows.
+    const auto unlistedCopy = [&](const _FtpFileEntry& entry) -> std::optional<_kqFtpServerFile> {
         if (!server.unlistedCopyOf || entry.isDir || !entry.name.startsWith('.') ||
             !foldersOnServer.contains(entry.folder.toQString()))
-            return false;
-        const std::optional<_kqFtpServerFile> copy = server.unlistedCopyOf(entry);
-        return copy && copy->size == entry.size && entry.time < copy->time;
+            return std::nullopt;
+        return server.unlistedCopyOf(entry);
     };
     const auto takeLocalOnly = [&](int& localKept, int& localRead) {
-        if (!unlistedUpToDate(local[localRead])) keep(local, localKept, localRead);
+        const std::optional<_kqFtpServerFile> copy = unlistedCopy(local[localRead]);
+        const bool upToDate = copy && copy->size == local[localRead].size && local[localRead].time < copy->time;
+        if (!upToDate) {
+            keep(local, localKept, localRead);
+            if (copy) local[localKept - 1].mode = kqFtpServerCopy;  // its mode is asked when it is replaced
+        }
         ++localRead;
     };
 
@@ -109,7 +114,7 @@ void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote,
                 server.foldersInOtherCase->insert(folderText(localEntry), remoteEntry.name.toQString());
             if (inOtherCase || !isUpToDate(localEntry, remoteEntry, server)) {
                 keep(local, localKept, localRead);
-                local[localKept - 1].mode = remoteEntry.mode;
+                local[localKept - 1].mode = remoteEntry.mode | kqFtpServerCopy;
             }
             ++localRead;
             ++remoteRead;

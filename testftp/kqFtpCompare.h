@@ -45,8 +45,9 @@ struct _kqFtpServerView {
 // time is known to the minute only and that minute leaves it open, as `server` tells it
 // then). A pair whose names differ in case is not up to date: the page is uploaded under
 // its new name, the folder renamed. A local file to upload takes the mode its server copy
-// was listed with, which the upload keeps. A local dot file that no listing shows is compared
-// with what `server` tells of it. What stays in `remote` is to be deleted, what stays in
+// was listed with, which the upload keeps, and kqFtpServerCopy. A local dot file that no
+// listing shows is compared with what `server` tells of it (and takes kqFtpServerCopy when
+// the server tells of a copy). What stays in `remote` is to be deleted, what stays in
 // `local` to be uploaded; both keep their order. Both lists must be in the entry order
 // (the server's); one merge pass over them, linear in their lengths.
 void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, int& remoteCount,

@@ -105,6 +105,7 @@ std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings
         return std::nullopt;
     }
     const _kqFtpServerRules rules = learnServerRules(probeOnServer, scratch, serverTime, session);
+    session.setSizeTells(rules.sizeTells);
     scratch.clear();
 
     const int64_t offset = serverTime - localTime.seconds;

@@ -21,7 +21,8 @@ struct _FtpFileEntry {
     _kqString8_allSize<75> folder;    // folder relative to the mirrored root, "/"-joined, empty at the top
     _kqString8_allSize<100> name;     // Latin-1; other characters become '?'
     uint16_t mode;                    // kqFtpModeShown and the permission bits (0777) a Unix listing showed; for a
-                                      // local file to upload, those of the server copy it replaces; 0: none shown
+                                      // local file to upload, those of the server copy it replaces, and
+                                      // kqFtpServerCopy when it has one; 0: none shown
 };
 #pragma pack(pop)
 static_assert(std::is_trivially_copyable_v<_FtpFileEntry> && std::is_standard_layout_v<_FtpFileEntry>);
@@ -36,6 +37,9 @@ constexpr uint8_t kqFtpFolder = 1;
 constexpr uint8_t kqFtpLink = 2;
 // In `mode`: the listing showed the permission bits.
 constexpr uint16_t kqFtpModeShown = 0x8000;
+// In the `mode` of a local file to upload: the server has a copy of it (listed, or told
+// of where no listing shows it), whose mode the upload keeps.
+constexpr uint16_t kqFtpServerCopy = 0x4000;
 
 // The entry order: first-group folders (shorter than 2 characters, or "_" as the second
 // character), then the folder text, folders before files before links, names starting

@@ -93,22 +93,6 @@ struct Parsed {
     QStringView name;
 };
 
-// The permission bits of a Unix mode field ("-rw-r--r--", "drwxr-sr-x+"), with
-// kqFtpModeShown; 0 when it is no such field.
-uint16_t modeShown(QStringView field) {
-    if (field.size() < 10) return 0;
-    uint16_t bits = 0;
-    for (int i = 0; i < 9; ++i) {
-        const QChar c = field[1 + i];
-        const QChar letter = QLatin1StringView("rwx")[i % 3];
-        const bool execute = i % 3 == 2;
-        const bool on = c == letter || (execute && (c == u's' || c == u't'));
-        if (!on && c != u'-' && !(execute && (c == u'S' || c == u'T'))) return 0;
-        if (on) bits |= uint16_t(1u << (8 - i));
-    }
-    return bits | kqFtpModeShown;
-}
-
 // The name: the rest of the line from its column, `gap` characters after the field
 // before it, so that blanks it begins with are its own; from its first character when
 // fewer blanks than that separate them.
@@ -140,7 +124,7 @@ bool parseUnixAt(const QString& line, const QList<Field>& fields, int monthAt, c
     }
     entry.size = uint64_t(size);
     entry.isDir = fields[0].text.startsWith(u'd') ? kqFtpFolder : fields[0].text.startsWith(u'l') ? kqFtpLink : 0;
-    entry.mode = modeShown(fields[0].text);
+    entry.mode = listedMode(fields[0].text);
     entry.name = nameFrom(line, fields[monthAt + 2], 1, fields[monthAt + 3]);
     return true;
 }
@@ -195,6 +179,20 @@ bool parseLine(const QString& line, const _kqFtpListingClock& clock, Parsed& ent
 }
 
 }  // namespace
+
+uint16_t listedMode(QStringView field) {
+    if (field.size() < 10) return 0;
+    uint16_t bits = 0;
+    for (int i = 0; i < 9; ++i) {
+        const QChar c = field[1 + i];
+        const QChar letter = QLatin1StringView("rwx")[i % 3];
+        const bool execute = i % 3 == 2;
+        const bool on = c == letter || (execute && (c == u's' || c == u't'));
+        if (!on && c != u'-' && !(execute && (c == u'S' || c == u'T'))) return 0;
+        if (on) bits |= uint16_t(1u << (8 - i));
+    }
+    return bits | kqFtpModeShown;
+}
 
 _kqFtpListingClock listingClockAt(int64_t now) {
     std::tm local{};

@@ -82,6 +82,10 @@ private:
     QList<_kqFtpRefusedName> refusedKept;
 };
 
+// The permission bits of a Unix mode field ("-rw-r--r--", "drwxr-sr-x+"), with
+// kqFtpModeShown; 0 when it is no such field.
+uint16_t listedMode(QStringView field);
+
 // Reads a whole listing (see _kqFtpListingReader); returns the number of entries
 // appended.
 int parseFtpListing(const QByteArray& listing, const _kqFtpListingClock& clock, _kqFtpEntryList& list);

@@ -58,6 +58,10 @@ private:
     // The names of the files of the folder on both sides, whose entries in the remote
     // list begin at `first`; the pages that get no copies go to the cautions.
     _kqFtpFolderCopyNames copyNamesOf(const QString& path, const _kqString8_allSize<75>& folderText, int first);
+    // The pages of the folder at `path` whose copy would take a name the run keeps (a
+    // user's file that a refused local namesake protects, in any case where the server
+    // folds it) go to the cautions: they get no copies.
+    void keepUsersNames(const QString& path, const QString& folder, const _kqString8_allSize<75>& folderText);
     // Mends one copy of the folder at `path` (see scanServerFolder).
     void mend(const ListedCopy& copy, const QString& folder, const QString& path, int first,
               const _kqFtpFolderCopyNames& names);
@@ -135,6 +139,7 @@ bool RemoteScan::listFolder(const QString& folder) {
     remote.truncate(kept);
     findHiddenFolders(folder, first);
     const _kqFtpFolderCopyNames names = copyNamesOf(*path, folderText, first);
+    if (!keptPaths.isEmpty()) keepUsersNames(*path, folder, folderText);
     for (const ListedCopy& copy : copies) mend(copy, folder, *path, first, names);
     return true;
 }
@@ -181,9 +186,25 @@ _kqFtpFolderCopyNames RemoteScan::copyNamesOf(const QString& path, const _kqStri
     };
     files([&](const QString& name) { names.add(name); });
     files([&](const QString& name) {
-        if (!names.hasCopies(name)) cautions.withoutCopies.insert(path + name);
+        if (!names.hasCopies(name))
+            cautions.withoutCopies.insert(path + name, QStringLiteral("two names of its folder share its copy names"));
     });
     return names;
+}
+
+void RemoteScan::keepUsersNames(const QString& path, const QString& folder, const _kqString8_allSize<75>& folderText) {
+    const _kqFtpEntryRange files = local.inFolder(folderText);
+    for (int i = files.first; i < files.end; ++i) {
+        if (local[i].isDir) continue;
+        const QString page = local[i].name.toQString();
+        for (const _kqFtpCopyKind kind : {_kqFtpCopyKind::newCopy, _kqFtpCopyKind::oldCopy, _kqFtpCopyKind::backupCopy}) {
+            const QString copy = copyName(kind, page);
+            if (!keptPaths.covers(subfolderText(folder, copy))) continue;
+            cautions.withoutCopies.insert(
+                path + page, QStringLiteral("its copy would take %1, which the run keeps (the local side holds it: refused, or not read)").arg(path + copy));
+            break;
+        }
+    }
 }
 
 void RemoteScan::mend(const ListedCopy& copy, const QString& folder, const QString& path, int first,

@@ -5,47 +5,79 @@
 // one sequence, which stops at its first refusal or unclear answer (kqFtpReplies.h): no
 // RNTO follows a RNFR the server did not take.
 //
-// At every moment the server holds the page whole under its name, or its old copy
-// whole under a copy name that says which page it holds (and that any later run puts
-// back), or the whole new copy under the page's name:
-//   1. STOR kqtestFtp-new.<page>                  a cut upload stands under that name only
-//   2. SITE CHMOD <mode> kqtestFtp-new.<page>     the mode the listing showed for the page
-//      RNFR kqtestFtp-new.<page> RNTO <page>      (sent with the store, once it stands)
-//                                                done, unless the server will not rename
-//                                                onto an existing file:
-//   3. RNFR <page> RNTO kqtestFtp-old.<page>     the old copy aside
-//   4. RNFR kqtestFtp-new.<page> RNTO <page>     the new copy in
-//   5. DELE kqtestFtp-old.<page>
-// When 4 is refused, the old copy is put back. From 3 on every command goes on for
-// _kqFtpSession::graceAfterEnd after an end request, and an answer that does not tell
-// whether a rename was done (unclear, lost, timed out, cut) is checked with the server
-// (SIZE); whatever is left undone, the next run's listing finds and mends. A server that
-// refuses SITE CHMOD is said once; the pages it replaces then take the mode it gives new
-// files.
+// At every moment the server holds the page whole under its name, or its old copy whole
+// under a copy name that says which page it holds (and that any later run puts back), or
+// the whole new copy under the page's name. A replacement is one walk through the table
+// of its steps (replacementSteps in kqFtpReplace.cpp), each step giving the next:
 //
-// A server that refuses the new copy's name but takes the page's own gets the pages of
-// the rest of the run under their own names (chosen once, at the first such refusal,
-// and logged once): the old copy goes aside as kqtestFtp-backup.<page> first, and comes
-// back over the page when the upload fails. A new page cut by a failed upload then
-// stands cut until the next run uploads it again.
+//   step          commands                       if the run dies right after   a refusal means                 the next run
+//   storeNew      STOR new; with it, when it     the page as it was; the new   the new copy's name is in the   removes new
+//                 stands: SITE CHMOD m new,      copy whole or cut             way (clearNew), or refused:
+//                 RNFR new RNTO page                                           the page goes in backupAside
+//   clearNew      DELE new (a hidden copy an     the page as it was            nothing was in the way: the     -
+//                 earlier run left), STOR again                                page goes in backupAside
+//   checkMode     MLST or STAT of the new copy   as storeNew                   -                               removes new
+//                 (SITE CHMOD refused or not
+//                 taken): its mode differs ->
+//                 inPlace, else renameIn
+//   renameIn      RNFR new RNTO page             the page old, or new          RNFR: the page goes inPlace;    removes new
+//                                                                              RNTO: the server will not
+//                                                                              rename onto a file (oldAside)
+//   oldAside      RNFR page RNTO old             the old copy aside, the new   RNTO: an old copy in the way    puts old back
+//                                                one beside it                 (clearOld); RNFR: inPlace
+//   clearOld      DELE old, RNFR page RNTO old   as oldAside                   nothing was in the way: inPlace puts old back
+//   newIn         RNFR new RNTO page             the new page, its old copy    the old copy goes back          removes old
+//   dropOld       DELE old                       the new page, maybe its old   -                               removes old
+//   backupAside   SIZE page (else the listing),  the old copy aside            the page is not replaced        puts backup back
+//                 RNFR page RNTO backup
+//   storePage     STOR page, SITE CHMOD m page   the page cut, its old copy    the backup goes back            puts backup back
+//                                                aside
+//   checkStored   MLST or STAT of the page       the new page, its backup      -                               puts backup back
+//                 (SITE CHMOD refused): its
+//                 mode differs -> backup back,
+//                 then inPlace
+//   dropBackup    DELE backup                    the new page, maybe its       -                               puts backup back
+//                                                backup                                                        (an older page)
+//   inPlace       STOR page over its old copy    the page cut                  the page stays as it was        uploads it again
 //
-// A server that renames nothing (it refuses the RNFR of a new copy, or its RNTO and then
-// the rename of the page aside) gets the pages of the rest of the run by a plain store
-// under their own names, over their server copies, whose modes stay (chosen once, logged
-// once with the server's words). So does a page whose copy names another name of its
-// folder shares. A page whose store then fails may stand cut until the next run.
+// An answer that does not tell whether a rename was done (unclear, lost, timed out, cut)
+// is checked with the server (SIZE): gone from its old name, it was done. A check that
+// cannot tell (SIZE known not to tell, or answered unclearly) leads to no DELE and no
+// rename: every copy stays for the next run to mend, and the page counts as failed. From
+// oldAside and backupAside on every command goes on for _kqFtpSession::graceAfterEnd
+// after an end request.
+//
+// A refusal concerns the name it was sent for: the page whose command was refused gets
+// its fallback alone (said with the command and the server's words), and the other
+// pages go on as before. Only a refusal that says the command is not there (500, 502,
+// 504), or refusals that no name can explain (of ordinary names, twice), speak for the
+// whole server: then the pages of the rest of the run go in by that fallback from the
+// start (said once): under their own names where the server refuses the new copies'
+// names, in place where it renames nothing, checked for the mode new copies get where it
+// does not take SITE CHMOD. A page whose copy names another name of its folder shares, or
+// an entry the run keeps, goes in place too (said once). An unclear answer to SITE CHMOD
+// is a refusal for that page only.
+//
+// Modes: a replaced page keeps the permission bits of its server copy (the listing's,
+// else MLST's unix.mode or STAT's where the server tells them, else the local file's),
+// given to the new copy by SITE CHMOD before it goes in. Where SITE CHMOD does not give
+// them, the mode new copies get in that folder is asked (once per folder): a page whose
+// mode it is not goes in place, which keeps its mode (said once, with the pages).
 //
 // When the server's space does not hold the new copy beside the old one, the old one
-// stays and the run says so; nothing is stored in its place.
-//
-// Nothing is stored at a path the listing showed as a link that still stands: a store
-// would write through it, while a rename onto it replaces the link itself.
+// stays and the run says so; nothing is stored in its place. Nothing is stored at a path
+// the listing showed as a link that still stands: a store would write through it, while a
+// rename onto it replaces the link itself.
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 class _kqFtpSession;
 class _kqFtpStepContext;
@@ -71,34 +103,87 @@ std::optional<_kqFtpPagePaths> pagePaths(const QString& folder, const QString& f
 bool putBack(const QString& copy, const QString& page, bool overPage, _kqFtpSession& session,
              _kqFtpStepContext& context, bool* refused = nullptr);
 
+// A file to put on the server: read whole, from its start.
+struct _kqFtpUpload {
+    FILE* file = nullptr;
+    uint16_t mode = 0;       // the entry's: kqFtpModeShown and the bits its server copy was listed with, kqFtpServerCopy
+    uint16_t localMode = 0;  // the local file's permission bits
+};
+
 // Puts the uploads of one run on the server, each whole or not at all.
 class _kqFtpReplacer {
 public:
-    _kqFtpReplacer(_kqFtpSession& session, _kqFtpStepContext& context, const _kqFtpCautions& cautions)
-        : session(session), context(context), cautions(cautions) {}
+    _kqFtpReplacer(_kqFtpSession& session, _kqFtpStepContext& context, const _kqFtpCautions& cautions);
 
-    // Puts `file` (read whole, from its start) at paths.page, with the permission bits
-    // of `mode` (an entry's: those its server copy was listed with). An upload that does
-    // not stand there whole is logged and counted, and the old copy stays.
-    void put(const _kqFtpPagePaths& paths, FILE* file, uint16_t mode);
+    // Puts the upload at paths.page, with the permission bits of its server copy. An
+    // upload that does not stand there whole is logged and counted, and the old copy
+    // stays.
+    void put(const _kqFtpPagePaths& paths, const _kqFtpUpload& upload);
+    // Says, once, which pages went in place to keep their modes, and why.
+    void report();
 
 private:
-    // Steps 3 to 5 once the new copy is whole on the server and step 2, sent with its
-    // store, gave `renamed`.
-    void renameIn(const _kqFtpPagePaths& paths, int renamed, FILE* file);
-    // The page stored under its own name, its old copy aside meanwhile. True when it
-    // stands whole.
-    bool storeUnderItsName(const _kqFtpPagePaths& paths, FILE* file, uint16_t mode);
-    // The page stored over its server copy, without copies.
-    void storeInPlace(const _kqFtpPagePaths& paths, FILE* file);
-    // The server renames nothing: `command` was refused with `refusal`. The pages of the
-    // rest of the run go in by storeInPlace (logged once).
-    void storeInPlaceFromNow(const QString& command, const QString& refusal);
+    // What a refusal of one kind may say about the whole server.
+    enum class Refused { copyNames, renames, modes };
+    enum class Step {
+        storeNew, clearNew, checkMode, renameIn, oldAside, clearOld, newIn, dropOld,
+        backupAside, storePage, checkStored, dropBackup, inPlace, done
+    };
+    struct Page;
+    struct StepRow;
+    static const StepRow replacementSteps[];
+
+    // The steps of the table.
+    Step storeNew(Page& page);
+    Step clearNew(Page& page);
+    Step checkMode(Page& page);
+    Step renameIn(Page& page);
+    Step oldAside(Page& page);
+    Step clearOld(Page& page);
+    Step newIn(Page& page);
+    Step dropOld(Page& page);
+    Step backupAside(Page& page);
+    Step storePage(Page& page);
+    Step checkStored(Page& page);
+    Step dropBackup(Page& page);
+    Step inPlace(Page& page);
+
+    // The first step for the page, as the run knows the server by now.
+    Step firstStep(Page& page);
+    // What the rename of the new copy onto the page got, sent alone or with the store.
+    Step afterRenameIn(Page& page);
+    // The way a page goes when `command` was refused for it with `words` (code `code`).
+    Step fallBack(Page& page, Refused kind, const QString& command, const QString& words, int code, Step fallback);
+    // The page stands by its fallback: its refusal is judged, and said.
+    void fallbackLanded(const Page& page);
+    // Whether a refusal of `kind` for the page named `name`, with reply code `code`,
+    // speaks for the whole server (and counts it when it may).
+    bool speaksForTheServer(Refused kind, int code, const QString& name);
+    // SITE CHMOD of `path`, the first command of the last sequence, was refused or
+    // answered unclearly: for this page, whose mode is then checked; said when the
+    // refusal speaks for the server.
+    void modeNotSet(Page& page, const QString& path);
+    // The mode a page whose mode is to be kept has, and whether the server told it; see
+    // put.
+    void takeModeToKeep(Page& page, const _kqFtpUpload& upload);
+    // The permission bits of the file at `path` as the server tells them (MLST, STAT).
+    std::optional<uint16_t> toldMode(const QString& path);
+    // The mode new files get in the folder of `path`, a file just stored there (asked of
+    // it once per folder).
+    std::optional<uint16_t> newFilesMode(const QString& path);
+    // Whether the page keeps its mode when it goes in by a rename of a file whose mode
+    // is `got` (what new files get), and otherwise notes why it goes in place.
+    bool keepsItsMode(Page& page, std::optional<uint16_t> got);
     // Logs and counts a failed store of `page` (with or without a server copy, or not
     // known): when the server's space could not take it beside the old copy, says so;
     // removes what it took of the new copy at `cutCopy` (if given) as removeCopyLeft
     // does, and also where the space failed it without an answer.
     void storeFailed(const QString& page, int result, std::optional<bool> pageHasCopy, const QString& cutCopy);
+    // Logs and counts the failed rename of the page's new copy onto it.
+    void renameFailed(const Page& page, int result, const QString& why);
+    // Logs and counts a rename whose answer did not tell whether it was done, where the
+    // server does not tell either: nothing more is sent for the page.
+    void copiesStay(const QString& command, const QString& why);
     // Removes a copy that is no longer needed; one left stays for the next run.
     void removeCopy(const QString& path);
     // Removes the new copy a failed store or rename left, where the server answered the
@@ -106,16 +191,10 @@ private:
     // when the data connection's TLS fails): after no answer the connection may be gone,
     // and the next run removes the copy.
     void removeCopyLeft(const QString& path);
-    // Whether the page may have gone aside after its rename aside gave `result` (not
-    // OK): the server did not refuse it, and the page is not known to stand.
-    bool mayHaveGoneAside(int result, const QString& page);
-    // Whether mending is still worth a command: the server answers.
-    bool serverAnswers() const;
-    // The command that gives the file at `path` the permission bits of `mode`, when the
-    // listing showed them and the server takes SITE CHMOD.
-    std::optional<_kqFtpCommand> modeCommand(const QString& path, uint16_t mode);
-    // Says once that the server did not take the mode command of the last sequence.
-    void noteModeAnswer();
+    // Whether a file stands at `path`, asked of the server while it answers.
+    std::optional<bool> standsAt(const QString& path);
+    // The command that gives the file at `path` the permission bits `mode`.
+    _kqFtpCommand modeCommand(const QString& path, uint16_t mode);
     // Whether a store at `path` would write through a link the listing showed there and
     // that still stands: then the upload of `page` is logged and counted.
     bool throughALink(const QString& path, const QString& page);
@@ -123,8 +202,14 @@ private:
     _kqFtpSession& session;
     _kqFtpStepContext& context;
     const _kqFtpCautions& cautions;
-    bool underItsName = false;  // the server refuses the new copy's name
-    bool inPlace = false;       // the server renames nothing
-    bool modesRefused = false;  // the server does not take SITE CHMOD
-    QByteArray modeVerb;        // of the mode command in progress
+    struct Conclusion {
+        bool wholeServer = false;
+        int ordinaryRefusals = 0;
+    };
+    std::array<Conclusion, 3> conclusions{};     // by Refused
+    QByteArray modeVerb;                          // of the mode command in progress
+    std::optional<bool> mlstTellsModes, statTellsModes;  // known once an answer told
+    QHash<QString, std::optional<uint16_t>> newFileModes;  // by folder
+    QList<QString> keptModes;                    // the pages that went in place for their modes, with why
+    int keptModesCount = 0;
 };

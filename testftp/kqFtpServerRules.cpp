@@ -1,5 +1,6 @@
 #include "kqFtpServerRules.h"
 
+#include "kqFtpListing.h"
 #include "kqFtpNames.h"
 #include "kqFtpSession.h"
 
@@ -27,6 +28,18 @@ std::optional<int64_t> readTimestamp(QByteArrayView text) {
     return QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
 }
 
+// The facts of an MLST reply: the line that begins with a blank, without the path after
+// them (" type=file;size=12;modify=20240105120000; /site/x"); empty when there is none.
+QList<QByteArray> mlstFacts(QByteArrayView reply) {
+    for (const QByteArray& line : reply.toByteArray().split('\n')) {
+        if (!line.startsWith(' ')) continue;
+        QByteArray facts = line.trimmed();
+        if (const qsizetype path = facts.indexOf(' '); path >= 0) facts.truncate(path);
+        return facts.split(';');
+    }
+    return {};
+}
+
 // What a reply's last line says after its code ("213 1234" gives "1234").
 QByteArrayView lastLineText(QByteArrayView reply) {
     const QByteArrayView trimmed = reply.trimmed();
@@ -52,6 +65,7 @@ _kqFtpServerRules learnServerRules(const QString& probePath, const _kqFtpEntryLi
 
     // Which command finds a name: SIZE, or the one that tells times.
     const bool bySize = isAccepted(session.ask("SIZE", probePath, true));
+    rules.sizeTells = bySize;
     if (!bySize && !rules.timeCommand) return rules;
     rules.known = true;
     const QString folder = probePath.first(probePath.lastIndexOf(u'/') + 1);
@@ -116,17 +130,29 @@ std::optional<uint64_t> readToldSize(QByteArrayView reply) {
 }
 
 std::optional<int64_t> readToldTime(QByteArrayView reply) {
-    // MLST: the file's facts on a line of their own that begins with a blank, the path
-    // after them: " type=file;size=12;modify=20240105120000; /site/x".
-    for (const QByteArray& line : reply.toByteArray().split('\n')) {
-        if (!line.startsWith(' ')) continue;
-        QByteArray facts = line.trimmed();
-        if (const qsizetype path = facts.indexOf(' '); path >= 0) facts.truncate(path);
-        for (const QByteArray& fact : facts.split(';'))
-            if (fact.toLower().startsWith("modify=")) return readTimestamp(QByteArrayView(fact).sliced(7));
-    }
+    for (const QByteArray& fact : mlstFacts(reply))
+        if (fact.toLower().startsWith("modify=")) return readTimestamp(QByteArrayView(fact).sliced(7));
     // MDTM: "213 20240105120000".
     return readTimestamp(lastLineText(reply));
+}
+
+std::optional<uint16_t> readToldMode(QByteArrayView reply) {
+    for (const QByteArray& fact : mlstFacts(reply)) {
+        if (!fact.toLower().startsWith("unix.mode=")) continue;
+        const QByteArrayView digits = QByteArrayView(fact).sliced(10);
+        bool octal = !digits.isEmpty() && digits.size() <= 4;
+        for (const char c : digits) octal &= c >= '0' && c <= '7';
+        return octal ? std::optional<uint16_t>(uint16_t(digits.toUInt(nullptr, 8) & 0777) | kqFtpModeShown) : std::nullopt;
+    }
+    // STAT: the reply's lines between its first and its last, one a listing line.
+    const QList<QByteArray> lines = reply.toByteArray().trimmed().split('\n');
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        if (!line.startsWith('-')) continue;  // a file's line
+        if (const uint16_t mode = listedMode(QString::fromLatin1(line.left(line.indexOf(' ')))))
+            return mode;
+    }
+    return std::nullopt;
 }
 
 std::optional<int64_t> timeShiftOf(int64_t listedMinute, int64_t told) {

@@ -13,7 +13,9 @@
 //   time lies from the listings' (whole quarter hours: MDTM speaks UTC, a listing often
 //   the server's own zone). Without one, times are known to the minute a listing gives.
 // SIZE tells whether a name is found, or else the command that tells times; a server that
-// answers neither leaves the name rules unknown, and names are compared as they are.
+// answers neither leaves the name rules unknown, and names are compared as they are. A
+// server whose SIZE did not tell of the probe is not asked whether a file is there: its
+// refusal would say nothing (_kqFtpSession::fileExists).
 
 #include "kqFtpEntry.h"
 
@@ -31,6 +33,7 @@ struct _kqFtpServerRules {
     bool dropsTrailingDotsAndBlanks = false;
     const char* timeCommand = nullptr;  // "MDTM" or "MLST", null when no command tells a time
     int64_t timeShift = 0;              // a listing's time = the told time - timeShift
+    bool sizeTells = false;             // SIZE told the probe's size
 };
 
 // Asks the server about the probe just stored at `probePath`, whose folder was listed
@@ -66,6 +69,10 @@ std::optional<uint64_t> readToldSize(QByteArrayView reply);
 // The time in a reply to MDTM ("213 20240105120000", fractions of a second allowed) or
 // in the "modify" fact of a reply to MLST, in seconds since 1970 read as UTC.
 std::optional<int64_t> readToldTime(QByteArrayView reply);
+// The permission bits, with kqFtpModeShown, in a reply to MLST (its "unix.mode" fact,
+// "0644") or to STAT of a file (a Unix listing line, "-rw-r--r-- 1 ..."); nothing when
+// it tells none.
+std::optional<uint16_t> readToldMode(QByteArrayView reply);
 // How far a told time lies from the minute a listing gave for the same file: whole
 // quarter hours (the zones), the rest being the seconds within that minute. Nothing
 // when the told time cannot be the listed one.

@@ -141,6 +141,7 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings, bool askForTls) {
     last = _kqFtpReplySequence();
     endSeen.invalidate();
     timeouts = allTimeouts = 0;
+    sizeTellsExistence = true;
     encrypted = serverScheme(settings.fServer) == QLatin1StringView("ftps");
     tlsWatch = {};
     tls13Refusals = Tls13Refusals::none;
@@ -448,6 +449,7 @@ _kqFtpSession::Reply _kqFtpSession::ask(const char* verb, const QString& path, b
 }
 
 std::optional<bool> _kqFtpSession::fileExists(const QString& path, bool evenWhenEnding) {
+    if (!sizeTellsExistence) return std::nullopt;
     const int asked = sequence({{"TYPE I", {}, true}, {"SIZE", path}}, evenWhenEnding);
     if (asked == CURLE_OK) return true;
     if (asked == CURLE_QUOTE_ERROR && replyCode() == 550) return false;

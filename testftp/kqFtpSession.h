@@ -148,13 +148,18 @@ public:
     // Renames `from` to `to`: RNFR, and RNTO only when the server took the RNFR.
     int rename(const QString& from, const QString& to, bool evenWhenEnding = false);
     // Whether a file stands at `path`, asked of the server (SIZE, in binary mode, which
-    // some servers require): nothing when its answer does not tell.
+    // some servers require): nothing when its answer does not tell, or when SIZE is known
+    // not to tell (setSizeTells): then its refusal would not say that the file is gone.
     std::optional<bool> fileExists(const QString& path, bool evenWhenEnding = false);
     // The folder the server reports being in (PWD) once changed to `folder` (a path ending
     // with "/"), as UTF-8; nothing when it could not change there or reported no folder
     // in UTF-8. A server that reports the folder it is in by its real path (vsftpd,
     // pure-ftpd, proftpd) names where a link at `folder` leads, not `folder`.
     std::optional<QString> folderReportedAt(const QString& folder);
+    // Whether SIZE told of a file the server holds (the clock probe's): until the
+    // connection opens again, fileExists asks nothing when it did not.
+    void setSizeTells(bool tells) { sizeTellsExistence = tells; }
+    bool sizeTells() const { return sizeTellsExistence; }
     // The server's reply code to the last operation, or to the command of its sequence
     // that stopped it; 0 when none came.
     long replyCode() const;
@@ -321,6 +326,7 @@ private:
     bool transferEnded = false; // it came: what follows answers the commands after the transfer
     bool afterPreliminary = false;  // a preliminary reply (150) came: the next ends the transfer
     QByteArray replyLines;      // the lines so far of the reply in progress (none of the answer to PASS)
+    bool sizeTellsExistence = true;  // see setSizeTells
     bool encrypted = false;     // the control connection is under TLS (ftps://, or AUTH TLS taken)
     _kqFtpTlsWatch tlsWatch;    // see tls
     // See goOnOverANewConnection.

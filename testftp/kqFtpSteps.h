@@ -75,11 +75,12 @@ struct _kqFtpLeftovers {
 
 // What step 3 found that steps 5 and 6 heed when they write (server paths): the links it
 // listed, through which nothing is written (step 5 takes out those it deleted), and the
-// pages whose copy names another name of their folder shares, which get no copies
-// (kqFtpCopyNames.h): they are stored under their own names.
+// pages that get no copies, with why: a copy name another name of their folder shares
+// (kqFtpCopyNames.h), or one that names an entry the run keeps (a user's file that a
+// refused local namesake protects). They are stored under their own names.
 struct _kqFtpCautions {
     QSet<QString> links;
-    QSet<QString> withoutCopies;
+    QHash<QString, QString> withoutCopies;
 };
 
 // Step 3: lists into `remote` the server's tree below its folder ("LIST -a"), each folder
@@ -93,10 +94,11 @@ struct _kqFtpCautions {
 // `leftovers`; a copy whose page neither side names (matched against the local list
 // `local`) stays an ordinary entry, and one that two names of its folder could own is left
 // alone. A name like a copy's where the local side holds that name, or in a local path
-// step 1 kept (`keptLocalPaths`), is the user's: an ordinary entry. A folder with a
-// reserved name is reported and left alone. A local dot folder that its folder's listing
-// does not show (a server that hides dot files) is listed as a folder where the server,
-// changed into it, names that very folder. A folder that cannot be listed adds nothing
+// step 1 kept (`keptLocalPaths`), is the user's: an ordinary entry, and a page whose copy
+// would take that name gets no copies. A folder with a reserved name is reported and left
+// alone. A local dot folder that its folder's listing does not show (a server that hides
+// dot files) is listed as a folder where the server, changed into it, names that very
+// folder. A folder that cannot be listed adds nothing
 // and is counted. False when the transfers stopped.
 bool scanServerFolder(const _kqFtpConnected& server, const _kqFtpListingClock& clock, const _kqFtpEntryList& local,
                       const std::vector<QString>& keptLocalPaths, bool mends, _kqFtpSession& session,

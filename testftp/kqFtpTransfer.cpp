@@ -153,7 +153,7 @@ void uploadFile(const _kqFtpSettings& settings, const QString& serverFolder, con
         context.countFailures();
         return;
     }
-    replacer.put(*paths, file.get(), entry.mode);
+    replacer.put(*paths, {file.get(), entry.mode, uint16_t(item.info.st_mode & 0777)});
 }
 
 }  // namespace
@@ -250,10 +250,10 @@ _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& se
         // answering stops the transfers as well.
         if (context.transfersStopped(session)) {
             done.finished = false;
-            sayNotTried();
-            return done;
+            break;
         }
     }
+    replacer.report();
     sayNotTried();
     return done;
 }

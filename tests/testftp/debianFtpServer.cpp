@@ -12,7 +12,7 @@ QStringList helperArguments(const QString& server) {
 QStringList settingArguments(const QString& server, const QStringList& settings) {
     QStringList arguments;
     for (const QString& setting : settings)
-        arguments << (server == u"vsftpd" ? QStringLiteral("--set=") : QStringLiteral("--arg=")) + setting;
+        arguments << (server == u"pure-ftpd" ? QStringLiteral("--arg=") : QStringLiteral("--set=")) + setting;
     return arguments;
 }
 

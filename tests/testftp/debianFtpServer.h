@@ -1,5 +1,5 @@
 #pragma once
-// Debian's vsftpd or pure-ftpd serving a folder of a test on a free port of 127.0.0.1, as
+// Debian's vsftpd, pure-ftpd or proftpd serving a folder of a test on a free port of 127.0.0.1, as
 // debianFtpServer.py starts it from the packages scripts/install.sh unpacks into
 // build/debian-servers (that script says which logins it makes, and what it changes on the
 // machine); ended, with every session it started, by the destructor.
@@ -13,9 +13,9 @@ class DebianFtpServer : public FtpTestServer {
 public:
     static constexpr const char* anonymousUser = "anonymous";
 
-    // `server` ("vsftpd", "pure-ftpd") serving `root` to the tests' user
-    // (FtpTestServer::user), with vsftpd's configuration lines or pure-ftpd's arguments
-    // `settings`.
+    // `server` ("vsftpd", "pure-ftpd", "proftpd") serving `root` to the tests' user
+    // (FtpTestServer::user), with vsftpd's or proftpd's configuration lines or pure-ftpd's
+    // arguments `settings`.
     DebianFtpServer(const QString& root, const QString& server, const QStringList& settings = {});
     // vsftpd serving `root` (root's: its sessions cannot write it) to anonymousUser, with
     // `writable` below it given to the sessions, and the configuration lines `settings`;

@@ -1,7 +1,8 @@
-"""Debian's vsftpd and pure-ftpd for the mirror's tests (run with /usr/bin/python3, as root).
+"""Debian's vsftpd, pure-ftpd and proftpd for the mirror's tests (run with /usr/bin/python3, as
+root).
 
-debianFtpServer.py ROOT --server vsftpd|pure-ftpd --servers DIR [--anonymous --writable FOLDER]
-                   [--set KEY=VALUE ...] [--arg=ARG ...]
+debianFtpServer.py ROOT --server vsftpd|pure-ftpd|proftpd --servers DIR
+                   [--anonymous --writable FOLDER] [--set KEY=VALUE ...] [--arg=ARG ...]
 
 The servers are run from their packages as scripts/install.sh unpacks them into DIR
 (build/debian-servers), never installed: an installed one would start its service on port
@@ -24,10 +25,15 @@ Each login changes the machine as little as its case allows:
   (id: of this server's folder in DIR), the one file written outside the build folder (PAM
   reads services from there only). It is removed when the server ends; one left by a helper
   that was killed names a database that is gone, and the next helper removes it.
---set adds vsftpd's configuration lines, after the helper's own, which they override
-("cmds_allowed=...", "ssl_enable=YES", "vsftpd_log_file=..."). --tls-only 1.2|1.3 lets the
-server speak that TLS version alone (OpenSSL's system default, from a configuration of this
-server's named by OPENSSL_CONF).
+- proftpd: the tests' user as a virtual user from an AuthUserFile of the helper's (no PAM, no
+  account of the machine), with the uid and gid of daemon, chrooted to ROOT, which is given to
+  daemon; the server drops to daemon too. Its libraries that Debian does not install by
+  default are unpacked beside it in DIR, where the dynamic linker is told to find them.
+--set adds vsftpd's or proftpd's configuration lines, after the helper's own, which they
+override ("cmds_allowed=...", "ssl_enable=YES", "vsftpd_log_file=..."; for proftpd
+"Umask 077", or a block "<Directory />\nAllowOverwrite off\nHideFiles ^\\.\n</Directory>").
+--tls-only 1.2|1.3 lets the server speak that TLS version alone (OpenSSL's system default,
+from a configuration of this server's named by OPENSSL_CONF).
 
 When the server cannot run here (not root, not unpacked) the reason goes to standard error and
 the exit code is 77: the test skips, saying why. Any other failure is the test's.
@@ -48,7 +54,7 @@ import time
 
 USER = "farm"
 PASSWORD = "s3cret pass"
-PROGRAMS = {"vsftpd": "usr/sbin/vsftpd", "pure-ftpd": "usr/sbin/pure-ftpd"}
+PROGRAMS = {"vsftpd": "usr/sbin/vsftpd", "pure-ftpd": "usr/sbin/pure-ftpd", "proftpd": "usr/sbin/proftpd"}
 PR_SET_PDEATHSIG = 1
 
 parser = argparse.ArgumentParser()
@@ -91,11 +97,11 @@ def give_to(uid, gid, folder):
         above = os.path.dirname(above)
 
 
-def started(command):
+def started(command, variables=None):
     """The server, in a process group of its own that its sessions join, ending with the
-    helper however the helper ends."""
+    helper however the helper ends; `variables` are added to its environment."""
     return subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                            start_new_session=True, env=server_environment(),
+                            start_new_session=True, env=dict(server_environment(), **(variables or {})),
                             preexec_fn=lambda: ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM))
 
 
@@ -185,6 +191,31 @@ def start_pure_ftpd(program, port, state):
     return started([program, "-S", "127.0.0.1,%d" % port, "-l", "puredb:" + database, "-E", "-H"] + options.arg)
 
 
+def start_proftpd(program, port, state):
+    daemon = pwd.getpwnam("daemon")
+    give_to(daemon.pw_uid, daemon.pw_gid, root)
+    users, groups = os.path.join(state, "passwd"), os.path.join(state, "group")
+    hashed = subprocess.run(["openssl", "passwd", "-6", "-stdin"], input=PASSWORD, text=True, capture_output=True,
+                            check=True).stdout.strip()
+    # proftpd refuses files of logins that others may read.
+    with open(os.open(users, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as written:
+        written.write("%s:%s:%d:%d::%s:/bin/false\n" % (USER, hashed, daemon.pw_uid, daemon.pw_gid, root))
+    with open(os.open(groups, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as written:
+        written.write("daemon:x:%d:\n" % daemon.pw_gid)
+    lines = ["ServerType standalone", "DefaultAddress 127.0.0.1", "SocketBindTight on", "Port %d" % port,
+             "UseIPv6 off", "User daemon", "Group daemon", "PidFile " + os.path.join(state, "proftpd.pid"),
+             "ScoreboardFile " + os.path.join(state, "scoreboard"), "DelayTable none", "WtmpLog off",
+             "TransferLog none", "UseReverseDNS off", "ServerIdent off",
+             "AuthOrder mod_auth_file.c", "AuthUserFile " + users, "AuthGroupFile " + groups,
+             "RequireValidShell off", "DefaultRoot ~", "Umask 022",
+             "ExtendedLog %s ALL" % os.path.join(state, "commands.log")]
+    config = os.path.join(state, "proftpd.conf")
+    with open(config, "w") as written:
+        written.write("\n".join(lines + options.set) + "\n")
+    return started([program, "-n", "-c", config],
+                   {"LD_LIBRARY_PATH": os.path.join(servers, "usr/lib/x86_64-linux-gnu")})
+
+
 def takes_connections(port):
     try:
         socket.create_connection(("127.0.0.1", port), timeout=1).close()
@@ -206,7 +237,8 @@ port = free_port()
 state = os.path.join(servers, "run-%d-%d" % (os.getpid(), port))  # this server's files
 os.makedirs(state)
 try:
-    server = (start_vsftpd if options.server == "vsftpd" else start_pure_ftpd)(program, port, state)
+    starts = {"vsftpd": start_vsftpd, "pure-ftpd": start_pure_ftpd, "proftpd": start_proftpd}
+    server = starts[options.server](program, port, state)
     # However long a busy machine takes: until it takes connections, or ends.
     while not takes_connections(port):
         if server.poll() is not None:

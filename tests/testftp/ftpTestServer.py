@@ -44,7 +44,10 @@ implemented.", as vsftpd without RNFR in cmds_allowed); --keep-pending-rename ke
 RNFR pending after a refused RNTO, and a refused RNFR leaves the one before pending (as
 pure-ftpd does), --refuse-dot-names then refuses RNFR of a dot name too; --new-file-mode
 MODE gives every file a STOR creates that mode (octal, as a server with umask 077 gives
-0600), --refuse-site-chmod answers SITE CHMOD with 500; --answer-rnto REPLY answers every
+0600), --refuse-site-chmod answers SITE CHMOD with 500, --site-chmod-reply REGEX=REPLY
+answers REPLY to the SITE CHMOD of a name that matches REGEX, without doing it (a "550" for
+a file of another owner, an unclear "150"), --refuse-renames dot-names refuses (550) to
+rename a name that begins with "." but stores it; --answer-rnto REPLY answers every
 RNTO with REPLY (a preliminary "150", an intermediate "350", a code outside 100-599)
 after doing the rename, or without doing it with --rnto-undone; --late-rnto-answer SECONDS
 then sends the real answer ("250 Renaming ok.") that many seconds after it, before it reads
@@ -56,7 +59,8 @@ the other's name, a rename onto another file is refused (one in case only is don
 path that holds a character Windows forbids in names (:*?"<>|) is refused whatever the
 command.
 --refuse-commands VERBS answers 502 to each of the comma-separated verbs (MDTM, MLST: a
-server that tells no time to the second).
+server that tells no time to the second), or the reply --command-refusal gives ("550 SIZE
+not allowed.": a server whose SIZE works for no file).
 """
 import argparse
 import ctypes
@@ -85,7 +89,7 @@ parser.add_argument("--stall-after-stores", type=int, default=0)
 parser.add_argument("--login-delay", type=float, default=0)
 parser.add_argument("--refuse-uploads", action="store_true")
 parser.add_argument("--slow-uploads", type=int, default=0)
-parser.add_argument("--refuse-renames", choices=["onto-existing", "all"])
+parser.add_argument("--refuse-renames", choices=["onto-existing", "all", "dot-names"])
 parser.add_argument("--leave-every-second-store", action="store_true")
 parser.add_argument("--login-folder", default="/")
 parser.add_argument("--refuse-overwrites", action="store_true")
@@ -109,11 +113,13 @@ parser.add_argument("--rename-refusal", default="550 Renaming refused.")
 parser.add_argument("--keep-pending-rename", action="store_true")
 parser.add_argument("--new-file-mode", type=lambda text: int(text, 8))
 parser.add_argument("--refuse-site-chmod", action="store_true")
+parser.add_argument("--site-chmod-reply")
 parser.add_argument("--answer-rnto")
 parser.add_argument("--rnto-undone", action="store_true")
 parser.add_argument("--late-rnto-answer", type=float)
 parser.add_argument("--windows-rules", action="store_true")
 parser.add_argument("--refuse-commands", default="")
+parser.add_argument("--command-refusal", default="502 Command not implemented.")
 parser.add_argument("--log")
 options = parser.parse_args()
 command_log = CommandLog(options.log)
@@ -267,7 +273,7 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         command_log.write(self, cmd, arg)
         self.given_name = os.path.basename(arg)
         if cmd in refused_commands:
-            self.respond("502 Command not implemented.")
+            self.respond(options.command_refusal)
             return
         if options.windows_rules and cmd not in ("USER", "PASS") and re.search(r'[:*?"<>|]', arg):
             self.respond("550 The filename, directory name, or volume label syntax is incorrect.")
@@ -329,6 +335,11 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         if options.refuse_site_chmod:
             self.respond("500 Unknown SITE command.")
             return
+        if options.site_chmod_reply:
+            names, _, reply = options.site_chmod_reply.partition("=")
+            if re.search(names, os.path.basename(path)):
+                self.respond(reply)
+                return
         return super().ftp_SITE_CHMOD(path, mode)
 
     def ftp_MKD(self, path):
@@ -338,7 +349,8 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         return super().ftp_MKD(path)
 
     def ftp_RNFR(self, path):
-        if options.refuse_renames == "all":
+        if options.refuse_renames == "all" or \
+                (options.refuse_renames == "dot-names" and os.path.basename(path).startswith(".")):
             self.respond(options.rename_refusal)
             return
         if options.keep_pending_rename and refused_name(path):

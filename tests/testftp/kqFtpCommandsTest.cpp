@@ -185,9 +185,11 @@ TEST_F(FtpCommands, AServerThatTakesNoFoldersInPathsGetsNamesInTheirFolders) {
 }
 
 // A refused command is an answer: the connection stays, and a run against a server that
-// refuses every rename, or the name of every new copy, logs in once. A server that
-// refuses renames gets its pages by plain stores from the first refusal on, said once
-// with its words; no RNTO follows the refused RNFR.
+// refuses every rename, or the name of every new copy, logs in once. A server that says
+// it has no rename (502) gets its pages by plain stores from that refusal on, said once
+// with its words; no RNTO follows the refused RNFR. One that refuses new copies' names
+// (553, which a name could explain) gets the first page alone under its own name, and
+// from the second refusal on every page.
 TEST_F(FtpCommands, ARefusedCommandCostsNoNewLogin) {
     const struct {
         const char* server;
@@ -202,12 +204,13 @@ TEST_F(FtpCommands, ARefusedCommandCostsNoNewLogin) {
          {QStringLiteral("--refuse-renames"), QStringLiteral("all"), QStringLiteral("--rename-refusal"),
           QStringLiteral("502 Command not implemented.")},
          52, 2,
-         "The FTP server refuses renames; RNFR /site/job1/kqtestFtp-new.page00.htm; RNFR refused: 502 Command not "
-         "implemented: the pages of this run are stored under their own names"},
-        // The first page's new copy is refused; from then on each page is stored under its
-        // own name, after a SIZE that says it is not there.
-        {"refuses the names of new copies", {QStringLiteral("--refuse-names"), QStringLiteral("^kqtestFtp-new\\.")}, 52, 0,
-         "The FTP server refuses the name of a new copy; /site/job1/kqtestFtp-new.page00.htm;"},
+         "The FTP server refuses renames; RNFR /site/job1/kqtestFtp-new.page00.htm; 502 Command not implemented: the "
+         "pages of this run are stored under their own names"},
+        // The first two pages' new copies are refused (the name in the way is cleared:
+        // nothing is); from then on each page is stored under its own name, after a SIZE
+        // that says it is not there.
+        {"refuses the names of new copies", {QStringLiteral("--refuse-names"), QStringLiteral("^kqtestFtp-new\\.")}, 53, 0,
+         "The FTP server refuses the name of a new copy; STOR /site/job1/kqtestFtp-new.page01.htm;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.server);

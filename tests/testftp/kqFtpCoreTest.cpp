@@ -827,12 +827,17 @@ TEST(FtpCompare, AsksTheServerWhatItsListingsLeaveOpen) {
     planTransfers(local.data(), localCount, remote.data(), remoteCount, server);
     EXPECT_EQ(asked.join(u' ').toStdString(), "|.htaccess job1|.htaccess");
     QStringList kept;
-    for (int i = 0; i < localCount; ++i) kept << describe(local[i]);
+    for (int i = 0; i < localCount; ++i) {
+        kept << describe(local[i]);
+        // The one the server told of has a server copy, whose mode its upload keeps.
+        EXPECT_EQ(bool(local[i].mode & kqFtpServerCopy), kept.last() == u"job1|.htaccess") << kept.last().toStdString();
+    }
     EXPECT_EQ(kept.join(u' ').toStdString(), "|new/ job1|.htaccess new|.htaccess");
 }
 
-// The server's answers: SIZE, the time of MDTM and of MLST's facts (read as UTC), and
-// how far a told time lies from the minute a listing gave (whole quarter hours, the zones).
+// The server's answers: SIZE, the time of MDTM and of MLST's facts (read as UTC), the mode
+// of MLST's facts and of STAT's line, and how far a told time lies from the minute a
+// listing gave (whole quarter hours, the zones).
 TEST(FtpServerRules, ReadsWhatTheServerTells) {
     EXPECT_EQ(readToldSize("213 1234\r\n"), std::optional<uint64_t>(1234));
     EXPECT_EQ(readToldSize("213 12a\r\n"), std::nullopt);
@@ -851,6 +856,26 @@ TEST(FtpServerRules, ReadsWhatTheServerTells) {
         {"213 191240105120005\r\n", std::nullopt},  // a year written as "1" and the years since 1900
     };
     for (const auto& t : times) EXPECT_EQ(readToldTime(t.reply), t.time) << t.reply;
+    const struct {
+        const char* reply;
+        std::optional<uint16_t> mode;
+    } modes[] = {
+        {"250-Start of list for /site/a.htm\r\n modify=20261216053322;perm=adfrw;size=5;type=file;UNIX.mode=0644;"
+         "UNIX.owner=1; /site/a.htm\r\n250 End of list\r\n",
+         0644 | kqFtpModeShown},
+        {"250-x\r\n type=file;unix.mode=755; /site/run.htm\r\n250 End\r\n", 0755 | kqFtpModeShown},
+        {"250-x\r\n type=file;unix.mode=0x1ff; /site/x\r\n250 End\r\n", std::nullopt},
+        {"250-x\r\n type=file;size=5;modify=20261216053322; /site/a.htm\r\n250 End\r\n", std::nullopt},
+        {"250-Start of list for /site/.hidden\r\n250 End of list\r\n", std::nullopt},
+        {"213-Status follows:\r\n-rw-------    1 1        1               5 Dec 16 05:33 a.htm\r\n213 End of status\r\n",
+         0600 | kqFtpModeShown},
+        {"213-Status of /site/a.htm:\r\n -rwxr-x---   1 farm daemon 5 Dec 16 05:33 /site/a.htm\r\n213 End of status\r\n",
+         0750 | kqFtpModeShown},
+        {"213-Status:\r\n03-05-19  10:15PM                5 a.htm\r\n213 End\r\n", std::nullopt},
+        {"213-Status of /site/.hidden:\r\n213 End of status\r\n", std::nullopt},
+        {"213 -rw-r--r-- 1 a b 5 Dec 16 05:33 x\r\n", std::nullopt},  // no line between first and last
+    };
+    for (const auto& m : modes) EXPECT_EQ(readToldMode(m.reply), m.mode) << m.reply;
 
     const int64_t minute = time - 5;
     EXPECT_EQ(timeShiftOf(minute, minute + 37), std::optional<int64_t>(0));

@@ -1,11 +1,13 @@
 // The cases of dot pages, modes and servers that refuse renames against Debian's own
-// vsftpd and pure-ftpd (debianFtpServer.h), with the settings hosting providers use:
-// pure-ftpd refusing dot files (-x), vsftpd with its umask 077 and without RNFR and RNTO
-// in cmds_allowed. Where they cannot be had or started here, each case skips, saying why.
+// vsftpd, pure-ftpd and proftpd (debianFtpServer.h), with the settings hosting providers
+// use: pure-ftpd refusing dot files (-x), vsftpd with its umask 077 and without RNFR and
+// RNTO, or SITE, in cmds_allowed, proftpd refusing overwrites and hiding dot files. Where
+// they cannot be had or started here, each case skips, saying why.
 
 #include "debianFtpServer.h"
 #include "ftpTestTree.h"
 #include "mirrorRun.h"
+#include "servedPageWatcher.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -89,9 +91,11 @@ TEST_F(FtpDebianServers, AReplacedPageKeepsItsMode) {
     }
 }
 
-// vsftpd without RNFR and RNTO in cmds_allowed renames nothing: from its first refusal on
-// the pages go in by plain stores, said once with its words, and every page lands. A
-// plain store writes over the server copy, which keeps its mode.
+// vsftpd without RNFR and RNTO in cmds_allowed renames nothing, and says so with a 550,
+// which a name could explain: the first page whose new copy it does not rename goes in by
+// a plain store alone, from the second refusal on every page, each said once with its
+// words, and every page lands. A plain store writes over the server copy, which keeps its
+// mode.
 TEST_F(FtpDebianServers, AServerThatRenamesNothingGetsItsPages) {
     QMap<QString, QByteArray> expected{{QStringLiteral("job1"), "<dir>"}};
     QStringList replaced;
@@ -112,8 +116,12 @@ TEST_F(FtpDebianServers, AServerThatRenamesNothingGetsItsPages) {
     if (IsSkipped() || HasFatalFailure()) return;
     EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
     EXPECT_EQ(readTreeWithoutProbe(site), expected) << run.allText().toStdString();
-    EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refuses renames; RNFR /site/job1/kqtestFtp-new.page00.htm; "
-                                                    "RNFR refused: 550 Permission denied: the pages of this run")),
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Page stored under its own name; /site/job1/page00.htm; RNFR "
+                                                    "/site/job1/kqtestFtp-new.page00.htm; 550 Permission denied: ")),
+              1)
+        << run.allText().toStdString();
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refuses renames; RNFR /site/job1/kqtestFtp-new.page01.htm; "
+                                                    "550 Permission denied: the pages of this run")),
               1)
         << run.allText().toStdString();
     for (const QString& page : replaced) EXPECT_EQ(modeOf(page), 0644) << page.toStdString();
@@ -157,6 +165,101 @@ TEST_F(FtpDebianServers, AHiddenDotFolderIsMirroredRunAfterRun) {
             << run.allText().toStdString();
         EXPECT_TRUE(run.logged(QLatin1StringView(planned))) << run.allText().toStdString();
         EXPECT_EQ(readTreeWithoutProbe(site).value(QStringLiteral("_layout/.well-known/token.css")), "new token");
+    }
+}
+
+// proftpd as hosting providers set it (AllowOverwrite off, HideFiles ^\., Umask 077) after
+// a run was killed between the store of a dot page's new copy and its rename: the copy is
+// hidden, and no store may overwrite it. The next run finds the name in the way, removes
+// it and replaces every page whole, in its mode; a reader finds no page cut (only missing
+// for the instant between the two renames this server needs); nothing is said of the
+// server, and the run after it has nothing to copy.
+TEST_F(FtpDebianServers, ProftpdRemovesAHiddenCopyInTheWayAndKeepsEveryPage) {
+    const QStringList settings{QStringLiteral("Umask 077"),
+                               QStringLiteral("<Directory />\nAllowOverwrite off\nHideFiles ^\\.\n</Directory>")};
+    const struct {
+        const char* page;
+        int mode;
+        QByteArray before, after;
+    } pages[] = {
+        {".user.ini", 0644, "old settings", "new settings"},
+        {"_layout/.htpasswd", 0640, "old hashes", "new hashes"},
+        {"job1/index.htm", 0644, "old page", QByteArray(512 * 1024, 'n')},
+        {"job1/run.htm", 0755, "old script", "new script"},
+    };
+    QMap<QString, ServedPageWatcher::Page> watched;
+    QMap<QString, QByteArray> expected{{QStringLiteral("_layout"), "<dir>"}, {QStringLiteral("job1"), "<dir>"}};
+    for (const auto& page : pages) {
+        const QString path = QLatin1StringView(page.page);
+        writeTreeFile(local, path, page.after);
+        writeTreeFile(site, path, page.before);
+        // A page no listing shows keeps the local file's mode: the server tells none.
+        ASSERT_EQ(::chmod(QFile::encodeName(local + u'/' + path).constData(), mode_t(page.mode)), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + path).constData(), mode_t(page.mode)), 0);
+        watched.insert(site + u'/' + path, {page.before, page.after});
+        expected.insert(path, page.after.size() > 65536 ? readTree(local).value(path) : page.after);
+    }
+    writeTreeFile(site, QStringLiteral(".kqtestFtp-new.user.ini"), "cut");
+    MirrorRun run;
+    ServedPageWatcher reader(watched);
+    runAgainst(run, QStringLiteral("proftpd"), settings);
+    reader.stop();
+    if (IsSkipped() || HasFatalFailure()) return;
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(readTreeWithoutProbe(site), expected) << run.allText().toStdString();
+    for (const auto& page : pages) EXPECT_EQ(modeOf(QLatin1StringView(page.page)), page.mode) << page.page;
+    EXPECT_EQ(reader.cut().join(u' ').toStdString(), "");
+    EXPECT_FALSE(run.logged(QStringLiteral("The FTP server refuses"))) << run.allText().toStdString();
+    EXPECT_FALSE(run.logged(QStringLiteral("under its own name"))) << run.allText().toStdString();
+
+    runAgainst(run, QStringLiteral("proftpd"), settings);
+    if (IsSkipped() || HasFatalFailure()) return;
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+}
+
+// vsftpd with Debian's umask 077 and without SITE in cmds_allowed gives every new copy
+// 0600 and refuses SITE CHMOD (550, which a name could explain: from the second refusal on
+// it speaks for the server). Where STAT tells what new copies get, a page of another mode
+// goes in by a plain store, which keeps its mode, said once with the pages, and one of mode
+// 0600 is renamed in as ever; where nothing tells it, every page goes so.
+TEST_F(FtpDebianServers, VsftpdWithoutSiteKeepsTheModesOfThePages) {
+    const QString allowed = QStringLiteral("cmds_allowed=USER,PASS,SYST,FEAT,OPTS,PWD,CWD,CDUP,TYPE,PASV,EPSV,PORT,EPRT,"
+                                           "LIST,NLST,RETR,STOR,DELE,MKD,RMD,SIZE,MDTM,RNFR,RNTO,NOOP,QUIT,ABOR,REST");
+    const struct {
+        const char* server;
+        QString setting;
+        int inPlace;
+    } cases[] = {{"with STAT", allowed + QStringLiteral(",STAT"), 4}, {"without STAT", allowed, 5}};
+    const struct {
+        const char* page;
+        int mode;
+    } pages[] = {{"job1/a.htm", 0644}, {"job1/b.htm", 0644}, {"job1/c.htm", 0755}, {"job1/own.htm", 0600},
+                 {".htaccess", 0644}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        ASSERT_TRUE(clearFolders());
+        for (const auto& page : pages) {
+            writeTreeFile(local, QLatin1StringView(page.page), "new content");
+            writeTreeFile(site, QLatin1StringView(page.page), "old");
+            ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + QLatin1StringView(page.page)).constData(), mode_t(page.mode)),
+                      0);
+        }
+        MirrorRun run;
+        runAgainst(run, QStringLiteral("vsftpd"), {c.setting});
+        if (IsSkipped() || HasFatalFailure()) return;
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        for (const auto& page : pages) {
+            EXPECT_EQ(readTreeWithoutProbe(site).value(QLatin1StringView(page.page)), "new content") << page.page;
+            EXPECT_EQ(modeOf(QLatin1StringView(page.page)), page.mode) << page.page;
+        }
+        EXPECT_EQ(readTreeWithoutProbe(site).size(), 6) << run.allText().toStdString();  // no copy left
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server does not take SITE CHMOD; SITE CHMOD ")), 1)
+            << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("%1 pages stored under their own names to keep their modes")
+                                            .arg(c.inPlace)),
+                  1)
+            << run.allText().toStdString();
     }
 }
 

@@ -618,9 +618,10 @@ TEST_F(FtpMirror, AFileIsReplacedOnlyByItsWholeUpload) {
         {nullptr, nullptr},
         {"--refuse-renames=onto-existing", "old copy moved aside; /site/job1/kqtestFtp-old.index.htm!"},
         {"--refuse-overwrites", "old copy moved aside; /site/job1/kqtestFtp-old.index.htm!"},
-        // The first refused rename of a new copy: the rest is stored under its own names.
-        {"--refuse-renames=all", "The FTP server refuses renames; RNFR /site/job1/kqtestFtp-new.added.htm; RNFR "
-                                 "refused: 550 Renaming refused: the pages of this run are stored under their own names"},
+        // A 550 could be for the name: the first refused rename of a new copy sends that
+        // page alone in by a plain store, the second (of an ordinary name too) the rest.
+        {"--refuse-renames=all", "The FTP server refuses renames; RNFR /site/job1/kqtestFtp-new.index.htm; 550 "
+                                 "Renaming refused: the pages of this run are stored under their own names"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flavour ? c.flavour : "renames everything");

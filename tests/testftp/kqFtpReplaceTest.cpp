@@ -1,14 +1,17 @@
 // Replacing pages on the servers people run: what an interrupted replacement leaves is
 // mended by the next run (and only listed by an emulation), answers that never come or do
-// not confirm are checked with the server, servers that hide or refuse names of ours,
-// refuse renames or SITE CHMOD, or whose space does not hold two copies, the copies of
-// dot pages, the modes of replaced pages, names the mirror keeps for its copies, on both
-// sides, and links on the server, which nothing is written through.
+// not confirm are checked with the server (and a check that cannot tell leads to nothing),
+// servers that hide or refuse names of ours, refuse renames or SITE CHMOD (for every name,
+// or for one page alone, which concerns that page alone), or whose space does not hold two
+// copies, copies left hidden in the way, the copies of dot pages, the modes of replaced
+// pages, names the mirror keeps for its copies, on both sides (a user's file so named is
+// never written), and links on the server, which nothing is written through.
 
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
 #include "kqFtpCopyNames.h"
 #include "mirrorRun.h"
+#include "servedPageWatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,11 +174,18 @@ TEST_F(FtpReplace, ServersThatHideOrRefuseDotNamesGetEveryUpload) {
     }
 }
 
-// A server that refuses the new copy's name but takes the page's own gets every page of
-// the run under its own name, the old copy aside until the new one stands; this is
-// chosen once and logged once. An upload that fails then still leaves the old copy.
+// A server that refuses the new copy's name but takes the page's own gets that page
+// under its own name, the old copy aside until the new one stands, said with the
+// server's words; the second such refusal (of an ordinary name, which the name cannot
+// explain) sends every page of the rest of the run so, said once. An upload that fails
+// then still leaves the old copy. Where SIZE tells nothing, the listing tells which page has
+// a server copy to keep aside.
 TEST_F(FtpReplace, AServerThatRefusesTheNewCopysNameGetsThePagesUnderTheirOwnNames) {
-    const QString refusal = QStringLiteral("The FTP server refuses the name of a new copy; /site/job1/kqtestFtp-new.added.htm;");
+    const QString alone = QStringLiteral("Page stored under its own name; /site/job1/added.htm; STOR "
+                                         "/site/job1/kqtestFtp-new.added.htm; Failed FTP upload: 553; the server says 553 "
+                                         "File name not allowed: the server refuses its new copy's name");
+    const QString refusal = QStringLiteral("The FTP server refuses the name of a new copy; STOR "
+                                           "/site/job1/kqtestFtp-new.index.htm; Failed FTP upload: 553;");
     const struct {
         const char* what;
         QStringList flavour;
@@ -183,6 +193,11 @@ TEST_F(FtpReplace, AServerThatRefusesTheNewCopysNameGetsThePagesUnderTheirOwnNam
         int failed;
     } cases[] = {
         {"every upload lands", {}, "new second page", 0},
+        // Whether a page has a server copy to put aside, the listing tells.
+        {"SIZE tells nothing",
+         {QStringLiteral("--refuse-commands"), QStringLiteral("SIZE"), QStringLiteral("--command-refusal"),
+          QStringLiteral("550 SIZE not allowed.")},
+         "new second page", 0},
         {"the uploads into job2 fail", {QStringLiteral("--refuse-stores-in"), QStringLiteral("/site/job2")},
          "old second page", 1},
     };
@@ -198,6 +213,7 @@ TEST_F(FtpReplace, AServerThatRefusesTheNewCopysNameGetsThePagesUnderTheirOwnNam
         ASSERT_TRUE(runAgainst(run, QStringList{QStringLiteral("--refuse-names"), QStringLiteral("^kqtestFtp-new")} +
                                         c.flavour));
         EXPECT_EQ(run.mirror.failedCount(), c.failed) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(alone), 1) << run.allText().toStdString();
         EXPECT_EQ(run.linesStartingWith(refusal), 1) << run.allText().toStdString();
         EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
                                                           {QStringLiteral("job1/index.htm"), "new page!"},
@@ -336,27 +352,40 @@ TEST_F(FtpReplace, AnEarlierVersionsCopyOfADotPageStaysNoLongerUnderAServedName)
     }
 }
 
-// A replaced page keeps the mode the listing showed, whichever way it goes in, on a
+// A replaced page keeps the mode of its server copy, whichever way it goes in, on a
 // server that gives new files 0600 (as vsftpd with its umask): the new copy gets it by
-// SITE CHMOD before it goes in. A new page gets the server's. A server that does not
-// take SITE CHMOD is said once, and the pages it replaces take its mode for new files.
+// SITE CHMOD before it goes in. A new page gets the server's. Where SITE CHMOD does not
+// give it (not taken at all, said once; refused or answered unclearly for one page, for
+// that page only), the mode new copies get is asked, and a page whose mode it is not goes
+// in by a plain store, which keeps its mode, said once with the pages. A dot page that no
+// listing shows keeps the mode the server tells of it.
 TEST_F(FtpReplace, AReplacedPageKeepsItsMode) {
     const QStringList newFiles{QStringLiteral("--new-file-mode"), QStringLiteral("600")};
     const struct {
         const char* server;
         QStringList flavour;
-        bool kept;
+        int notTaken;  // lines that say SITE CHMOD is not taken
+        int inPlace;   // pages stored in place to keep their modes
     } cases[] = {
-        {"renames onto a page", {}, true},
-        {"will not rename onto a file", {QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing")}, true},
-        {"refuses the new copy's name", {QStringLiteral("--refuse-names"), QStringLiteral("^kqtestFtp-new")}, true},
-        {"renames nothing", {QStringLiteral("--refuse-renames"), QStringLiteral("all")}, true},
-        {"refuses SITE CHMOD", {QStringLiteral("--refuse-site-chmod")}, false},
+        {"renames onto a page", {}, 0, 0},
+        {"will not rename onto a file", {QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing")}, 0, 0},
+        {"refuses the new copy's name", {QStringLiteral("--refuse-names"), QStringLiteral("^\\.?kqtestFtp-new")}, 0, 0},
+        {"renames nothing", {QStringLiteral("--refuse-renames"), QStringLiteral("all")}, 0, 0},
+        {"hides dot files", {QStringLiteral("--hide-dot-files")}, 0, 0},
+        // own.htm has the mode new copies get: renamed in.
+        {"refuses SITE CHMOD", {QStringLiteral("--refuse-site-chmod")}, 1, 4},
+        {"refuses SITE CHMOD for one page",
+         {QStringLiteral("--site-chmod-reply"), QStringLiteral("^kqtestFtp-new\\.a\\.htm$=550 Not your file.")}, 0, 1},
+        {"answers SITE CHMOD unclearly for one page",
+         {QStringLiteral("--site-chmod-reply"), QStringLiteral("^kqtestFtp-new\\.run\\.htm$=150 Changing.")}, 0, 1},
+        {"answers SITE CHMOD with an intermediate reply for one page",
+         {QStringLiteral("--site-chmod-reply"), QStringLiteral("^kqtestFtp-new\\.private\\.htm$=350 Waiting.")}, 0, 1},
     };
     const struct {
         const char* page;
         int mode;
-    } pages[] = {{"job1/a.htm", 0644}, {"job1/run.htm", 0755}, {"job1/private.htm", 0640}};
+    } pages[] = {{"job1/a.htm", 0644}, {"job1/run.htm", 0755}, {"job1/private.htm", 0640}, {"job1/own.htm", 0600},
+                 {".htaccess", 0644}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.server);
         clear();
@@ -371,11 +400,14 @@ TEST_F(FtpReplace, AReplacedPageKeepsItsMode) {
         EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
         for (const auto& page : pages) {
             EXPECT_EQ(serverTree().value(QLatin1StringView(page.page)), QByteArray("new content")) << page.page;
-            EXPECT_EQ(modeOf(QLatin1StringView(page.page)), c.kept ? page.mode : 0600) << page.page;
+            EXPECT_EQ(modeOf(QLatin1StringView(page.page)), page.mode) << page.page;
         }
         EXPECT_EQ(modeOf(QStringLiteral("job1/b.htm")), 0600);
-        EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server does not take SITE CHMOD; SITE CHMOD ")), c.kept ? 0 : 1)
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server does not take SITE CHMOD; SITE CHMOD ")), c.notTaken)
             << run.allText().toStdString();
+        const QString inPlace = QStringLiteral("%1 pages stored under their own names to keep their modes").arg(c.inPlace);
+        EXPECT_EQ(run.linesStartingWith(inPlace), c.inPlace ? 1 : 0) << run.allText().toStdString();
+        EXPECT_EQ(serverTree().size(), 7) << run.allText().toStdString();  // no copy left
     }
 }
 
@@ -441,6 +473,150 @@ TEST_F(FtpReplace, ALateAnswerIsNeverReadAsAnotherCommands) {
             return command.command == u"USER";
         });
         EXPECT_EQ(logins, 1 + c.unclearPerPage * pages.size()) << run.allText().toStdString();
+    }
+}
+
+// A server that stores dot names but refuses to rename them (550, which the name
+// explains): each dot page goes in by a plain store alone, said with the command and the
+// server's words; every other page is renamed in whole, never seen cut or missing by a
+// reader while the run goes.
+TEST_F(FtpReplace, ARefusedRenameOfADotPageConcernsThatPageAlone) {
+    clear();
+    const QStringList dotPages{QStringLiteral(".htaccess"), QStringLiteral(".user.ini"),
+                               QStringLiteral("_layout/.htpasswd"), QStringLiteral("_layout/.htaccess")};
+    QMap<QString, ServedPageWatcher::Page> pages;
+    for (int i = 0; i < 16; ++i) {
+        const QString page = QStringLiteral("job%1/page%2.htm").arg(1 + i % 2).arg(i, 2, 10, QChar(u'0'));
+        pages.insert(site + u'/' + page, {"old page " + QByteArray::number(i), QByteArray(64 * 1024, char('a' + i))});
+    }
+    for (const QString& page : dotPages) writeTreeFile(local, page, "new dot page");
+    for (auto page = pages.begin(); page != pages.end(); ++page) {
+        writeTreeFile(site, page.key().sliced(site.size() + 1), page->before);
+        writeTreeFile(local, page.key().sliced(site.size() + 1), page->after);
+    }
+    for (const QString& page : dotPages) writeTreeFile(site, page, "old");
+    MirrorRun run;
+    ServedPageWatcher reader(pages);
+    ASSERT_TRUE(runAgainst(run, {QStringLiteral("--refuse-renames"), QStringLiteral("dot-names")}));
+    reader.stop();
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(reader.cut().join(u' ').toStdString(), "");
+    EXPECT_EQ(reader.missing().join(u' ').toStdString(), "");
+    const QMap<QString, QByteArray> tree = serverTree();
+    for (auto page = pages.begin(); page != pages.end(); ++page)
+        EXPECT_EQ(tree.value(page.key().sliced(site.size() + 1)), page->after) << page.key().toStdString();
+    for (const QString& page : dotPages) {
+        EXPECT_EQ(tree.value(page), "new dot page") << page.toStdString();
+        const QString folder = page.contains(u'/') ? page.section(u'/', 0, 0) + u'/' : QString();
+        const QString said = QStringLiteral("Page stored under its own name; /site/%1; RNFR /site/%2%3; 550 Renaming "
+                                            "refused: ")
+                                 .arg(page, folder, copyName(_kqFtpCopyKind::newCopy, page.section(u'/', -1)));
+        EXPECT_EQ(run.linesStartingWith(said), 1) << said.toStdString() << '\n' << run.allText().toStdString();
+    }
+    EXPECT_FALSE(run.logged(QStringLiteral("The FTP server refuses renames"))) << run.allText().toStdString();
+    EXPECT_EQ(tree.size(), 16 + 4 + 3) << run.allText().toStdString();  // the pages and their folders, no copy
+}
+
+// A server whose SIZE tells nothing (it refuses it for every file, as the clock probe
+// found) answers the rename of a page aside unclearly: nothing tells where the page is, so
+// nothing more is sent for it, no DELE and no rename. Both copies stay, the page is
+// counted as failed, and the next run puts it back and replaces it.
+TEST_F(FtpReplace, ACheckThatCannotTellLeadsToNoDeletionAndNoRename) {
+    clear();
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+    writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
+    MirrorRun run;
+    ASSERT_TRUE(runAgainst(run, {QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing"),
+                                 QStringLiteral("--answer-rnto"), QStringLiteral("150 Renaming."),
+                                 QStringLiteral("--refuse-commands"), QStringLiteral("SIZE"),
+                                 QStringLiteral("--command-refusal"), QStringLiteral("550 SIZE not allowed.")}));
+    EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to tell whether a rename was done on ftp; RNFR "
+                                                    "/site/job1/index.htm RNTO /site/job1/kqtestFtp-old.index.htm; ")),
+              1)
+        << run.allText().toStdString();
+    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                      {QStringLiteral("job1/kqtestFtp-new.index.htm"), "new page"},
+                                                      {QStringLiteral("job1/kqtestFtp-old.index.htm"), "old page"}}))
+        << run.allText().toStdString();
+    const QList<ServerCommand> sent = commands();
+    const auto aside = std::find_if(sent.begin(), sent.end(), [](const ServerCommand& c) {
+        return c.command == u"RNTO" && c.argument.endsWith(QStringLiteral("kqtestFtp-old.index.htm"));
+    });
+    ASSERT_NE(aside, sent.end());
+    for (auto after = aside + 1; after != sent.end(); ++after)
+        EXPECT_TRUE(after->command != u"DELE" && after->command != u"RNFR") << after->line().toStdString();
+
+    ASSERT_TRUE(runAgainst(run, {}));
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                      {QStringLiteral("job1/index.htm"), "new page"}}));
+}
+
+// A copy that an interrupted run left where no listing shows it (a dot page's, on a server
+// that hides dot files) on a server that refuses to overwrite: the name is in the way. It
+// is removed and the command sent once more, so the page is replaced whole as ever, and
+// the run concludes nothing about the server. The run after it has nothing to copy.
+TEST_F(FtpReplace, AHiddenCopyInTheWayIsRemoved) {
+    clear();
+    writeTreeFile(local, QStringLiteral(".user.ini"), "new settings");
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+    writeTreeFile(site, QStringLiteral(".user.ini"), "old settings");
+    writeTreeFile(site, QStringLiteral(".kqtestFtp-new.user.ini"), "cut");
+    writeTreeFile(site, QStringLiteral(".kqtestFtp-old.user.ini"), "older settings");
+    writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
+    const QStringList flavour{QStringLiteral("--refuse-overwrites"), QStringLiteral("--hide-dot-files")};
+    MirrorRun run;
+    ASSERT_TRUE(runAgainst(run, flavour));
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral(".user.ini"), "new settings"},
+                                                      {QStringLiteral("job1"), "<dir>"},
+                                                      {QStringLiteral("job1/index.htm"), "new page"}}))
+        << run.allText().toStdString();
+    EXPECT_FALSE(run.logged(QStringLiteral("The FTP server refuses"))) << run.allText().toStdString();
+    EXPECT_FALSE(run.logged(QStringLiteral("Page stored under its own name"))) << run.allText().toStdString();
+
+    ASSERT_TRUE(runAgainst(run, flavour));
+    EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+}
+
+// A user's own file named like a copy, on both sides (its local namesake is refused and
+// keeps it): when its page changes, no copy of the page lands on it, in any case the
+// server takes for its name. The page goes in by a plain store, said once, and the user's
+// file stays as it was.
+TEST_F(FtpReplace, ACopyNeverLandsOnAUsersFile) {
+    const struct {
+        const char* server;
+        QStringList flavour;
+        const char* page;
+        const char* usersFile;  // on both sides
+        const char* copy;       // the copy name of the page it would take
+    } cases[] = {
+        {"tells names apart by their case", {}, "job1/x.htm", "job1/kqtestFtp-new.x.htm", "job1/kqtestFtp-new.x.htm"},
+        {"will not rename onto a file", {QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing")},
+         "job1/x.htm", "job1/kqtestFtp-old.x.htm", "job1/kqtestFtp-old.x.htm"},
+        {"a dot page", {}, "_layout/.htpasswd", "_layout/.htkqtestFtp-new.passwd", "_layout/.htkqtestFtp-new.passwd"},
+        {"finds names whatever their case", {QStringLiteral("--windows-rules")}, "job1/x.htm",
+         "job1/KqtestFtp-new.x.htm", "job1/kqtestFtp-new.x.htm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        clear();
+        writeTreeFile(local, QLatin1StringView(c.page), "new page");
+        writeTreeFile(site, QLatin1StringView(c.page), "old page");
+        writeTreeFile(local, QLatin1StringView(c.usersFile), "the user's own");
+        writeTreeFile(site, QLatin1StringView(c.usersFile), "the user's own, on the server");
+        MirrorRun run;
+        ASSERT_TRUE(runAgainst(run, c.flavour));
+        EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();  // the local name refused
+        const QMap<QString, QByteArray> tree = serverTree();
+        EXPECT_EQ(tree.value(QLatin1StringView(c.page)), "new page") << run.allText().toStdString();
+        EXPECT_EQ(tree.value(QLatin1StringView(c.usersFile)), "the user's own, on the server") << run.allText().toStdString();
+        EXPECT_EQ(tree.size(), 3) << run.allText().toStdString();
+        const QString said = QStringLiteral("Page stored under its own name; /site/%1; its copy would take /site/%2, which "
+                                            "the run keeps")
+                                 .arg(QLatin1StringView(c.page), QLatin1StringView(c.copy));
+        EXPECT_EQ(run.linesStartingWith(said), 1) << said.toStdString() << '\n' << run.allText().toStdString();
     }
 }
 
