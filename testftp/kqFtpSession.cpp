@@ -318,8 +318,18 @@ bool _kqFtpSession::leavesAReplyToCome() const {
 }
 
 bool _kqFtpSession::refusedSessionReuse() const {
-    return result != CURLE_OK && encrypted && !connectingAgain && tlsWatch.version == kqFtpTls13 && replyCount > 0 &&
-           replies[(replyCount - 1) % replies.size()].code == replyTlsDataRefused;
+    if (result == CURLE_OK || !encrypted || connectingAgain || tlsWatch.version != kqFtpTls13 || replyCount == 0)
+        return false;
+    const int code = replies[(replyCount - 1) % replies.size()].code;
+    if (code == replyTlsDataRefused) return true;
+    // The refusal follows the server's "150", and libcurl may find the data connection
+    // closed before it comes; it then reads no more replies. A data connection that failed
+    // so before a byte went through it is taken for the refusal.
+    if (code >= 200 || (result != CURLE_RECV_ERROR && result != CURLE_SEND_ERROR && !kqFtpIsHandshakeFailure(result)))
+        return false;
+    curl_off_t uploaded = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    return uploaded == 0 && received == 0;
 }
 
 int _kqFtpSession::goOnOverANewConnection(const Transfer& transfer) {

@@ -257,7 +257,8 @@ private:
     // libcurl hands an upload's data connection the one the connection before used (it
     // never reads the new one a data connection it only writes to is sent): "522 SSL
     // connection failed: session reuse required", and vsftpd ends the control connection.
-    // Whether the last operation failed so.
+    // Whether the last operation failed so (or its data connection failed after the
+    // server's "150", before a byte went through it, and no final reply was read).
     bool refusedSessionReuse() const;
     // Does the operation again over a new connection (the old one goes with QUIT, so that
     // a server that takes few connections from one client takes the new one), said

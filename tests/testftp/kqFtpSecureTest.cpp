@@ -377,9 +377,10 @@ TEST_F(FtpSecure, ARefusedDataConnectionUnderTls13GoesOnWithTls12) {
     EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refused a data connection under TLS 1.3")), 1)
         << run.allText().toStdString();
     // libcurl's own words depend on when the data connection closed ("server did not report
-    // OK, got 522", "Send failure: Broken pipe").
-    EXPECT_TRUE(run.logged(QStringLiteral("; the server says 522 SSL connection failed: session reuse required): the "
-                                          "run goes on over a new connection with TLS 1.2!")))
+    // OK, got 522", "Send failure: Broken pipe; the server says 522 ...", and where it finds
+    // the data connection closed before the 522 comes, "Recv failure: Connection reset by
+    // peer" alone).
+    EXPECT_TRUE(run.logged(QStringLiteral("): the run goes on over a new connection with TLS 1.2!")))
         << run.allText().toStdString();
     EXPECT_EQ(passwordCommands(commandLog).size(), 2);
     EXPECT_FALSE(relay.sent().contains(password));
