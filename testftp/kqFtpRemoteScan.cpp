@@ -60,8 +60,10 @@ private:
     _kqFtpFolderCopyNames copyNamesOf(const QString& path, const _kqString8_allSize<75>& folderText, int first);
     // The pages of the folder at `path` whose copy would take a name the run keeps (a
     // user's file that a refused local namesake protects, in any case where the server
-    // folds it) go to the cautions: they get no copies.
-    void keepUsersNames(const QString& path, const QString& folder, const _kqString8_allSize<75>& folderText);
+    // folds it) where the server may hold it (`first` on: this folder's listing) go to the
+    // cautions: they get no copies.
+    void keepUsersNames(const QString& path, const QString& folder, const _kqString8_allSize<75>& folderText,
+                        int first);
     // Mends one copy of the folder at `path` (see scanServerFolder).
     void mend(const ListedCopy& copy, const QString& folder, const QString& path, int first,
               const _kqFtpFolderCopyNames& names);
@@ -139,7 +141,7 @@ bool RemoteScan::listFolder(const QString& folder) {
     remote.truncate(kept);
     findHiddenFolders(folder, first);
     const _kqFtpFolderCopyNames names = copyNamesOf(*path, folderText, first);
-    if (!keptPaths.isEmpty()) keepUsersNames(*path, folder, folderText);
+    if (!keptPaths.isEmpty()) keepUsersNames(*path, folder, folderText, first);
     for (const ListedCopy& copy : copies) mend(copy, folder, *path, first, names);
     return true;
 }
@@ -192,14 +194,23 @@ _kqFtpFolderCopyNames RemoteScan::copyNamesOf(const QString& path, const _kqStri
     return names;
 }
 
-void RemoteScan::keepUsersNames(const QString& path, const QString& folder, const _kqString8_allSize<75>& folderText) {
+void RemoteScan::keepUsersNames(const QString& path, const QString& folder, const _kqString8_allSize<75>& folderText,
+                                int first) {
+    // A kept name is in the way where the server may hold it: listed in this folder, or a
+    // dot name, which a server may hide from its listings.
+    const auto mayStand = [&](const QString& copy) {
+        if (copy.startsWith(u'.')) return true;
+        for (int i = first; i < remote.count(); ++i)
+            if (isSameName(server.rules, remote[i].name.toQString(), copy)) return true;
+        return false;
+    };
     const _kqFtpEntryRange files = local.inFolder(folderText);
     for (int i = files.first; i < files.end; ++i) {
         if (local[i].isDir) continue;
         const QString page = local[i].name.toQString();
         for (const _kqFtpCopyKind kind : {_kqFtpCopyKind::newCopy, _kqFtpCopyKind::oldCopy, _kqFtpCopyKind::backupCopy}) {
             const QString copy = copyName(kind, page);
-            if (!keptPaths.covers(subfolderText(folder, copy))) continue;
+            if (!keptPaths.covers(subfolderText(folder, copy)) || !mayStand(copy)) continue;
             cautions.withoutCopies.insert(
                 path + page, QStringLiteral("its copy would take %1, which the run keeps (the local side holds it: refused, or not read)").arg(path + copy));
             break;

@@ -620,6 +620,27 @@ TEST_F(FtpReplace, ACopyNeverLandsOnAUsersFile) {
     }
 }
 
+// A user's file named like a copy that stands on the local side alone (refused there): the
+// server holds nothing of that name, so the page is replaced through its copies as ever,
+// and nothing is left under the copy's name.
+TEST_F(FtpReplace, ACopyNameOnTheLocalSideAloneTakesNothingAway) {
+    clear();
+    writeTreeFile(local, QStringLiteral("job1/x.htm"), "new page");
+    writeTreeFile(site, QStringLiteral("job1/x.htm"), "old page");
+    writeTreeFile(local, QStringLiteral("job1/kqtestFtp-new.x.htm"), "the user's own");
+    MirrorRun run;
+    ASSERT_TRUE(runAgainst(run, {}));
+    EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();  // the local name refused
+    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                      {QStringLiteral("job1/x.htm"), "new page"}}))
+        << run.allText().toStdString();
+    EXPECT_FALSE(run.logged(QStringLiteral("Page stored under its own name"))) << run.allText().toStdString();
+    const QList<ServerCommand> sent = commands();
+    EXPECT_TRUE(std::any_of(sent.cbegin(), sent.cend(), [](const ServerCommand& command) {
+        return command.command == u"RNTO" && command.argument.endsWith(QStringLiteral("job1/x.htm"));
+    })) << run.allText().toStdString();
+}
+
 // An emulation changes nothing on the server but the clock probe: it lists what a real
 // run would mend (an old copy to put back, a backup to put back over its page, an
 // unfinished upload to remove), and the real run after it mends it.
