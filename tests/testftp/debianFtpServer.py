@@ -176,14 +176,18 @@ def start_vsftpd(program, port, state):
     return started([program, config])
 
 
+def hashed_password():
+    """The tests' password hashed as crypt(3) SHA-512 (pure-pw's own hash costs every login
+    seconds)."""
+    return subprocess.run(["openssl", "passwd", "-6", "-stdin"], input=PASSWORD, text=True, capture_output=True,
+                          check=True).stdout.strip()
+
+
 def start_pure_ftpd(program, port, state):
     nobody = pwd.getpwnam("nobody")
     give_to(nobody.pw_uid, nobody.pw_gid, root)
     passwords, database = os.path.join(state, "passwd"), os.path.join(state, "pureftpd.pdb")
-    # The password hashed as crypt(3) SHA-512 rather than pure-pw's own hash, whose cost
-    # holds every login back for seconds.
-    hashed = subprocess.run(["openssl", "passwd", "-6", "-stdin"], input=PASSWORD, text=True, capture_output=True,
-                            check=True).stdout.strip()
+    hashed = hashed_password()
     with open(passwords, "w") as written:
         written.write("%s:%s:%d:%d::%s/./::::::::::::\n" % (USER, hashed, nobody.pw_uid, nobody.pw_gid, root))
     subprocess.run([os.path.join(servers, "usr/bin/pure-pw"), "mkdb", database, "-f", passwords], capture_output=True,
@@ -195,8 +199,7 @@ def start_proftpd(program, port, state):
     daemon = pwd.getpwnam("daemon")
     give_to(daemon.pw_uid, daemon.pw_gid, root)
     users, groups = os.path.join(state, "passwd"), os.path.join(state, "group")
-    hashed = subprocess.run(["openssl", "passwd", "-6", "-stdin"], input=PASSWORD, text=True, capture_output=True,
-                            check=True).stdout.strip()
+    hashed = hashed_password()
     # proftpd refuses files of logins that others may read.
     with open(os.open(users, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as written:
         written.write("%s:%s:%d:%d::%s:/bin/false\n" % (USER, hashed, daemon.pw_uid, daemon.pw_gid, root))
