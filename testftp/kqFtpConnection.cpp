@@ -60,10 +60,15 @@ std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings
         return std::nullopt;
     }
     const QString probeOnServer = serverFolder + QLatin1StringView(kqFtpProbeName);
-    int result = session.upload(probeOnServer, probe.get());
     // A server that will not overwrite a file refuses the probe of the run before: that
-    // one goes first.
-    if (result == CURLE_UPLOAD_FAILED && session.command("DELE", probeOnServer) == CURLE_OK) {
+    // one goes first (STOR, DELE, STOR). Only then may a refusal be one of the whole path.
+    int result = session.uploadWhereAFileMayStand(probeOnServer, probe.get());
+    bool refusesOverwrites = false;
+    if (result == CURLE_UPLOAD_FAILED) {
+        const bool refusedTheName = session.refusedTheName();
+        // It may not be there: its refusal says nothing of the path.
+        refusesOverwrites = session.sequence({{"DELE", probeOnServer, true}}) == CURLE_OK &&
+                            session.lastSequence().answer(0).verdict == _kqFtpVerdict::confirmed && refusedTheName;
         std::rewind(probe.get());
         result = session.upload(probeOnServer, probe.get());
     }
@@ -104,7 +109,8 @@ std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings
                         .arg(probeOnServer, serverFolder, session.lastReplyWords()));
         return std::nullopt;
     }
-    const _kqFtpServerRules rules = learnServerRules(probeOnServer, scratch, serverTime, session);
+    _kqFtpServerRules rules = learnServerRules(probeOnServer, scratch, serverTime, session);
+    rules.refusesOverwrites = refusesOverwrites;
     session.setSizeTells(rules.sizeTells);
     scratch.clear();
 

@@ -222,6 +222,7 @@ void RemoteScan::mend(const ListedCopy& copy, const QString& folder, const QStri
                       const _kqFtpFolderCopyNames& names) {
     if (copy.name.kind == _kqFtpCopyKind::newCopy) {
         leftovers.newCopies.push_back(copy.entry);
+        cautions.listedCopies.insert(path + copy.name.name);
         return;
     }
     if (names.isShared(copy.name)) {
@@ -241,6 +242,7 @@ void RemoteScan::mend(const ListedCopy& copy, const QString& folder, const QStri
         --listed;
     if (copy.name.kind == _kqFtpCopyKind::oldCopy && listed >= first) {
         leftovers.oldCopies.push_back(copy.entry);
+        cautions.listedCopies.insert(path + copy.name.name);
         return;
     }
     const std::optional<QString> copyPath = context.checkedRemotePath(server.serverFolder, folder, copy.name.name);

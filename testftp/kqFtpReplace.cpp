@@ -27,6 +27,10 @@ bool mayLackSpace(int result, long reply) {
 // refusal that speaks for every name alike.
 bool saysNotImplemented(int code) { return code == 500 || code == 502 || code == 504; }
 
+// Whether a refusal is for the moment: a 4xx reply, transient in the FTP standard. It
+// says nothing of the name, nor of the server.
+bool isForTheMoment(int code) { return code >= 400 && code < 500; }
+
 // Whether nothing in a name can explain a server's refusal of it: ASCII letters, digits,
 // "_", "-" and ".", and no "." or "-" at its start (dot names are what servers hide or
 // refuse).
@@ -51,27 +55,42 @@ std::optional<bool> renameOutcome(int result, const QString& source, _kqFtpSessi
 
 QString modeText(uint16_t mode) { return QStringLiteral("%1").arg(mode & 0777, 4, 8, QChar(u'0')); }
 
-// The folder of a server path, ending with "/".
+// The folder of a server path, ending with "/", and the name in it.
 QString folderOfPath(const QString& path) { return path.first(path.lastIndexOf(u'/') + 1); }
+QString nameOfPath(const QString& path) { return path.sliced(path.lastIndexOf(u'/') + 1); }
+
+QString renameCommand(const QString& from, const QString& to) { return QStringLiteral("RNFR %1 RNTO %2").arg(from, to); }
+
+// Why a page whose mode the server hides goes in place.
+const QString hiddenModeWhy =
+    QStringLiteral("the server tells no mode of it: no listing shows it, and MLST and STAT tell none");
 
 }  // namespace
 
 // The replacement of one page in progress.
 struct _kqFtpReplacer::Page {
     Page(const _kqFtpPagePaths& paths, const _kqFtpUpload& upload)
-        : paths(paths), file(upload.file), name(paths.page.sliced(paths.page.lastIndexOf(u'/') + 1)),
-          listedCopy(upload.mode & kqFtpServerCopy) {}
+        : paths(paths), file(upload.file), name(nameOfPath(paths.page)), listedCopy(upload.mode & kqFtpServerCopy),
+          lastTry(upload.lastTry) {}
 
     const _kqFtpPagePaths& paths;
     FILE* file;
     QString name;                  // the page's own name
     bool listedCopy;               // step 4 found a server copy of it
+    bool lastTry;                  // refused for the moment once in this run: again, it fails
     std::optional<uint16_t> mode;  // the permission bits to keep (with kqFtpModeShown)
     bool serversMode = false;      // `mode` is the server copy's, not the local file's
+    bool modeHidden = false;       // the server lists modes but tells none of this page: it hides it
+    QString modeAskedForNow;       // nothing told its mode: MLST or STAT refused for the moment, and why
+    bool overwriteRefused = false; // a store over it, for its hidden mode, was refused
+    bool storedOver = false;       // it went in by a store over its old copy
     bool modeFirst = false;        // SITE CHMOD is not taken: the rename waits for the mode check
     bool modeSent = false;         // a SITE CHMOD went with the store
+    std::optional<uint16_t> newCopyMode;  // the mode its new copy has, where the run knows it
     bool clearedNew = false;       // the new copy's name was cleared once
     bool clearedOld = false;       // the old copy's name was cleared once
+    bool renamedAgain = false;     // a rename the server showed undone after an unclear answer went again
+    bool goesAgain = false;        // refused for the moment: it goes again after the other pages
     std::optional<bool> hasCopy;   // under its own name: the server holds the page
     // The refusal whose fallback the page is on, judged once the page stands.
     struct Refusal {
@@ -147,20 +166,23 @@ bool putBack(const QString& copy, const QString& page, bool overPage, _kqFtpSess
     return failed(why);
 }
 
-_kqFtpReplacer::_kqFtpReplacer(_kqFtpSession& session, _kqFtpStepContext& context, const _kqFtpCautions& cautions)
-    : session(session), context(context), cautions(cautions) {}
+_kqFtpReplacer::_kqFtpReplacer(_kqFtpSession& session, _kqFtpStepContext& context, const _kqFtpCautions& cautions,
+                               const _kqFtpServerRules& rules)
+    : session(session), context(context), cautions(cautions), rules(rules) {}
 
-void _kqFtpReplacer::put(const _kqFtpPagePaths& paths, const _kqFtpUpload& upload) {
+bool _kqFtpReplacer::put(const _kqFtpPagePaths& paths, const _kqFtpUpload& upload) {
     Page page(paths, upload);
     takeModeToKeep(page, upload);
-    // One walk through the table: each step gives the next. Only the two that clear a name
-    // in the way lead back, once each.
+    // One walk through the table: each step gives the next. Only those that clear a name
+    // in the way, send a rename the server showed undone again, or find that the server
+    // stores nothing over a page whose mode it hides lead back, once each.
     int taken = 0;
-    for (Step step = firstStep(page); step != Step::done && taken++ < 2 * int(std::size(replacementSteps));) {
+    for (Step step = firstStep(page); step != Step::done && taken++ < 3 * int(std::size(replacementSteps));) {
         const StepRow* row = std::find_if(std::begin(replacementSteps), std::end(replacementSteps),
                                           [step](const StepRow& candidate) { return candidate.step == step; });
         step = (this->*row->run)(page);
     }
+    return page.goesAgain;
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::firstStep(Page& page) {
@@ -171,13 +193,20 @@ _kqFtpReplacer::Step _kqFtpReplacer::firstStep(Page& page) {
         return Step::inPlace;
     }
     if (conclusions[int(Refused::renames)].wholeServer) return Step::inPlace;
+    // Nothing told its mode, for the moment: no way in is known to keep it.
+    if (!page.modeAskedForNow.isEmpty()) return forNow(page, page.modeAskedForNow);
+    // A store over its old copy keeps the mode the server hides, where it stores over files.
+    if (page.modeHidden && !page.overwriteRefused && !rules.refusesOverwrites) {
+        page.keptModeWhy = hiddenModeWhy;
+        return Step::inPlace;
+    }
     if (conclusions[int(Refused::copyNames)].wholeServer) return Step::backupAside;
     page.modeFirst = page.mode && conclusions[int(Refused::modes)].wholeServer;
     if (page.modeFirst) {
         page.modeWhy = QStringLiteral("the server does not take SITE CHMOD");
-        // What new files get in its folder, when a page before told it.
-        const auto known = newFileModes.constFind(folderOfPath(page.paths.page));
-        if (known != newFileModes.cend() && !keepsItsMode(page, *known)) return Step::inPlace;
+        // What new files get in its folder, when a page before told it or nothing can.
+        std::optional<uint16_t> got;
+        if (newFilesModeKnown(folderOfPath(page.paths.page), got) && !keepsItsMode(page, got)) return Step::inPlace;
     }
     return Step::storeNew;
 }
@@ -194,25 +223,35 @@ _kqFtpReplacer::Step _kqFtpReplacer::storeNew(Page& page) {
         then.push_back({"RNTO", page.paths.page});
     }
     std::rewind(page.file);
+    const QString command = QStringLiteral("STOR ") + page.paths.newCopy;
     const int stored = session.upload(page.paths.newCopy, page.file, then, &page.renamed);
     if (stored != CURLE_OK) {
-        if (!session.refusedTheName()) {
-            storeFailed(page.paths.page, stored, std::nullopt, page.paths.newCopy);
-            return Step::done;
-        }
-        const QString command = QStringLiteral("STOR ") + page.paths.newCopy;
-        const QString why = session.errorText();
-        context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("new copy refused; %1; %2!").arg(command, why));
+        const Failure failure = failureOf(command, stored);
+        if (!session.refusedTheName()) return storeFailed(page, failure, std::nullopt, page.paths.newCopy);
+        context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("new copy refused; %1; %2!").arg(command, failure.why));
         // A copy an earlier run left where no listing shows it may stand in the way.
         if (!page.clearedNew) return Step::clearNew;
-        return fallBack(page, Refused::copyNames, command, why, int(session.replyCode()), Step::backupAside);
+        return fallBack(page, Refused::copyNames, command, failure.why, failure.code, Step::backupAside);
     }
+    carriedOut(Refused::copyNames);
     if (page.modeFirst) return Step::checkMode;
     page.renameWhy = session.errorText();
-    if (page.modeSent && session.lastSequence().stoppedAt() == 0) {
-        // Its new copy's mode is checked before it goes in.
-        modeNotSet(page, page.paths.newCopy);
-        return Step::checkMode;
+    if (page.modeSent) {
+        const _kqFtpReplySequence& sent = session.lastSequence();
+        if (sent.stoppedAt() == 0) {
+            // Not taken for the moment: the page goes again, not in place because of it.
+            if (sent.answer(0).verdict == _kqFtpVerdict::refused && isForTheMoment(sent.answer(0).code)) {
+                const QString what = QString::fromLatin1(sent.step(0).verb) + u' ' + page.paths.newCopy +
+                                     QStringLiteral("; ") + session.answerWords(0);
+                removeCopy(page.paths.newCopy);
+                return forNow(page, what);
+            }
+            // Its new copy's mode is checked before it goes in.
+            modeNotSet(page, page.paths.newCopy);
+            return Step::checkMode;
+        }
+        carriedOut(Refused::modes);
+        page.newCopyMode = page.mode;
     }
     return afterRenameIn(page);
 }
@@ -221,127 +260,165 @@ _kqFtpReplacer::Step _kqFtpReplacer::clearNew(Page& page) {
     page.clearedNew = true;
     const QString refusal = session.errorText();
     const int code = int(session.replyCode());
-    if (session.command("DELE", page.paths.newCopy) == CURLE_OK) {
+    const int removed = session.command("DELE", page.paths.newCopy);
+    if (removed == CURLE_OK) {
         context.log(kqLogFtpDetail, kqlfNone,
-                    QStringLiteral("a copy no listing showed was in the way; DELE %1!").arg(page.paths.newCopy));
+                    (cautions.listedCopies.contains(page.paths.newCopy)
+                         ? QStringLiteral("a copy an interrupted run left, which the listing showed, was in the way; DELE %1!")
+                         : QStringLiteral("a copy no listing showed was in the way; DELE %1!"))
+                        .arg(page.paths.newCopy));
         return Step::storeNew;
     }
+    const Failure failure = failureOf(QStringLiteral("DELE ") + page.paths.newCopy, removed);
+    if (isForTheMoment(failure.code)) return forNow(page, failure.command + QStringLiteral("; ") + failure.why);
     return fallBack(page, Refused::copyNames, QStringLiteral("STOR ") + page.paths.newCopy, refusal, code,
                     Step::backupAside);
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::checkMode(Page& page) {
-    if (!keepsItsMode(page, newFilesMode(page.paths.newCopy))) {
-        removeCopy(page.paths.newCopy);
-        return Step::inPlace;
-    }
-    return Step::renameIn;
+    const ToldMode told = newFilesMode(page.paths.newCopy);
+    if (!decidedForTheMoment(page, told) && keepsItsMode(page, told.mode)) return Step::renameIn;
+    removeCopy(page.paths.newCopy);
+    return decidedForTheMoment(page, told) ? forNow(page, told.forTheMoment) : Step::inPlace;
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::renameIn(Page& page) {
     page.renamed = session.rename(page.paths.newCopy, page.paths.page);
     page.renameWhy = session.errorText();
-    return page.renamed == CURLE_OK ? Step::done : afterRenameIn(page);
+    return afterRenameIn(page);
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::afterRenameIn(Page& page) {
-    if (page.renamed == CURLE_OK) return Step::done;
+    if (page.renamed == CURLE_OK) {
+        carriedOut(Refused::renames);
+        return landed(page);
+    }
     const _kqFtpReplySequence& sent = session.lastSequence();
     const int at = sent.stoppedAt();
     const QByteArray verb = at >= 0 ? sent.step(at).verb : QByteArray();
-    const bool refused = page.renamed == CURLE_QUOTE_ERROR;
-    if (verb == "RNTO" && !refused) {
-        // The answer does not tell (unclear, lost): the server tells whether it was done.
-        const std::optional<bool> left = standsAt(page.paths.newCopy);
-        if (left == false) return Step::done;
-        renameFailed(page, page.renamed, page.renameWhy);
-        if (left == true) removeCopy(page.paths.newCopy);  // one not known to be there the next run removes
-        return Step::done;
+    Failure failure;
+    failure.command = renameCommand(page.paths.newCopy, page.paths.page);
+    failure.why = page.renameWhy;
+    failure.result = page.renamed;
+    failure.code = at >= 0 ? sent.answer(at).code : 0;
+    if (page.renamed == CURLE_QUOTE_ERROR) {
+        if (verb == "RNFR")
+            return fallBack(page, Refused::renames, QStringLiteral("RNFR ") + page.paths.newCopy,
+                            session.answerWords(at), failure.code, Step::inPlace);
+        if (isForTheMoment(failure.code)) {
+            removeCopy(page.paths.newCopy);
+            return forNow(page, failure.command + QStringLiteral("; ") + failure.why);
+        }
+        // Refused, as by servers that will not rename onto an existing file: the old copy
+        // goes aside first.
+        return Step::oldAside;
     }
-    if (verb == "RNFR" && refused)
-        return fallBack(page, Refused::renames, QStringLiteral("RNFR ") + page.paths.newCopy, session.answerWords(at),
-                        sent.answer(at).code, Step::inPlace);
-    // Nothing was renamed (the RNFR not answered clearly), or the run is to end: the page
-    // is as it was. A new copy whose rename got no answer at all goes with the next run:
-    // the connection may be gone.
-    if (verb != "RNTO" || context.abortRequested()) {
-        renameFailed(page, page.renamed, page.renameWhy);
-        removeCopyLeft(page.paths.newCopy);
-        return Step::done;
+    // Not answered clearly, or not at all: the server tells whether it was done.
+    const std::optional<bool> done = renameDone(page.renamed, page.paths.newCopy);
+    if (done == true) {
+        carriedOut(Refused::renames);
+        return landed(page);
     }
-    // Refused, as by servers that will not rename onto an existing file: the old copy
-    // goes aside first.
-    return Step::oldAside;
+    if (done == false && renamesAgain(page, failure)) return Step::renameIn;
+    renameFailed(failure.command, failure.why, failure.result);
+    // One the server did not show, nor answer about (it may have stopped), the next run
+    // removes.
+    if (done == false && (verb == "RNTO" || failure.code > 0)) removeCopy(page.paths.newCopy);
+    return Step::done;
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::oldAside(Page& page) {
+    const QString command = renameCommand(page.paths.page, page.paths.oldCopy);
     const int aside = session.rename(page.paths.page, page.paths.oldCopy, true);
-    if (aside == CURLE_OK) {
+    const Failure failure = failureOf(command, aside);
+    const std::optional<bool> done = aside == CURLE_OK ? true : renameDone(aside, page.paths.page);
+    if (done == true) {
+        // A lost or unclear answer too, where the server shows the page gone from its name.
+        carriedOut(Refused::renames);
         context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("old copy moved aside; %1!").arg(page.paths.oldCopy));
         return Step::newIn;
     }
-    const _kqFtpReplySequence& sent = session.lastSequence();
-    const int at = sent.stoppedAt();
     if (aside == CURLE_QUOTE_ERROR) {
+        const _kqFtpReplySequence& sent = session.lastSequence();
+        const int at = sent.stoppedAt();
+        if (isForTheMoment(failure.code)) {
+            removeCopy(page.paths.newCopy);
+            return forNow(page, command + QStringLiteral("; ") + failure.why);
+        }
         // An old copy no listing showed may stand in the way: the page beside it is whole.
         if (at == 1 && !page.clearedOld) return Step::clearOld;
-        const QString command = QStringLiteral("RNFR %1 RNTO %2").arg(page.paths.page, page.paths.oldCopy);
-        return fallBack(page, Refused::renames, command, session.answerWords(at), sent.answer(at).code, Step::inPlace);
+        return fallBack(page, Refused::renames, command, session.answerWords(at), failure.code, Step::inPlace);
     }
-    // Not answered: it may have gone aside all the same, as the server tells.
-    const QString why = session.errorText();
-    const std::optional<bool> pageStays = standsAt(page.paths.page);
-    if (!pageStays) {
-        copiesStay(QStringLiteral("RNFR %1 RNTO %2").arg(page.paths.page, page.paths.oldCopy), why);
+    if (!done) {
+        copiesStay(command, failure.why);
         return Step::done;
     }
-    renameFailed(page, page.renamed, page.renameWhy);
-    if (!*pageStays && !putBack(page.paths.oldCopy, page.paths.page, false, session, context)) return Step::done;
-    removeCopy(page.paths.newCopy);
+    if (renamesAgain(page, failure)) return Step::oldAside;
+    renameFailed(command, failure.why, aside);
+    if (failure.code > 0) removeCopy(page.paths.newCopy);
     return Step::done;
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::clearOld(Page& page) {
     page.clearedOld = true;
-    const QString words = session.answerWords(session.lastSequence().stoppedAt());
-    const int code = session.lastSequence().answer(session.lastSequence().stoppedAt()).code;
-    if (session.command("DELE", page.paths.oldCopy, true) == CURLE_OK) {
+    const _kqFtpReplySequence& sent = session.lastSequence();
+    const QString words = session.answerWords(sent.stoppedAt());
+    const int code = sent.answer(sent.stoppedAt()).code;
+    const int removed = session.command("DELE", page.paths.oldCopy, true);
+    if (removed == CURLE_OK) {
         context.log(kqLogFtpDetail, kqlfNone,
-                    QStringLiteral("an old copy no listing showed was in the way; DELE %1!").arg(page.paths.oldCopy));
+                    (cautions.listedCopies.contains(page.paths.oldCopy)
+                         ? QStringLiteral("an old copy an interrupted run left, which the listing showed, was in the "
+                                          "way; DELE %1!")
+                         : QStringLiteral("an old copy no listing showed was in the way; DELE %1!"))
+                        .arg(page.paths.oldCopy));
         return Step::oldAside;
     }
-    return fallBack(page, Refused::renames, QStringLiteral("RNFR %1 RNTO %2").arg(page.paths.page, page.paths.oldCopy),
-                    words, code, Step::inPlace);
+    const Failure failure = failureOf(QStringLiteral("DELE ") + page.paths.oldCopy, removed);
+    if (isForTheMoment(failure.code)) {
+        removeCopy(page.paths.newCopy);
+        return forNow(page, failure.command + QStringLiteral("; ") + failure.why);
+    }
+    return fallBack(page, Refused::renames, renameCommand(page.paths.page, page.paths.oldCopy), words, code,
+                    Step::inPlace);
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::newIn(Page& page) {
+    const QString command = renameCommand(page.paths.newCopy, page.paths.page);
     const int in = session.rename(page.paths.newCopy, page.paths.page, true);
     if (in == CURLE_OK) return Step::dropOld;
-    const QString why = session.errorText();
-    const std::optional<bool> done = renameOutcome(in, page.paths.newCopy, session);
+    const Failure failure = failureOf(command, in);
+    const std::optional<bool> done = renameDone(in, page.paths.newCopy);
     if (done == true) return Step::dropOld;
     if (!done) {
-        copiesStay(QStringLiteral("RNFR %1 RNTO %2").arg(page.paths.newCopy, page.paths.page), why);
+        copiesStay(command, failure.why);
         return Step::done;
     }
-    renameFailed(page, in, why);
-    if (putBack(page.paths.oldCopy, page.paths.page, false, session, context)) removeCopy(page.paths.newCopy);
+    if (in != CURLE_QUOTE_ERROR && renamesAgain(page, failure)) return Step::newIn;
+    // The old copy goes back (a put-back that fails counts the page); for the moment, the
+    // page goes again.
+    const bool forTheMoment = isForTheMoment(failure.code);
+    if (!forTheMoment) context.log(kqLogWarning, kqlfNone, renameFailure(command, failure.why, in));
+    if (!putBack(page.paths.oldCopy, page.paths.page, false, session, context)) return Step::done;
+    removeCopy(page.paths.newCopy);
+    if (forTheMoment) return forNow(page, command + QStringLiteral("; ") + failure.why);
+    context.countFailures();
     return Step::done;
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::dropOld(Page& page) {
     removeCopy(page.paths.oldCopy);
-    fallbackLanded(page);
-    return Step::done;
+    return landed(page);
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::backupAside(Page& page) {
     // A server copy of the page goes aside first: a failed store must not cut it. A link
     // there goes aside as well (the rename moves the link itself), so that the store
     // never writes through it. Where SIZE does not tell, the listing does.
-    page.hasCopy = cautions.links.contains(page.paths.page) ? std::optional<bool>(true)
-                   : session.sizeTells()                    ? session.fileExists(page.paths.page)
-                                                            : std::optional<bool>(page.listedCopy);
+    if (!page.hasCopy)
+        page.hasCopy = cautions.links.contains(page.paths.page) ? std::optional<bool>(true)
+                       : session.sizeTells()                    ? session.fileExists(page.paths.page)
+                                                                : std::optional<bool>(page.listedCopy);
     if (!page.hasCopy || context.abortRequested()) {
         const QString why = page.hasCopy ? QStringLiteral("stopped: the run was told to end")
                                          : QStringLiteral("the server does not tell whether it holds the page: ") +
@@ -351,19 +428,24 @@ _kqFtpReplacer::Step _kqFtpReplacer::backupAside(Page& page) {
         return Step::done;
     }
     if (!*page.hasCopy) return Step::storePage;
+    const QString command = renameCommand(page.paths.page, page.paths.backupCopy);
     const int aside = session.rename(page.paths.page, page.paths.backupCopy, true);
-    if (aside == CURLE_OK) {
+    const Failure failure = failureOf(command, aside);
+    // A lost or unclear answer too, where the server shows the page gone from its name.
+    const std::optional<bool> done = aside == CURLE_OK ? true : renameDone(aside, page.paths.page);
+    if (done == true) {
+        carriedOut(Refused::renames);
         context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("old copy moved aside; %1!").arg(page.paths.backupCopy));
         return Step::storePage;
     }
+    if (aside == CURLE_QUOTE_ERROR && isForTheMoment(failure.code))
+        return forNow(page, command + QStringLiteral("; ") + failure.why);
+    if (aside != CURLE_QUOTE_ERROR && done == false && renamesAgain(page, failure)) return Step::backupAside;
     context.transferFailed(session, kqLogWarning, kqlfNone,
-                           QStringLiteral("Unable to upload file to ftp; %1; its old copy cannot go aside: RNFR %1 RNTO "
-                                          "%2; %3! Error #%4")
-                               .arg(page.paths.page, page.paths.backupCopy, session.errorText())
+                           QStringLiteral("Unable to upload file to ftp; %1; its old copy cannot go aside: %2; %3! "
+                                          "Error #%4")
+                               .arg(page.paths.page, command, failure.why)
                                .arg(aside));
-    // Not refused: it may have gone aside all the same, as the server tells.
-    if (aside != CURLE_QUOTE_ERROR && standsAt(page.paths.page) == false)
-        putBack(page.paths.backupCopy, page.paths.page, false, session, context);
     return Step::done;
 }
 
@@ -377,59 +459,116 @@ _kqFtpReplacer::Step _kqFtpReplacer::storePage(Page& page) {
     int modeResult = CURLE_OK;
     const int stored = session.upload(page.paths.page, page.file, then, &modeResult);
     if (stored != CURLE_OK) {
-        storeFailed(page.paths.page, stored, page.hasCopy, QString());
-        // A cut page goes; its old copy comes back over it.
-        if (*page.hasCopy)
-            putBack(page.paths.backupCopy, page.paths.page, true, session, context);
-        else
-            removeCopy(page.paths.page);
-        return Step::done;
+        const Failure failure = failureOf(QStringLiteral("STOR ") + page.paths.page, stored);
+        const Step next = storeFailed(page, failure, page.hasCopy, QString());
+        // A cut page goes; its old copy comes back over it (and one the next run puts back
+        // goes no more in this run).
+        if (!*page.hasCopy) {
+            if (failure.copyMade) removeCopy(page.paths.page);
+        } else if (!putBack(page.paths.backupCopy, page.paths.page, true, session, context)) {
+            page.goesAgain = false;
+        }
+        return next;
     }
-    if (!*page.hasCopy) {
-        fallbackLanded(page);
-        return Step::done;
+    if (!*page.hasCopy) return landed(page);
+    if (modeResult != CURLE_OK) {
+        const _kqFtpReplySequence& sent = session.lastSequence();
+        if (sent.answer(0).verdict == _kqFtpVerdict::refused && isForTheMoment(sent.answer(0).code)) {
+            // Not taken for the moment: the old copy comes back, and the page goes again.
+            const QString what = QString::fromLatin1(sent.step(0).verb) + u' ' + page.paths.page + QStringLiteral("; ") +
+                                 session.answerWords(0);
+            if (!putBack(page.paths.backupCopy, page.paths.page, true, session, context)) return Step::done;
+            return forNow(page, what);
+        }
+        modeNotSet(page, page.paths.page);
+        return Step::checkStored;
     }
-    if (modeResult != CURLE_OK) modeNotSet(page, page.paths.page);
-    if (modeResult != CURLE_OK || (page.mode && !page.modeSent)) return Step::checkStored;
-    return Step::dropBackup;
+    if (page.modeSent) {
+        carriedOut(Refused::modes);
+        page.newCopyMode = page.mode;
+    }
+    return page.mode && !page.modeSent ? Step::checkStored : Step::dropBackup;
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::checkStored(Page& page) {
-    if (keepsItsMode(page, newFilesMode(page.paths.page))) return Step::dropBackup;
+    const ToldMode told = newFilesMode(page.paths.page);
+    if (!decidedForTheMoment(page, told) && keepsItsMode(page, told.mode)) return Step::dropBackup;
     // Its old copy comes back, and the page goes over it.
-    return putBack(page.paths.backupCopy, page.paths.page, true, session, context) ? Step::inPlace : Step::done;
+    if (!putBack(page.paths.backupCopy, page.paths.page, true, session, context)) return Step::done;
+    return decidedForTheMoment(page, told) ? forNow(page, told.forTheMoment) : Step::inPlace;
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::dropBackup(Page& page) {
     removeCopy(page.paths.backupCopy);
-    fallbackLanded(page);
-    return Step::done;
+    return landed(page);
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::inPlace(Page& page) {
     if (throughALink(page.paths.page, page.paths.page)) return Step::done;
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("storing the page under its own name; %1!").arg(page.paths.page));
     std::rewind(page.file);
+    const QString command = QStringLiteral("STOR ") + page.paths.page;
     const int stored = session.upload(page.paths.page, page.file);
-    if (stored != CURLE_OK) {
-        storeFailed(page.paths.page, stored, false, QString());
-        return Step::done;
+    if (stored == CURLE_OK) {
+        page.storedOver = true;
+        return landed(page);
     }
-    if (!page.keptModeWhy.isEmpty() && keptModesCount++ < keptModesNamed)
-        keptModes.push_back(QStringLiteral("%1 (%2)").arg(page.paths.page, page.keptModeWhy));
-    fallbackLanded(page);
-    return Step::done;
+    // A page whose mode the server hides goes by a rename where it stores nothing over it.
+    if (page.keptModeWhy == hiddenModeWhy && session.refusedTheName()) {
+        context.log(kqLogFtpDetail, kqlfNone,
+                    QStringLiteral("the server stores nothing over the page; %1; %2: it goes in by a rename!")
+                        .arg(command, session.errorText()));
+        page.overwriteRefused = true;
+        page.keptModeWhy.clear();
+        return firstStep(page);
+    }
+    return storeFailed(page, failureOf(command, stored), false, QString());
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::fallBack(Page& page, Refused kind, const QString& command, const QString& words,
                                               int code, Step fallback) {
-    page.refusal = Page::Refusal{kind, command, words, code};
     if (fallback == Step::inPlace) removeCopy(page.paths.newCopy);
+    if (isForTheMoment(code)) return forNow(page, command + QStringLiteral("; ") + words);
+    page.refusal = Page::Refusal{kind, command, words, code};
     return fallback;
 }
 
-void _kqFtpReplacer::fallbackLanded(const Page& page) {
-    if (!page.refusal) return;
+_kqFtpReplacer::Step _kqFtpReplacer::forNow(Page& page, const QString& what) {
+    if (!page.lastTry) {
+        page.goesAgain = true;
+        context.log(kqLogFtpDetail, kqlfNone,
+                    QStringLiteral("refused for the moment; %1: the page goes again after the others!").arg(what));
+        return Step::done;
+    }
+    context.transferFailed(session, kqLogWarning, kqlfNone,
+                           QStringLiteral("Unable to upload file to ftp; %1; %2: refused for the moment again after the "
+                                          "other pages, it stays as it was until the next run!")
+                               .arg(page.paths.page, what));
+    return Step::done;
+}
+
+bool _kqFtpReplacer::renamesAgain(Page& page, const Failure& failure) {
+    if (page.renamedAgain || context.abortRequested()) return false;
+    page.renamedAgain = true;
+    context.log(kqLogFtpDetail, kqlfNone,
+                QStringLiteral("rename not done; %1; %2: it goes again!").arg(failure.command, failure.why));
+    return true;
+}
+
+_kqFtpReplacer::Step _kqFtpReplacer::landed(Page& page) {
+    if (!page.keptModeWhy.isEmpty() && keptModesCount++ < keptModesNamed)
+        keptModes.push_back(QStringLiteral("%1 (%2)").arg(page.paths.page, page.keptModeWhy));
+    if (page.modeHidden && !page.storedOver) {
+        const QString mode = !page.newCopyMode ? QStringLiteral("the mode the server gives new files")
+                             : page.newCopyMode == page.mode
+                                 ? QStringLiteral("%1, the local file's").arg(modeText(*page.newCopyMode))
+                                 : QStringLiteral("%1, the mode new files get there").arg(modeText(*page.newCopyMode));
+        context.log(kqLogWarning, kqlfNone,
+                    QStringLiteral("Page replaced in a mode the server did not tell; %1; no listing shows it, MLST and "
+                                   "STAT tell no mode of it, and the server stores nothing over it: it now has %2!")
+                        .arg(page.paths.page, mode));
+    }
+    if (!page.refusal) return Step::done;
     const Page::Refusal& refusal = *page.refusal;
     const bool copyNames = refusal.kind == Refused::copyNames;
     if (!speaksForTheServer(refusal.kind, refusal.code, page.name)) {
@@ -440,7 +579,7 @@ void _kqFtpReplacer::fallbackLanded(const Page& page) {
                                                         "stood aside until it was whole")
                                        : QStringLiteral("the server does not rename its copies, and it went over its "
                                                         "old copy")));
-        return;
+        return Step::done;
     }
     if (copyNames)
         context.log(kqLogWarning, kqlfNone,
@@ -453,11 +592,14 @@ void _kqFtpReplacer::fallbackLanded(const Page& page) {
                                    "their own names, over their old copies (a page whose upload fails may stand cut "
                                    "until the next run)!")
                         .arg(refusal.command, refusal.words));
+    return Step::done;
 }
 
 bool _kqFtpReplacer::speaksForTheServer(Refused kind, int code, const QString& name) {
     Conclusion& conclusion = conclusions[int(kind)];
-    if (conclusion.wholeServer) return false;  // said already
+    // Said once; never of a refusal for the moment, nor where the server did the same for
+    // another name.
+    if (conclusion.wholeServer || conclusion.carriedOut || isForTheMoment(code)) return false;
     if (saysNotImplemented(code) || (isOrdinaryName(name) && ++conclusion.ordinaryRefusals >= 2))
         conclusion.wholeServer = true;
     return conclusion.wholeServer;
@@ -486,40 +628,76 @@ void _kqFtpReplacer::takeModeToKeep(Page& page, const _kqFtpUpload& upload) {
     // A new page gets what the server gives new files.
     if (!(upload.mode & kqFtpServerCopy)) return;
     // A copy listed without its mode, or not listed: as the server tells it, else the local
-    // file's.
-    page.mode = toldMode(page.paths.page);
-    page.serversMode = page.mode.has_value();
-    if (!page.mode) page.mode = uint16_t((upload.localMode & 0777) | kqFtpModeShown);
+    // file's. A server whose listings show modes hides the mode of one they do not show.
+    const ToldMode told = toldMode(page.paths.page);
+    page.mode = told.mode;
+    page.serversMode = told.mode.has_value();
+    if (page.mode) return;
+    page.mode = uint16_t((upload.localMode & 0777) | kqFtpModeShown);
+    page.modeHidden = rules.listsModes || told.hidden;
+    if (!told.hidden) page.modeAskedForNow = told.forTheMoment;
 }
 
-std::optional<uint16_t> _kqFtpReplacer::toldMode(const QString& path) {
-    // Each command until an answer says that it tells no mode here: not there at all, or
-    // an answer about the file without one.
-    const auto ask = [&](const char* verb, std::optional<bool>& tells) -> std::optional<uint16_t> {
-        if (tells == false || _kqFtpStepContext::serverStoppedAnswering(session)) return std::nullopt;
-        const _kqFtpSession::Reply reply = session.ask(verb, path);
-        if (saysNotImplemented(reply.code)) tells = false;
-        if (reply.code < 200 || reply.code >= 300) return std::nullopt;
-        const std::optional<uint16_t> mode = readToldMode(reply.lines);
-        // A file it hides gets an answer of two lines, without facts or listing.
-        if (!mode && reply.lines.count('\n') > 2) tells = false;
-        if (mode) tells = true;
-        return mode;
-    };
-    if (const std::optional<uint16_t> mode = ask("MLST", mlstTellsModes)) return mode;
-    return ask("STAT", statTellsModes);
+_kqFtpReplacer::ToldMode _kqFtpReplacer::toldMode(const QString& path) {
+    ToldMode told;
+    const QString name = nameOfPath(path);
+    for (ModeSource& source : modeSources) {
+        if (source.tellsNone || _kqFtpStepContext::serverStoppedAnswering(session)) continue;
+        const _kqFtpSession::Reply reply = session.ask(source.verb, path);
+        if (reply.code >= 200 && reply.code < 300) {
+            told.mode = readToldMode(reply.lines);
+            if (told.mode) {
+                source.told = true;
+                return told;
+            }
+            // Facts or a line without a mode: it tells none. An answer about the file that
+            // holds nothing (a first and a last line): the server hides the file.
+            if (reply.lines.count('\n') > 2)
+                source.tellsNone = !source.told;
+            else
+                told.hidden = true;
+        } else if (isForTheMoment(reply.code)) {
+            told.forTheMoment = QStringLiteral("%1 %2; %3")
+                                    .arg(QLatin1StringView(source.verb), path,
+                                         session.answerWords(session.lastSequence().size() - 1));
+        } else if (saysNotImplemented(reply.code) || (reply.code >= 500 && !source.told && isOrdinaryName(name))) {
+            // Not there, or refused for a name that cannot explain it before it told a
+            // mode: not asked again.
+            source.tellsNone = true;
+        }
+    }
+    return told;
 }
 
-std::optional<uint16_t> _kqFtpReplacer::newFilesMode(const QString& path) {
+_kqFtpReplacer::ToldMode _kqFtpReplacer::newFilesMode(const QString& path) {
     const QString folder = folderOfPath(path);
-    if (const auto known = newFileModes.constFind(folder); known != newFileModes.cend()) return *known;
-    const std::optional<uint16_t> mode = toldMode(path);
-    newFileModes.insert(folder, mode);
-    return mode;
+    ToldMode known;
+    if (newFilesModeKnown(folder, known.mode)) return known;
+    // Not kept from an answer for the moment, nor from one about a file the server hides.
+    const ToldMode told = toldMode(path);
+    if (told.mode || (told.forTheMoment.isEmpty() && !told.hidden)) newFileModes.insert(folder, told.mode);
+    return told;
+}
+
+bool _kqFtpReplacer::newFilesModeKnown(const QString& folder, std::optional<uint16_t>& mode) const {
+    if (const auto known = newFileModes.constFind(folder); known != newFileModes.cend()) {
+        mode = *known;
+        return true;
+    }
+    mode.reset();
+    return std::all_of(modeSources.begin(), modeSources.end(), [](const ModeSource& source) { return source.tellsNone; });
+}
+
+bool _kqFtpReplacer::decidedForTheMoment(const Page& page, const ToldMode& told) {
+    return !told.mode && !told.forTheMoment.isEmpty() && page.serversMode && !page.modeHidden;
 }
 
 bool _kqFtpReplacer::keepsItsMode(Page& page, std::optional<uint16_t> got) {
-    if (got ? *got == *page.mode : !page.serversMode) return true;
+    // A page whose mode the server hides comes here only where no store goes over it.
+    if (page.modeHidden || (got ? *got == *page.mode : !page.serversMode)) {
+        if (got) page.newCopyMode = got;
+        return true;
+    }
     // It would lose its mode, or might where nothing tells what new copies get.
     page.keptModeWhy = got ? QStringLiteral("%1, new copies get %2: %3")
                                  .arg(modeText(*page.mode), modeText(*got), page.modeWhy)
@@ -542,29 +720,43 @@ void _kqFtpReplacer::report() {
                     .arg(pages));
 }
 
-void _kqFtpReplacer::storeFailed(const QString& page, int result, std::optional<bool> pageHasCopy,
-                                 const QString& cutCopy) {
-    const QString why = session.errorText();
-    const bool space = mayLackSpace(result, session.replyCode());
-    const bool answered = session.failureAnswered();
-    if (space && !pageHasCopy) pageHasCopy = standsAt(page);
+_kqFtpReplacer::Failure _kqFtpReplacer::failureOf(const QString& command, int result) const {
+    return {command, session.errorText(), result, session.failureAnswered() ? int(session.replyCode()) : 0,
+            session.transferBegan()};
+}
+
+_kqFtpReplacer::Step _kqFtpReplacer::storeFailed(Page& page, const Failure& failure, std::optional<bool> pageHasCopy,
+                                                 const QString& cutCopy) {
+    const bool space = mayLackSpace(failure.result, failure.code);
+    // What it made of the new copy fills the space the next uploads need; a store the
+    // server refused before it began made none.
+    const bool removesCut = !cutCopy.isEmpty() && failure.copyMade && (space || failure.code > 0);
+    if (isForTheMoment(failure.code)) {
+        if (removesCut) removeCopy(cutCopy);
+        return forNow(page, failure.command + QStringLiteral("; ") + failure.why);
+    }
+    if (space && !pageHasCopy) pageHasCopy = standsAt(page.paths.page);
     // The space may hold the page alone, but not the new copy beside the old one: the old
     // one stays, and the page is not replaced until there is room for both.
     const QString reason =
         space && pageHasCopy == true
-            ? QStringLiteral("the server's space does not hold both copies of the page (the old one stays): %1").arg(why)
-            : why;
+            ? QStringLiteral("the server's space does not hold both copies of the page (the old one stays): %1")
+                  .arg(failure.why)
+            : failure.why;
     context.transferFailed(session, kqLogWarning, kqlfNone,
-                           QStringLiteral("Unable to upload file to ftp; %1; %2! Error #%3").arg(page, reason).arg(result));
-    // What it took of the new copy fills the space the next uploads need.
-    if (!cutCopy.isEmpty() && (space || answered)) removeCopy(cutCopy);
+                           QStringLiteral("Unable to upload file to ftp; %1; %2! Error #%3")
+                               .arg(page.paths.page, reason)
+                               .arg(failure.result));
+    if (removesCut) removeCopy(cutCopy);
+    return Step::done;
 }
 
-void _kqFtpReplacer::renameFailed(const Page& page, int result, const QString& why) {
-    context.transferFailed(session, kqLogWarning, kqlfNone,
-                           QStringLiteral("Unable to rename upload on ftp; RNFR %1 RNTO %2; %3! Error #%4")
-                               .arg(page.paths.newCopy, page.paths.page, why)
-                               .arg(result));
+QString _kqFtpReplacer::renameFailure(const QString& command, const QString& why, int result) {
+    return QStringLiteral("Unable to rename upload on ftp; %1; %2! Error #%3").arg(command, why).arg(result);
+}
+
+void _kqFtpReplacer::renameFailed(const QString& command, const QString& why, int result) {
+    context.transferFailed(session, kqLogWarning, kqlfNone, renameFailure(command, why, result));
 }
 
 void _kqFtpReplacer::copiesStay(const QString& command, const QString& why) {
@@ -574,13 +766,15 @@ void _kqFtpReplacer::copiesStay(const QString& command, const QString& why) {
                                .arg(command, why));
 }
 
-void _kqFtpReplacer::removeCopyLeft(const QString& path) {
-    if (session.failureAnswered()) removeCopy(path);
-}
-
 void _kqFtpReplacer::removeCopy(const QString& path) {
     if (session.command("DELE", path) == CURLE_OK) return;
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Unable to remove copy on ftp; %1; %2!").arg(path, session.errorText()));
+}
+
+std::optional<bool> _kqFtpReplacer::renameDone(int result, const QString& source) {
+    const _kqFtpReplySequence& sent = session.lastSequence();
+    if (const int at = sent.stoppedAt(); at >= 0 && sent.step(at).verb == "RNFR") return false;
+    return renameOutcome(result, source, session);
 }
 
 std::optional<bool> _kqFtpReplacer::standsAt(const QString& path) {

@@ -38,20 +38,32 @@
 //                 then inPlace
 //   dropBackup    DELE backup                    the new page, maybe its       -                               puts backup back
 //                                                backup                                                        (an older page)
-//   inPlace       STOR page over its old copy    the page cut                  the page stays as it was        uploads it again
+//   inPlace       STOR page over its old copy    the page cut                  the page stays as it was (one   uploads it again
+//                                                                              whose mode the server hides:
+//                                                                              storeNew, with the local mode)
 //
+// A refusal means that in the column above where it is no refusal for the moment (below).
 // An answer that does not tell whether a rename was done (unclear, lost, timed out, cut)
-// is checked with the server (SIZE): gone from its old name, it was done. A check that
-// cannot tell (SIZE known not to tell, or answered unclearly) leads to no DELE and no
-// rename: every copy stays for the next run to mend, and the page counts as failed. From
-// oldAside and backupAside on every command goes on for _kqFtpSession::graceAfterEnd
-// after an end request.
+// is checked with the server (SIZE of what it moved): gone from its old name, the rename
+// was done and the replacement goes on from the step that follows; still there, it was
+// not, and the rename goes again once (on a new connection). A check that cannot tell
+// (SIZE known not to tell, or answered unclearly) leads to no DELE and no rename: every
+// copy stays for the next run to mend, and the page counts as failed. From oldAside and
+// backupAside on every command goes on for _kqFtpSession::graceAfterEnd after an end
+// request.
+//
+// A refusal for the moment (a 4xx reply, transient in the FTP standard) says nothing of
+// the name nor of the server: the page's copies go, its old copy stays whole under its
+// name, and the page goes again once after the other pages of the run (put returns
+// true); refused so again, it fails alone, and the next run sends it again. No fallback
+// follows it (none that would expose a cut page).
 //
 // A refusal concerns the name it was sent for: the page whose command was refused gets
 // its fallback alone (said with the command and the server's words), and the other
 // pages go on as before. Only a refusal that says the command is not there (500, 502,
 // 504), or refusals that no name can explain (of ordinary names, twice), speak for the
-// whole server: then the pages of the rest of the run go in by that fallback from the
+// whole server, and never where the server carried out that kind of command for another
+// name in the run: then the pages of the rest of the run go in by that fallback from the
 // start (said once): under their own names where the server refuses the new copies'
 // names, in place where it renames nothing, checked for the mode new copies get where it
 // does not take SITE CHMOD. A page whose copy names another name of its folder shares, or
@@ -61,11 +73,17 @@
 // Modes: a replaced page keeps the permission bits of its server copy (the listing's,
 // else MLST's unix.mode or STAT's where the server tells them, else the local file's),
 // given to the new copy by SITE CHMOD before it goes in. Where SITE CHMOD does not give
-// them, the mode new copies get in that folder is asked (once per folder): a page whose
-// mode it is not goes in place, which keeps its mode (said once, with the pages).
+// them, the mode new copies get in that folder is asked (once per folder; MLST and STAT
+// are not asked again where the server refused them as commands, or for an ordinary name
+// before either told a mode): a page whose mode it is not goes in place, which keeps its
+// mode (said once, with the pages), and goes there at once where nothing can tell it. A
+// page whose mode the server hides (a Unix listing that does not show it, MLST and STAT
+// that tell nothing of it) goes in place where the server stores over files, and
+// otherwise by a rename with the local file's mode, said with the mode it now has.
 //
 // When the server's space does not hold the new copy beside the old one, the old one
-// stays and the run says so; nothing is stored in its place. Nothing is stored at a path
+// stays and the run says so; nothing is stored in its place. A store the server refused
+// before it began made no copy: nothing is removed for it. Nothing is stored at a path
 // the listing showed as a link that still stands: a store would write through it, while a
 // rename onto it replaces the link itself.
 
@@ -83,6 +101,7 @@ class _kqFtpSession;
 class _kqFtpStepContext;
 struct _kqFtpCautions;
 struct _kqFtpCommand;
+struct _kqFtpServerRules;
 
 // The server paths of a page and of its copies, in the page's folder.
 struct _kqFtpPagePaths {
@@ -108,17 +127,20 @@ struct _kqFtpUpload {
     FILE* file = nullptr;
     uint16_t mode = 0;       // the entry's: kqFtpModeShown and the bits its server copy was listed with, kqFtpServerCopy
     uint16_t localMode = 0;  // the local file's permission bits
+    bool lastTry = false;    // it went once in this run and was refused for the moment
 };
 
 // Puts the uploads of one run on the server, each whole or not at all.
 class _kqFtpReplacer {
 public:
-    _kqFtpReplacer(_kqFtpSession& session, _kqFtpStepContext& context, const _kqFtpCautions& cautions);
+    _kqFtpReplacer(_kqFtpSession& session, _kqFtpStepContext& context, const _kqFtpCautions& cautions,
+                   const _kqFtpServerRules& rules);
 
     // Puts the upload at paths.page, with the permission bits of its server copy. An
     // upload that does not stand there whole is logged and counted, and the old copy
-    // stays.
-    void put(const _kqFtpPagePaths& paths, const _kqFtpUpload& upload);
+    // stays. True when the server refused it for the moment, and it is to go again
+    // (lastTry) after the other pages.
+    bool put(const _kqFtpPagePaths& paths, const _kqFtpUpload& upload);
     // Says, once, which pages went in place to keep their modes, and why.
     void report();
 
@@ -132,6 +154,27 @@ private:
     struct Page;
     struct StepRow;
     static const StepRow replacementSteps[];
+    // A command that did not go through, as the server answered it: kept before the next
+    // command replaces the session's words.
+    struct Failure {
+        QString command;  // "STOR /site/job1/kqtestFtp-new.a.htm", "RNFR … RNTO …"
+        QString why;      // the session's error text: the server's words where it answered
+        int result = 0;
+        int code = 0;     // the reply that stopped it, 0 when none came
+        bool copyMade = false;  // a store: the server began its transfer
+    };
+    // What the server tells of a file's mode.
+    struct ToldMode {
+        std::optional<uint16_t> mode;
+        bool hidden = false;   // an answer about the file that holds nothing: the server hides it
+        QString forTheMoment;  // a refusal for the moment: the command and the server's words
+    };
+    // A command that tells a file's mode (MLST, STAT), and what the run knows of it.
+    struct ModeSource {
+        const char* verb;
+        bool told = false;       // it told a mode in this run
+        bool tellsNone = false;  // not asked again
+    };
 
     // The steps of the table.
     Step storeNew(Page& page);
@@ -152,45 +195,66 @@ private:
     Step firstStep(Page& page);
     // What the rename of the new copy onto the page got, sent alone or with the store.
     Step afterRenameIn(Page& page);
-    // The way a page goes when `command` was refused for it with `words` (code `code`).
+    // Whether a rename that the server shows not done after an unclear answer (`failure`)
+    // goes again: once for a page, while the run is not to end.
+    bool renamesAgain(Page& page, const Failure& failure);
+    // The way a page goes when `command` was refused for it with `words` (code `code`):
+    // `fallback`, or again later where the refusal is for the moment.
     Step fallBack(Page& page, Refused kind, const QString& command, const QString& words, int code, Step fallback);
-    // The page stands by its fallback: its refusal is judged, and said.
-    void fallbackLanded(const Page& page);
+    // Refused for the moment (`what`: the command and the server's words): the page goes
+    // again after the others, or fails on its last try. Its copies are gone by then.
+    Step forNow(Page& page, const QString& what);
+    // The page stands: its refusal is judged, and said; a page that went in place for its
+    // mode is noted; one whose mode the server hides is said with the mode it now has.
+    Step landed(Page& page);
     // Whether a refusal of `kind` for the page named `name`, with reply code `code`,
     // speaks for the whole server (and counts it when it may).
     bool speaksForTheServer(Refused kind, int code, const QString& name);
+    // The server carried out a command of `kind` for a page: no refusal of that kind
+    // speaks for it from now on.
+    void carriedOut(Refused kind) { conclusions[int(kind)].carriedOut = true; }
     // SITE CHMOD of `path`, the first command of the last sequence, was refused or
     // answered unclearly: for this page, whose mode is then checked; said when the
     // refusal speaks for the server.
     void modeNotSet(Page& page, const QString& path);
-    // The mode a page whose mode is to be kept has, and whether the server told it; see
-    // put.
+    // The mode a page whose mode is to be kept has, and whether the server told it or
+    // hides it; see put.
     void takeModeToKeep(Page& page, const _kqFtpUpload& upload);
     // The permission bits of the file at `path` as the server tells them (MLST, STAT).
-    std::optional<uint16_t> toldMode(const QString& path);
+    ToldMode toldMode(const QString& path);
     // The mode new files get in the folder of `path`, a file just stored there (asked of
     // it once per folder).
-    std::optional<uint16_t> newFilesMode(const QString& path);
+    ToldMode newFilesMode(const QString& path);
+    // Whether what new files get in `folder` is known without a file stored there: told
+    // for a page before, or nothing where no command tells modes (`mode` says which).
+    bool newFilesModeKnown(const QString& folder, std::optional<uint16_t>& mode) const;
+    // Whether what new files get is what decides the page's way, and the server told
+    // nothing of it for the moment: no store in place (which shows the page cut) because
+    // of that, the page goes again.
+    static bool decidedForTheMoment(const Page& page, const ToldMode& told);
     // Whether the page keeps its mode when it goes in by a rename of a file whose mode
     // is `got` (what new files get), and otherwise notes why it goes in place.
     bool keepsItsMode(Page& page, std::optional<uint16_t> got);
-    // Logs and counts a failed store of `page` (with or without a server copy, or not
-    // known): when the server's space could not take it beside the old copy, says so;
-    // removes what it took of the new copy at `cutCopy` (if given) as removeCopyLeft
-    // does, and also where the space failed it without an answer.
-    void storeFailed(const QString& page, int result, std::optional<bool> pageHasCopy, const QString& cutCopy);
-    // Logs and counts the failed rename of the page's new copy onto it.
-    void renameFailed(const Page& page, int result, const QString& why);
+    // The last operation, which did not go through: `command` as the server answered it.
+    Failure failureOf(const QString& command, int result) const;
+    // A failed store of the page at `path` (with or without a server copy, or not known):
+    // where it was refused for the moment, what it made of `cutCopy` goes and the page
+    // goes again; otherwise logged and counted, and when the server's space could not
+    // take it beside the old copy, said so; what it made of the copy at `cutCopy` (if
+    // given) is removed where the server answered, or where the space failed it.
+    Step storeFailed(Page& page, const Failure& failure, std::optional<bool> pageHasCopy, const QString& cutCopy);
+    // Logs and counts the failed rename `command`; its line.
+    void renameFailed(const QString& command, const QString& why, int result);
+    static QString renameFailure(const QString& command, const QString& why, int result);
     // Logs and counts a rename whose answer did not tell whether it was done, where the
     // server does not tell either: nothing more is sent for the page.
     void copiesStay(const QString& command, const QString& why);
     // Removes a copy that is no longer needed; one left stays for the next run.
     void removeCopy(const QString& path);
-    // Removes the new copy a failed store or rename left, where the server answered the
-    // command that failed (it may have made the copy before it refused it, as vsftpd does
-    // when the data connection's TLS fails): after no answer the connection may be gone,
-    // and the next run removes the copy.
-    void removeCopyLeft(const QString& path);
+    // Whether the rename of the last sequence, whose answer did not come clearly (`result`),
+    // was done, as the server shows it: `source` gone. Not when its RNFR was not answered
+    // clearly (nothing was renamed); nothing when the server does not tell.
+    std::optional<bool> renameDone(int result, const QString& source);
     // Whether a file stands at `path`, asked of the server while it answers.
     std::optional<bool> standsAt(const QString& path);
     // The command that gives the file at `path` the permission bits `mode`.
@@ -202,13 +266,15 @@ private:
     _kqFtpSession& session;
     _kqFtpStepContext& context;
     const _kqFtpCautions& cautions;
+    const _kqFtpServerRules& rules;
     struct Conclusion {
         bool wholeServer = false;
+        bool carriedOut = false;  // the server did it for a name in this run
         int ordinaryRefusals = 0;
     };
     std::array<Conclusion, 3> conclusions{};     // by Refused
     QByteArray modeVerb;                          // of the mode command in progress
-    std::optional<bool> mlstTellsModes, statTellsModes;  // known once an answer told
+    std::array<ModeSource, 2> modeSources{{{"MLST"}, {"STAT"}}};
     QHash<QString, std::optional<uint16_t>> newFileModes;  // by folder
     QList<QString> keptModes;                    // the pages that went in place for their modes, with why
     int keptModesCount = 0;

@@ -63,6 +63,10 @@ _kqFtpServerRules learnServerRules(const QString& probePath, const _kqFtpEntryLi
         break;
     }
 
+    for (int i = 0; i < probeFolder.count(); ++i)
+        if (probeFolder[i].name.toQString() == QLatin1StringView(kqFtpProbeName))
+            rules.listsModes = probeFolder[i].mode & kqFtpModeShown;
+
     // Which command finds a name: SIZE, or the one that tells times.
     const bool bySize = isAccepted(session.ask("SIZE", probePath, true));
     rules.sizeTells = bySize;
@@ -139,10 +143,11 @@ std::optional<int64_t> readToldTime(QByteArrayView reply) {
 std::optional<uint16_t> readToldMode(QByteArrayView reply) {
     for (const QByteArray& fact : mlstFacts(reply)) {
         if (!fact.toLower().startsWith("unix.mode=")) continue;
-        const QByteArrayView digits = QByteArrayView(fact).sliced(10);
-        bool octal = !digits.isEmpty() && digits.size() <= 4;
-        for (const char c : digits) octal &= c >= '0' && c <= '7';
-        return octal ? std::optional<uint16_t>(uint16_t(digits.toUInt(nullptr, 8) & 0777) | kqFtpModeShown) : std::nullopt;
+        const QByteArrayView value = QByteArrayView(fact).sliced(10);
+        if (const uint16_t mode = listedMode(QString::fromLatin1(value))) return mode;
+        bool octal = value.size() >= 3 && value.size() <= 6;
+        for (const char c : value) octal &= c >= '0' && c <= '7';
+        return octal ? std::optional<uint16_t>(uint16_t(value.toUInt(nullptr, 8) & 0777) | kqFtpModeShown) : std::nullopt;
     }
     // STAT: the reply's lines between its first and its last, one a listing line.
     const QList<QByteArray> lines = reply.toByteArray().trimmed().split('\n');

@@ -34,6 +34,8 @@ struct _kqFtpServerRules {
     const char* timeCommand = nullptr;  // "MDTM" or "MLST", null when no command tells a time
     int64_t timeShift = 0;              // a listing's time = the told time - timeShift
     bool sizeTells = false;             // SIZE told the probe's size
+    bool listsModes = false;            // the listing showed the probe's mode (a Unix listing)
+    bool refusesOverwrites = false;     // the probe of the run before had to go before the probe was stored
 };
 
 // Asks the server about the probe just stored at `probePath`, whose folder was listed
@@ -69,9 +71,10 @@ std::optional<uint64_t> readToldSize(QByteArrayView reply);
 // The time in a reply to MDTM ("213 20240105120000", fractions of a second allowed) or
 // in the "modify" fact of a reply to MLST, in seconds since 1970 read as UTC.
 std::optional<int64_t> readToldTime(QByteArrayView reply);
-// The permission bits, with kqFtpModeShown, in a reply to MLST (its "unix.mode" fact,
-// "0644") or to STAT of a file (a Unix listing line, "-rw-r--r-- 1 ..."); nothing when
-// it tells none.
+// The permission bits, with kqFtpModeShown, in a reply to MLST (its "unix.mode" fact, in
+// the forms servers write: octal of 3 to 6 digits, "644", "0644", "00644", "100644" with
+// the file type, or a listing's "-rw-r--r--") or to STAT of a file (a Unix listing line,
+// "-rw-r--r-- 1 ..."); nothing when it tells none.
 std::optional<uint16_t> readToldMode(QByteArrayView reply);
 // How far a told time lies from the minute a listing gave for the same file: whole
 // quarter hours (the zones), the rest being the seconds within that minute. Nothing

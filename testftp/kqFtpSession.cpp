@@ -411,6 +411,12 @@ int _kqFtpSession::upload(const QString& path, FILE* file, const std::vector<_kq
     return stored;
 }
 
+int _kqFtpSession::uploadWhereAFileMayStand(const QString& path, FILE* file) {
+    const int stored = store(path, file, {});
+    if (stored == CURLE_OK && !inFolders) wholePathsSettled.insert(QByteArrayLiteral("STOR"));
+    return stored;
+}
+
 int _kqFtpSession::store(const QString& path, FILE* file, const std::vector<_kqFtpCommand>& then) {
     startSequence(then);
     Transfer store;

@@ -127,9 +127,16 @@ public:
     // lastSequence, errorText and replyCode tell about it.
     int upload(const QString& path, FILE* file, const std::vector<_kqFtpCommand>& then = {},
                int* thenResult = nullptr);
+    // Stores the file at `path` as upload does, where a file may stand that the server
+    // will not store over (the probe of the run before): its refusal is not yet taken for
+    // one of the whole path, which the next upload of the path tells.
+    int uploadWhereAFileMayStand(const QString& path, FILE* file);
     // Whether the last upload was refused for the name it gave (an answer of 500 or more
     // other than 552, the server's space used up).
     bool refusedTheName() const;
+    // Whether the server began the data transfer of the last operation (a preliminary
+    // reply came): a store it refused before that made no file.
+    bool transferBegan() const { return afterPreliminary || transferEnded; }
     // Sends the commands on the control connection, without a transfer, in order and
     // each only when the server confirmed every one before it that may not fail
     // (kqFtpReplies.h). CURLE_OK when it confirmed every command that may not fail;

@@ -77,10 +77,13 @@ struct _kqFtpLeftovers {
 // listed, through which nothing is written (step 5 takes out those it deleted), and the
 // pages that get no copies, with why: a copy name another name of their folder shares
 // (kqFtpCopyNames.h), or one that names an entry the run keeps (a user's file that a
-// refused local namesake protects). They are stored under their own names.
+// refused local namesake protects). They are stored under their own names. And the
+// copies it listed that interrupted replacements left for step 5 to remove: one still in
+// the way of a replacement is known to the listing.
 struct _kqFtpCautions {
     QSet<QString> links;
     QHash<QString, QString> withoutCopies;
+    QSet<QString> listedCopies;
 };
 
 // Step 3: lists into `remote` the server's tree below its folder ("LIST -a"), each folder
@@ -147,12 +150,13 @@ _kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const
 // (the listing showed no folder of that name: what stands there may be a link, or
 // anything). Each file is looked up again below the job data folder and read whole before
 // its transfer starts, and put in place of its server copy whole or not at all, with the
-// mode the listing showed (kqFtpReplace.h), never through a link `cautions` holds. An
-// emulated step tries nothing and reports every entry.
-_kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& serverFolder, bool emulated,
-                               const _kqFtpEntryList& local, const _kqFtpCautions& cautions,
-                               const _kqFtpFoldersInOtherCase& foldersInOtherCase, _kqFtpSession& session,
-                               _kqFtpStepContext& context);
+// mode the listing showed (kqFtpReplace.h, as the server's `rules` allow), never through a
+// link `cautions` holds; a file the server refused for the moment goes once more after the
+// others. An emulated step tries nothing and reports every entry.
+_kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& serverFolder,
+                               const _kqFtpServerRules& rules, bool emulated, const _kqFtpEntryList& local,
+                               const _kqFtpCautions& cautions, const _kqFtpFoldersInOtherCase& foldersInOtherCase,
+                               _kqFtpSession& session, _kqFtpStepContext& context);
 
 // Ends an open connection, logged: step 7, and step 2 before it connects again.
 void disconnectFromServer(_kqFtpSession& session, _kqFtpStepContext& context);

@@ -123,23 +123,25 @@ bool removeLeftovers(const QString& serverFolder, const _kqFtpLeftovers& leftove
     return true;
 }
 
-void uploadFile(const _kqFtpSettings& settings, const QString& serverFolder, const _kqFtpLocalRoot& root,
-                const _FtpFileEntry& entry, _kqFtpReplacer& replacer, _kqFtpStepContext& context) {
+// Uploads one file; true when the server refused it for the moment and it is to go again
+// (`lastTry`) after the others.
+bool uploadFile(const _kqFtpSettings& settings, const QString& serverFolder, const _kqFtpLocalRoot& root,
+                const _FtpFileEntry& entry, bool lastTry, _kqFtpReplacer& replacer, _kqFtpStepContext& context) {
     const QString localPath = entryPath(settings.localFolder, entry);
     // Looked up again as the scan did: what a name leads to may have changed since.
     const _kqFtpLocalItem item = root.lookUp(QFile::encodeName(entryPath(QString(), entry)));
     if (const QString refusal = item.linkRefusal(); !refusal.isEmpty()) {
         context.refuse(QStringLiteral("Local link refused"), localPath, refusal);
-        return;
+        return false;
     }
     if (item.leadsNowhere()) {
         context.log(kqLogWarning, kqlfNone, QStringLiteral("local file does not exist; %1!").arg(localPath));
         context.countFailures();
-        return;
+        return false;
     }
     const std::optional<_kqFtpPagePaths> paths =
         pagePaths(serverFolder, entry.folder.toQString(), entry.name.toQString(), context);
-    if (!paths) return;
+    if (!paths) return false;
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("uploading file; %1!").arg(paths->page));
     // Read whole before the server's copy is touched: nothing was deleted for it, and a
     // read error part-way must not leave it cut.
@@ -151,9 +153,9 @@ void uploadFile(const _kqFtpSettings& settings, const QString& serverFolder, con
         context.log(kqLogError, kqlfNoLineBreak,
                     QStringLiteral("Unable to read local file; %1; %2!").arg(localPath, why));
         context.countFailures();
-        return;
+        return false;
     }
-    replacer.put(*paths, {file.get(), entry.mode, uint16_t(item.info.st_mode & 0777)});
+    return replacer.put(*paths, {file.get(), entry.mode, uint16_t(item.info.st_mode & 0777), lastTry});
 }
 
 }  // namespace
@@ -195,10 +197,10 @@ _kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const
     return done;
 }
 
-_kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& serverFolder, bool emulated,
-                               const _kqFtpEntryList& local, const _kqFtpCautions& cautions,
-                               const _kqFtpFoldersInOtherCase& foldersInOtherCase, _kqFtpSession& session,
-                               _kqFtpStepContext& context) {
+_kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& serverFolder,
+                               const _kqFtpServerRules& rules, bool emulated, const _kqFtpEntryList& local,
+                               const _kqFtpCautions& cautions, const _kqFtpFoldersInOtherCase& foldersInOtherCase,
+                               _kqFtpSession& session, _kqFtpStepContext& context) {
     _kqFtpTransfers done;
     if (skipsStep(QStringLiteral("Copy new files to FTP..."), emulated, context)) return {local.count(), true};
     session.logReceived = false;
@@ -233,7 +235,8 @@ _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& se
     };
 
     // First entry first: a folder is created before its content.
-    _kqFtpReplacer replacer(session, context, cautions);
+    _kqFtpReplacer replacer(session, context, cautions, rules);
+    std::vector<int> again;  // the files refused for the moment: they go once more after the others
     for (int i = 0; i < local.count(); ++i) {
         const _FtpFileEntry& entry = local[i];
         ++done.tried;
@@ -243,8 +246,8 @@ _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& se
         } else if (entry.isDir) {
             if (!createFolder(serverFolder, entry, foldersInOtherCase, session, context))
                 notCreated.insert(subfolderText(entry.folder.toQString(), entry.name.toQString()));
-        } else {
-            uploadFile(settings, serverFolder, root, entry, replacer, context);
+        } else if (uploadFile(settings, serverFolder, root, entry, false, replacer, context)) {
+            again.push_back(i);
         }
         // An unreachable network raises the abort request; a server that stopped
         // answering stops the transfers as well.
@@ -253,6 +256,13 @@ _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& se
             break;
         }
     }
+    // A file that does not go again because the transfers stopped fails.
+    size_t wentAgain = 0;
+    while (done.finished && wentAgain < again.size()) {
+        uploadFile(settings, serverFolder, root, local[again[wentAgain++]], true, replacer, context);
+        if (context.transfersStopped(session)) done.finished = false;
+    }
+    context.countFailures(int(again.size() - wentAgain));
     replacer.report();
     sayNotTried();
     return done;

@@ -1,6 +1,7 @@
 #include "debianFtpServer.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -49,4 +50,23 @@ void DebianFtpServer::noteFailure() {
 QString DebianFtpServer::log() const {
     QFile file(logFile);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QStringList DebianFtpServer::commandLogSettings(const QString& server, const QString& logFile) {
+    if (server == u"proftpd") return {QStringLiteral("ExtendedLog %1 ALL").arg(logFile)};
+    return {QStringLiteral("xferlog_enable=YES"), QStringLiteral("log_ftp_protocol=YES"),
+            QStringLiteral("vsftpd_log_file=") + logFile};
+}
+
+QStringList DebianFtpServer::commandsInLog(const QString& logFile) {
+    // vsftpd: '... FTP command: Client "127.0.0.1", "STOR x"'; proftpd: '... "STOR x" 226 2'.
+    static const QRegularExpression command(QStringLiteral("FTP command: Client \"[^\"]*\", \"(.*)\"$|\\] \"(.*)\" \\d{3}\\b"));
+    QFile file(logFile);
+    QStringList commands;
+    if (!file.open(QIODevice::ReadOnly)) return commands;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QRegularExpressionMatch found = command.match(QString::fromUtf8(line.trimmed()));
+        if (found.hasMatch()) commands << (found.captured(1).isEmpty() ? found.captured(2) : found.captured(1));
+    }
+    return commands;
 }

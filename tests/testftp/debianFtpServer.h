@@ -35,6 +35,13 @@ public:
     // The log of an anonymous vsftpd.
     QString log() const;
 
+    // The configuration lines that make vsftpd or proftpd log every command it receives to
+    // `logFile`; commandsInLog reads them back.
+    static QStringList commandLogSettings(const QString& server, const QString& logFile);
+    // The commands in such a log, in the order the server received them, each as
+    // "VERB argument" (the password of PASS as the server wrote it, hidden).
+    static QStringList commandsInLog(const QString& logFile);
+
 private:
     void noteFailure();
 

@@ -18,8 +18,8 @@ half its uploads, but never three in a row).
 Settings that servers people run have: --login-folder PATH starts every session in PATH
 below ROOT (a server without chroot, whose login folder is the account's home),
 --refuse-overwrites refuses to store or rename onto an existing file (proftpd's
-AllowOverwrite off), --hide-dot-files lists no name that begins with "." (proftpd's
-HideFiles, pure-ftpd), --real-pwd names the folder a session is in by its real path (PWD),
+AllowOverwrite off), --hide-dot-files lists no name that begins with "." and answers MLST
+and STAT of one with nothing but a first and a last line (proftpd's HideFiles), --real-pwd names the folder a session is in by its real path (PWD),
 as vsftpd, pure-ftpd and proftpd do (a link changed into is named by where it leads),
 --refuse-dot-names refuses to store, rename to or create a name
 that begins with "." and --refuse-names REGEX one that matches REGEX, --quota BYTES
@@ -29,7 +29,14 @@ And faults: --stall-after-renames N answers nothing more once the Nth rename is 
 and connects again), --refuse-stores-in FOLDER refuses every upload into FOLDER,
 --fail-stores-with REPLY creates the file of every upload but the probe, says "150" and
 then REPLY without taking its data (as vsftpd does when the data connection's TLS fails:
-"522 SSL connection failed: session reuse required").
+"522 SSL connection failed: session reuse required"), --answer VERB REGEX REPLY COUNT
+answers REPLY to the first COUNT commands VERB ("STOR", "RNFR", "SITE CHMOD") that name a
+file matching REGEX, each name counted alone (0: every one), without carrying them out
+("450 File busy, try again.": a file busy for a moment; repeatable),
+--drop-after-rnto N closes the connection without an answer after the Nth RNTO and every
+Nth after it, carried out or refused, and --mlst-mode-form FORM writes MLST's unix.mode
+fact as the example FORM is written ("644", "0644", "00644", "100644", "-rw-r--r--"; no
+other fact but type and size).
 
 Encryption: --tls PEM (a certificate and its key) offers TLS (AUTH TLS) with that
 certificate, --tls-required refuses a login and data connections without it, --implicit-tls
@@ -68,6 +75,7 @@ import logging
 import os
 import re
 import signal
+import stat
 import time
 
 from ftpCommandLog import CommandLog
@@ -103,6 +111,9 @@ parser.add_argument("--lose-rename-answer", type=int, default=0)
 parser.add_argument("--refuse-stores-in")
 parser.add_argument("--refuse-folder-paths", default="")
 parser.add_argument("--fail-stores-with")
+parser.add_argument("--answer", nargs=4, action="append", default=[], metavar=("VERB", "REGEX", "REPLY", "COUNT"))
+parser.add_argument("--drop-after-rnto", type=int, default=0)
+parser.add_argument("--mlst-mode-form", choices=["644", "0644", "00644", "100644", "-rw-r--r--"])
 parser.add_argument("--tls")
 parser.add_argument("--tls-required", action="store_true")
 parser.add_argument("--implicit-tls", action="store_true")
@@ -249,6 +260,32 @@ def windows_path(root, path):
     return found
 
 
+answered = {}  # by (VERB, REGEX, name): how often --answer answered it
+
+
+def given_answer(cmd, arg):
+    """The reply --answer gives to the command, or None."""
+    verb, path = cmd, arg
+    if cmd == "SITE":
+        words = arg.split(" ")
+        verb, path = "SITE " + words[0].upper(), words[-1]
+    for answer_verb, names, reply, count in options.answer:
+        if answer_verb != verb or not re.search(names, os.path.basename(path)):
+            continue
+        key = (answer_verb, names, os.path.basename(path))
+        answered[key] = answered.get(key, 0) + 1
+        if int(count) == 0 or answered[key] <= int(count):
+            return reply
+    return None
+
+
+def mode_form(st):
+    """The file's mode as --mlst-mode-form writes it."""
+    mode = st.st_mode & 0o777
+    return {"644": "%o" % mode, "0644": "%04o" % mode, "00644": "%05o" % mode, "100644": "%o" % st.st_mode,
+            "-rw-r--r--": stat.filemode(st.st_mode)}[options.mlst_mode_form]
+
+
 def refused_name(path):
     name = os.path.basename(path)
     return (options.refuse_dot_names and name.startswith(".")) or \
@@ -260,6 +297,7 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
     stalled = False
     store_commands = 0
     renames = 0
+    rntos = 0
 
     def handle(self):
         if options.implicit_tls:
@@ -288,7 +326,37 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         if cmd in refused_path_commands and "/" in arg:
             self.respond("550 Paths refused: a name in the current folder, please.")
             return
+        reply = given_answer(cmd, arg)
+        if reply is not None:
+            self.respond(reply)
+            return
         super().pre_process_command(line, cmd, arg)
+
+    def hides(self, path):
+        return options.hide_dot_files and os.path.basename(path).startswith(".")
+
+    def ftp_MLST(self, path):
+        line = self.fs.fs2ftp(path)
+        if self.hides(path):
+            self.push("250-Start of list for %s\r\n" % line)
+            self.respond("250 End of list")
+            return
+        if not options.mlst_mode_form:
+            return super().ftp_MLST(path)
+        try:
+            st = self.fs.stat(path)
+        except OSError as err:
+            self.respond("550 %s." % err.strerror)
+            return
+        self.push("250-Listing %s\r\n type=file;size=%d;unix.mode=%s; %s\r\n" % (line, st.st_size, mode_form(st), line))
+        self.respond("250 End MLST.")
+
+    def ftp_STAT(self, path):
+        if path and self.hides(path):
+            self.push("213-Status of %s:\r\n" % self.fs.fs2ftp(path))
+            self.respond("213 End of status")
+            return
+        return super().ftp_STAT(path)
 
     def on_login(self, username):
         self.fs.cwd = options.login_folder
@@ -359,6 +427,15 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         return super().ftp_RNFR(path)
 
     def ftp_RNTO(self, path):
+        Handler.rntos += 1
+        if options.drop_after_rnto and Handler.rntos % options.drop_after_rnto == 0:
+            self.respond = lambda *args, **kwargs: None  # the answer never goes
+            self.rename_to(path)
+            self.close()
+            return
+        return self.rename_to(path)
+
+    def rename_to(self, path):
         if options.windows_rules and self._rnfr:
             if self.fs.lexists(path) and os.path.realpath(path) != os.path.realpath(self._rnfr):
                 self._rnfr = None

@@ -1,7 +1,7 @@
 // What the mirror asks of the server, command by command, as the test server's command
 // log shows it: the commands of an upload, a replacement, a deletion and a folder
 // creation; servers that take no folders in the paths of their commands; refused
-// commands, which are answers and cost no new login.
+// commands, which are answers and cost no new login; what restrictive servers cost.
 
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
@@ -175,13 +175,43 @@ TEST_F(FtpCommands, AServerThatTakesNoFoldersInPathsGetsNamesInTheirFolders) {
               1)
         << run.allText().toStdString();
     EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refuses whole paths")), 1);
-    // After the probe's first store, nothing but a CWD names a folder.
+    // Once the probe went by its name alone (after STOR, DELE and STOR of its whole path),
+    // nothing but a CWD names a folder.
     const QList<ServerCommand> received = commands();
-    const auto probe = std::find_if(received.begin(), received.end(),
-                                    [](const ServerCommand& c) { return c.command == u"STOR"; });
+    const auto probe = std::find_if(received.begin(), received.end(), [](const ServerCommand& c) {
+        return c.command == u"STOR" && c.argument == u"ftptimer";
+    });
+    ASSERT_NE(probe, received.end());
     for (auto command = probe + 1; command < received.end(); ++command)
         EXPECT_TRUE(command->command == u"CWD" || !command->argument.contains(u'/')) << command->line().toStdString();
     EXPECT_EQ(count("USER"), 1);
+}
+
+// What restrictive servers cost: a store the server refuses before it begins (552, its
+// space full) made no copy, and nothing is sent to remove one; the clock probe on a server
+// that will not overwrite a file costs STOR, DELE and STOR (the probe of the run before
+// goes), never a store by the name alone.
+TEST_F(FtpCommands, ARestrictiveServerCostsNoCommandInVain) {
+    clear();
+    writeTrees({{"job1/index.htm", "new page"}, {"job1/added.htm", "added page"}}, {{"job1/index.htm", "old"}});
+    MirrorRun run;
+    runAgainst(run, {QStringLiteral("--refuse-uploads")});
+    EXPECT_EQ(run.mirror.failedCount(), 2) << run.allText().toStdString();
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to upload file to ftp; /site/job1/index.htm; the server's "
+                                                   "space does not hold both copies of the page (the old one stays): ")),
+              1)
+        << run.allText().toStdString();
+    EXPECT_EQ(count("DELE"), 0) << linesAfterTheListings().join(u'\n').toStdString();
+
+    clear();
+    writeTrees({{"index.htm", "page"}}, {{"index.htm", "page"}, {"ftptimer", "the run before's"}});
+    runAgainst(run, {QStringLiteral("--refuse-overwrites")});
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    QStringList probe;
+    for (const ServerCommand& received : commands())
+        if (received.command == u"STOR" || received.command == u"DELE") probe << received.line();
+    EXPECT_EQ(probe, (QStringList{QStringLiteral("STOR /site/ftptimer"), QStringLiteral("DELE /site/ftptimer"),
+                                  QStringLiteral("STOR /site/ftptimer")}));
 }
 
 // A refused command is an answer: the connection stays, and a run against a server that

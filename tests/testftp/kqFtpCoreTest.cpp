@@ -865,6 +865,15 @@ TEST(FtpServerRules, ReadsWhatTheServerTells) {
          0644 | kqFtpModeShown},
         {"250-x\r\n type=file;unix.mode=755; /site/run.htm\r\n250 End\r\n", 0755 | kqFtpModeShown},
         {"250-x\r\n type=file;unix.mode=0x1ff; /site/x\r\n250 End\r\n", std::nullopt},
+        // The forms servers write: octal of 3 to 6 digits (the file type's bits with it), a
+        // listing's.
+        {"250-x\r\n type=file;unix.mode=00640; /site/x\r\n250 End\r\n", 0640 | kqFtpModeShown},
+        {"250-x\r\n type=file;unix.mode=100600; /site/x\r\n250 End\r\n", 0600 | kqFtpModeShown},
+        {"250-x\r\n type=file;unix.mode=-rwxr-x---; /site/x\r\n250 End\r\n", 0750 | kqFtpModeShown},
+        {"250-x\r\n type=file;unix.mode=64; /site/x\r\n250 End\r\n", std::nullopt},
+        {"250-x\r\n type=file;unix.mode=0100644; /site/x\r\n250 End\r\n", std::nullopt},
+        {"250-x\r\n type=file;unix.mode=100684; /site/x\r\n250 End\r\n", std::nullopt},
+        {"250-x\r\n type=file;unix.mode=-rw-r--r-?; /site/x\r\n250 End\r\n", std::nullopt},
         {"250-x\r\n type=file;size=5;modify=20261216053322; /site/a.htm\r\n250 End\r\n", std::nullopt},
         {"250-Start of list for /site/.hidden\r\n250 End of list\r\n", std::nullopt},
         {"213-Status follows:\r\n-rw-------    1 1        1               5 Dec 16 05:33 a.htm\r\n213 End of status\r\n",

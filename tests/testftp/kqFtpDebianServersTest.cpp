@@ -10,6 +10,7 @@
 #include "servedPageWatcher.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -173,10 +174,15 @@ TEST_F(FtpDebianServers, AHiddenDotFolderIsMirroredRunAfterRun) {
 // hidden, and no store may overwrite it. The next run finds the name in the way, removes
 // it and replaces every page whole, in its mode; a reader finds no page cut (only missing
 // for the instant between the two renames this server needs); nothing is said of the
-// server, and the run after it has nothing to copy.
+// server. A dot page, whose mode the server hides and which it stores nothing over, gets
+// the local file's mode, said with the page. The run after it has nothing to copy, and
+// its clock probe costs STOR, DELE and STOR (the server's own log).
 TEST_F(FtpDebianServers, ProftpdRemovesAHiddenCopyInTheWayAndKeepsEveryPage) {
-    const QStringList settings{QStringLiteral("Umask 077"),
-                               QStringLiteral("<Directory />\nAllowOverwrite off\nHideFiles ^\\.\n</Directory>")};
+    const QString log = temporary.filePath(QStringLiteral("proftpd.log"));
+    const QStringList settings =
+        QStringList{QStringLiteral("Umask 077"),
+                    QStringLiteral("<Directory />\nAllowOverwrite off\nHideFiles ^\\.\n</Directory>")} +
+        DebianFtpServer::commandLogSettings(QStringLiteral("proftpd"), log);
     const struct {
         const char* page;
         int mode;
@@ -193,7 +199,6 @@ TEST_F(FtpDebianServers, ProftpdRemovesAHiddenCopyInTheWayAndKeepsEveryPage) {
         const QString path = QLatin1StringView(page.page);
         writeTreeFile(local, path, page.after);
         writeTreeFile(site, path, page.before);
-        // A page no listing shows keeps the local file's mode: the server tells none.
         ASSERT_EQ(::chmod(QFile::encodeName(local + u'/' + path).constData(), mode_t(page.mode)), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + path).constData(), mode_t(page.mode)), 0);
         watched.insert(site + u'/' + path, {page.before, page.after});
@@ -210,19 +215,77 @@ TEST_F(FtpDebianServers, ProftpdRemovesAHiddenCopyInTheWayAndKeepsEveryPage) {
     for (const auto& page : pages) EXPECT_EQ(modeOf(QLatin1StringView(page.page)), page.mode) << page.page;
     EXPECT_EQ(reader.cut().join(u' ').toStdString(), "");
     EXPECT_FALSE(run.logged(QStringLiteral("The FTP server refuses"))) << run.allText().toStdString();
-    EXPECT_FALSE(run.logged(QStringLiteral("under its own name"))) << run.allText().toStdString();
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Page stored under its own name")), 0) << run.allText().toStdString();
+    for (const char* said : {"/site/.user.ini; no listing shows it, MLST and STAT tell no mode of it, and the server "
+                             "stores nothing over it: it now has 0644, the local file's!",
+                             "/site/_layout/.htpasswd; no listing shows it, MLST and STAT tell no mode of it, and the "
+                             "server stores nothing over it: it now has 0640, the local file's!"})
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("Page replaced in a mode the server did not tell; ") +
+                                        QLatin1StringView(said)),
+                  1)
+            << said << '\n' << run.allText().toStdString();
 
+    QFile::remove(log);
     runAgainst(run, QStringLiteral("proftpd"), settings);
     if (IsSkipped() || HasFatalFailure()) return;
     EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
     EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )"))) << run.allText().toStdString();
+    const QStringList written =
+        DebianFtpServer::commandsInLog(log).filter(QRegularExpression(QStringLiteral("^(STOR|DELE) ")));
+    EXPECT_EQ(written, (QStringList{QStringLiteral("STOR /site/ftptimer"), QStringLiteral("DELE /site/ftptimer"),
+                                    QStringLiteral("STOR /site/ftptimer")}));
+}
+
+// proftpd hiding dot files (HideFiles ^\.) answers MLST and STAT of one with nothing: its
+// mode is not told. Where the server stores over files, such a page goes over its old
+// copy, which keeps its mode (0600 here, 0644 the local file's), said once with the pages;
+// where it does not (AllowOverwrite off, proftpd's default), it gets the local file's mode,
+// said with the page.
+TEST_F(FtpDebianServers, ProftpdNeverChangesTheModeOfAHiddenPageUnsaid) {
+    const struct {
+        const char* server;
+        const char* directory;  // proftpd's lines for the server's folders
+        int mode;               // each page's afterwards
+        const char* said;       // after each page's path
+    } cases[] = {
+        {"stores over files", "AllowOverwrite on\nHideFiles ^\\.", 0600,
+         " (the server tells no mode of it: no listing shows it, and MLST and STAT tell none)"},
+        {"stores nothing over files", "AllowOverwrite off\nHideFiles ^\\.", 0644,
+         "; no listing shows it, MLST and STAT tell no mode of it, and the server stores nothing over it: it now has "
+         "0644, the local file's!"},
+    };
+    const QStringList pages{QStringLiteral(".htpasswd"), QStringLiteral("_layout/.user.ini")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        ASSERT_TRUE(clearFolders());
+        for (const QString& page : pages) {
+            writeTreeFile(local, page, "new secrets");
+            writeTreeFile(site, page, "old");
+            ASSERT_EQ(::chmod(QFile::encodeName(local + u'/' + page).constData(), 0644), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + page).constData(), 0600), 0);
+        }
+        MirrorRun run;
+        runAgainst(run, QStringLiteral("proftpd"),
+                   {QStringLiteral("<Directory />\n%1\n</Directory>").arg(QLatin1StringView(c.directory))});
+        if (IsSkipped() || HasFatalFailure()) return;
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        for (const QString& page : pages) {
+            EXPECT_EQ(readTreeWithoutProbe(site).value(page), "new secrets") << page.toStdString();
+            EXPECT_EQ(modeOf(page), c.mode) << page.toStdString();
+            EXPECT_TRUE(run.logged(QStringLiteral("/site/") + page + QLatin1StringView(c.said)))
+                << page.toStdString() << '\n' << run.allText().toStdString();
+        }
+    }
 }
 
 // vsftpd with Debian's umask 077 and without SITE in cmds_allowed gives every new copy
-// 0600 and refuses SITE CHMOD (550, which a name could explain: from the second refusal on
-// it speaks for the server). Where STAT tells what new copies get, a page of another mode
-// goes in by a plain store, which keeps its mode, said once with the pages, and one of mode
-// 0600 is renamed in as ever; where nothing tells it, every page goes so.
+// 0600 and refuses SITE CHMOD (550, which a name could explain: from the second refusal of
+// an ordinary name on it speaks for the server). Where STAT tells what new copies get, a
+// page of another mode goes in by a plain store, which keeps its mode, said once with the
+// pages, and one of mode 0600 is renamed in as ever; where nothing tells it, every page
+// goes so. MLST and STAT refused for an ordinary name are not asked again, and a page that
+// would need them goes in place at once: no folder's first page is stored twice (the
+// server's own log).
 TEST_F(FtpDebianServers, VsftpdWithoutSiteKeepsTheModesOfThePages) {
     const QString allowed = QStringLiteral("cmds_allowed=USER,PASS,SYST,FEAT,OPTS,PWD,CWD,CDUP,TYPE,PASV,EPSV,PORT,EPRT,"
                                            "LIST,NLST,RETR,STOR,DELE,MKD,RMD,SIZE,MDTM,RNFR,RNTO,NOOP,QUIT,ABOR,REST");
@@ -230,15 +293,19 @@ TEST_F(FtpDebianServers, VsftpdWithoutSiteKeepsTheModesOfThePages) {
         const char* server;
         QString setting;
         int inPlace;
-    } cases[] = {{"with STAT", allowed + QStringLiteral(",STAT"), 4}, {"without STAT", allowed, 5}};
+        int mlst, stat;  // sent: MLST for the dot page and job1's first; STAT once per folder until refused
+        int newCopies;   // stored: own.htm and job2/d.htm get one too where STAT tells what they get
+    } cases[] = {{"with STAT", allowed + QStringLiteral(",STAT"), 6, 2, 3, 5}, {"without STAT", allowed, 7, 2, 2, 3}};
     const struct {
         const char* page;
         int mode;
     } pages[] = {{"job1/a.htm", 0644}, {"job1/b.htm", 0644}, {"job1/c.htm", 0755}, {"job1/own.htm", 0600},
-                 {".htaccess", 0644}};
+                 {".htaccess", 0644},  {"job2/d.htm", 0644}, {"job2/e.htm", 0644}};
+    const QString log = temporary.filePath(QStringLiteral("vsftpd.log"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.server);
         ASSERT_TRUE(clearFolders());
+        QFile::remove(log);
         for (const auto& page : pages) {
             writeTreeFile(local, QLatin1StringView(page.page), "new content");
             writeTreeFile(site, QLatin1StringView(page.page), "old");
@@ -246,20 +313,30 @@ TEST_F(FtpDebianServers, VsftpdWithoutSiteKeepsTheModesOfThePages) {
                       0);
         }
         MirrorRun run;
-        runAgainst(run, QStringLiteral("vsftpd"), {c.setting});
+        runAgainst(run, QStringLiteral("vsftpd"),
+                   QStringList{c.setting} + DebianFtpServer::commandLogSettings(QStringLiteral("vsftpd"), log));
         if (IsSkipped() || HasFatalFailure()) return;
         EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
         for (const auto& page : pages) {
             EXPECT_EQ(readTreeWithoutProbe(site).value(QLatin1StringView(page.page)), "new content") << page.page;
             EXPECT_EQ(modeOf(QLatin1StringView(page.page)), page.mode) << page.page;
         }
-        EXPECT_EQ(readTreeWithoutProbe(site).size(), 6) << run.allText().toStdString();  // no copy left
+        EXPECT_EQ(readTreeWithoutProbe(site).size(), 9) << run.allText().toStdString();  // no copy left
         EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server does not take SITE CHMOD; SITE CHMOD ")), 1)
             << run.allText().toStdString();
         EXPECT_EQ(run.linesStartingWith(QStringLiteral("%1 pages stored under their own names to keep their modes")
                                             .arg(c.inPlace)),
                   1)
             << run.allText().toStdString();
+        const QStringList sent = DebianFtpServer::commandsInLog(log);
+        const auto count = [&](const char* pattern) {
+            return sent.filter(QRegularExpression(QLatin1StringView(pattern))).size();
+        };
+        // The first refusal of each also goes once by the name alone (the server might take
+        // no folders in paths).
+        EXPECT_EQ(count("^MLST /"), c.mlst) << sent.join(u'\n').toStdString();
+        EXPECT_EQ(count("^STAT /"), c.stat) << sent.join(u'\n').toStdString();
+        EXPECT_EQ(count("^STOR .*kqtestFtp-new\\."), c.newCopies) << sent.join(u'\n').toStdString();
     }
 }
 

@@ -695,16 +695,17 @@ TEST_F(FtpMirror, StopsTheTransfersAfterTooManyTimeOuts) {
         const char* what;
         QStringList flavour;  // the probe is the first upload, page00 the second
         int pages;
-        int uploadsTimedOut;  // the other time-outs, if any, were renames
+        int uploadsTimedOut;  // the other time-outs, if any, were renames (each sent again once)
         const char* stopped;
         int failed;           // the uploads that timed out or were not renamed, and those not tried
         QMap<QString, QByteArray> tree;  // what the server's job1 holds after the run
         qint64 withinMs;      // from the start of the run, so from its first time-out as well
     } cases[] = {
         // page00 is taken whole under the scratch name, then nothing is answered, not even
-        // the rename that would put it in place: it stays for the next run to remove.
+        // the rename that would put it in place (sent twice): it stays for the next run to
+        // remove.
         {"a server that stops answering after page00", {QStringLiteral("--stall-after-stores"), QStringLiteral("2")}, 30,
-         _kqFtpStepContext::maxTimeoutsInARow - 1, "3 time-outs in a row", 1 + 2 + 27,
+         _kqFtpStepContext::maxTimeoutsInARow - 2, "3 time-outs in a row", 1 + 1 + 28,
          {{QStringLiteral("kqtestFtp-new.page00.htm"), "page"}}, 100 * 1000},
         {"a server that leaves every second upload unanswered", {QStringLiteral("--leave-every-second-store")}, 40,
          _kqFtpStepContext::maxTimeoutsInAll, "10 time-outs in all", 10 + 21, oddPagesBelow(19), 120 * 1000},

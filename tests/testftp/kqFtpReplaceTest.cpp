@@ -4,8 +4,10 @@
 // servers that hide or refuse names of ours, refuse renames or SITE CHMOD (for every name,
 // or for one page alone, which concerns that page alone), or whose space does not hold two
 // copies, copies left hidden in the way, the copies of dot pages, the modes of replaced
-// pages, names the mirror keeps for its copies, on both sides (a user's file so named is
-// never written), and links on the server, which nothing is written through.
+// pages (told, hidden, or read from MLST in its forms), refusals for the moment or of one
+// name, which switch nothing, the words a failure quotes, names the mirror keeps for its
+// copies, on both sides (a user's file so named is never written), and links on the
+// server, which nothing is written through.
 
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
@@ -124,27 +126,37 @@ TEST_F(FtpReplace, AnInterruptedReplacementIsMendedByTheNextRun) {
     }
 }
 
-// A rename that the server carries out but whose answer never comes: the run asks the
-// server where the page is, and leaves it whole under its name.
+// A rename that the server carries out but whose answer never comes (the client waits out
+// its time-out, or the server drops the connection): the run asks the server where the
+// page is. Gone from its name, the rename was done and the replacement goes on; still
+// there, the rename goes again. Every page lands, with no copy left.
 TEST_F(FtpReplace, ARenameWhoseAnswerIsLostIsCheckedWithTheServer) {
+    const QStringList ontoExisting{QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing")};
     const struct {
-        const char* lost;  // the answer of the Nth rename that is done: 1 the old copy aside, 2 the new copy in
-        QByteArray page;
-        int failed;
-    } cases[] = {{"1", "old page", 1}, {"2", "new page!", 0}};
+        const char* lost;
+        QStringList flavour;
+        int pages;
+    } cases[] = {
+        {"the answer to the old copy's rename aside", ontoExisting + QStringList{QStringLiteral("--lose-rename-answer"), QStringLiteral("1")}, 1},
+        {"the answer to the new copy's rename in", ontoExisting + QStringList{QStringLiteral("--lose-rename-answer"), QStringLiteral("2")}, 1},
+        // The rename aside of one page, the refused rename onto the next.
+        {"every second RNTO's answer, the connection dropped", ontoExisting + QStringList{QStringLiteral("--drop-after-rnto"), QStringLiteral("2")}, 30},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lost);
         clear();
-        writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page!");
-        writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
+        QMap<QString, QByteArray> expected{{QStringLiteral("job1"), "<dir>"}};
+        for (int i = 0; i < c.pages; ++i) {
+            const QString page = QStringLiteral("job1/page%1.htm").arg(i, 2, 10, QChar(u'0'));
+            writeTreeFile(local, page, "new page!");
+            writeTreeFile(site, page, "old page");
+            expected.insert(page, "new page!");
+        }
         MirrorRun run;
-        ASSERT_TRUE(runAgainst(run, {QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing"),
-                                     QStringLiteral("--lose-rename-answer"), QLatin1StringView(c.lost)}));
+        ASSERT_TRUE(runAgainst(run, c.flavour));
         EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
-        EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
-                                                          {QStringLiteral("job1/index.htm"), c.page}}))
-            << run.allText().toStdString();
-        EXPECT_EQ(run.mirror.failedCount(), c.failed) << run.allText().toStdString();
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(serverTree(), expected) << run.allText().toStdString();
     }
 }
 
@@ -439,7 +451,8 @@ TEST_F(FtpReplace, AnAnswerThatDoesNotConfirmIsCheckedWithTheServer) {
 // dropped, so that no reply is read as another command's. The check that follows goes on
 // a new login (the server's own log shows one for each such answer), and the run says
 // nothing about the whole server. Where the server will not rename onto a file, the old
-// copy goes aside, its rename is unclear too, and the page is put back whole.
+// copy goes aside, its rename is unclear too, and the check shows it done: the new copy
+// goes in (unclear, and shown done as well).
 TEST_F(FtpReplace, ALateAnswerIsNeverReadAsAnotherCommands) {
     const QStringList pages{QStringLiteral("job1/index.htm"), QStringLiteral("job1/a.htm"), QStringLiteral("job1/b.htm"),
                             QStringLiteral("job2/c.htm")};
@@ -450,8 +463,8 @@ TEST_F(FtpReplace, ALateAnswerIsNeverReadAsAnotherCommands) {
         int failedPerPage;
     } cases[] = {
         {{}, "new ", 1, 0},
-        // The old copy aside (unclear: it is put back), the put-back (unclear: checked).
-        {{QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing")}, "old ", 2, 1},
+        // The old copy aside, the new one in: both unclear, both shown done.
+        {{QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing")}, "new ", 2, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flavour.join(u' ').toStdString());
@@ -515,6 +528,155 @@ TEST_F(FtpReplace, ARefusedRenameOfADotPageConcernsThatPageAlone) {
     }
     EXPECT_FALSE(run.logged(QStringLiteral("The FTP server refuses renames"))) << run.allText().toStdString();
     EXPECT_EQ(tree.size(), 16 + 4 + 3) << run.allText().toStdString();  // the pages and their folders, no copy
+}
+
+// A refusal for the moment (450, the file busy) or of one name concerns that moment or that
+// name alone, also where it comes for two ordinary names of many: no conclusion about the
+// server, no page stored over its old copy because of it, so a reader never finds a page
+// cut. A page refused for the moment goes again after the others and lands; refused so
+// again, it fails alone, its old copy whole, and the next run sends it. SITE CHMOD refused
+// (550) for two names after the server took it for others concerns those two: new copies
+// get the pages' mode here, so they are renamed in as ever.
+TEST_F(FtpReplace, ARefusalForTheMomentOrForOneNameSwitchesNothing) {
+    const QString busy = QStringLiteral("450 File busy, try again.");
+    const QString twoCopies = QStringLiteral("^kqtestFtp-new\\.page(07|33)\\.htm$");
+    const QString twoPages = QStringLiteral("^page(07|33)\\.htm$");
+    const struct {
+        const char* refused;
+        QStringList flavour;
+        int failed;  // page07 and page33, where they fail
+    } cases[] = {
+        {"the store of two new copies, once", {QStringLiteral("STOR"), twoCopies, busy, QStringLiteral("1")}, 0},
+        {"SITE CHMOD of two new copies, once", {QStringLiteral("SITE CHMOD"), twoCopies, busy, QStringLiteral("1")}, 0},
+        {"the rename of two new copies, once", {QStringLiteral("RNFR"), twoCopies, busy, QStringLiteral("1")}, 0},
+        {"the rename onto two pages, once", {QStringLiteral("RNTO"), twoPages, busy, QStringLiteral("1")}, 0},
+        {"the store of two new copies, every time", {QStringLiteral("STOR"), twoCopies, busy, QStringLiteral("0")}, 2},
+        {"SITE CHMOD of two new copies, for their names",
+         {QStringLiteral("SITE CHMOD"), twoCopies, QStringLiteral("550 Not allowed."), QStringLiteral("0")}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        clear();
+        QMap<QString, ServedPageWatcher::Page> pages;
+        for (int i = 0; i < 40; ++i) {
+            const QString page = QStringLiteral("job%1/page%2.htm").arg(1 + i / 20).arg(i, 2, 10, QChar(u'0'));
+            pages.insert(site + u'/' + page, {"old page " + QByteArray::number(i), QByteArray(64 * 1024, char('a' + i % 26))});
+            writeTreeFile(site, page, pages.last().before);
+            writeTreeFile(local, page, pages.last().after);
+            ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + page).constData(), 0644), 0);
+        }
+        MirrorRun run;
+        ServedPageWatcher reader(pages);
+        ASSERT_TRUE(runAgainst(run, QStringList{QStringLiteral("--answer")} + c.flavour));
+        reader.stop();
+        EXPECT_EQ(run.mirror.failedCount(), c.failed) << run.allText().toStdString();
+        EXPECT_EQ(reader.cut().join(u' ').toStdString(), "");
+        EXPECT_EQ(reader.missing().join(u' ').toStdString(), "");
+        for (const char* never : {"The FTP server", "Page stored under its own name", "pages stored under their own names"})
+            EXPECT_FALSE(run.logged(QLatin1StringView(never))) << never << '\n' << run.allText().toStdString();
+        const QMap<QString, QByteArray> tree = serverTree();
+        for (auto page = pages.begin(); page != pages.end(); ++page) {
+            const bool failed = c.failed && (page.key().endsWith(u"page07.htm") || page.key().endsWith(u"page33.htm"));
+            EXPECT_EQ(tree.value(page.key().sliced(site.size() + 1)), failed ? page->before : page->after)
+                << page.key().toStdString();
+        }
+        EXPECT_EQ(tree.size(), 42) << run.allText().toStdString();  // the pages and their folders, no copy
+        if (c.failed) {
+            EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to upload file to ftp; /site/job1/page07.htm; STOR "
+                                                           "/site/job1/kqtestFtp-new.page07.htm; Failed FTP upload: 450; "
+                                                           "the server says 450 File busy, try again: refused for the "
+                                                           "moment again after the other pages")),
+                      1)
+                << run.allText().toStdString();
+            ASSERT_TRUE(runAgainst(run, {}));
+            EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+            EXPECT_EQ(serverTree().value(QStringLiteral("job2/page33.htm")),
+                      pages.value(site + QStringLiteral("/job2/page33.htm")).after);
+        }
+    }
+}
+
+// A page whose mode the server does not tell, though its listings show modes (it hides the
+// page: MLST and STAT tell nothing of it), keeps its mode (0600, the local file's 0644)
+// where the server stores over files: it goes over its old copy, said once with the pages.
+// Where the server stores nothing over files, it gets the local file's mode, said with
+// the page. MLST's unix.mode is read in every form servers write it (the listing shows no
+// mode here), and the page keeps the mode it tells.
+TEST_F(FtpReplace, APageKeepsTheModeTheServerTellsOrHidesOrSaysWhichItGot) {
+    const struct {
+        const char* server;
+        QStringList flavour;
+        int mode;          // .htpasswd's afterwards
+        const char* said;  // after its path
+    } cases[] = {
+        {"hides it, stores over files", {QStringLiteral("--hide-dot-files")}, 0600,
+         " (the server tells no mode of it: no listing shows it, and MLST and STAT tell none)"},
+        {"hides it, stores nothing over files", {QStringLiteral("--hide-dot-files"), QStringLiteral("--refuse-overwrites")},
+         0644,
+         "; no listing shows it, MLST and STAT tell no mode of it, and the server stores nothing over it: it now has "
+         "0644, the local file's!"},
+        {"tells it by MLST as 644", {QStringLiteral("--dos"), QStringLiteral("--mlst-mode-form=644")}, 0600, nullptr},
+        {"tells it by MLST as 0644", {QStringLiteral("--dos"), QStringLiteral("--mlst-mode-form=0644")}, 0600, nullptr},
+        {"tells it by MLST as 00644", {QStringLiteral("--dos"), QStringLiteral("--mlst-mode-form=00644")}, 0600, nullptr},
+        {"tells it by MLST as 100644", {QStringLiteral("--dos"), QStringLiteral("--mlst-mode-form=100644")}, 0600, nullptr},
+        {"tells it by MLST as -rw-r--r--", {QStringLiteral("--dos"), QStringLiteral("--mlst-mode-form=-rw-r--r--")}, 0600, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        clear();
+        writeTreeFile(local, QStringLiteral(".htpasswd"), "new hashes");
+        writeTreeFile(site, QStringLiteral(".htpasswd"), "old hashes");
+        ASSERT_EQ(::chmod(QFile::encodeName(local + QStringLiteral("/.htpasswd")).constData(), 0644), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(site + QStringLiteral("/.htpasswd")).constData(), 0600), 0);
+        MirrorRun run;
+        ASSERT_TRUE(runAgainst(run, c.flavour));
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral(".htpasswd"), "new hashes"}}))
+            << run.allText().toStdString();
+        EXPECT_EQ(modeOf(QStringLiteral(".htpasswd")), c.mode) << run.allText().toStdString();
+        if (c.said) {
+            EXPECT_TRUE(run.logged(QStringLiteral("/site/.htpasswd") + QLatin1StringView(c.said))) << run.allText().toStdString();
+        }
+    }
+}
+
+// A page's failure says the command and the answer that stopped it, not an earlier
+// refusal: here the rename onto the page is refused (the server will not rename onto a
+// file), and the rename of the page aside is answered "150", twice. The page stays as it
+// was, and no copy is left. A copy the listing showed in the way (the run deletes
+// nothing, so it stays) is said as one the listing showed.
+TEST_F(FtpReplace, AFailureQuotesTheCommandAndTheAnswerThatStoppedIt) {
+    clear();
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+    writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
+    MirrorRun run;
+    ASSERT_TRUE(runAgainst(run, {QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing"), QStringLiteral("--answer"),
+                                 QStringLiteral("RNFR"), QStringLiteral("^index\\.htm$"), QStringLiteral("150 Opening."),
+                                 QStringLiteral("0")}));
+    EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
+    const QString failure = QStringLiteral("Unable to rename upload on ftp; RNFR /site/job1/index.htm RNTO "
+                                           "/site/job1/kqtestFtp-old.index.htm; RNFR answered unclearly: 150 Opening! "
+                                           "Error #");
+    EXPECT_EQ(run.linesStartingWith(failure), 1) << run.allText().toStdString();
+    EXPECT_FALSE(run.logged(QStringLiteral("RNTO refused"))) << run.allText().toStdString();
+    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                      {QStringLiteral("job1/index.htm"), "old page"}}))
+        << run.allText().toStdString();
+
+    clear();
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+    writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
+    writeTreeFile(site, QStringLiteral("job1/kqtestFtp-old.index.htm"), "older page");
+    ASSERT_TRUE(runAgainst(run, {QStringLiteral("--refuse-overwrites")}, true, false));
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("an old copy an interrupted run left, which the listing showed, was "
+                                                   "in the way; DELE /site/job1/kqtestFtp-old.index.htm!")),
+              1)
+        << run.allText().toStdString();
+    EXPECT_FALSE(run.logged(QStringLiteral("no listing showed"))) << run.allText().toStdString();
+    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                      {QStringLiteral("job1/index.htm"), "new page"}}))
+        << run.allText().toStdString();
 }
 
 // A server whose SIZE tells nothing (it refuses it for every file, as the clock probe

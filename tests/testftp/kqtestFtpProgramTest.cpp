@@ -358,10 +358,11 @@ TEST_F(TestFtpProgramReplacing, AReplacementKilledAtAnyPointLosesNoPage) {
 }
 
 // SIGTERM, SIGINT or SIGHUP while the server answers nothing more once the old copy of a
-// page went aside: the rename of the new copy waits a few seconds at most, nothing more is
-// sent when nothing tells whether it was done, the connection is dropped without QUIT,
-// and the program ends within ten seconds. The next run puts the old copy back, then the
-// new page in place.
+// page went aside: the rename of the new copy waits a few seconds at most (its RNFR got no
+// answer: nothing was renamed), the put-back that follows finds the time after the end
+// request gone and sends nothing, the connection is dropped without QUIT, and the program
+// ends within ten seconds. The next run puts the old copy back, then the new page in
+// place.
 TEST_F(TestFtpProgramReplacing, ASignalWhileAPageStandsAsideEndsItWithinTenSeconds) {
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sigabbrev_np(signalNumber));
@@ -374,10 +375,10 @@ TEST_F(TestFtpProgramReplacing, ASignalWhileAPageStandsAsideEndsItWithinTenSecon
 
         expectEndsWithinTenSecondsOf(program, signalNumber);
         EXPECT_TRUE(oldPageWhole());
-        EXPECT_TRUE(mainLog().contains(QStringLiteral("Unable to tell whether a rename was done on ftp; RNFR "
-                                                      "/site/Teaser_shot010_light/kqtestFtp-new.index.htm RNTO "
-                                                      "/site/Teaser_shot010_light/index.htm; stopped: the run was told "
-                                                      "to end: every copy stays")))
+        EXPECT_TRUE(mainLog().contains(QStringLiteral("Unable to put the old copy back on ftp; "
+                                                      "/site/Teaser_shot010_light/index.htm stays "
+                                                      "/site/Teaser_shot010_light/kqtestFtp-old.index.htm; stopped: the "
+                                                      "run was told to end; the next run puts it back!")))
             << mainLog().right(3000).toStdString();
     }
 
