@@ -143,11 +143,12 @@ kqJ::_JobMinInfo entryOf(uint8_t job, uint8_t status, int position) {
 }
 
 // A new job's record of the data class (its basics for the classes without records), as a
-// server sends it: the defaults, the job's ID and its scene and images.
-QByteArray recordOf(uint8_t job, uint8_t dataClass) {
+// server sends it: the defaults, the job's ID and its scene and images. The scene's version
+// is the answer's place in the input, so that each answer brings a job's record changed.
+QByteArray recordOf(uint8_t job, uint8_t dataClass, int answer) {
     const auto send = kqJ::_JobSend::create();
     send->basics.ID = job;
-    send->basics.sceneName = _kqString<500>(QStringLiteral("scenes/shot%1.lws").arg(job));
+    send->basics.sceneName = _kqString<500>(QStringLiteral("scenes/shot%1_v%2.lws").arg(job).arg(answer + 1));
     send->basics.imageDir = _kqString<500>(QStringLiteral("images/shot%1").arg(job));
     send->basics.imageFileName = _kqString<250>(QStringLiteral("shot%1_").arg(job));
     return dataClass == _JobList::jlSend ? bytesOf(*send) : bytesOf(send->basics);
@@ -169,7 +170,7 @@ void put(QByteArray& bytes, size_t offset, const Field& value) {
     std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
 
-AnswerBytes answerOf(const AnswerPlan& plan) {
+AnswerBytes answerOf(const AnswerPlan& plan, int answer) {
     AnswerBytes bytes;
     bytes.front = QByteArray(qsizetype(leadSize + entriesSize), '\0');
     put(bytes.front, offsetof(_JobListAnswer, version), _JobListAnswer::versionWord);
@@ -180,7 +181,7 @@ AnswerBytes answerOf(const AnswerPlan& plan) {
     bytes.back = QByteArray(qsizetype(tailSize), '\0');
     put(bytes.back, 0, plan.jobCount);
     put(bytes.back, offsetof(_JobListAnswer, dataClass) - tailAt, plan.dataClass);
-    for (int i = 0; i < plan.records(); ++i) bytes.back += recordOf(plan.recordJobs[i], plan.dataClass);
+    for (int i = 0; i < plan.records(); ++i) bytes.back += recordOf(plan.recordJobs[i], plan.dataClass, answer);
     for (const FuzzPatch& patch : plan.patches)
         patch.applyTo({bytes.lead(), bytes.entries(), bytes.tail(), bytes.records()});
     return bytes;
@@ -318,9 +319,9 @@ Shown expectedAfter(const Shown& before, AnswerBytes& bytes) {
     return expected;
 }
 
-// Offers the planned answer to the list and checks what it shows after.
-void offer(_JobList& list, const AnswerPlan& plan) {
-    AnswerBytes bytes = answerOf(plan);
+// Offers the planned answer, the input's answer-th, to the list and checks what it shows after.
+void offer(_JobList& list, const AnswerPlan& plan, int answer) {
+    AnswerBytes bytes = answerOf(plan, answer);
     _KQ_DataBuffer buffer;
     streamOf(bytes, plan, buffer);
 
@@ -342,7 +343,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     _JobList list;
     FuzzInput input(data, size);
     for (int answers = 0; answers < maxAnswers && (answers == 0 || input.left() > 0); ++answers)
-        offer(list, input.next<AnswerPlan>());
+        offer(list, input.next<AnswerPlan>(), answers);
     // Everything the views would show stays inside the list.
     qsizetype shown = 0;
     for (int i = 0; i < list.getMaxJobsFiltered(); ++i) {

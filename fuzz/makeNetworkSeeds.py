@@ -96,7 +96,6 @@ LEAD, ENTRIES, TAIL, RECORDS = range(4)
 # Where the user, project and renderer texts of an entry start, and their capacities.
 ENTRY_TEXTS = ((22, 25), (78, 50), (184, 25))
 SEND_SIZE = 77468
-IMAGE_WIDTH_AT = 2228  # in a job's basics, which begin its full record too
 
 
 def job_list(count=8, jobs=range(1, 9), status=(1, 2, 4, 8, 16, 1, 2, 1), data_class=MIN_INFO, records=(),
@@ -108,8 +107,6 @@ def job_list(count=8, jobs=range(1, 9), status=(1, 2, 4, 8, 16, 1, 2, 1), data_c
 
 
 HOLDING = job_list(data_class=BASICS, records=[1, 2])
-# An update's first record differs from the one the list holds: a wider image.
-WIDER = patch(RECORDS, IMAGE_WIDTH_AT, u16(1920))
 
 JOB_LIST_SEEDS = {
     "min_info_only": job_list(),
@@ -125,16 +122,14 @@ JOB_LIST_SEEDS = {
         patch(ENTRIES, at, u16(capacity)) for at, capacity in ENTRY_TEXTS
     ] + [patch(RECORDS, SEND_SIZE - 1, b"\x7f")]),
     # A list that holds records, then answers that change it.
-    "update": HOLDING + job_list(count=5, jobs=[2, 5, 6, 7, 8], data_class=SEND, records=[2, 5], given=[WIDER])
-    + job_list(count=3, jobs=[5, 6, 2]),
+    "update": HOLDING + job_list(count=5, jobs=[2, 5, 6, 7, 8], data_class=BASICS, records=[2, 5])
+    + job_list(count=3, jobs=[5, 6, 2], data_class=SEND, records=[6, 2]),
     # A list that holds records, then an update it must refuse whole, one for each check.
-    "refused_check_value": HOLDING + job_list(data_class=BASICS, records=[2, 1], faults=WRONG_CHECK_VALUE,
-                                              given=[WIDER]),
-    "refused_announced_size": HOLDING + job_list(data_class=BASICS, records=[2], size_off=1, given=[WIDER]),
-    "refused_counted_size": HOLDING + job_list(data_class=BASICS, records=[1, 2], job_count=3, given=[WIDER]),
-    "refused_stream_cut": HOLDING + job_list(data_class=BASICS, records=[1], faults=STREAM_CUT | 0x30, given=[WIDER]),
-    "refused_byte_after_stream": HOLDING + job_list(data_class=BASICS, records=[2], faults=BYTE_AFTER_STREAM,
-                                                    given=[WIDER]),
+    "refused_check_value": HOLDING + job_list(data_class=BASICS, records=[2, 1], faults=WRONG_CHECK_VALUE),
+    "refused_announced_size": HOLDING + job_list(data_class=BASICS, records=[2], size_off=1),
+    "refused_counted_size": HOLDING + job_list(data_class=BASICS, records=[1, 2], job_count=3),
+    "refused_stream_cut": HOLDING + job_list(data_class=BASICS, records=[1], faults=STREAM_CUT | 0x30),
+    "refused_byte_after_stream": HOLDING + job_list(data_class=BASICS, records=[2], faults=BYTE_AFTER_STREAM),
     "refused_version": HOLDING + job_list(given=[patch(LEAD, 0, u16(0xC705))]),
     "refused_count": HOLDING + job_list(count=-1),
     "refused_job_count": HOLDING + job_list(data_class=BASICS, records=[], job_count=-2),
