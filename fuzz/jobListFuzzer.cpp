@@ -148,7 +148,8 @@ kqJ::_JobMinInfo entryOf(uint8_t job, uint8_t status, int position) {
 QByteArray recordOf(uint8_t job, uint8_t dataClass, int answer) {
     const auto send = kqJ::_JobSend::create();
     send->basics.ID = job;
-    send->basics.sceneName = _kqString<500>(QStringLiteral("scenes/shot%1_v%2.lws").arg(job).arg(answer + 1));
+    send->basics.sceneName =
+        _kqString<500>(QStringLiteral("scenes/shot%1_v%2.lws").arg(job).arg(answer + 1));
     send->basics.imageDir = _kqString<500>(QStringLiteral("images/shot%1").arg(job));
     send->basics.imageFileName = _kqString<250>(QStringLiteral("shot%1_").arg(job));
     return dataClass == _JobList::jlSend ? bytesOf(*send) : bytesOf(send->basics);
@@ -163,6 +164,7 @@ struct AnswerBytes {
     std::span<char> entries() { return {front.data() + leadSize, entriesSize}; }
     std::span<char> tail() { return {back.data(), tailSize}; }
     std::span<char> records() { return {back.data() + tailSize, size_t(back.size()) - tailSize}; }
+    uint8_t dataClass() const { return uint8_t(back[offsetof(_JobListAnswer, dataClass) - tailAt]); }
 };
 
 template <class Field>
@@ -176,8 +178,10 @@ AnswerBytes answerOf(const AnswerPlan& plan, int answer) {
     put(bytes.front, offsetof(_JobListAnswer, version), _JobListAnswer::versionWord);
     put(bytes.front, offsetof(_JobListAnswer, serverTime), timeAt(serverSeconds));
     put(bytes.front, offsetof(_JobListAnswer, count), plan.count);
-    for (size_t i = 0; i < givenEntries; ++i)
-        put(bytes.front, leadSize + i * sizeof(kqJ::_JobMinInfo), entryOf(plan.entryJobs[i], plan.entryStatus[i], int(i)));
+    for (size_t i = 0; i < givenEntries; ++i) {
+        const kqJ::_JobMinInfo entry = entryOf(plan.entryJobs[i], plan.entryStatus[i], int(i));
+        put(bytes.front, leadSize + i * sizeof entry, entry);
+    }
     bytes.back = QByteArray(qsizetype(tailSize), '\0');
     put(bytes.back, 0, plan.jobCount);
     put(bytes.back, offsetof(_JobListAnswer, dataClass) - tailAt, plan.dataClass);
@@ -212,12 +216,14 @@ uint32_t sizeSent(const AnswerBytes& bytes) { return uint32_t(tailAt + size_t(by
 // list's, its counts are not negative and make the size sent, which the header announces,
 // and its stream is whole and right.
 bool wellFormed(const AnswerBytes& bytes, const AnswerPlan& plan) {
+    const char* const front = bytes.front.constData();
+    const qint16 count = kqFieldAt<qint16>(front, offsetof(_JobListAnswer, count));
     const qint16 jobCount = kqFieldAt<qint16>(bytes.back.constData(), 0);
-    const size_t counted = sizeof(_JobListAnswer) + size_t(std::max<int>(jobCount, 0)) *
-                                                        blockSize(uint8_t(bytes.back[offsetof(_JobListAnswer, dataClass) - tailAt]));
-    return kqFieldAt<quint16>(bytes.front.constData(), offsetof(_JobListAnswer, version)) == _JobListAnswer::versionWord &&
-           kqFieldAt<qint16>(bytes.front.constData(), offsetof(_JobListAnswer, count)) >= 0 && jobCount >= 0 &&
-           counted == sizeSent(bytes) && plan.sizeOff == 0 && (plan.faults & AnswerPlan::faultBits) == 0;
+    if (kqFieldAt<quint16>(front, offsetof(_JobListAnswer, version)) != _JobListAnswer::versionWord || count < 0 ||
+        jobCount < 0)
+        return false;
+    const size_t counted = sizeof(_JobListAnswer) + size_t(jobCount) * blockSize(bytes.dataClass());
+    return counted == sizeSent(bytes) && plan.sizeOff == 0 && (plan.faults & AnswerPlan::faultBits) == 0;
 }
 
 // ---- What the list shows
@@ -290,7 +296,7 @@ QByteArray settled(const char* bytes, uint8_t dataClass) {
 // held before.
 Shown expectedAfter(const Shown& before, AnswerBytes& bytes) {
     const char* const front = bytes.front.constData();
-    const uint8_t dataClass = uint8_t(bytes.back[offsetof(_JobListAnswer, dataClass) - tailAt]);
+    const uint8_t dataClass = bytes.dataClass();
     const size_t block = blockSize(dataClass);
     Shown expected;
     expected.generation = before.generation + 1;
