@@ -1,7 +1,13 @@
-// Feeds bytes to the socket as a farm server's answer: the socket writes a request to a
-// loopback connection, the bytes come back as the answer, and the socket reads them the
-// way a request does. The first input byte picks how the answer's data is read, or has the
-// connection object ask for the farm's global information, the answer coming from a thread.
+// Feeds a farm server's answer to the socket: the socket writes a request to a loopback
+// connection, the answer comes back, and the socket reads it the way a request does. The
+// answer is built here from a compact plan in the input (AnswerPlan): a data block (the
+// input's own bytes, or a global-information record made so that every byte tells where it
+// is) with a few patches, compressed and scrambled or not, and a header whose CRC-32,
+// sizes and bytes, the zlib stream's check value and the bytes that arrive at all are each
+// right unless the plan says otherwise. So every check is a few mutations away from a
+// seed, and nothing is kept from one input to the next: a failing input fails alone.
+// The plan's first byte picks how the answer's data is read, or has the connection object
+// ask for the farm's global information, the answer coming from a thread.
 //
 // What the bytes hold is read here on its own (sentData): the data block behind the 214
 // header bytes, unscrambled, inflated when compressed, whole when every byte came, zlib took
@@ -9,9 +15,11 @@
 // answer is taken exactly when it is whole and has room, and then holds what was sent; a
 // refused one leaves what a caller or a script sees as it was.
 
+#include "fuzzInput.h"
 #include "kqDataType.h"
 #include "kqRecord.h"
 #include "kqScrambler.h"
+#include "kqStringQt.h"
 #include "kqTcpClient.h"
 #include "kqTcpSocket.h"
 #include "records/kqGlobalInfo.h"
@@ -145,24 +153,121 @@ void checkCurrentHeader(const uint8_t* bytes, const _KQN_TCP_HeaderData& header)
         std::abort();
 }
 
-// The connection object asks for the global information; the answer is the input. Taken,
+// ---- The answer
+
+#pragma pack(push, 1)
+// The answer, as the input describes it; the input's bytes after it are a data block.
+struct AnswerPlan {
+    // How the answer's data is read ((request & 0x7F) % readings); bit 7: the login has a password.
+    enum Request : uint8_t { statusCode, exactTarget, smallTarget, workBuffer, globalInfo, readings, password = 0x80 };
+    enum Encoding : uint8_t { compressed = 1, scrambled = 2 };
+    enum Content : uint8_t { inputBytes, globalInfoRecord, contents };
+
+    uint8_t request;
+    uint8_t encoding;
+    uint8_t dataType;
+    uint8_t content;  // content % contents
+    int16_t lengthOff;   // the data's length minus the content's own
+    uint8_t crcOff;      // XORed into the header's CRC-32
+    uint8_t adlerOff;    // XORed into the zlib stream's last byte, its check value's
+    int8_t sizeRawOff;   // the header's sizeRaw minus the data's length
+    int8_t sizeWireOff;  // the header's sizeWire minus the length of the block sent
+    uint16_t cut;        // bytes of the answer that never come, from its end
+    FuzzPatch header[2];
+    // Over the plain data; those that pick the fourth area, over the block as it travels.
+    FuzzPatch data[4];
+
+    uint8_t reading() const { return (request & ~password) % readings; }
+    _kqString8_allSize<50> loginPassword() const { return _kqString8_allSize<50>(request & password ? "secret" : ""); }
+};
+#pragma pack(pop)
+static_assert(sizeof(AnswerPlan) == 66);
+
+// A global-information record whose every byte tells where it is: texts of their own
+// inside their capacities, and the rest (the carried tables among it) a pattern in which
+// no two neighbours are alike, so that a byte lost, moved or left out anywhere shows.
+const QByteArray& globalInfoTemplate() {
+    static const QByteArray bytes = [] {
+        auto info = std::make_unique<_GlobalInfo>();
+        auto* raw = reinterpret_cast<uint8_t*>(info.get());
+        for (size_t i = 0; i < sizeof *info; ++i) raw[i] = uint8_t(1 + i % 251);
+        info->version = _GlobalInfo::versionWord;
+        for (int k = 0; k < 3; ++k)
+            for (int e = 0; e < _GlobalInfoList::entryCount; ++e)
+                info->lists[k].entries[e].name = _kqString<50>(QStringLiteral("client %1-%2").arg(k).arg(e));
+        for (int e = 0; e < _GlobalInfoBlock::entryCount; ++e) {
+            info->block.entries[e].carriedText0 = _kqString<25>(QStringLiteral("segment %1").arg(e));
+            info->block.entries[e].carriedText56 = _kqString<25>(QStringLiteral("group %1").arg(e % 7));
+        }
+        return QByteArray(reinterpret_cast<const char*>(info.get()), sizeof *info);
+    }();
+    return bytes;
+}
+
+// The answer's bytes as they travel: its header and data block, cut as the plan says.
+QByteArray answerOf(const AnswerPlan& plan, std::span<const uint8_t> inputBytes) {
+    QByteArray plain = plan.content % AnswerPlan::contents == AnswerPlan::globalInfoRecord
+                           ? globalInfoTemplate()
+                           : QByteArray(reinterpret_cast<const char*>(inputBytes.data()), qsizetype(inputBytes.size()));
+    plain.resize(std::max<qsizetype>(0, plain.size() + plan.lengthOff), '\0');
+    for (const FuzzPatch& patch : plan.data) patch.applyTo({plain, plain, plain, {}});
+
+    QByteArray wire = plain;
+    if (plan.encoding & AnswerPlan::compressed) {
+        wire.resize(qsizetype(compressBound(uLong(plain.size()))));
+        uLongf size = uLongf(wire.size());
+        compress2(reinterpret_cast<Bytef*>(wire.data()), &size, reinterpret_cast<const Bytef*>(plain.constData()),
+                  uLong(plain.size()), 3);
+        wire.resize(qsizetype(size));
+        wire.back() = char(wire.back() ^ plan.adlerOff);
+    }
+    for (const FuzzPatch& patch : plan.data) patch.applyTo({{}, {}, {}, wire});
+    // The check value of the bytes the reading checks: those as they came for an answer kept
+    // compressed (the server computes the job list's so), the plain data for the others.
+    const QByteArray& checked = plan.reading() == AnswerPlan::workBuffer ? wire : plain;
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(checked.constData()),
+                                        uInt(std::min<qsizetype>(checked.size(), 1024))));
+    if (plan.encoding & AnswerPlan::scrambled)
+        scrambleBlock(reinterpret_cast<uint8_t*>(wire.data()), int(wire.size()), plan.loginPassword());
+
+    _KQN_TCP_HeaderData header;
+    header.compressed = plan.encoding & AnswerPlan::compressed ? 1 : 0;
+    header.scrambled = plan.encoding & AnswerPlan::scrambled ? 1 : 0;
+    header.sizeWire = uint32_t(wire.size() + plan.sizeWireOff);
+    header.sizeRaw = uint32_t(plain.size() + plan.sizeRawOff);
+    header.count = 1;
+    header.dataType = plan.dataType;
+    header.senderKind = 1;
+    header.machine = _kqString8_allSize<50>("FarmServer");
+    header.crc = crc ^ plan.crcOff;
+    header.verMajor = kqWire::programVerMajor;
+    QByteArray answer(qsizetype(headerSize), '\0');
+    writeHeaderLayout(header, answer.data());
+    for (const FuzzPatch& patch : plan.header) patch.applyTo({answer});
+    answer += wire;
+    answer.chop(std::min<qsizetype>(plan.cut, answer.size()));
+    return answer;
+}
+
+// ---- The readings
+
+// The connection object asks for the global information and gets the planned answer. Taken,
 // it holds the record sent (texts clamped to their capacities); refused, the record a script
 // reads is the one before, and the error says why.
-void globalInfoRequest(const LoopbackServer& server, const uint8_t* data, size_t size) {
-    static _KQN_TcpClient client(_kqString8_allSize<50>("Fuzzer"));
-    static const bool pointed = client.setServer(QStringLiteral("127.0.0.1"), server.port);
-    if (!pointed) std::abort();
+void globalInfoRequest(const LoopbackServer& server, const AnswerPlan& plan, std::span<const uint8_t> answer) {
+    _KQN_TcpClient client(_kqString8_allSize<50>("Fuzzer"));
+    if (!client.setServer(QStringLiteral("127.0.0.1"), server.port)) std::abort();
+    client.setLogin(_kqString8_allSize<100>("fuzz"), plan.loginPassword());
     const auto before = std::make_unique<_GlobalInfo>(client.globalInfo());
 
-    std::thread answering([&] { server.answerHeaderOnly(data, size); });
+    std::thread answering([&] { server.answerHeaderOnly(answer.data(), answer.size()); });
     const bool taken = client.infoGetGlobalInfo();
     answering.join();
 
     SentData sent;
     _KQN_TCP_HeaderData header;
-    if (size >= headerSize && toCurrent(reinterpret_cast<const char*>(data), headerSize, header)) {
-        sent = sentData({data + headerSize, size - headerSize}, header, _kqString8_allSize<50>(), false,
-                        sizeof(_GlobalInfo));
+    if (answer.size() >= headerSize && toCurrent(reinterpret_cast<const char*>(answer.data()), headerSize, header)) {
+        sent = sentData(answer.subspan(headerSize), header, plan.loginPassword(), false, sizeof(_GlobalInfo));
         sent.whole = sent.whole && header.dataType == dtGlobalInfo && header.sizeWire <= kqWire::sizeWireLimit &&
                      sent.bytes.size() == qsizetype(sizeof(_GlobalInfo)) &&
                      kqFieldAt<quint16>(sent.bytes.constData(), 0) == _GlobalInfo::versionWord;
@@ -179,19 +284,10 @@ void globalInfoRequest(const LoopbackServer& server, const uint8_t* data, size_t
     if (!sent.whole || std::memcmp(&client.globalInfo(), expected.get(), sizeof(_GlobalInfo)) != 0) std::abort();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const LoopbackServer server;
-    if (size < 1) return 0;
-    const uint8_t mode = data[0];
-    if (mode % 5 == 4) {
-        globalInfoRequest(server, data + 1, size - 1);
-        return 0;
-    }
-
+// The socket reads the answer as the plan's reading says.
+void socketRead(const LoopbackServer& server, const AnswerPlan& plan, std::span<const uint8_t> answer) {
     static const bool noLevels[kqSocketLogLevels] = {};
-    const _kqString8_allSize<50> password(mode & 0x80 ? "secret" : "");
+    const _kqString8_allSize<50> password = plan.loginPassword();
     _KQ_DataBuffer workBuffer;
     _KQN_TcpSocket socket(kqWire::ownSenderKind, _kqString8_allSize<100>("fuzz"), _kqString8_allSize<50>("Fuzzer"),
                           false, noLevels, &workBuffer, 0.05f);
@@ -200,16 +296,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     socket.connectToHost(QStringLiteral("127.0.0.1"), server.port);
     if (!socket.isConnected()) std::abort();
     if (!socket.writeData("request", 7, dtGlobalInfoRequest)) std::abort();
-    server.answer(data + 1, size - 1);
+    server.answer(answer.data(), answer.size());
 
     const int64_t sizeRaw = socket.GetFromSocket_Header();
-    if (sizeRaw < 0) return 0;
+    if (sizeRaw < 0) return;
     const _KQN_TCP_HeaderData& header = socket.currentHeader();
-    checkCurrentHeader(data + 1, header);
-    const std::span<const uint8_t> block(data + 1 + headerSize, size - 1 - headerSize);
+    checkCurrentHeader(answer.data(), header);
+    const std::span<const uint8_t> block = answer.subspan(headerSize);
 
-    switch (mode % 5) {
-    case 0: {
+    switch (plan.reading()) {
+    case AnswerPlan::statusCode: {
         // A success code is the only answer taken: a whole StatusID answer saying 1 or 12.
         QString text;
         const bool success = socket.answerCodeText(&text);
@@ -220,12 +316,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!success && text.isEmpty() && socket.lastError().isEmpty()) std::abort();
         break;
     }
-    case 1:
-    case 2: {
+    case AnswerPlan::exactTarget:
+    case AnswerPlan::smallTarget: {
         // A target of exactly sizeRaw bytes, so that any write beyond it is caught, or one
-        // of the mode's size, kept untouched by an answer it has no room for.
+        // of the request byte's size, kept untouched by an answer it has no room for.
         // (A target of no bytes still has an address: a null one would only read the data away.)
-        const size_t room = mode % 5 == 1 ? size_t(sizeRaw) : size_t(mode) * 7;
+        const size_t room = plan.reading() == AnswerPlan::exactTarget ? size_t(sizeRaw) : size_t(plan.request) * 7;
         std::vector<char> target(std::max<size_t>(room, 1), untouched);
         const auto untouchedFrom = [&](size_t at) {
             return std::count(target.begin() + qsizetype(at), target.end(), untouched) == qsizetype(target.size() - at);
@@ -250,5 +346,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (taken && QByteArray::fromRawData(workBuffer.data(), workBuffer.dataSize) != sent.bytes) std::abort();
     }
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const LoopbackServer server;
+    FuzzInput input(data, size);
+    const auto plan = input.next<AnswerPlan>();
+    const QByteArray answer = answerOf(plan, input.rest());
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(answer.constData()), size_t(answer.size()));
+    if (plan.reading() == AnswerPlan::globalInfo)
+        globalInfoRequest(server, plan, bytes);
+    else
+        socketRead(server, plan, bytes);
     return 0;
 }

@@ -1,6 +1,6 @@
-// The client list taking over a ClientMulti answer from outside. The input fills the
-// answer's head (20 bytes), then its order array (3,060 bytes), then client 0's record;
-// an input whose first byte is odd is also handed over as it is (a short answer).
+// A client list, cleared for every input, taking over a ClientMulti answer from outside. The
+// input fills the answer's head (20 bytes), then its order array (3,060 bytes), then client
+// 0's record; an input whose first byte is odd is first handed over as it is (a short answer).
 #include "fuzzInput.h"
 #include "records/kqClientList.h"
 
@@ -16,7 +16,9 @@ constexpr size_t orderBytes = sizeof(_ClientMultiAnswer::order);
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Cleared as a new list is: making its 4 MB anew would cost more than the input.
     static _ClientList list;
+    list.initialize();
     QString error;
     if (size > 0 && (data[0] & 1)) list.copyFromAnswer(data, qint64(size), true, error);
 

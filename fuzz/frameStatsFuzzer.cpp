@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const FuzzFile file("framestats");
     if (!file.write(data, size)) return 0;
-    static _frameStatJob job;
+    _frameStatJob job;
     const bool loaded = job.loadFromFile(file.qPath());
     if (loaded != job.valid || loaded != job.errorText.isEmpty()) std::abort();
     if (!loaded) {

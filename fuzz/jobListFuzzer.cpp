@@ -1,17 +1,23 @@
-// Feeds bytes to the local job list as the content of a job-list answer. The input gives
-// the head of the answer's first block (16 bytes), its tail (job count and data class,
-// 4 bytes), its first eight entries (2,368 bytes) and then the job records that follow
-// the block; the rest of the 15 MB block is zero. The list lives across inputs, so that
-// answers update what earlier ones left. An answer refused leaves everything the list
-// shows as it was; an answer taken shows what was sent, worked out here on its own
+// Hands a new local job list up to three job-list answers, each built here from a compact
+// plan in the input (AnswerPlan): the head, the first eight entries (the rest of the 15 MB
+// block is zero), the tail's job count and data class, the records behind the block made
+// from a new job's record, a few patches over any of these bytes, and the faults of the
+// zlib stream and of the size its header announces. So every field and every check the
+// list makes is a few mutations away from a seed, and an input tells all the list went
+// through: a failing input fails alone.
+//
+// An answer is taken exactly when it is sound (wellFormed: the version, counts that are
+// not negative, a size that the counts make and the header announces, the check value
+// right, the stream neither cut nor followed by a byte); a refused one leaves everything
+// the list shows as it was; a taken one shows what was sent, worked out here on its own
 // (expectedAfter): its entries, and for each listed job its last record in the answer, or
 // what the list held of it before. What it shows is kept by job, not by entry: the zero
 // entries of a list whose job 0 has a record would otherwise copy that record thousands of
-// times for one input. So an input costs about what inflating the 15 MB block twice costs.
+// times for one input.
 //
-// Deflating 15 MB for every input would be slow: the zero middle of the block is
+// Deflating 15 MB for every answer would be slow: the zero middle of the block is
 // compressed once, as raw deflate blocks that end on a full flush, and spliced between
-// the input's own pieces; the zlib trailer's Adler-32 is combined from the pieces'.
+// the answer's own pieces; the zlib trailer's Adler-32 is combined from the pieces'.
 
 #include "fuzzInput.h"
 #include "kqLocalJobList.h"
@@ -41,6 +47,32 @@ constexpr size_t entriesSize = givenEntries * sizeof(kqJ::_JobMinInfo);
 constexpr size_t tailAt = offsetof(_JobListAnswer, jobCount);
 constexpr size_t tailSize = sizeof(_JobListAnswer) - tailAt;
 constexpr size_t zeroSize = tailAt - leadSize - entriesSize;
+constexpr int maxRecords = 4;
+constexpr int maxAnswers = 3;
+
+#pragma pack(push, 1)
+// One answer, as the input describes it.
+struct AnswerPlan {
+    // What the stream gets wrong; with streamCut, the high four bits plus one are the bytes cut.
+    enum Fault : uint8_t { wrongCheckValue = 1, streamCut = 2, byteAfterStream = 4, faultBits = 7 };
+
+    uint8_t faults;
+    int8_t sizeOff;  // the size the header announces minus the size sent
+    qint16 count;    // entries listed: the given ones, then zeros
+    qint16 jobCount;
+    uint8_t dataClass;
+    uint8_t recordsSent;  // records behind the block: recordsSent % (maxRecords + 1)
+    uint8_t entryJobs[givenEntries];    // each given entry's job ID
+    uint8_t entryStatus[givenEntries];  // and status flags
+    uint8_t recordJobs[maxRecords];     // each record's job ID
+    // Over the block's head, its given entries, its tail or the records.
+    FuzzPatch patches[4];
+
+    int records() const { return recordsSent % (maxRecords + 1); }
+    size_t bytesCut() const { return faults & streamCut ? 1 + (faults >> 4) : 0; }
+};
+#pragma pack(pop)
+static_assert(sizeof(AnswerPlan) == 64);
 
 struct Piece {
     std::vector<char> deflated;
@@ -74,17 +106,134 @@ const Piece& zeroMiddle() {
     return piece;
 }
 
+template <class Record>
+QByteArray bytesOf(const Record& record) {
+    return QByteArray(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+// Bytes of one record of a data class; classes without records have none.
+size_t blockSize(uint8_t dataClass) {
+    switch (dataClass) {
+    case _JobList::jlBasic: return sizeof(kqJ::_JobBasics);
+    case _JobList::jlSend: return sizeof(kqJ::_JobSend);
+    default: return 0;
+    }
+}
+
+// ---- The answer's bytes
+
+constexpr qint64 serverSeconds = 1765000000;
+
+_kqTime timeAt(qint64 seconds) {
+    _kqTime time;
+    time.setSeconds(seconds);
+    return time;
+}
+
+kqJ::_JobMinInfo entryOf(uint8_t job, uint8_t status, int position) {
+    kqJ::_JobMinInfo entry;
+    entry.ID = job;
+    entry.carriedTime = timeAt(serverSeconds - job);
+    entry.queueIDAtServer = position;
+    entry.statusFlags = status;
+    entry.userName = _kqString<25>(QStringLiteral("user%1").arg(job % 3));
+    entry.companyProjectName = _kqString<50>(QStringLiteral("project%1").arg(job % 2));
+    entry.rendererName = _kqString<25>(QStringLiteral("renderer"));
+    return entry;
+}
+
+// A new job's record of the data class (its basics for the classes without records), as a
+// server sends it: the defaults, the job's ID and its scene and images. The scene's version
+// is the answer's place in the input, so that each answer brings a job's record changed.
+QByteArray recordOf(uint8_t job, uint8_t dataClass, int answer) {
+    const auto send = kqJ::_JobSend::create();
+    send->basics.ID = job;
+    send->basics.sceneName =
+        _kqString<500>(QStringLiteral("scenes/shot%1_v%2.lws").arg(job).arg(answer + 1));
+    send->basics.imageDir = _kqString<500>(QStringLiteral("images/shot%1").arg(job));
+    send->basics.imageFileName = _kqString<250>(QStringLiteral("shot%1_").arg(job));
+    return dataClass == _JobList::jlSend ? bytesOf(*send) : bytesOf(send->basics);
+}
+
+// The block's bytes before its zero middle (head and given entries) and after it (tail and
+// records), as the plan makes them.
+struct AnswerBytes {
+    QByteArray front, back;
+
+    std::span<char> lead() { return {front.data(), leadSize}; }
+    std::span<char> entries() { return {front.data() + leadSize, entriesSize}; }
+    std::span<char> tail() { return {back.data(), tailSize}; }
+    std::span<char> records() { return {back.data() + tailSize, size_t(back.size()) - tailSize}; }
+    uint8_t dataClass() const { return uint8_t(back[offsetof(_JobListAnswer, dataClass) - tailAt]); }
+};
+
+template <class Field>
+void put(QByteArray& bytes, size_t offset, const Field& value) {
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+AnswerBytes answerOf(const AnswerPlan& plan, int answer) {
+    AnswerBytes bytes;
+    bytes.front = QByteArray(qsizetype(leadSize + entriesSize), '\0');
+    put(bytes.front, offsetof(_JobListAnswer, version), _JobListAnswer::versionWord);
+    put(bytes.front, offsetof(_JobListAnswer, serverTime), timeAt(serverSeconds));
+    put(bytes.front, offsetof(_JobListAnswer, count), plan.count);
+    for (size_t i = 0; i < givenEntries; ++i) {
+        const kqJ::_JobMinInfo entry = entryOf(plan.entryJobs[i], plan.entryStatus[i], int(i));
+        put(bytes.front, leadSize + i * sizeof entry, entry);
+    }
+    bytes.back = QByteArray(qsizetype(tailSize), '\0');
+    put(bytes.back, 0, plan.jobCount);
+    put(bytes.back, offsetof(_JobListAnswer, dataClass) - tailAt, plan.dataClass);
+    for (int i = 0; i < plan.records(); ++i) bytes.back += recordOf(plan.recordJobs[i], plan.dataClass, answer);
+    for (const FuzzPatch& patch : plan.patches)
+        patch.applyTo({bytes.lead(), bytes.entries(), bytes.tail(), bytes.records()});
+    return bytes;
+}
+
+// The zlib stream of the answer, with the faults the plan asks for.
+void streamOf(const AnswerBytes& bytes, const AnswerPlan& plan, _KQ_DataBuffer& buffer) {
+    const Piece first = rawDeflate(bytes.front.constData(), size_t(bytes.front.size()), false);
+    const Piece& middle = zeroMiddle();
+    const Piece last = rawDeflate(bytes.back.constData(), size_t(bytes.back.size()), true);
+    uLong adler = adler32_combine(first.adler, middle.adler, z_off_t(middle.length));
+    adler = adler32_combine(adler, last.adler, z_off_t(last.length));
+    if (plan.faults & AnswerPlan::wrongCheckValue) adler ^= 1;
+
+    QByteArray stream("\x78\x01", 2);
+    for (const Piece* piece : {&first, &middle, &last})
+        stream.append(piece->deflated.data(), qsizetype(piece->deflated.size()));
+    for (const int shift : {24, 16, 8, 0}) stream.append(char(adler >> shift));
+    stream.chop(qsizetype(plan.bytesCut()));
+    if (plan.faults & AnswerPlan::byteAfterStream) stream.append('\0');
+    buffer.append(stream.constData(), int(stream.size()));
+}
+
+// The size of the block and records sent, which a sound header announces.
+uint32_t sizeSent(const AnswerBytes& bytes) { return uint32_t(tailAt + size_t(bytes.back.size())); }
+
+// Whether the list must take the answer: read from the bytes sent, its version is the
+// list's, its counts are not negative and make the size sent, which the header announces,
+// and its stream is whole and right.
+bool wellFormed(const AnswerBytes& bytes, const AnswerPlan& plan) {
+    const char* const front = bytes.front.constData();
+    const qint16 count = kqFieldAt<qint16>(front, offsetof(_JobListAnswer, count));
+    const qint16 jobCount = kqFieldAt<qint16>(bytes.back.constData(), 0);
+    if (kqFieldAt<quint16>(front, offsetof(_JobListAnswer, version)) != _JobListAnswer::versionWord || count < 0 ||
+        jobCount < 0)
+        return false;
+    const size_t counted = sizeof(_JobListAnswer) + size_t(jobCount) * blockSize(bytes.dataClass());
+    return counted == sizeSent(bytes) && plan.sizeOff == 0 && (plan.faults & AnswerPlan::faultBits) == 0;
+}
+
+// ---- What the list shows
+
 // What the list holds of a job beyond its entry: its kind and the bytes of its record.
 struct Held {
     int kind = _JobList::dkNotHeld;
     QByteArray record;
     bool operator==(const Held&) const = default;
 };
-
-template <class Record>
-QByteArray bytesOf(const Record& record) {
-    return QByteArray(reinterpret_cast<const char*>(&record), sizeof record);
-}
 
 Held heldOf(_JobList& list, quint64 id) {
     const int kind = list.getJobDataType(id);
@@ -94,7 +243,7 @@ Held heldOf(_JobList& list, quint64 id) {
 }
 
 // Everything a script can read of the list: its generation and server time, its entries in
-// queue order (by their check value: up to 9.7 MB, copied for every input, would cost more
+// queue order (by their check value: up to 9.7 MB, copied for every answer, would cost more
 // than the answer), the positions its filter shows, and what it holds of each listed job.
 struct Shown {
     uint64_t generation = 0;
@@ -125,7 +274,7 @@ Shown shownOf(_JobList& list) {
 
 // A record as the list keeps what an answer brought: texts inside their capacities; basics
 // with what a full record reset to a new job's defaults would show beyond them.
-QByteArray settled(const uint8_t* bytes, uint8_t dataClass) {
+QByteArray settled(const char* bytes, uint8_t dataClass) {
     if (dataClass == _JobList::jlSend) {
         const auto send = kqJ::_JobSend::create();
         std::memcpy(static_cast<void*>(send.get()), bytes, sizeof *send);
@@ -140,23 +289,27 @@ QByteArray settled(const uint8_t* bytes, uint8_t dataClass) {
     return bytesOf(*basics);
 }
 
-// What a script must read after the list took the answer, from what was sent and what it
-// showed before: the entries sent (the given ones, then zeros), texts clamped; the server
-// time sent; the entries whose status has a bit of the filter's (all of them, no texts); and
-// for each listed job the last record the answer brought of it, else what it held before.
-Shown expectedAfter(const Shown& before, std::span<const char> front, qint16 count, uint8_t dataClass,
-                    std::span<const uint8_t> records, size_t block) {
+// What a script must read after the list took the sound answer, from what was sent and
+// what it showed before: the entries sent (the given ones, then zeros), texts clamped; the
+// server time sent; the entries whose status has a bit of the filter's (all of them, no
+// texts); and for each listed job the last record the answer brought of it, else what it
+// held before.
+Shown expectedAfter(const Shown& before, AnswerBytes& bytes) {
+    const char* const front = bytes.front.constData();
+    const uint8_t dataClass = bytes.dataClass();
+    const size_t block = blockSize(dataClass);
     Shown expected;
     expected.generation = before.generation + 1;
-    expected.serverTime = kqFieldAt<_kqTime>(front.data(), offsetof(_JobListAnswer, serverTime)).seconds;
-    std::map<quint64, const uint8_t*> lastRecords;
+    expected.serverTime = kqFieldAt<_kqTime>(front, offsetof(_JobListAnswer, serverTime)).seconds;
+    std::map<quint64, const char*> lastRecords;
+    const std::span<char> records = bytes.records();
     for (size_t at = 0; block && at + block <= records.size(); at += block)
         lastRecords[kqFieldAt<quint64>(records.data() + at, offsetof(kqJ::_JobBasics, ID))] = records.data() + at;
+    const int count = kqFieldAt<qint16>(front, offsetof(_JobListAnswer, count));
     for (int i = 0; i < count; ++i) {
         kqJ::_JobMinInfo entry;
-        std::memset(static_cast<void*>(&entry), 0, sizeof entry);
         if (size_t(i) < givenEntries)
-            std::memcpy(static_cast<void*>(&entry), front.data() + leadSize + size_t(i) * sizeof entry, sizeof entry);
+            std::memcpy(static_cast<void*>(&entry), front + leadSize + size_t(i) * sizeof entry, sizeof entry);
         entry.clampLengths();
         expected.entries = crc32(expected.entries, reinterpret_cast<const Bytef*>(&entry), sizeof entry);
         if (entry.statusFlags != 0) expected.filtered.push_back(i);
@@ -172,49 +325,31 @@ Shown expectedAfter(const Shown& before, std::span<const char> front, qint16 cou
     return expected;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static _JobList list;
-    // The block's bytes before and after its zero middle.
-    std::vector<char> front(leadSize + entriesSize), back(tailSize);
-    FuzzInput input(data, size);
-    input.fill(front.data(), leadSize);
-    input.fill(back.data(), tailSize);
-    input.fill(front.data() + leadSize, entriesSize);
-    const std::span<const uint8_t> records = input.rest();
-    back.insert(back.end(), records.begin(), records.end());
-
-    const Piece first = rawDeflate(front.data(), front.size(), false);
-    const Piece& middle = zeroMiddle();
-    const Piece last = rawDeflate(back.data(), back.size(), true);
-    uLong adler = adler32_combine(first.adler, middle.adler, z_off_t(middle.length));
-    adler = adler32_combine(adler, last.adler, z_off_t(last.length));
-
+// Offers the planned answer, the input's answer-th, to the list and checks what it shows after.
+void offer(_JobList& list, const AnswerPlan& plan, int answer) {
+    AnswerBytes bytes = answerOf(plan, answer);
     _KQ_DataBuffer buffer;
-    const unsigned char zlibHeader[2] = {0x78, 0x01};
-    buffer.append(zlibHeader, 2);
-    for (const Piece* piece : {&first, &middle, &last})
-        buffer.append(piece->deflated.data(), int(piece->deflated.size()));
-    const unsigned char trailer[4] = {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)};
-    buffer.append(trailer, 4);
-
-    const qint16 jobCount = kqFieldAt<qint16>(back.data(), 0);
-    const uint8_t dataClass = uint8_t(back[offsetof(_JobListAnswer, dataClass) - tailAt]);
-    const size_t block = dataClass == _JobList::jlBasic  ? sizeof(kqJ::_JobBasics)
-                         : dataClass == _JobList::jlSend ? sizeof(kqJ::_JobSend)
-                                                         : 0;
-    const auto announced = uint32_t(sizeof(_JobListAnswer) + size_t(std::max<int>(jobCount, 0)) * block);
+    streamOf(bytes, plan, buffer);
 
     _kqString<50> text;
     QString error;
     const Shown before = shownOf(list);
-    if (!list.jobListReturn(buffer, announced, text, error)) {
+    const bool taken = list.jobListReturn(buffer, sizeSent(bytes) + uint32_t(int32_t(plan.sizeOff)), text, error);
+    if (taken != wellFormed(bytes, plan)) std::abort();
+    if (!taken) {
         if (!(shownOf(list) == before) || error.isEmpty()) std::abort();
-    } else {
-        const qint16 count = kqFieldAt<qint16>(front.data(), offsetof(_JobListAnswer, count));
-        if (!(shownOf(list) == expectedAfter(before, front, count, dataClass, records, block))) std::abort();
+        return;
     }
+    if (!(shownOf(list) == expectedAfter(before, bytes))) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    _JobList list;
+    FuzzInput input(data, size);
+    for (int answers = 0; answers < maxAnswers && (answers == 0 || input.left() > 0); ++answers)
+        offer(list, input.next<AnswerPlan>(), answers);
     // Everything the views would show stays inside the list.
     qsizetype shown = 0;
     for (int i = 0; i < list.getMaxJobsFiltered(); ++i) {

@@ -1,7 +1,8 @@
 // The server statistics reader over blocks of arbitrary entries: the input's thirds
 // become the first day, month and year entries, the rest of the block is zero, and the
-// file carries the block's correct CRC-32, so every input reaches the repair. After
-// it, no entry holds an old counter and no month or year entry a shifted figure.
+// file carries the block's correct CRC-32, so that the input reaches the repair. After
+// it, no entry holds an old counter and no month or year entry a shifted figure. An input
+// one byte longer than its thirds carries a wrong CRC-32, and the file is refused.
 
 #include "fuzzFile.h"
 #include "kqServerStats.h"
@@ -35,12 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(block + offsetof(_kqsStatsSaveData, days), data, third);
     std::memcpy(block + offsetof(_kqsStatsSaveData, months), data + third, third);
     std::memcpy(block + offsetof(_kqsStatsSaveData, years), data + 2 * third, third);
-    const uint32_t crc = uint32_t(crc32(0, block, uInt(sizeof(_kqsStatsSaveData))));
+    const bool wrongCrc = size % 3 == 1;
+    const uint32_t crc = uint32_t(crc32(0, block, uInt(sizeof(_kqsStatsSaveData)))) ^ (wrongCrc ? 1 : 0);
     std::memcpy(image.get(), &crc, sizeof crc);
     if (!file.write(image.get(), _kqsStatsSaveDataLS::fileSize)) return 0;
 
-    static auto stats = std::make_unique<_kqsStatsSaveDataLS>();
-    if (!stats->loadFromFile(file.qPath()) || !stats->errorText.isEmpty() || stats->loadMark != 0 ||
+    const auto stats = std::make_unique<_kqsStatsSaveDataLS>();
+    const bool loaded = stats->loadFromFile(file.qPath());
+    if (wrongCrc) {
+        if (loaded || stats->errorText.isEmpty()) std::abort();
+        return 0;
+    }
+    if (!loaded || !stats->errorText.isEmpty() || stats->loadMark != 0 ||
         !repaired(stats->days, false) || !repaired(stats->months, true) || !repaired(stats->years, true))
         std::abort();
     return 0;

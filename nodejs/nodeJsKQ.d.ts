@@ -572,7 +572,7 @@ declare namespace nodeJsKQ {
     };
   }
 
-  /** A connection to the farm server: every method that fetches or changes something is one request, which blocks until the answer or its time-out. From the exports `createTCP` and `_kqTCP`. */
+  /** A connection to the farm server: every method that fetches or changes something is one request, which blocks until the answer or its time-out: at most about 50 s, as connecting, writing the request and each of the answer's three reads (75 header bytes, the other 139, its data) have 10 s each, and about 65 s when the data passes 1 MiB, whose read then goes on for up to 25 s. From the exports `createTCP` and `_kqTCP`. */
   interface TCP {
     /** why the last request failed; undefined after a success */
     errorMessage(): string | undefined;

@@ -324,7 +324,7 @@ module.exports = {
       },
     },
     TCP: {
-      summary: 'a connection to the farm server: every method that fetches or changes something is one request, which blocks until the answer or its time-out',
+      summary: 'a connection to the farm server: every method that fetches or changes something is one request, which blocks until the answer or its time-out: at most about 50 s, as connecting, writing the request and each of the answer\'s three reads (75 header bytes, the other 139, its data) have 10 s each, and about 65 s when the data passes 1 MiB, whose read then goes on for up to 25 s',
       obtain: 'the exports `createTCP` and `_kqTCP`',
       methods: {
         errorMessage: { sig: '(): string | undefined', text: 'why the last request failed; undefined after a success' },

@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Writes the seeds of the answer and job-list fuzz targets (fuzz/corpus/answer/,
+fuzz/corpus/joblist/): each input is a plan, packed as the target's AnswerPlan, and one
+seed stands for each way an answer is read, taken or refused.
+
+Usage: fuzz/makeNetworkSeeds.py   (replaces the seeds of both targets)
+"""
+
+import pathlib
+import shutil
+import struct
+
+CORPUS = pathlib.Path(__file__).resolve().parent / "corpus"
+
+
+def patch(area=0, offset=0, data=b""):
+    """A FuzzPatch: up to four bytes at an offset of an area (the target names its areas)."""
+    assert len(data) <= 4 and offset < 1 << 30
+    return struct.pack("<IB4s", area << 30 | offset, len(data), data)
+
+
+def patches(count, given):
+    return b"".join(given) + patch() * (count - len(given))
+
+
+def u16(value):
+    return struct.pack("<H", value)
+
+
+# ---- The answer target: AnswerPlan of fuzz/answerFuzzer.cpp, then the data block's bytes.
+
+STATUS_CODE, EXACT_TARGET, SMALL_TARGET, WORK_BUFFER, GLOBAL_INFO = range(5)
+PASSWORD = 0x80
+COMPRESSED, SCRAMBLED = 1, 2
+INPUT_BYTES, GLOBAL_INFO_RECORD = 0, 1
+DT_CLIENT_MULTI, DT_STATUS_ID, DT_USER_LIST, DT_GLOBAL_INFO, DT_JOB_LIST = 2, 10, 21, 24, 26
+
+# Offsets in the global-information record (KQ_DataTypes/records/kqGlobalInfo.h).
+LISTS_AT, LIST_SIZE, LIST_ENTRY_SIZE, LIST_NAME_AT = 40, 17408, 116, 8
+BLOCK_AT, BLOCK_ENTRY_SIZE, BLOCK_TEXT_AT = 53864, 196, (0, 56)
+
+
+def answer(request, data_type, data=b"", encoding=0, content=INPUT_BYTES, length_off=0, crc_off=0,
+           adler_off=0, size_raw_off=0, size_wire_off=0, cut=0, header=(), data_patches=()):
+    plan = struct.pack("<BBBBhBBbbH", request, encoding, data_type, content, length_off, crc_off, adler_off,
+                       size_raw_off, size_wire_off, cut)
+    return plan + patches(2, header) + patches(4, data_patches) + data
+
+
+TEXT = b"The farm's answer, long enough to travel compressed. " * 6
+
+ANSWER_SEEDS = {
+    "status_success": answer(STATUS_CODE, DT_STATUS_ID, bytes([1, 0, 0, 0, 0, 0])),
+    "status_refused": answer(STATUS_CODE, DT_STATUS_ID, bytes([11, 0, 0, 0, 0, 0])),
+    "status_partly": answer(STATUS_CODE, DT_STATUS_ID, bytes([14, 0, 3, 0, 2, 0])),
+    "status_scrambled": answer(STATUS_CODE | PASSWORD, DT_STATUS_ID, bytes([12, 0, 0, 0, 0, 0]), SCRAMBLED),
+    "no_data": answer(EXACT_TARGET, DT_USER_LIST, encoding=COMPRESSED),
+    "raw_plain": answer(EXACT_TARGET, DT_USER_LIST, b"thirty bytes of plain data...."),
+    "raw_compressed": answer(EXACT_TARGET | PASSWORD, DT_USER_LIST, TEXT, COMPRESSED | SCRAMBLED),
+    "raw_size_off": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, size_raw_off=-1),
+    "raw_cut_short": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, cut=9),
+    "raw_stream_patched": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, data_patches=[patch(3, 20, b"\xff")]),
+    "small_target": answer(SMALL_TARGET, DT_CLIENT_MULTI, TEXT[:24]),
+    "work_buffer": answer(WORK_BUFFER | PASSWORD, DT_JOB_LIST, TEXT, COMPRESSED | SCRAMBLED),
+    "work_buffer_wrong_crc": answer(WORK_BUFFER, DT_JOB_LIST, TEXT, COMPRESSED, crc_off=1),
+    "header_cut": answer(EXACT_TARGET, DT_USER_LIST, TEXT[:20], cut=140),
+    "header_older_version": answer(EXACT_TARGET, DT_USER_LIST, TEXT[:20], header=[patch(0, 0, u16(0x0D05))]),
+    "global_info": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD),
+    "global_info_scrambled": answer(GLOBAL_INFO | PASSWORD, DT_GLOBAL_INFO, encoding=COMPRESSED | SCRAMBLED,
+                                    content=GLOBAL_INFO_RECORD),
+    # Texts of their full capacity, at the first and last places each kind of text takes.
+    "global_info_full_texts": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
+                                     data_patches=[
+                                         patch(0, LISTS_AT + LIST_NAME_AT, u16(50)),
+                                         patch(0, LISTS_AT + 2 * LIST_SIZE + 149 * LIST_ENTRY_SIZE + LIST_NAME_AT,
+                                               u16(50)),
+                                         patch(0, BLOCK_AT + BLOCK_TEXT_AT[0], u16(25)),
+                                         patch(0, BLOCK_AT + 99 * BLOCK_ENTRY_SIZE + BLOCK_TEXT_AT[1], u16(25)),
+                                     ]),
+    "global_info_wrong_crc": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
+                                    crc_off=0x20),
+    "global_info_wrong_check_value": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED,
+                                            content=GLOBAL_INFO_RECORD, adler_off=1),
+    "global_info_other_version": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
+                                        data_patches=[patch(0, 0, u16(0xC502))]),
+    "global_info_short": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
+                                length_off=-1),
+    "global_info_as_status": answer(GLOBAL_INFO, DT_STATUS_ID, bytes([1, 0, 0, 0, 0, 0])),
+}
+
+# ---- The job-list target: up to three AnswerPlans of fuzz/jobListFuzzer.cpp.
+
+WRONG_CHECK_VALUE, STREAM_CUT, BYTE_AFTER_STREAM = 1, 2, 4
+MIN_INFO, BASICS, NO_CLIENT_DATA, SEND = 0, 1, 2, 3
+LEAD, ENTRIES, TAIL, RECORDS = range(4)
+# Where the user, project and renderer texts of an entry start, and their capacities.
+ENTRY_TEXTS = ((22, 25), (78, 50), (184, 25))
+SEND_SIZE = 77468
+
+
+def job_list(count=8, jobs=range(1, 9), status=(1, 2, 4, 8, 16, 1, 2, 1), data_class=MIN_INFO, records=(),
+             job_count=None, faults=0, size_off=0, given=()):
+    jobs, records = list(jobs), list(records)
+    assert len(jobs) <= 8 and len(records) <= 4
+    return struct.pack("<BbhhBB8s8s4s", faults, size_off, count, len(records) if job_count is None else job_count,
+                       data_class, len(records), bytes(jobs), bytes(status), bytes(records)) + patches(4, given)
+
+
+HOLDING = job_list(data_class=BASICS, records=[1, 2])
+
+JOB_LIST_SEEDS = {
+    "min_info_only": job_list(),
+    "no_jobs": job_list(count=0, jobs=[]),
+    "basics": HOLDING,
+    "send": job_list(data_class=SEND, records=[3, 1]),
+    "no_client_data": job_list(data_class=NO_CLIENT_DATA),
+    "many_entries_of_one_held_job": job_list(count=3000, jobs=[0, 0, 5], data_class=BASICS, records=[0]),
+    "same_job_twice": job_list(data_class=SEND, records=[2, 2]),
+    "record_of_unlisted_job": job_list(count=2, data_class=BASICS, records=[7, 40]),
+    # The first entry's texts of their full capacity, and the record's last byte set.
+    "full_texts": job_list(data_class=SEND, records=[1], given=[
+        patch(ENTRIES, at, u16(capacity)) for at, capacity in ENTRY_TEXTS
+    ] + [patch(RECORDS, SEND_SIZE - 1, b"\x7f")]),
+    # A list that holds records, then answers that change it.
+    "update": HOLDING + job_list(count=5, jobs=[2, 5, 6, 7, 8], data_class=BASICS, records=[2, 5])
+    + job_list(count=3, jobs=[5, 6, 2], data_class=SEND, records=[6, 2]),
+    # A list that holds records, then an update it must refuse whole, one for each check.
+    "refused_check_value": HOLDING + job_list(data_class=BASICS, records=[2, 1], faults=WRONG_CHECK_VALUE),
+    "refused_announced_size": HOLDING + job_list(data_class=BASICS, records=[2], size_off=1),
+    "refused_counted_size": HOLDING + job_list(data_class=BASICS, records=[1, 2], job_count=3),
+    "refused_stream_cut": HOLDING + job_list(data_class=BASICS, records=[1], faults=STREAM_CUT | 0x30),
+    "refused_byte_after_stream": HOLDING + job_list(data_class=BASICS, records=[2], faults=BYTE_AFTER_STREAM),
+    "refused_version": HOLDING + job_list(given=[patch(LEAD, 0, u16(0xC705))]),
+    "refused_count": HOLDING + job_list(count=-1),
+    "refused_job_count": HOLDING + job_list(data_class=BASICS, records=[], job_count=-2),
+}
+
+
+def write(name, seeds):
+    folder = CORPUS / name
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    for seed, data in seeds.items():
+        (folder / seed).write_bytes(data)
+
+
+if __name__ == "__main__":
+    write("answer", ANSWER_SEEDS)
+    write("joblist", JOB_LIST_SEEDS)
