@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <type_traits>
 #include <unistd.h>
@@ -28,6 +30,9 @@ constexpr long pollInterval = 250;  // ms
 // How long a dropped control connection is read for the reply that says why a store
 // failed.
 constexpr qint64 lastWordsWait = 500;  // ms
+// How long a data connection that is closed with bytes still to send is kept while they
+// do not move (see finishSending).
+constexpr qint64 stillWhileSending = 3000;  // ms
 // The reply of a server whose data connection's TLS failed (vsftpd: "522 SSL connection
 // failed: session reuse required").
 constexpr int replyTlsDataRefused = 522;
@@ -738,11 +743,40 @@ int _kqFtpSession::closeSocketCallback(void* pointer, int socket) {
         session->droppedSocket = CURL_SOCKET_BAD;
     } else {
         if (socket == session->controlSocket) session->controlSocket = CURL_SOCKET_BAD;
+        const bool control = session->isControlSocket(socket);
         // Under TLS the socket holds records that only libcurl's TLS layer reads.
-        if (session->readsLastWords && !session->isEncrypted() && session->isControlSocket(socket))
-            session->readLastWords(socket);
+        if (control && session->readsLastWords && !session->isEncrypted()) session->readLastWords(socket);
+        if (!control) session->finishSending(socket);
     }
     return ::close(socket);
+}
+
+void _kqFtpSession::finishSending(int socket) {
+    int unsent = 0;
+    if (ioctl(socket, SIOCOUTQ, &unsent) != 0 || unsent <= 0) return;
+    // Its end goes after what it holds, and what the server sends is read (and dropped)
+    // until it closes too: while the bytes move, up to an end request.
+    ::shutdown(socket, SHUT_WR);
+    QElapsedTimer still;
+    still.start();
+    qsizetype read = 0;
+    char buffer[512];
+    while (read < maxReplyBytes && !stopsNow()) {
+        pollfd ready{socket, POLLIN, 0};
+        if (poll(&ready, 1, int(pollInterval)) > 0) {
+            const ssize_t got = recv(socket, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return;  // the server closed it
+            read += qMax(got, ssize_t(0));
+        }
+        int left = 0;
+        if (ioctl(socket, SIOCOUTQ, &left) != 0) return;
+        if (left < unsent) {
+            unsent = left;
+            still.restart();
+        } else if (still.hasExpired(stillWhileSending)) {
+            return;
+        }
+    }
 }
 
 bool _kqFtpSession::isControlSocket(int socket) const {

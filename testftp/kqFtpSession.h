@@ -305,6 +305,13 @@ private:
     // as at a quota) is read first for the reply that says why, unless it is encrypted.
     static int closeSocketCallback(void* session, int socket);
     bool isControlSocket(int socket) const;
+    // A data connection that libcurl closes with bytes it has not sent yet (it closes an
+    // upload's as soon as the system took them) is closed only once the server has them:
+    // a closed socket that receives anything is reset by the system, and what it still
+    // held is lost. Under TLS 1.3 the server sends its session tickets after libcurl's
+    // side of the handshake ended, and may send them after a fast upload was closed
+    // (vsftpd then ends the store with "426 Failure reading network stream").
+    void finishSending(int socket);
     void readLastWords(int socket);
     static int debugCallback(CURL* handle, int type, char* data, size_t size, void* session);
     // Logs bytes sent or received (a line of the protocol trace, a received block) after

@@ -267,15 +267,28 @@ TEST_F(FtpSecure, PyftpdlibGetsThePasswordEncryptedAndVerifiedOrNotAtAll) {
     passwordGoesEncryptedToAVerifiedServerOrNowhere(*this, start, QString::fromLatin1(FtpTestServer::user));
 }
 
-// vsftpd, anonymous: it logs each login with its password.
+// vsftpd, anonymous, offering TLS as `tls` says with `certificate`, speaking TLS `version`
+// alone: it logs each login with its password.
 class VsftpdServer : public MatrixServer {
 public:
-    VsftpdServer(const QString& root, const DebianFtpServer::Anonymous& anonymous, const QStringList& settings)
-        : server(root, anonymous, settings) {}
+    VsftpdServer(const QString& root, const QString& writable, const QString& logFile,
+                 const TestCertificates::Server& certificate, Tls tls, const QString& version)
+        : server(root, DebianFtpServer::Anonymous{writable, logFile, version}, settings(certificate, tls)) {}
     bool isListening() const override { return server.isListening(); }
     int port() const override { return server.serverPort(); }
     bool passwordReached() const override { return server.log().contains(QStringLiteral("OK LOGIN")); }
     DebianFtpServer server;
+
+private:
+    static QStringList settings(const TestCertificates::Server& certificate, Tls tls) {
+        QStringList lines{QStringLiteral("ssl_enable=YES"), QStringLiteral("allow_anon_ssl=YES"),
+                          QStringLiteral("rsa_cert_file=") + certificate.certificate,
+                          QStringLiteral("rsa_private_key_file=") + certificate.key};
+        if (tls == Tls::required)
+            lines << QStringLiteral("force_anon_logins_ssl=YES") << QStringLiteral("force_anon_data_ssl=YES");
+        if (tls == Tls::implicit) lines << QStringLiteral("implicit_ssl=YES");
+        return lines;
+    }
 };
 
 // vsftpd refuses libcurl's data connections under TLS 1.3 now and then ("522 SSL connection
@@ -287,13 +300,7 @@ TEST_F(FtpSecure, VsftpdGetsThePasswordEncryptedAndVerifiedOrNotAtAll) {
     const auto start = [&](const TestCertificates::Server& certificate, Tls tls,
                            const QString& version) -> std::unique_ptr<MatrixServer> {
         const QString logFile = temporary.filePath(QStringLiteral("vsftpd-%1.log").arg(++started));
-        QStringList settings{QStringLiteral("ssl_enable=YES"), QStringLiteral("allow_anon_ssl=YES"),
-                             QStringLiteral("rsa_cert_file=") + certificate.certificate,
-                             QStringLiteral("rsa_private_key_file=") + certificate.key};
-        if (tls == Tls::required)
-            settings << QStringLiteral("force_anon_logins_ssl=YES") << QStringLiteral("force_anon_data_ssl=YES");
-        if (tls == Tls::implicit) settings << QStringLiteral("implicit_ssl=YES");
-        auto server = std::make_unique<VsftpdServer>(remote, DebianFtpServer::Anonymous{site, logFile, version}, settings);
+        auto server = std::make_unique<VsftpdServer>(remote, site, logFile, certificate, tls, version);
         if (server->server.cannotRunHere()) {
             skipped = server->server.whyNotListening();
             return nullptr;
@@ -303,6 +310,61 @@ TEST_F(FtpSecure, VsftpdGetsThePasswordEncryptedAndVerifiedOrNotAtAll) {
     };
     passwordGoesEncryptedToAVerifiedServerOrNowhere(*this, start, QString::fromLatin1(DebianFtpServer::anonymousUser));
     if (!skipped.isEmpty()) GTEST_SKIP() << skipped.toStdString();
+}
+
+// vsftpd speaking TLS 1.3 alone refuses libcurl's data connections now and then, also after
+// the first bytes of an upload went (a page of 2 MB): run after run with changes, over
+// ftp:// (its answer to AUTH TLS as it is, or made 334 by a relay) and ftps://, every
+// upload lands in its run, and nothing of the login goes in clear.
+TEST_F(FtpSecure, ATls13OnlyVsftpdTakesEveryUploadInItsRun) {
+    const struct {
+        const char* name;
+        Tls tls;
+        const char* authReply;  // the relay's, null for none
+    } cases[] = {
+        {"ftp://", Tls::offered, nullptr},
+        {"ftp://, AUTH TLS answered 334", Tls::offered, "334"},
+        {"ftps://", Tls::implicit, nullptr},
+    };
+    constexpr int runs = 6;
+    constexpr int bigPage = 2 << 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSite(2);
+        QFile::remove(captureFile);
+        const VsftpdServer server(remote, site, temporary.filePath(QStringLiteral("vsftpd.log")), certificates.trusted,
+                                  c.tls, QStringLiteral("1.3"));
+        if (server.server.cannotRunHere()) GTEST_SKIP() << server.server.whyNotListening().toStdString();
+        ASSERT_TRUE(server.isListening()) << server.server.whyNotListening().toStdString();
+        QStringList relayOptions;
+        if (c.authReply) relayOptions << QStringLiteral("--auth-reply") << QLatin1StringView(c.authReply);
+        const CapturedServer relay(captureFile, server.port(), relayOptions);
+        ASSERT_TRUE(relay.server().isListening());
+        _kqFtpSettings settings = settingsThrough(relay, c.tls == Tls::implicit ? "ftps://" : "");
+        settings.fUser = QString::fromLatin1(DebianFtpServer::anonymousUser);
+        for (int round = 1; round <= runs; ++round) {
+            SCOPED_TRACE(round);
+            // A size of its own each round: a change of the same size within the clock
+            // margin would not be seen.
+            const QByteArray mark = "round " + QByteArray::number(round) + QByteArray(round, '.');
+            writeTreeFile(local, QStringLiteral("job1/big.htm"), QByteArray(bigPage + round, 'a' + char(round)));
+            writeTreeFile(local, QStringLiteral("index.htm"), "top page, " + mark);
+            writeTreeFile(local, QStringLiteral("job2/index.htm"), "job page 2, " + mark);
+            writeTreeFile(local, QStringLiteral("job2/new%1.htm").arg(round), mark);
+            MirrorRun run;
+            run.run(settings, false);
+            ASSERT_EQ(run.results.size(), 1);
+            EXPECT_EQ(run.results.first().endedAtStep, -1) << run.allText().toStdString();
+            EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+            EXPECT_EQ(readTreeWithoutProbe(site), readTreeWithoutProbe(local)) << run.allText().toStdString();
+            EXPECT_FALSE(run.logged(QStringLiteral("space"))) << run.allText().toStdString();
+            EXPECT_FALSE(run.logged(QStringLiteral("unencrypted")));
+        }
+        const QByteArray sent = relay.sent();
+        EXPECT_FALSE(sent.contains(password));
+        EXPECT_FALSE(sent.contains("USER ")) << sent.left(40).toStdString();
+        EXPECT_TRUE(server.passwordReached());
+    }
 }
 
 // A server that refuses AUTH TLS gets the login in clear, said once; a machine in the
