@@ -264,10 +264,11 @@ private:
     // one that goes on evenWhenEnding, or its grace has passed.
     bool stopsNow();
     // vsftpd wants every data connection to take up the control connection's TLS session
-    // (its default require_ssl_reuse). Under TLS 1.3 it takes each session once, and
-    // libcurl hands an upload's data connection the one the connection before used (it
-    // never reads the new one a data connection it only writes to is sent): "522 SSL
-    // connection failed: session reuse required", and vsftpd ends the control connection.
+    // (its default require_ssl_reuse) and refuses one that does not: "522 SSL connection
+    // failed: session reuse required", and it ends the control connection. The session
+    // is gone from its cache once a connection that took it up ended without TLS's close
+    // (OpenSSL drops it): a data connection the system reset (see finishSending) cost
+    // the next one its session.
     // Whether the last operation failed so, or its data connection under TLS 1.3 broke
     // after the server's "150" and no final reply was read (libcurl does not read it once
     // the data connection failed, and under TLS nobody else can): a listing before a byte
@@ -276,9 +277,9 @@ private:
     bool refusedSessionReuse() const;
     // Does the operation again over a new connection (the old one goes with QUIT, so that
     // a server that takes few connections from one client takes the new one), said
-    // once: the first time with TLS 1.2 at most, whose sessions a server takes again and
-    // again; where the server does not speak TLS 1.2, with TLS 1.3 again, whose new
-    // connection brings fresh sessions. At most once for each operation.
+    // once: the first time with TLS 1.2 at most; where the server does not speak TLS 1.2,
+    // with TLS 1.3 again, whose new connection brings fresh sessions. Its certificate is
+    // verified as the first connection's was. At most once for each operation.
     int goOnOverANewConnection(const Transfer& transfer);
     void newConnection(bool tls12AtMost);
     // Ends the connection without a word to the server: nothing it still brings is read,
