@@ -3,7 +3,9 @@
 // SHA-256 of those bytes as openssl writes it; its subject and names are bounded (as many
 // names as a log line takes, each "DNS:" or "IP:" and at most maxTextBytes of the
 // certificate's text); the text a log line shows holds no control character and no more
-// than its parts can make; and the same certificate noted again changes nothing.
+// than its parts can make; the same certificate noted again changes nothing; and what the run
+// says when it cannot be verified, as its own or as the authority a chain stopped at, whatever
+// the chain's error, holds no control character.
 
 #include "ftpPathRules.h"
 #include "kqFtpTls.h"
@@ -44,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString fingerprint = expectedFingerprint(certificate);
     check(fingerprint.size() == 95 && watch.sha256 == fingerprint);
     check(watch.subject.size() <= _kqFtpTlsWatch::maxTextBytes);
+    check(watch.issuer.size() <= _kqFtpTlsWatch::maxTextBytes);
     check(watch.names.size() <= _kqFtpTlsWatch::maxNames);
     for (const QString& name : watch.names)
         check((name.startsWith(QLatin1StringView("DNS:")) || name.startsWith(QLatin1StringView("IP:"))) &&
@@ -53,6 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const _kqFtpTlsWatch before = watch;
     kqFtpNoteCertificate(watch, certificate);
     check(watch.subject == before.subject && watch.names == before.names && watch.sha256 == before.sha256);
+    for (const int chainError : {0, X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, X509_V_ERR_CERT_HAS_EXPIRED,
+                                 X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN})
+        for (const bool asAuthority : {false, true}) {
+            _kqFtpTlsWatch failed = watch;
+            failed.chainError = chainError;
+            if (asAuthority) {
+                failed.authoritySubject = watch.subject;
+                failed.authoritySha256 = watch.sha256;
+            }
+            check(!holdsControlCharacter(kqFtpCertificateFailure(failed, QStringLiteral("SSL certificate problem"))));
+        }
     X509_free(certificate);
     return 0;
 }

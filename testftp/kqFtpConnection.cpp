@@ -32,6 +32,17 @@ QString serverForLog(const _kqFtpSettings& settings) {
 constexpr int64_t marginToTheMinute = 90;
 constexpr int64_t marginToTheSecond = 10;
 
+// Removes what a clock probe that failed left on the server (a store the server failed
+// after it began, vsftpd's when the data connection's TLS fails; a probe whose check
+// failed), so that a run that ends at step 2 leaves the server as it was: only where the
+// server answered the failure. A connection it dropped may come back as another server's,
+// or not at all.
+void removeProbe(const QString& probeOnServer, _kqFtpSession& session, _kqFtpStepContext& context) {
+    if (session.command("DELE", probeOnServer) == CURLE_OK) return;
+    context.log(kqLogFtpDetail, kqlfNone,
+                QStringLiteral("Unable to remove ftpTimer file on ftp; %1; %2!").arg(probeOnServer, session.errorText()));
+}
+
 // Uploads the probe file, reads its time back from the listing and asks the server
 // about it (to the second, and whether it finds it by other names): the difference of
 // the two clocks, plus a margin, is taken off every remote time.
@@ -77,6 +88,8 @@ std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings
                     QStringLiteral("Unable to upload ftpTimer file to ftp; %1! Error #%2")
                         .arg(session.errorText())
                         .arg(result));
+        // A store refused before it began made nothing.
+        if (session.transferBegan() && session.failureAnswered()) removeProbe(probeOnServer, session, context);
         return std::nullopt;
     }
 
@@ -93,6 +106,7 @@ std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings
                         .arg(session.errorText())
                         .arg(result));
         scratch.clear();
+        if (session.failureAnswered()) removeProbe(probeOnServer, session, context);
         return std::nullopt;
     }
 
@@ -107,6 +121,7 @@ std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings
                     QStringLiteral("Unable to get ftpTimer time from ftp; %1 is not in the listing of %2; the server "
                                    "says %3!")
                         .arg(probeOnServer, serverFolder, session.lastReplyWords()));
+        removeProbe(probeOnServer, session, context);
         return std::nullopt;
     }
     _kqFtpServerRules rules = learnServerRules(probeOnServer, scratch, serverTime, session);
@@ -132,9 +147,11 @@ std::optional<QString> folderBelowLogin(const _kqFtpSettings& settings, _kqFtpSe
                                         _kqFtpStepContext& context) {
     const std::optional<QByteArray> bytes = session.reportedLoginFolder();
     if (const char* refusal = loginFolderRefusal(bytes)) {
+        // The folder where it reported one that is not empty.
+        const QString folder = bytes && !bytes->isEmpty() ? shownName(QByteArrayView(*bytes)) + QStringLiteral("; ") : QString();
         context.log(kqLogError, kqlfNoLineBreak,
-                    QStringLiteral("Unable to use the login folder of the FTP server; %1; %2!")
-                        .arg(bytes ? shownName(QByteArrayView(*bytes)) : QString(), QLatin1StringView(refusal)));
+                    QStringLiteral("Unable to use the login folder of the FTP server; %1%2!")
+                        .arg(folder, QLatin1StringView(refusal)));
         return std::nullopt;
     }
     const QString login = targetFolder(QString::fromUtf8(*bytes));
@@ -164,38 +181,12 @@ QString folderTried(const _kqFtpSettings& settings, int result, const _kqFtpSess
     return shownName(targetFolder(reported) + settings.fPath.sliced(1)) + QStringLiteral("; ");
 }
 
-// What to do about a certificate that could not be verified: trust it; where it was
-// trusted but is for another name than fServer's, write that name there; where it is out
-// of date, have it renewed.
-QString certificateAdvice(const _kqFtpTlsWatch& tls) {
-    if (tls.outOfDate)
-        return QStringLiteral("the server needs a certificate that is valid now (or the clocks are wrong)");
-    if (!tls.noCertificate() && !tls.chainRefused) {
-        QStringList names;
-        for (const QString& name : tls.names)
-            if (name.startsWith(QLatin1StringView("DNS:"))) names << shownName(QStringView(name).sliced(4));
-        if (!names.isEmpty())
-            return QStringLiteral("write the name it is for in fServer: %1").arg(names.join(QLatin1StringView(", ")));
-    }
-    return QStringLiteral("trust it in the system's certificate store or in the file %1 names")
-        .arg(QLatin1StringView(_kqFtpSession::caFileVariable));
-}
-
-// Why the server's certificate could not be verified, what it was (its subject, names and
-// SHA-256 fingerprint) and what to do.
-QString certificateFailure(const _kqFtpSession& session) {
-    const _kqFtpTlsWatch& tls = session.tls();
-    QString why = QStringLiteral("the server's certificate could not be verified: ") + session.errorText();
-    if (!tls.noCertificate()) why += QStringLiteral("; certificate ") + kqFtpShownCertificate(tls);
-    return why + QStringLiteral("; ") + certificateAdvice(tls);
-}
-
-// Why the first operation failed, with what to do where the run can tell: a certificate
-// or a handshake that failed, a server that refuses encrypted data after an encrypted
-// login, and a scheme that does not fit the port.
+// Why the first operation failed, with what to do where the run can tell: a handshake
+// that failed, a server that refuses encrypted data after an encrypted login, and a
+// scheme that does not fit the port (a certificate that failed: the session's error text
+// says it all).
 QString whyNotConnected(const _kqFtpSettings& settings, int result, const _kqFtpSession& session) {
     const QString scheme = serverScheme(settings.fServer);
-    if (result == CURLE_PEER_FAILED_VERIFICATION) return certificateFailure(session);
     if (kqFtpIsHandshakeFailure(result)) {
         QString why = QStringLiteral("the encrypted connection could not be made: ") + session.errorText();
         // OpenSSL's words for a first answer that is no TLS record: a greeting in plain text.
@@ -214,13 +205,14 @@ QString whyNotConnected(const _kqFtpSettings& settings, int result, const _kqFtp
     return folderTried(settings, result, session) + session.errorText();
 }
 
-// Opens the connection and logs in, encrypted where the server offers TLS. Once the
-// server took AUTH TLS, the run goes on encrypted or not at all: a certificate or a
-// handshake that fails ends it before the login. Only a server that refuses AUTH TLS gets
-// a login in clear, said once.
+// Opens the connection and logs in, encrypted where the server offers TLS. Once a
+// connection of the run began a TLS handshake (the server took AUTH TLS, whatever the
+// code of its reply), the run goes on encrypted or not at all: a certificate or a
+// handshake that fails ends it before the login, and so does whatever fails after it.
+// Only a server that refuses AUTH TLS gets a login in clear, said once.
 bool logIn(const _kqFtpSettings& settings, bool trace, _kqFtpSession& session, _kqFtpStepContext& context) {
     int result = firstListing(settings, trace, true, session);
-    if (result == CURLE_USE_SSL_FAILED && !session.isEncrypted()) {
+    if (result == CURLE_USE_SSL_FAILED && !session.tls().begun) {
         context.log(kqLogWarning, kqlfNone,
                     QStringLiteral("%1; the server offers no encryption; the login goes unencrypted!")
                         .arg(serverForLog(settings)));

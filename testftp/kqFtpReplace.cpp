@@ -17,11 +17,14 @@ namespace {
 // Of the pages that went in place to keep their modes, the first this many are named.
 constexpr int keptModesNamed = 20;
 
-// Whether a failed store may have been refused for space: the server said so, or it
-// ended the connection in the middle (as some do at a quota).
-bool mayLackSpace(int result, long reply) {
-    return reply == _kqFtpSession::replyStorageExceeded || result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR;
-}
+// Whether the server refused a store for its space for good (552; a 452 is for the moment,
+// see isForTheMoment): only its answer tells. A data connection ended in the middle, as
+// some servers end it at a quota, says nothing of why unless that answer comes.
+bool saysNoSpace(int reply) { return reply == _kqFtpSession::replyStorageExceeded; }
+
+// Whether the data connection of a store ended in the middle, without an answer that said
+// why: what the server took of it may stand.
+bool endedInTheMiddle(int result) { return result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR; }
 
 // Whether a reply says that the command is not there at all (500, 502, 504): the only
 // refusal that speaks for every name alike.
@@ -727,10 +730,11 @@ _kqFtpReplacer::Failure _kqFtpReplacer::failureOf(const QString& command, int re
 
 _kqFtpReplacer::Step _kqFtpReplacer::storeFailed(Page& page, const Failure& failure, std::optional<bool> pageHasCopy,
                                                  const QString& cutCopy) {
-    const bool space = mayLackSpace(failure.result, failure.code);
+    const bool space = saysNoSpace(failure.code);
     // What it made of the new copy fills the space the next uploads need; a store the
     // server refused before it began made none.
-    const bool removesCut = !cutCopy.isEmpty() && failure.copyMade && (space || failure.code > 0);
+    const bool removesCut =
+        !cutCopy.isEmpty() && failure.copyMade && (failure.code > 0 || endedInTheMiddle(failure.result));
     if (isForTheMoment(failure.code)) {
         if (removesCut) removeCopy(cutCopy);
         return forNow(page, failure.command + QStringLiteral("; ") + failure.why);

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <type_traits>
 #include <unistd.h>
@@ -28,8 +30,9 @@ constexpr long pollInterval = 250;  // ms
 // How long a dropped control connection is read for the reply that says why a store
 // failed.
 constexpr qint64 lastWordsWait = 500;  // ms
-// The reply to AUTH TLS that takes the control connection into TLS.
-constexpr int replyTlsAccepted = 234;
+// How long a data connection that is closed with bytes still to send is kept while they
+// do not move (see finishSending).
+constexpr qint64 stillWhileSending = 3000;  // ms
 // The reply of a server whose data connection's TLS failed (vsftpd: "522 SSL connection
 // failed: session reuse required").
 constexpr int replyTlsDataRefused = 522;
@@ -142,7 +145,6 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings, bool askForTls) {
     endSeen.invalidate();
     timeouts = allTimeouts = 0;
     sizeTellsExistence = true;
-    encrypted = serverScheme(settings.fServer) == QLatin1StringView("ftps");
     tlsWatch = {};
     tls13Refusals = Tls13Refusals::none;
     std::memset(errorBuffer, 0, sizeof(errorBuffer));
@@ -293,6 +295,7 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     begun = !stopsNow();
     result = begun ? ::transfer(multi, easy, [this] { return stopsNow(); }, controlSocket) : CURLE_ABORTED_BY_CALLBACK;
     if (leavesAReplyToCome()) dropConnection();
+    tlsWatch.operationEnded(result);
     if (result == CURLE_ABORTED_BY_CALLBACK && stopsNow()) stopped = Stop::endRequested;
     timeouts = result == CURLE_OPERATION_TIMEDOUT ? timeouts + 1 : 0;
     allTimeouts += timeouts > 0;
@@ -318,18 +321,16 @@ bool _kqFtpSession::leavesAReplyToCome() const {
 }
 
 bool _kqFtpSession::refusedSessionReuse() const {
-    if (result == CURLE_OK || !encrypted || connectingAgain || tlsWatch.version != kqFtpTls13 || replyCount == 0)
-        return false;
+    if (result == CURLE_OK || connectingAgain || tlsWatch.version != kqFtpTls13 || replyCount == 0) return false;
     const int code = replies[(replyCount - 1) % replies.size()].code;
     if (code == replyTlsDataRefused) return true;
     // The refusal follows the server's "150", and libcurl may find the data connection
     // closed before it comes; it then reads no more replies. A data connection that failed
-    // so before a byte went through it is taken for the refusal.
+    // so is taken for the refusal: a listing that received nothing, an upload wherever it
+    // failed (what it sent went before the server's side of the handshake ended).
     if (code >= 200 || (result != CURLE_RECV_ERROR && result != CURLE_SEND_ERROR && !kqFtpIsHandshakeFailure(result)))
         return false;
-    curl_off_t uploaded = 0;
-    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
-    return uploaded == 0 && received == 0;
+    return received == 0;
 }
 
 int _kqFtpSession::goOnOverANewConnection(const Transfer& transfer) {
@@ -646,10 +647,13 @@ QString _kqFtpSession::errorText() const {
                                                                           : QStringLiteral("answered unclearly"),
                  answerWords(at));
     }
-    const QString text = QString::fromLatin1(errorBuffer, qstrnlen(errorBuffer, sizeof(errorBuffer) - 6));
+    QString text = QString::fromLatin1(errorBuffer, qstrnlen(errorBuffer, sizeof(errorBuffer) - 6));
+    if (text.isEmpty() && result != CURLE_OK) text = QString::fromLatin1(curl_easy_strerror(CURLcode(result)));
+    if (result == CURLE_PEER_FAILED_VERIFICATION) return kqFtpCertificateFailure(tlsWatch, text);
     const Reply* refusal = lastRefusal();
     if (!refusal) return text;
-    return text + QStringLiteral("; the server says ") + serverWords(finalLine(refusal->lines));
+    const QString words = QStringLiteral("the server says ") + serverWords(finalLine(refusal->lines));
+    return text.isEmpty() ? words : text + QStringLiteral("; ") + words;
 }
 
 QString _kqFtpSession::answerWords(int index) const {
@@ -717,7 +721,6 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
     wipe(kept.lines);  // a server may echo anything
     kept = {*code, std::exchange(replyLines, {})};
     ++replyCount;
-    if (*code == replyTlsAccepted) encrypted = true;
     if (transferEnded) {
         // The replies to the commands that follow a store, as they come: where one stops
         // their sequence, libcurl is stopped before it sends the next.
@@ -740,11 +743,40 @@ int _kqFtpSession::closeSocketCallback(void* pointer, int socket) {
         session->droppedSocket = CURL_SOCKET_BAD;
     } else {
         if (socket == session->controlSocket) session->controlSocket = CURL_SOCKET_BAD;
+        const bool control = session->isControlSocket(socket);
         // Under TLS the socket holds records that only libcurl's TLS layer reads.
-        if (session->readsLastWords && !session->encrypted && session->isControlSocket(socket))
-            session->readLastWords(socket);
+        if (control && session->readsLastWords && !session->isEncrypted()) session->readLastWords(socket);
+        if (!control) session->finishSending(socket);
     }
     return ::close(socket);
+}
+
+void _kqFtpSession::finishSending(int socket) {
+    int unsent = 0;
+    if (ioctl(socket, SIOCOUTQ, &unsent) != 0 || unsent <= 0) return;
+    // Its end goes after what it holds, and what the server sends is read (and dropped)
+    // until it closes too: while the bytes move, up to an end request.
+    ::shutdown(socket, SHUT_WR);
+    QElapsedTimer still;
+    still.start();
+    qsizetype read = 0;
+    char buffer[512];
+    while (read < maxReplyBytes && !stopsNow()) {
+        pollfd ready{socket, POLLIN, 0};
+        if (poll(&ready, 1, int(pollInterval)) > 0) {
+            const ssize_t got = recv(socket, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return;  // the server closed it
+            read += qMax(got, ssize_t(0));
+        }
+        int left = 0;
+        if (ioctl(socket, SIOCOUTQ, &left) != 0) return;
+        if (left < unsent) {
+            unsent = left;
+            still.restart();
+        } else if (still.hasExpired(stillWhileSending)) {
+            return;
+        }
+    }
 }
 
 bool _kqFtpSession::isControlSocket(int socket) const {

@@ -83,19 +83,20 @@ public:
 
     // The environment variable that names a file of certificates (PEM) trusted besides
     // the system's certificate store.
-    static constexpr const char* caFileVariable = "SSL_CERT_FILE";
+    static constexpr const char* caFileVariable = kqFtpCaFileVariable;
 
     // Makes the handles for `settings.fServer` (a URL without folder) with the login,
     // proxy and port of the settings; the connection itself is made by the first
     // operation. Only ftp:// and ftps:// reach a server. An ftps:// connection is
     // encrypted (TLS) from its start. An ftp:// one asks the server for TLS (AUTH TLS)
     // unless `askForTls` is false, and then goes on only encrypted: a server that refuses
-    // it fails the operation before the login (CURLE_USE_SSL_FAILED, isEncrypted false),
+    // it fails the operation before the login (CURLE_USE_SSL_FAILED, no handshake begun),
     // and so does one that refuses encrypted data connections (PROT P), after it. The
     // server's certificate and name are verified (the system's certificate store, and
-    // the file caFileVariable names); one that fails ends the operation before the
-    // login, and tls() tells what the certificate was. TLS 1.2 and 1.3 are spoken; see
-    // goOnOverANewConnection for servers that refuse libcurl's data connections under 1.3.
+    // the file caFileVariable names) on every connection; one that fails ends the
+    // operation before the login, tls() tells what the certificate was, and errorText
+    // why and what to do. TLS 1.2 and 1.3 are spoken; see goOnOverANewConnection for
+    // servers that refuse libcurl's data connections under 1.3.
     // False when libcurl cannot make the handles.
     bool open(const _kqFtpSettings& settings, bool askForTls = true);
     bool isOpen() const { return easy != nullptr; }
@@ -185,9 +186,10 @@ public:
     // The server's reply to a store that its space cannot take.
     static constexpr long replyStorageExceeded = 552;
 
-    // Whether the control connection is encrypted: ftps://, or the server took AUTH TLS
-    // (234) since the connection opened.
-    bool isEncrypted() const { return encrypted; }
+    // Whether the control connection is encrypted: a TLS handshake was completed since the
+    // connection opened (ftps://, or AUTH TLS taken, whatever the code of its reply);
+    // once one was, every connection that follows is encrypted or fails.
+    bool isEncrypted() const { return tlsWatch.encrypted(); }
     // What the TLS handshakes of the connection showed (the certificate of the last one).
     const _kqFtpTlsWatch& tls() const { return tlsWatch; }
     // Whether the server said anything during the last operation (on a new connection,
@@ -199,7 +201,9 @@ public:
 
     // The error text of the last operation: why a listing was stopped, what the server
     // answered to the command its sequence stopped at ("RNFR refused: 550 Permission
-    // denied"), or libcurl's. After libcurl's, the server's own words follow where it
+    // denied"), or libcurl's (its description of the result where it wrote none); for a
+    // certificate that could not be verified, on whichever connection, what it was and
+    // what to do (kqFtpCertificateFailure). After libcurl's, the server's own words follow where it
     // refused the operation or a command of it ("Failed FTP upload: 552; the server says
     // 552 Quota exceeded"), also when it said them just before it dropped the connection,
     // but never its answer to PASS, which may echo the password.
@@ -260,18 +264,22 @@ private:
     // one that goes on evenWhenEnding, or its grace has passed.
     bool stopsNow();
     // vsftpd wants every data connection to take up the control connection's TLS session
-    // (its default require_ssl_reuse). Under TLS 1.3 it takes each session once, and
-    // libcurl hands an upload's data connection the one the connection before used (it
-    // never reads the new one a data connection it only writes to is sent): "522 SSL
-    // connection failed: session reuse required", and vsftpd ends the control connection.
-    // Whether the last operation failed so (or its data connection failed after the
-    // server's "150", before a byte went through it, and no final reply was read).
+    // (its default require_ssl_reuse) and refuses one that does not: "522 SSL connection
+    // failed: session reuse required", and it ends the control connection. The session
+    // is gone from its cache once a connection that took it up ended without TLS's close
+    // (OpenSSL drops it): a data connection the system reset (see finishSending) cost
+    // the next one its session.
+    // Whether the last operation failed so, or its data connection under TLS 1.3 broke
+    // after the server's "150" and no final reply was read (libcurl does not read it once
+    // the data connection failed, and under TLS nobody else can): a listing before a byte
+    // came, an upload wherever it was (libcurl's side of the handshake ends before the
+    // server's, which refuses the session after it, so bytes may have gone).
     bool refusedSessionReuse() const;
     // Does the operation again over a new connection (the old one goes with QUIT, so that
     // a server that takes few connections from one client takes the new one), said
-    // once: the first time with TLS 1.2 at most, whose sessions a server takes again and
-    // again; where the server does not speak TLS 1.2, with TLS 1.3 again, whose new
-    // connection brings fresh sessions. At most once for each operation.
+    // once: the first time with TLS 1.2 at most; where the server does not speak TLS 1.2,
+    // with TLS 1.3 again, whose new connection brings fresh sessions. Its certificate is
+    // verified as the first connection's was. At most once for each operation.
     int goOnOverANewConnection(const Transfer& transfer);
     void newConnection(bool tls12AtMost);
     // Ends the connection without a word to the server: nothing it still brings is read,
@@ -298,6 +306,13 @@ private:
     // as at a quota) is read first for the reply that says why, unless it is encrypted.
     static int closeSocketCallback(void* session, int socket);
     bool isControlSocket(int socket) const;
+    // A data connection that libcurl closes with bytes it has not sent yet (it closes an
+    // upload's as soon as the system took them) is closed only once the server has them:
+    // a closed socket that receives anything is reset by the system, and what it still
+    // held is lost. Under TLS 1.3 the server sends its session tickets after libcurl's
+    // side of the handshake ended, and may send them after a fast upload was closed
+    // (vsftpd then ends the store with "426 Failure reading network stream").
+    void finishSending(int socket);
     void readLastWords(int socket);
     static int debugCallback(CURL* handle, int type, char* data, size_t size, void* session);
     // Logs bytes sent or received (a line of the protocol trace, a received block) after
@@ -335,7 +350,6 @@ private:
     bool afterPreliminary = false;  // a preliminary reply (150) came: the next ends the transfer
     QByteArray replyLines;      // the lines so far of the reply in progress (none of the answer to PASS)
     bool sizeTellsExistence = true;  // see setSizeTells
-    bool encrypted = false;     // the control connection is under TLS (ftps://, or AUTH TLS taken)
     _kqFtpTlsWatch tlsWatch;    // see tls
     // See goOnOverANewConnection.
     enum class Tls13Refusals { none, cappedAtTls12, newConnectionEachTime };

@@ -32,16 +32,19 @@ QString boundedText(const char* data, int size) {
     return QString::fromLatin1(data, qMin(size, _kqFtpTlsWatch::maxTextBytes));
 }
 
-QString subjectOf(X509* certificate) {
+// A name of a certificate (its subject, its issuer's), as RFC 2253 writes it.
+QString nameText(const X509_NAME* name) {
     BIO* text = BIO_new(BIO_s_mem());
     if (!text) return {};
-    X509_NAME_print_ex(text, X509_get_subject_name(certificate), 0, XN_FLAG_RFC2253);
+    X509_NAME_print_ex(text, name, 0, XN_FLAG_RFC2253);
     char* data = nullptr;
     const long size = BIO_get_mem_data(text, &data);
-    QString subject = boundedText(data, int(qMin(size, long(_kqFtpTlsWatch::maxTextBytes))));
+    QString shown = boundedText(data, int(qMin(size, long(_kqFtpTlsWatch::maxTextBytes))));
     BIO_free(text);
-    return subject;
+    return shown;
 }
+
+QString subjectOf(X509* certificate) { return nameText(X509_get_subject_name(certificate)); }
 
 QStringList namesOf(X509* certificate) {
     QStringList names;
@@ -72,16 +75,19 @@ QString fingerprintOf(X509* certificate) {
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(size)).toHex(':').toUpper());
 }
 
-// OpenSSL's verification of each certificate of the chain: the server's own is noted,
-// the verdict stays OpenSSL's.
+// OpenSSL's verification of each certificate of the chain: the server's own is noted, and
+// where the chain is refused, why and at which authority; the verdict stays OpenSSL's.
 int noteVerification(int verified, X509_STORE_CTX* store) {
     auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
     _kqFtpTlsWatch* watch = ssl ? watchOf(ssl) : nullptr;
     if (!watch) return verified;
-    if (!verified) {
-        watch->chainRefused = true;
-        const int error = X509_STORE_CTX_get_error(store);
-        watch->outOfDate |= error == X509_V_ERR_CERT_HAS_EXPIRED || error == X509_V_ERR_CERT_NOT_YET_VALID;
+    if (!verified && watch->chainError == 0) {
+        watch->chainError = X509_STORE_CTX_get_error(store);
+        X509* stoppedAt = X509_STORE_CTX_get_current_cert(store);
+        if (stoppedAt && X509_STORE_CTX_get_error_depth(store) > 0) {
+            watch->authoritySubject = subjectOf(stoppedAt);
+            watch->authoritySha256 = fingerprintOf(stoppedAt);
+        }
     }
     if (X509* server = X509_STORE_CTX_get0_cert(store)) kqFtpNoteCertificate(*watch, server);
     return verified;
@@ -90,8 +96,54 @@ int noteVerification(int verified, X509_STORE_CTX* store) {
 void noteHandshake(const SSL* ssl, int where, int) {
     _kqFtpTlsWatch* watch = watchOf(ssl);
     if (!watch) return;
-    if (where & SSL_CB_HANDSHAKE_START) watch->chainRefused = watch->outOfDate = false;
+    if (where & SSL_CB_HANDSHAKE_START) {
+        watch->begun = true;
+        watch->chainError = 0;
+        watch->authoritySubject.clear();
+        watch->authoritySha256.clear();
+    }
     if (where & SSL_CB_HANDSHAKE_DONE) watch->version = SSL_version(ssl);
+}
+
+// Whether a chain error says that no trusted authority signed the top of what the server
+// sent.
+bool authorityUnknown(int chainError) {
+    return chainError == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT ||
+           chainError == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY ||
+           chainError == X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN;
+}
+
+// What to do about a certificate that could not be verified, as the failure tells.
+QString certificateAdvice(const _kqFtpTlsWatch& watch) {
+    const QString trustIn = QStringLiteral("in the system's certificate store or in the file %1 names")
+                                .arg(QLatin1StringView(kqFtpCaFileVariable));
+    // Another certificate than the run verified first: no advice to trust it.
+    if (!watch.firstVerified.isEmpty() && !watch.noCertificate() && watch.firstVerified != watch.sha256)
+        return QStringLiteral("not the certificate the run's first connection verified (SHA-256 %1): something else "
+                              "may answer for the server; trust it only once the server's owner confirms the change")
+            .arg(watch.firstVerified);
+    if (watch.outOfDate())
+        return QStringLiteral("the server needs a certificate that is valid now (or the clocks are wrong)");
+    if (!watch.noCertificate() && watch.chainError == 0) {
+        // A chain that passed: the certificate is for another name than fServer's.
+        QStringList names;
+        for (const QString& name : watch.names) names << shownName(QStringView(name).sliced(name.indexOf(u':') + 1));
+        if (!names.isEmpty())
+            return QStringLiteral("write the name it is for in fServer: %1").arg(names.join(QLatin1StringView(", ")));
+    }
+    if (authorityUnknown(watch.chainError)) {
+        // The authority the server sent last is what a user would trust, not the server's
+        // own certificate.
+        if (!watch.authoritySha256.isEmpty())
+            return QStringLiteral("trust its authority %1, SHA-256 %2, %3")
+                .arg(shownName(watch.authoritySubject), watch.authoritySha256, trustIn);
+        // The server sent its certificate alone, and it is not signed by a trusted one.
+        if (watch.chainError != X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN && !watch.issuer.isEmpty())
+            return QStringLiteral("it came without the certificate of the authority that signed it (%1): the server "
+                                  "must send its whole chain")
+                .arg(shownName(watch.issuer));
+    }
+    return QStringLiteral("trust it ") + trustIn;
 }
 
 }  // namespace
@@ -102,6 +154,16 @@ void kqFtpNoteCertificate(_kqFtpTlsWatch& watch, X509* certificate) {
     watch.sha256 = fingerprint;
     watch.subject = subjectOf(certificate);
     watch.names = namesOf(certificate);
+    watch.issuer = nameText(X509_get_issuer_name(certificate));
+}
+
+bool _kqFtpTlsWatch::outOfDate() const {
+    return chainError == X509_V_ERR_CERT_HAS_EXPIRED || chainError == X509_V_ERR_CERT_NOT_YET_VALID;
+}
+
+void _kqFtpTlsWatch::operationEnded(int curlResult) {
+    if (firstVerified.isEmpty() && encrypted() && !noCertificate() && curlResult != CURLE_PEER_FAILED_VERIFICATION)
+        firstVerified = sha256;
 }
 
 QString kqFtpShownCertificate(const _kqFtpTlsWatch& watch) {
@@ -109,6 +171,12 @@ QString kqFtpShownCertificate(const _kqFtpTlsWatch& watch) {
     QStringList shown{shownName(watch.subject)};
     for (const QString& name : watch.names) shown << shownName(name);
     return shown.join(QLatin1StringView(", ")) + QStringLiteral(", SHA-256 ") + watch.sha256;
+}
+
+QString kqFtpCertificateFailure(const _kqFtpTlsWatch& watch, const QString& words) {
+    QString why = QStringLiteral("the server's certificate could not be verified: ") + words;
+    if (!watch.noCertificate()) why += QStringLiteral("; certificate ") + kqFtpShownCertificate(watch);
+    return why + QStringLiteral("; ") + certificateAdvice(watch);
 }
 
 int kqFtpWatchTls(void*, void* sslContext, void* watch) {

@@ -13,22 +13,43 @@ struct _kqFtpTlsWatch {
     QString subject;    // "CN=kqtestFtp test server", as RFC 2253 writes it
     QStringList names;  // its subject alternative names: "IP:127.0.0.1", "DNS:elsewhere.invalid"
     QString sha256;     // its SHA-256 fingerprint: "3A:5F:...", as openssl x509 -fingerprint writes it
-    // OpenSSL refused the certificate's chain (unknown authority, signed by itself,
-    // expired): a certificate that failed only libcurl's check of the host name passed it.
-    bool chainRefused = false;
-    // Of which: the certificate is out of its validity period (expired, or not valid yet).
-    bool outOfDate = false;
+    QString issuer;     // the subject of the authority that signed it
+    // Why OpenSSL refused the chain of the last handshake (X509_V_ERR_*: unknown authority,
+    // signed by itself, expired), 0 when it did not: a certificate that failed only
+    // libcurl's check of the host name passed it.
+    int chainError = 0;
+    // The authority the chain was refused at, when that is not the server's certificate:
+    // the top certificate the server sent, which no trusted one signed.
+    QString authoritySubject, authoritySha256;
+    // The fingerprint of the certificate the first connection verified (since the watch
+    // was made): a later connection that meets another one says so.
+    QString firstVerified;
     // The protocol version of the last handshake completed (0x0303 TLS 1.2, 0x0304 TLS
-    // 1.3), 0 before one.
+    // 1.3), 0 before one: whatever a connection went on to send after it went encrypted.
     int version = 0;
+    // A handshake began: the server, or whatever answered for it, took TLS.
+    bool begun = false;
 
     // The certificate has not been seen.
     bool noCertificate() const { return sha256.isEmpty(); }
+    // Whether a handshake has been completed: ftps://, or AUTH TLS taken, whatever its
+    // reply code said.
+    bool encrypted() const { return version != 0; }
+    // The certificate of the last handshake is out of its validity period (expired, or not
+    // valid yet).
+    bool outOfDate() const;
+    // An operation ended with libcurl's `curlResult`: the certificate of a handshake it
+    // completed was verified, unless the result says otherwise.
+    void operationEnded(int curlResult);
 
     // Bounds of what a certificate from a server gives to a log line.
     static constexpr int maxNames = 8;
     static constexpr int maxTextBytes = 256;
 };
+
+// The environment variable that names a file of certificates (PEM) trusted besides the
+// system's certificate store (the one OpenSSL's own tools read).
+constexpr const char* kqFtpCaFileVariable = "SSL_CERT_FILE";
 
 struct x509_st;  // OpenSSL's X509
 
@@ -38,6 +59,12 @@ void kqFtpNoteCertificate(_kqFtpTlsWatch& watch, x509_st* certificate);
 // bounded: "CN=kqtestFtp test server, IP:127.0.0.1, SHA-256 3A:5F:...". Empty when none
 // was seen.
 QString kqFtpShownCertificate(const _kqFtpTlsWatch& watch);
+// Why the server's certificate could not be verified (libcurl's `words`), what it was (its
+// subject, names and SHA-256 fingerprint) and what to do, as it fits the failure: trust it,
+// or the authority the chain stopped at; have the server send its whole chain; write the
+// name it is for; have it renewed; and, where it is not the certificate the first
+// connection verified, that something else may answer for the server.
+QString kqFtpCertificateFailure(const _kqFtpTlsWatch& watch, const QString& words);
 
 // libcurl's CURLOPT_SSL_CTX_FUNCTION (OpenSSL only): watches the handshakes of the
 // connection whose context `sslContext` is for `watch` (a _kqFtpTlsWatch). Verification

@@ -130,7 +130,7 @@ TEST_F(FtpDebianServers, AServerThatRenamesNothingGetsItsPages) {
 
 // vsftpd answers the listing of a folder it cannot open as one that went well: the probe
 // stored there is not listed, and the run ends at step 2, before anything is deleted or
-// uploaded, with the server's words.
+// uploaded, with the server's words; the probe is removed, and the server left as it was.
 TEST_F(FtpDebianServers, AFolderVsftpdCannotOpenEndsTheRunWithItsWords) {
     writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
     writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
@@ -146,8 +146,8 @@ TEST_F(FtpDebianServers, AFolderVsftpdCannotOpenEndsTheRunWithItsWords) {
                                                    "open directory)!")),
               1)
         << run.allText().toStdString();
-    EXPECT_EQ(readTreeWithoutProbe(site), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
-                                                                    {QStringLiteral("job1/index.htm"), "old page"}}));
+    EXPECT_EQ(readTree(site), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                        {QStringLiteral("job1/index.htm"), "old page"}}));
 }
 
 // vsftpd hiding dot names from its listings (hide_file): a dot folder it holds is found by

@@ -34,9 +34,11 @@ namespace {
 // goes to the relay's port.
 class CapturedServer {
 public:
-    CapturedServer(const QString& captureFile, int serverPort)
+    // `options`: the relay's (loopbackCapture.py), besides the server's port.
+    CapturedServer(const QString& captureFile, int serverPort, const QStringList& options = {})
         : file(captureFile),
-          relay(captureFile, {QStringLiteral("--to"), QString::number(serverPort)}, "loopbackCapture.py") {}
+          relay(captureFile, QStringList{QStringLiteral("--to"), QString::number(serverPort)} + options,
+                "loopbackCapture.py") {}
     const FtpTestServer& server() const { return relay; }
     QByteArray sent() const {
         QFile capture(file);
@@ -145,7 +147,8 @@ struct CertificateCase {
     Certificate certificate;
     const char* problem;  // libcurl's words
     const char* names;    // the certificate's subject alternative names
-    const char* advice;
+    const char* advice;   // %1: the fingerprint `authority` names
+    const QString TestCertificates::* authority = nullptr;
 };
 const CertificateCase certificateCases[] = {
     {"certificate trusted", &TestCertificates::trusted, nullptr, nullptr, nullptr},
@@ -156,6 +159,17 @@ const CertificateCase certificateCases[] = {
      "write the name it is for in fServer: elsewhere.invalid"},
     {"certificate expired", &TestCertificates::expired, "SSL certificate problem: certificate has expired",
      "IP:127.0.0.1", "the server needs a certificate that is valid now (or the clocks are wrong)"},
+    // The server's chain is incomplete: trusting the server's certificate is not the remedy.
+    {"certificate sent without its intermediate authority", &TestCertificates::withoutIntermediate,
+     "SSL certificate problem: unable to get local issuer certificate", "IP:127.0.0.1",
+     "it came without the certificate of the authority that signed it (CN=kqtestFtp test intermediate): the server "
+     "must send its whole chain"},
+    // What a user would trust is the authority, by its own fingerprint.
+    {"certificate of an authority nobody trusts", &TestCertificates::untrustedChain,
+     "SSL certificate problem: self-signed certificate in certificate chain", "IP:127.0.0.1",
+     "trust its authority CN=kqtestFtp untrusted authority, SHA-256 %1, in the system's certificate store or in the "
+     "file SSL_CERT_FILE names",
+     &TestCertificates::untrustedAuthoritySha256},
 };
 
 // One server of the matrix, as a test starts it, and whether the password reached it.
@@ -216,13 +230,15 @@ void passwordGoesEncryptedToAVerifiedServerOrNowhere(FtpSecure& test, Start star
                 }
                 EXPECT_EQ(run.results.first().endedAtStep, 2);
                 EXPECT_EQ(readTree(test.site), before);
+                QString advice = QString::fromLatin1(c.advice);
+                if (c.authority) advice = advice.arg(test.certificates.*c.authority);
                 const QString said =
                     QStringLiteral("Unable to connect to FTP or ftp directory not right ") +
                     QLatin1StringView(tls == Tls::implicit ? "ftps://" : "ftp://") +
                     QStringLiteral("127.0.0.1:%1;   the server's certificate could not be verified: %2; certificate "
                                    "CN=kqtestFtp test server, %3, SHA-256 %4; %5!")
                         .arg(QString::number(relay.server().serverPort()), QLatin1StringView(c.problem),
-                             QLatin1StringView(c.names), certificate.sha256, QLatin1StringView(c.advice));
+                             QLatin1StringView(c.names), certificate.sha256, advice);
                 EXPECT_EQ(run.linesStartingWith(said), 1) << said.toStdString() << "\n" << run.allText().toStdString();
             }
 }
@@ -251,15 +267,28 @@ TEST_F(FtpSecure, PyftpdlibGetsThePasswordEncryptedAndVerifiedOrNotAtAll) {
     passwordGoesEncryptedToAVerifiedServerOrNowhere(*this, start, QString::fromLatin1(FtpTestServer::user));
 }
 
-// vsftpd, anonymous: it logs each login with its password.
+// vsftpd, anonymous, offering TLS as `tls` says with `certificate`, speaking TLS `version`
+// alone: it logs each login with its password.
 class VsftpdServer : public MatrixServer {
 public:
-    VsftpdServer(const QString& root, const DebianFtpServer::Anonymous& anonymous, const QStringList& settings)
-        : server(root, anonymous, settings) {}
+    VsftpdServer(const QString& root, const QString& writable, const QString& logFile,
+                 const TestCertificates::Server& certificate, Tls tls, const QString& version)
+        : server(root, DebianFtpServer::Anonymous{writable, logFile, version}, settings(certificate, tls)) {}
     bool isListening() const override { return server.isListening(); }
     int port() const override { return server.serverPort(); }
     bool passwordReached() const override { return server.log().contains(QStringLiteral("OK LOGIN")); }
     DebianFtpServer server;
+
+private:
+    static QStringList settings(const TestCertificates::Server& certificate, Tls tls) {
+        QStringList lines{QStringLiteral("ssl_enable=YES"), QStringLiteral("allow_anon_ssl=YES"),
+                          QStringLiteral("rsa_cert_file=") + certificate.certificate,
+                          QStringLiteral("rsa_private_key_file=") + certificate.key};
+        if (tls == Tls::required)
+            lines << QStringLiteral("force_anon_logins_ssl=YES") << QStringLiteral("force_anon_data_ssl=YES");
+        if (tls == Tls::implicit) lines << QStringLiteral("implicit_ssl=YES");
+        return lines;
+    }
 };
 
 // vsftpd refuses libcurl's data connections under TLS 1.3 now and then ("522 SSL connection
@@ -271,13 +300,7 @@ TEST_F(FtpSecure, VsftpdGetsThePasswordEncryptedAndVerifiedOrNotAtAll) {
     const auto start = [&](const TestCertificates::Server& certificate, Tls tls,
                            const QString& version) -> std::unique_ptr<MatrixServer> {
         const QString logFile = temporary.filePath(QStringLiteral("vsftpd-%1.log").arg(++started));
-        QStringList settings{QStringLiteral("ssl_enable=YES"), QStringLiteral("allow_anon_ssl=YES"),
-                             QStringLiteral("rsa_cert_file=") + certificate.certificate,
-                             QStringLiteral("rsa_private_key_file=") + certificate.key};
-        if (tls == Tls::required)
-            settings << QStringLiteral("force_anon_logins_ssl=YES") << QStringLiteral("force_anon_data_ssl=YES");
-        if (tls == Tls::implicit) settings << QStringLiteral("implicit_ssl=YES");
-        auto server = std::make_unique<VsftpdServer>(remote, DebianFtpServer::Anonymous{site, logFile, version}, settings);
+        auto server = std::make_unique<VsftpdServer>(remote, site, logFile, certificate, tls, version);
         if (server->server.cannotRunHere()) {
             skipped = server->server.whyNotListening();
             return nullptr;
@@ -287,6 +310,61 @@ TEST_F(FtpSecure, VsftpdGetsThePasswordEncryptedAndVerifiedOrNotAtAll) {
     };
     passwordGoesEncryptedToAVerifiedServerOrNowhere(*this, start, QString::fromLatin1(DebianFtpServer::anonymousUser));
     if (!skipped.isEmpty()) GTEST_SKIP() << skipped.toStdString();
+}
+
+// vsftpd speaking TLS 1.3 alone refuses libcurl's data connections now and then, also after
+// the first bytes of an upload went (a page of 2 MB): run after run with changes, over
+// ftp:// (its answer to AUTH TLS as it is, or made 334 by a relay) and ftps://, every
+// upload lands in its run, and nothing of the login goes in clear.
+TEST_F(FtpSecure, ATls13OnlyVsftpdTakesEveryUploadInItsRun) {
+    const struct {
+        const char* name;
+        Tls tls;
+        const char* authReply;  // the relay's, null for none
+    } cases[] = {
+        {"ftp://", Tls::offered, nullptr},
+        {"ftp://, AUTH TLS answered 334", Tls::offered, "334"},
+        {"ftps://", Tls::implicit, nullptr},
+    };
+    constexpr int runs = 6;
+    constexpr int bigPage = 2 << 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSite(2);
+        QFile::remove(captureFile);
+        const VsftpdServer server(remote, site, temporary.filePath(QStringLiteral("vsftpd.log")), certificates.trusted,
+                                  c.tls, QStringLiteral("1.3"));
+        if (server.server.cannotRunHere()) GTEST_SKIP() << server.server.whyNotListening().toStdString();
+        ASSERT_TRUE(server.isListening()) << server.server.whyNotListening().toStdString();
+        QStringList relayOptions;
+        if (c.authReply) relayOptions << QStringLiteral("--auth-reply") << QLatin1StringView(c.authReply);
+        const CapturedServer relay(captureFile, server.port(), relayOptions);
+        ASSERT_TRUE(relay.server().isListening());
+        _kqFtpSettings settings = settingsThrough(relay, c.tls == Tls::implicit ? "ftps://" : "");
+        settings.fUser = QString::fromLatin1(DebianFtpServer::anonymousUser);
+        for (int round = 1; round <= runs; ++round) {
+            SCOPED_TRACE(round);
+            // A size of its own each round: a change of the same size within the clock
+            // margin would not be seen.
+            const QByteArray mark = "round " + QByteArray::number(round) + QByteArray(round, '.');
+            writeTreeFile(local, QStringLiteral("job1/big.htm"), QByteArray(bigPage + round, 'a' + char(round)));
+            writeTreeFile(local, QStringLiteral("index.htm"), "top page, " + mark);
+            writeTreeFile(local, QStringLiteral("job2/index.htm"), "job page 2, " + mark);
+            writeTreeFile(local, QStringLiteral("job2/new%1.htm").arg(round), mark);
+            MirrorRun run;
+            run.run(settings, false);
+            ASSERT_EQ(run.results.size(), 1);
+            EXPECT_EQ(run.results.first().endedAtStep, -1) << run.allText().toStdString();
+            EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+            EXPECT_EQ(readTreeWithoutProbe(site), readTreeWithoutProbe(local)) << run.allText().toStdString();
+            EXPECT_FALSE(run.logged(QStringLiteral("space"))) << run.allText().toStdString();
+            EXPECT_FALSE(run.logged(QStringLiteral("unencrypted")));
+        }
+        const QByteArray sent = relay.sent();
+        EXPECT_FALSE(sent.contains(password));
+        EXPECT_FALSE(sent.contains("USER ")) << sent.left(40).toStdString();
+        EXPECT_TRUE(server.passwordReached());
+    }
 }
 
 // A server that refuses AUTH TLS gets the login in clear, said once; a machine in the
@@ -387,34 +465,104 @@ TEST_F(FtpSecure, ARefusedDataConnectionUnderTls13GoesOnWithTls12) {
 }
 
 // A server that took the login encrypted and then refuses encrypted data connections
-// (PROT P) gets nothing in clear: the run ends at step 2 before any listing or upload.
+// (PROT P) gets nothing in clear: the run ends at step 2 before any listing or upload. So
+// does one whose answer to AUTH TLS is 334 (accepted, security data needed), which libcurl
+// goes on with as with 234: the connection, not the code, tells that it is encrypted.
 TEST_F(FtpSecure, NothingGoesInClearAfterAnEncryptedLogin) {
-    writeSite(1);
-    const QMap<QString, QByteArray> before = readTree(site);
-    const PyftpdlibServer server(remote, commandLog,
-                                 {QStringLiteral("--tls"), certificates.trusted.both, QStringLiteral("--refuse-commands"),
-                                  QStringLiteral("PROT")});
-    ASSERT_TRUE(server.isListening());
-    const CapturedServer relay(captureFile, server.port());
-    ASSERT_TRUE(relay.server().isListening());
-    MirrorRun run;
-    run.run(settingsThrough(relay, ""), false);
-    EXPECT_EQ(run.results.first().endedAtStep, 2);
-    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   "
-                                                   "the server refuses encrypted data connections (PROT P), and nothing "
-                                                   "goes in clear after an encrypted login: ")
-                                        .arg(relay.server().serverPort())),
-              1)
-        << run.allText().toStdString();
-    // The password went encrypted to the verified server.
-    EXPECT_FALSE(relay.sent().contains(password));
-    EXPECT_TRUE(server.passwordReached());
-    QStringList received;
-    for (const ServerCommand& command : readCommandLog(commandLog)) received << command.command;
-    EXPECT_TRUE(received.contains(QStringLiteral("PROT"))) << received.join(u' ').toStdString();
-    for (const char* data : {"PASV", "EPSV", "PORT", "LIST", "STOR"})
-        EXPECT_FALSE(received.contains(QLatin1StringView(data))) << received.join(u' ').toStdString();
-    EXPECT_EQ(readTree(site), before);
+    for (const char* authReply : {"234", "334"}) {
+        SCOPED_TRACE(authReply);
+        writeSite(1);
+        QFile::remove(captureFile);
+        QFile::remove(commandLog);
+        const QMap<QString, QByteArray> before = readTree(site);
+        const PyftpdlibServer server(remote, commandLog,
+                                     {QStringLiteral("--tls"), certificates.trusted.both, QStringLiteral("--refuse-commands"),
+                                      QStringLiteral("PROT"), QStringLiteral("--command-refusal"),
+                                      QStringLiteral("534 Data protection refused.")});
+        ASSERT_TRUE(server.isListening());
+        const CapturedServer relay(captureFile, server.port(),
+                                   {QStringLiteral("--auth-reply"), QLatin1StringView(authReply)});
+        ASSERT_TRUE(relay.server().isListening());
+        MirrorRun run;
+        run.run(settingsThrough(relay, ""), false);
+        EXPECT_EQ(run.results.first().endedAtStep, 2);
+        // libcurl writes no words of its own here: its description of the result stands
+        // in their place.
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to connect to FTP or ftp directory not right "
+                                                       "ftp://127.0.0.1:%1;   the server refuses encrypted data "
+                                                       "connections (PROT P), and nothing goes in clear after an "
+                                                       "encrypted login: Requested SSL level failed; the server says "
+                                                       "534 Data protection refused!")
+                                            .arg(relay.server().serverPort())),
+                  1)
+            << run.allText().toStdString();
+        EXPECT_FALSE(run.logged(QStringLiteral("unencrypted")));
+        // The password went encrypted to the verified server, once.
+        const QByteArray sent = relay.sent();
+        EXPECT_FALSE(sent.contains(password));
+        EXPECT_FALSE(sent.contains("USER ")) << sent.left(40).toStdString();
+        EXPECT_EQ(passwordCommands(commandLog).size(), 1);
+        QStringList received;
+        for (const ServerCommand& command : readCommandLog(commandLog)) received << command.command;
+        EXPECT_TRUE(received.contains(QStringLiteral("PROT"))) << received.join(u' ').toStdString();
+        for (const char* data : {"PASV", "EPSV", "PORT", "LIST", "STOR"})
+            EXPECT_FALSE(received.contains(QLatin1StringView(data))) << received.join(u' ').toStdString();
+        EXPECT_EQ(readTree(site), before);
+    }
+}
+
+// A connection made again in the course of a run (a TLS 1.2 one after a data connection
+// refused under TLS 1.3, a new one after an unclear answer) that meets another certificate
+// than the run's first connection verified, here one signed by itself, gets nothing of the
+// login: the run says what the certificate is, that it is not the first one (both
+// fingerprints), and does not advise to trust it.
+TEST_F(FtpSecure, AReconnectionThatMeetsAnotherCertificateGetsNoLoginAndSaysSo) {
+    const struct {
+        const char* name;
+        QStringList firstServer;  // its flavour: how it makes the run connect again
+        const char* said;         // the start of the line that tells, %1 the relay's port
+    } cases[] = {
+        {"a TLS 1.2 connection after a data connection refused under TLS 1.3",
+         {QStringLiteral("--refuse-tls13-data")},
+         "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   "},
+        {"a new connection after an unclear answer to RNTO",
+         {QStringLiteral("--answer-rnto"), QStringLiteral("150 Opening.")},
+         "Unable to upload file to ftp; /site/job1/index.htm; "},
+    };
+    const QString secondCommands = temporary.filePath(QStringLiteral("second.log"));
+    const QString certificateText =
+        QStringLiteral("the server's certificate could not be verified: SSL certificate problem: self-signed "
+                       "certificate; certificate CN=kqtestFtp test server, IP:127.0.0.1, SHA-256 %1; not the "
+                       "certificate the run's first connection verified (SHA-256 %2): something else may answer for "
+                       "the server; trust it only once the server's owner confirms the change")
+            .arg(certificates.selfSigned.sha256, certificates.trusted.sha256);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSite(1);
+        QFile::remove(captureFile);
+        QFile::remove(commandLog);
+        QFile::remove(secondCommands);
+        const PyftpdlibServer first(remote, commandLog,
+                                    QStringList{QStringLiteral("--tls"), certificates.trusted.both} + c.firstServer);
+        const PyftpdlibServer second(remote, secondCommands, {QStringLiteral("--tls"), certificates.selfSigned.both});
+        ASSERT_TRUE(first.isListening());
+        ASSERT_TRUE(second.isListening());
+        const CapturedServer relay(captureFile, first.port(),
+                                   {QStringLiteral("--then-to"), QString::number(second.port())});
+        ASSERT_TRUE(relay.server().isListening());
+        MirrorRun run;
+        run.run(settingsThrough(relay, ""), false);
+        const QString said = QString::fromLatin1(c.said).arg(relay.server().serverPort()) + certificateText;
+        EXPECT_GE(run.linesStartingWith(said), 1) << said.toStdString() << "\n" << run.allText().toStdString();
+        EXPECT_GT(run.mirror.failedCount(), 0);
+        // The first server had the login, encrypted; the second had none.
+        EXPECT_EQ(passwordCommands(commandLog).size(), 1);
+        for (const ServerCommand& command : readCommandLog(secondCommands))
+            EXPECT_TRUE(command.command != u"USER" && command.command != u"PASS") << command.line().toStdString();
+        const QByteArray sent = relay.sent();
+        EXPECT_FALSE(sent.contains(password));
+        EXPECT_FALSE(sent.contains("USER ")) << sent.left(40).toStdString();
+    }
 }
 
 // A scheme that does not fit the port says which would: ftps:// to a port that greets in

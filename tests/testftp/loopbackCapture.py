@@ -8,6 +8,12 @@ whether a password went out in clear. It runs until it is killed.
 --answer-auth-tls plain|close makes it a machine in the middle that pretends to take TLS:
 it answers the client's AUTH itself with "234" (the server never sees it) and then goes on
 in plain text ("331 Please specify the password.") or closes the connection.
+
+--auth-reply CODE passes the server's answer to AUTH on with CODE in place of its "234"
+("334": accepted, security data needed), and everything else as it came.
+
+--then-to PORT relays every connection after the first to 127.0.0.1:PORT instead (another
+server answering for the first one, with a certificate of its own).
 """
 import argparse
 import ctypes
@@ -19,6 +25,8 @@ parser = argparse.ArgumentParser()
 parser.add_argument("capture")
 parser.add_argument("--to", type=int, required=True)
 parser.add_argument("--answer-auth-tls", choices=["plain", "close"])
+parser.add_argument("--auth-reply")
+parser.add_argument("--then-to", type=int)
 options = parser.parse_args()
 
 # End with the test that started the relay, also when it crashes.
@@ -27,9 +35,11 @@ ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 capture = open(options.capture, "ab", buffering=0)
 capture_lock = threading.Lock()
+connections = 0
 
 
-def pump(source, target, record):
+def pump(source, target, record, auth):
+    """`auth`: a connection's list of the client's AUTH commands the server has yet to answer."""
     answered = False  # the client's AUTH, by the relay itself
     try:
         while True:
@@ -39,6 +49,11 @@ def pump(source, target, record):
             if record:
                 with capture_lock:
                     capture.write(data)
+                if data.upper().startswith(b"AUTH "):
+                    auth.append(data)
+            elif auth and options.auth_reply and data.startswith(b"234"):
+                auth.clear()
+                data = options.auth_reply.encode() + data[3:]
             if record and options.answer_auth_tls and not answered and data.upper().startswith(b"AUTH "):
                 answered = True
                 source.sendall(b"234 Proceed with negotiation.\r\n")
@@ -57,14 +72,15 @@ def pump(source, target, record):
                 pass
 
 
-def relay(client):
+def relay(client, port):
     try:
-        server = socket.create_connection(("127.0.0.1", options.to))
+        server = socket.create_connection(("127.0.0.1", port))
     except OSError:
         client.close()
         return
-    threading.Thread(target=pump, args=(server, client, False), daemon=True).start()
-    pump(client, server, True)
+    auth = []
+    threading.Thread(target=pump, args=(server, client, False, auth), daemon=True).start()
+    pump(client, server, True, auth)
 
 
 listener = socket.socket()
@@ -73,4 +89,6 @@ listener.listen(16)
 print("PORT", listener.getsockname()[1], flush=True)
 while True:
     connection, _ = listener.accept()
-    threading.Thread(target=relay, args=(connection,), daemon=True).start()
+    port = options.then_to if options.then_to and connections > 0 else options.to
+    connections += 1
+    threading.Thread(target=relay, args=(connection, port), daemon=True).start()
