@@ -42,9 +42,10 @@ void _kqFtpControlConnection::operationStarts() {
     setReplyTimeout(replyTimeout);
 }
 
-void _kqFtpControlConnection::operationEnded(int socket) {
+void _kqFtpControlConnection::operationEnded(int socket, int result) {
     controlSocket = socket;
     closeUploadData();
+    if (result == CURLE_OPERATION_TIMEDOUT || result == CURLE_ABORTED_BY_CALLBACK) owed = true;
 }
 
 void _kqFtpControlConnection::drop() {

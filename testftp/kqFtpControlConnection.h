@@ -1,14 +1,13 @@
 #pragma once
-// _kqFtpControlConnection: the session's control connection as every command and reply
-// passes over it (libcurl's trace hands the session each command line it sends, the
-// reply callback each reply): whether a reply is still owed, the clock each reply is
-// awaited by, and the connection's socket, which is dropped while a reply is owed.
+// _kqFtpControlConnection: the session's control connection as every operation and reply
+// passes over it: whether a reply is still owed, the clock each reply is awaited by, and
+// the connection's socket, which is dropped while a reply is owed.
 //
-// A reply is owed when a command went out and its final reply did not come (the reply
-// time-out passed, the run was told to end), or the last reply announces another (1xx)
-// or is none a command expects (a code outside 100-599). A connection left so by an
-// operation is dropped: the reply that comes late would be read as the next command's,
-// and every answer after it one behind.
+// A reply is owed when the operation timed out (a reply, or the transfer's end, did not
+// come in time) or was stopped by the end request (a command may have gone without its
+// reply), or when the last reply announces another (1xx) or is none a command expects (a
+// code outside 100-599). A connection left so by an operation is dropped: the reply that
+// comes late would be read as the next command's, and every answer after it one behind.
 //
 // Every reply is awaited replyTimeout seconds (libcurl counts them, from the moment the
 // command went: CURLOPT_SERVER_RESPONSE_TIMEOUT), but the one that ends an upload. The
@@ -49,13 +48,11 @@ public:
 
     // An operation begins: every reply is awaited replyTimeout.
     void operationStarts();
-    // The operation ended and left the control connection on `socket` (-1 for none): a
-    // data connection kept for its upload's end is closed.
-    void operationEnded(int socket);
-
-    // Every command line libcurl sent, and the code of every reply.
-    void commandSent() { owed = true; }
+    // The code of every reply.
     void replied(int code) { owed = code < 200 || code >= 600; }
+    // The operation ended with libcurl's `result` and left the control connection on
+    // `socket` (-1 for none): a data connection kept for its upload's end is closed.
+    void operationEnded(int socket, int result);
     bool owesAReply() const { return owed; }
 
     // Ends the connection without a word to the server: its socket is shut down, nothing it

@@ -152,9 +152,6 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings, bool askForTls) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &_kqFtpSession::debugCallback);
     curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
-    // The trace runs for every operation: each command line libcurl sends goes to
-    // `control`, and to the log only while `trace` is set.
-    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &_kqFtpSession::closeSocketCallback);
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
     // libcurl asks this at least once a second while it waits inside one of its calls.
@@ -208,6 +205,7 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings, bool askForTls) {
 }
 
 void _kqFtpSession::close() {
+    if (easy) curl_easy_setopt(easy, CURLOPT_VERBOSE, trace ? 1L : 0L);
     if (easy && multi && endRequested && endRequested()) control.drop();
     // The multi handle holds the open connection and closes it (QUIT).
     if (multi) curl_multi_cleanup(multi);
@@ -272,6 +270,7 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_READDATA, transfer.input);
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, transfer.timeLimit);
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, trace ? 1L : 0L);
     reader = transfer.reader;
     stoppable = transfer.stoppable;
     received = 0;
@@ -280,7 +279,7 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     control.operationStarts();
     curl_socket_t leftOpen = CURL_SOCKET_BAD;
     result = begun ? ::transfer(multi, easy, [this] { return stopsNow(); }, leftOpen) : CURLE_ABORTED_BY_CALLBACK;
-    control.operationEnded(leftOpen);
+    control.operationEnded(leftOpen, result);
     if (leavesAReplyToCome()) control.drop();
     tlsWatch.operationEnded(result);
     if (result == CURLE_ABORTED_BY_CALLBACK && stopsNow()) stopped = Stop::endRequested;
@@ -789,8 +788,6 @@ size_t _kqFtpSession::readCallback(char* data, size_t size, size_t count, void* 
 
 int _kqFtpSession::debugCallback(CURL*, int type, char* data, size_t size, void* pointer) {
     auto* session = static_cast<_kqFtpSession*>(pointer);
-    if (type == CURLINFO_HEADER_OUT) session->control.commandSent();
-    if (!session->trace) return 0;
     switch (type) {
     case CURLINFO_TEXT: session->logBytes({}, data, size); break;
     case CURLINFO_HEADER_IN: session->logBytes(QLatin1StringView("IN: "), data, size); break;

@@ -316,8 +316,6 @@ private:
     static int closeSocketCallback(void* session, int socket);
     bool isControlSocket(int socket) const;
     void readLastWords(int socket);
-    // libcurl's trace: each command line it sends goes to `control`, and with `trace` every
-    // line to the log.
     static int debugCallback(CURL* handle, int type, char* data, size_t size, void* session);
     // Logs bytes sent or received (a line of the protocol trace, a received block) after
     // `prefix`.
