@@ -214,6 +214,16 @@ void benchLocalScan() {
     printBench("local scan of 80,800 entries", againstSizes, "find -printf name, size, time | sort");
 }
 
+// The settings of a mirror of `local` to the folder "ours" of `server`.
+_kqFtpSettings serverSettings(const QString& local, const FtpTestServer& server) {
+    _kqFtpSettings settings = siteSettings(local);
+    settings.fServerPort = server.serverPort();
+    settings.fUser = QString::fromLatin1(FtpTestServer::user);
+    settings.fPass = QString::fromLatin1(FtpTestServer::password);
+    settings.fPath = QStringLiteral("ours");
+    return settings;
+}
+
 bool runProgram(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
@@ -254,11 +264,7 @@ void benchMirror() {
     FtpTestServer server(root);
     if (!server.isListening()) fail("the FTP server did not start");
 
-    _kqFtpSettings settings = siteSettings(local);
-    settings.fServerPort = server.serverPort();
-    settings.fUser = QString::fromLatin1(FtpTestServer::user);
-    settings.fPass = QString::fromLatin1(FtpTestServer::password);
-    settings.fPath = QStringLiteral("ours");
+    const _kqFtpSettings settings = serverSettings(local, server);
     _kqFTPSync mirror;
     const auto ourRun = [&](int copies) {
         const double seconds = secondsOf([&] { mirror.runSyncSteps(settings); });
@@ -318,11 +324,7 @@ void benchSlowServer() {
     FtpTestServer server(root, {QStringLiteral("--slow-uploads"), QStringLiteral("300000")});
     if (!server.isListening()) fail("the FTP server did not start");
 
-    _kqFtpSettings settings = siteSettings(local);
-    settings.fServerPort = server.serverPort();
-    settings.fUser = QString::fromLatin1(FtpTestServer::user);
-    settings.fPass = QString::fromLatin1(FtpTestServer::password);
-    settings.fPath = QStringLiteral("ours");
+    const _kqFtpSettings settings = serverSettings(local, server);
     _kqFTPSync mirror;
     const auto ourRun = [&] {
         // An older copy of another size on the server: the page is replaced.

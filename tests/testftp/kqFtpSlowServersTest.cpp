@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -54,21 +54,21 @@ TEST_F(FtpSlowServers, TakeALargePageWholeInOneRun) {
         writeTreeFile(site, QStringLiteral("job1/big.htm"), pageOf(1 << 20, 'o'));
         writeTreeFile(local, QStringLiteral("job1/small.htm"), "new small page");
         writeTreeFile(site, QStringLiteral("job1/small.htm"), "old");
-        std::unique_ptr<FtpTestServer> server;
+        std::optional<DebianFtpServer> debian;
+        std::optional<FtpTestServer> ours;
         if (c.server) {
-            auto debian = std::make_unique<DebianFtpServer>(remote, QLatin1StringView(c.server), c.settings);
+            debian.emplace(remote, QLatin1StringView(c.server), c.settings);
             if (debian->cannotRunHere()) {
                 skipped += debian->whyNotListening() + u'\n';
                 continue;
             }
             ASSERT_TRUE(debian->isListening()) << debian->whyNotListening().toStdString();
-            server = std::move(debian);
         } else {
-            server = std::make_unique<FtpTestServer>(remote, c.settings);
-            ASSERT_TRUE(server->isListening());
+            ours.emplace(remote, c.settings);
+            ASSERT_TRUE(ours->isListening());
         }
         MirrorRun run;
-        run.run(mirrorSettings(*server, local), false);
+        run.run(mirrorSettings(debian ? *debian : *ours, local), false);
         EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
         const QMap<QString, QByteArray> expected{
             {QStringLiteral("job1"), "<dir>"},
