@@ -10,10 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <type_traits>
 #include <unistd.h>
@@ -30,9 +28,6 @@ constexpr long pollInterval = 250;  // ms
 // How long a dropped control connection is read for the reply that says why a store
 // failed.
 constexpr qint64 lastWordsWait = 500;  // ms
-// How long a data connection that is closed with bytes still to send is kept while they
-// do not move (see finishSending).
-constexpr qint64 stillWhileSending = 3000;  // ms
 // The reply of a server whose data connection's TLS failed (vsftpd: "522 SSL connection
 // failed: session reuse required").
 constexpr int replyTlsDataRefused = 522;
@@ -182,7 +177,7 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings, bool askForTls) {
     if (serverPort(settings.fServer) < 0)
         curl_easy_setopt(easy, CURLOPT_PORT, long(serverPortFor(settings.fServer, settings.fServerPort)));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(easy, CURLOPT_FTP_RESPONSE_TIMEOUT, 7L);
+    control.attach(easy);
     // A transfer may take as long as it needs while it moves: it fails after 10 seconds
     // without progress.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -211,29 +206,17 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings, bool askForTls) {
 
 void _kqFtpSession::close() {
     if (easy) curl_easy_setopt(easy, CURLOPT_VERBOSE, trace ? 1L : 0L);
-    if (easy && multi && endRequested && endRequested()) dropConnection();
+    if (easy && multi && endRequested && endRequested()) control.drop();
     // The multi handle holds the open connection and closes it (QUIT).
     if (multi) curl_multi_cleanup(multi);
     if (easy) curl_easy_cleanup(easy);
     multi = nullptr;
     easy = nullptr;
-    controlSocket = droppedSocket = CURL_SOCKET_BAD;
+    control.forget();
     wipe(server);  // it may carry a login
     wipe(url);
     for (Reply& reply : replies) wipe(reply.lines);  // a server may echo anything
     wipe(replyLines);
-}
-
-void _kqFtpSession::dropConnection() {
-    // libcurl keeps the connection in the multi handle's cache, out of reach of its
-    // calls: an easy handle added again no longer tells its socket, and a transfer that
-    // takes the connection up to drop it completes at once and gives it back. Its socket
-    // is shut down instead: libcurl finds the connection dead when the next operation
-    // looks for one, closes it without a word (a QUIT it may still try fails at once),
-    // and that operation logs in on a new one.
-    if (controlSocket == CURL_SOCKET_BAD) return;
-    ::shutdown(controlSocket, SHUT_RDWR);
-    droppedSocket = std::exchange(controlSocket, CURL_SOCKET_BAD);
 }
 
 std::optional<QByteArray> _kqFtpSession::reportedLoginFolder() const {
@@ -293,8 +276,11 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     received = 0;
     errorBuffer[0] = 0;
     begun = !stopsNow();
-    result = begun ? ::transfer(multi, easy, [this] { return stopsNow(); }, controlSocket) : CURLE_ABORTED_BY_CALLBACK;
-    if (leavesAReplyToCome()) dropConnection();
+    control.operationStarts();
+    curl_socket_t leftOpen = CURL_SOCKET_BAD;
+    result = begun ? ::transfer(multi, easy, [this] { return stopsNow(); }, leftOpen) : CURLE_ABORTED_BY_CALLBACK;
+    control.operationEnded(leftOpen, result);
+    if (leavesAReplyToCome()) control.drop();
     tlsWatch.operationEnded(result);
     if (result == CURLE_ABORTED_BY_CALLBACK && stopsNow()) stopped = Stop::endRequested;
     timeouts = result == CURLE_OPERATION_TIMEDOUT ? timeouts + 1 : 0;
@@ -310,14 +296,9 @@ int _kqFtpSession::perform(const Transfer& transfer) {
 
 bool _kqFtpSession::leavesAReplyToCome() const {
     // libcurl judges the replies to its own commands (PASV, TYPE, CWD, STOR, LIST): one
-    // that does not fit its command may be an earlier command's, and one that announces
-    // another (1xx) where no transfer follows leaves that other to come.
-    if (result == CURLE_FTP_WEIRD_PASV_REPLY || result == CURLE_FTP_WEIRD_227_FORMAT ||
-        result == CURLE_WEIRD_SERVER_REPLY)
-        return true;
-    if (replyCount == 0) return false;
-    const int code = replies[(replyCount - 1) % replies.size()].code;
-    return code < 200 || code >= 600;
+    // that does not fit its command may be an earlier command's.
+    return control.owesAReply() || result == CURLE_FTP_WEIRD_PASV_REPLY || result == CURLE_FTP_WEIRD_227_FORMAT ||
+           result == CURLE_WEIRD_SERVER_REPLY;
 }
 
 bool _kqFtpSession::refusedSessionReuse() const {
@@ -430,9 +411,9 @@ int _kqFtpSession::store(const QString& path, FILE* file, const std::vector<_kqF
     // libcurl sends the commands only after a store the server confirmed; their replies
     // are judged as they come, and the first that stops the sequence stops libcurl.
     judging = !then.empty();
-    readsLastWords = true;
+    storing = true;
     perform(store);
-    readsLastWords = false;
+    storing = false;
     judging = false;
     curl_slist_free_all(store.afterTransfer);
     const bool stored = transferReply >= 200 && transferReply < 300;
@@ -531,9 +512,10 @@ int _kqFtpSession::finishSequence(const std::vector<_kqFtpCommand>& list, bool s
     if (stop.verdict == _kqFtpVerdict::refused) return result = CURLE_QUOTE_ERROR;
     // An unclear answer, or none where the operation itself did not fail: a reply still
     // to come (a preliminary one announces another) would be read as the next command's.
-    // The connection goes, and the next operation makes a new one.
+    // The connection goes, and the next operation makes a new one. One that did not come
+    // in time went with its operation.
     if (stop.code == 0 && result != CURLE_OK) return result;
-    dropConnection();
+    control.drop();
     return result = CURLE_WEIRD_SERVER_REPLY;
 }
 
@@ -681,8 +663,11 @@ bool _kqFtpSession::stopsNow() {
     return stoppable || endSeen.hasExpired(graceAfterEnd);
 }
 
-int _kqFtpSession::progressCallback(void* session, int64_t, int64_t, int64_t, int64_t) {
-    return static_cast<_kqFtpSession*>(session)->stopsNow() ? 1 : 0;
+int _kqFtpSession::progressCallback(void* pointer, int64_t, int64_t, int64_t, int64_t uploaded) {
+    auto* session = static_cast<_kqFtpSession*>(pointer);
+    if (session->storing) session->control.uploadMoved(uploaded);
+    session->control.awaitingUploadEnd();
+    return session->stopsNow() ? 1 : 0;
 }
 
 size_t _kqFtpSession::writeCallback(char* data, size_t size, size_t count, void* pointer) {
@@ -721,6 +706,7 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
     wipe(kept.lines);  // a server may echo anything
     kept = {*code, std::exchange(replyLines, {})};
     ++replyCount;
+    control.replied(*code);
     if (transferEnded) {
         // The replies to the commands that follow a store, as they come: where one stops
         // their sequence, libcurl is stopped before it sends the next.
@@ -731,6 +717,7 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
     if (afterPreliminary) {
         transferReply = *code;
         transferEnded = true;
+        if (storing) control.uploadEndAnswered();
     }
     afterPreliminary = *code < 200;
     return true;
@@ -739,44 +726,18 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
 int _kqFtpSession::closeSocketCallback(void* pointer, int socket) {
     auto* session = static_cast<_kqFtpSession*>(pointer);
     // A dropped connection holds nothing this session reads: what it holds came late.
-    if (socket == session->droppedSocket) {
-        session->droppedSocket = CURL_SOCKET_BAD;
-    } else {
-        if (socket == session->controlSocket) session->controlSocket = CURL_SOCKET_BAD;
-        const bool control = session->isControlSocket(socket);
+    if (session->control.closesDropped(socket)) return ::close(socket);
+    const bool control = session->control.closesControl(socket);
+    if (!session->storing) return ::close(socket);
+    if (control || session->isControlSocket(socket)) {
         // Under TLS the socket holds records that only libcurl's TLS layer reads.
-        if (control && session->readsLastWords && !session->isEncrypted()) session->readLastWords(socket);
-        if (!control) session->finishSending(socket);
+        if (!session->isEncrypted()) session->readLastWords(socket);
+        return ::close(socket);
     }
-    return ::close(socket);
-}
-
-void _kqFtpSession::finishSending(int socket) {
-    int unsent = 0;
-    if (ioctl(socket, SIOCOUTQ, &unsent) != 0 || unsent <= 0) return;
-    // Its end goes after what it holds, and what the server sends is read (and dropped)
-    // until it closes too: while the bytes move, up to an end request.
-    ::shutdown(socket, SHUT_WR);
-    QElapsedTimer still;
-    still.start();
-    qsizetype read = 0;
-    char buffer[512];
-    while (read < maxReplyBytes && !stopsNow()) {
-        pollfd ready{socket, POLLIN, 0};
-        if (poll(&ready, 1, int(pollInterval)) > 0) {
-            const ssize_t got = recv(socket, buffer, sizeof(buffer), MSG_DONTWAIT);
-            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return;  // the server closed it
-            read += qMax(got, ssize_t(0));
-        }
-        int left = 0;
-        if (ioctl(socket, SIOCOUTQ, &left) != 0) return;
-        if (left < unsent) {
-            unsent = left;
-            still.restart();
-        } else if (still.hasExpired(stillWhileSending)) {
-            return;
-        }
-    }
+    // The store's data connection.
+    curl_off_t uploaded = 0;
+    curl_easy_getinfo(session->easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    return session->control.keepUploadData(socket, uploaded) ? 0 : ::close(socket);
 }
 
 bool _kqFtpSession::isControlSocket(int socket) const {

@@ -16,8 +16,12 @@
 // connection stays: one connection and one login serve the run while the server keeps
 // them. Used by one thread at a time; only the end request (a function it is given) is
 // read from another: every operation stops within about a second of it, those that put
-// a page back under its name within graceAfterEnd.
+// a page back under its name within graceAfterEnd. Each reply is awaited as
+// _kqFtpControlConnection says (the one that ends an upload while its bytes drain), and
+// an operation that leaves a reply owed (none came in time, or another is announced)
+// costs the connection: the next operation logs in on a new one.
 
+#include "kqFtpControlConnection.h"
 #include "kqFtpReplies.h"
 #include "kqFtpSettings.h"
 #include "kqFtpTls.h"
@@ -143,8 +147,9 @@ public:
     // (kqFtpReplies.h). CURLE_OK when it confirmed every command that may not fail;
     // CURLE_QUOTE_ERROR when it refused one (replyCode tells how); another code when an
     // answer was unclear or did not come. A refusal is an answer: the connection stays.
-    // After an unclear answer it is dropped (a preliminary reply announces another, which
-    // the next command would read as its own): the next operation makes a new one.
+    // After an unclear answer, or none in time, it is dropped (a preliminary reply
+    // announces another, which the next command would read as its own, as it would a late
+    // one): the next operation makes a new one.
     // `evenWhenEnding`: an end request stops them only after graceAfterEnd, for the
     // commands that put a page back under its name.
     int sequence(const std::vector<_kqFtpCommand>& commands, bool evenWhenEnding = false);
@@ -267,8 +272,8 @@ private:
     // (its default require_ssl_reuse) and refuses one that does not: "522 SSL connection
     // failed: session reuse required", and it ends the control connection. The session
     // is gone from its cache once a connection that took it up ended without TLS's close
-    // (OpenSSL drops it): a data connection the system reset (see finishSending) cost
-    // the next one its session.
+    // (OpenSSL drops it): a data connection the system reset (see closeSocketCallback)
+    // cost the next one its session.
     // Whether the last operation failed so, or its data connection under TLS 1.3 broke
     // after the server's "150" and no final reply was read (libcurl does not read it once
     // the data connection failed, and under TLS nobody else can): a listing before a byte
@@ -282,12 +287,9 @@ private:
     // verified as the first connection's was. At most once for each operation.
     int goOnOverANewConnection(const Transfer& transfer);
     void newConnection(bool tls12AtMost);
-    // Ends the connection without a word to the server: nothing it still brings is read,
-    // and the next operation makes a new one.
-    void dropConnection();
     // Whether the operation just performed may leave a reply to come on its connection:
-    // libcurl found a reply that does not fit its command, or the last reply announces
-    // another (1xx) or is no reply a command expects (a code outside 100-599).
+    // one is owed (see _kqFtpControlConnection), or libcurl found a reply that does not
+    // fit its command.
     bool leavesAReplyToCome() const;
     static int progressCallback(void* session, int64_t, int64_t, int64_t, int64_t);
     static size_t writeCallback(char* data, size_t size, size_t count, void* session);
@@ -304,15 +306,15 @@ private:
     // libcurl closes a socket. The control connection that a failing store drops
     // (libcurl stops reading it when the server ends the data connection in the middle,
     // as at a quota) is read first for the reply that says why, unless it is encrypted.
+    // The data connection of a store is kept, shut for writing, until the reply that ends
+    // the store comes (_kqFtpControlConnection::keepUploadData): libcurl closes it as soon
+    // as the system took its last bytes, and a closed socket that receives anything is
+    // reset by the system, and what it still held is lost. Under TLS 1.3 the server sends
+    // its session tickets after libcurl's side of the handshake ended, and may send them
+    // after a fast upload was closed (vsftpd then ends the store with "426 Failure reading
+    // network stream").
     static int closeSocketCallback(void* session, int socket);
     bool isControlSocket(int socket) const;
-    // A data connection that libcurl closes with bytes it has not sent yet (it closes an
-    // upload's as soon as the system took them) is closed only once the server has them:
-    // a closed socket that receives anything is reset by the system, and what it still
-    // held is lost. Under TLS 1.3 the server sends its session tickets after libcurl's
-    // side of the handshake ended, and may send them after a fast upload was closed
-    // (vsftpd then ends the store with "426 Failure reading network stream").
-    void finishSending(int socket);
     void readLastWords(int socket);
     static int debugCallback(CURL* handle, int type, char* data, size_t size, void* session);
     // Logs bytes sent or received (a line of the protocol trace, a received block) after
@@ -323,10 +325,7 @@ private:
     EndRequest endRequested;
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
-    // The socket of the control connection the last operation left open, and the one
-    // dropConnection shut down and libcurl has not closed yet; -1 for none.
-    int controlSocket = -1;
-    int droppedSocket = -1;
+    _kqFtpControlConnection control;  // what it owes, how long each reply is awaited, its socket
     char errorBuffer[256] = {};
     int result = 0;
     int timeouts = 0;
@@ -358,7 +357,7 @@ private:
     bool judging = false;       // the replies after the transfer go to `last` as they come
     _kqFtpReplySequence last;   // the sequence in progress, or the last one
     bool begun = false;         // see began
-    bool readsLastWords = false;  // a store is in progress: see closeSocketCallback
+    bool storing = false;       // a store is in progress: see closeSocketCallback
     // Commands and uploads go to the server as a change to their folder and the name
     // alone: the server refused a path sent whole and took it so.
     bool inFolders = false;

@@ -13,7 +13,12 @@
 //   (`xfer:use-temp-file`: a temporary name, then a rename, the same safety as the
 //   mirror's); then a second run of each, with nothing to upload. lftp does what the
 //   mirror does (no FEAT, no MFMT or SITE UTIME after each upload), its start-up is taken
-//   out, and the runs alternate.
+//   out, and the runs alternate;
+// - a changed page of 9 MB to a server that reads uploads at 300 kB/s (the tests' pyftpdlib
+//   server), replaced whole by the mirror, against `lftp put` and `curl -T` of the same
+//   file to the same server, by the clock: the reply that ends the upload comes only once
+//   the server has read the megabytes still in the sockets' buffers, which each client
+//   waits for.
 
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
@@ -24,6 +29,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -208,6 +214,16 @@ void benchLocalScan() {
     printBench("local scan of 80,800 entries", againstSizes, "find -printf name, size, time | sort");
 }
 
+// The settings of a mirror of `local` to the folder "ours" of `server`.
+_kqFtpSettings serverSettings(const QString& local, const FtpTestServer& server) {
+    _kqFtpSettings settings = siteSettings(local);
+    settings.fServerPort = server.serverPort();
+    settings.fUser = QString::fromLatin1(FtpTestServer::user);
+    settings.fPass = QString::fromLatin1(FtpTestServer::password);
+    settings.fPath = QStringLiteral("ours");
+    return settings;
+}
+
 bool runProgram(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
@@ -229,7 +245,7 @@ double lftpSeconds(const FtpTestServer& server, const QString& commands) {
         runProgram(QStringLiteral("lftp"), {QStringLiteral("-c"), QStringLiteral("set cmd:interactive no; quit")});
     });
     const double whole = secondsOf([&] {
-        if (!runProgram(QStringLiteral("lftp"), arguments)) fail("lftp mirror failed");
+        if (!runProgram(QStringLiteral("lftp"), arguments)) fail("lftp failed");
     });
     return whole - startup;
 }
@@ -248,11 +264,7 @@ void benchMirror() {
     FtpTestServer server(root);
     if (!server.isListening()) fail("the FTP server did not start");
 
-    _kqFtpSettings settings = siteSettings(local);
-    settings.fServerPort = server.serverPort();
-    settings.fUser = QString::fromLatin1(FtpTestServer::user);
-    settings.fPass = QString::fromLatin1(FtpTestServer::password);
-    settings.fPath = QStringLiteral("ours");
+    const _kqFtpSettings settings = serverSettings(local, server);
     _kqFTPSync mirror;
     const auto ourRun = [&](int copies) {
         const double seconds = secondsOf([&] { mirror.runSyncSteps(settings); });
@@ -300,14 +312,66 @@ void benchMirror() {
     printBench("mirror of 2000 files, nothing to do (goal <= 1.0)", nothingToDo, "lftp mirror -R, nothing to do");
 }
 
+void benchSlowServer() {
+    QTemporaryDir work;
+    const QString local = work.filePath(QStringLiteral("jobData")), root = work.filePath(QStringLiteral("server"));
+    const QString page = local + QStringLiteral("/job1/big.htm");
+    QDir().mkpath(local + QStringLiteral("/job1"));
+    constexpr qsizetype pageBytes = 9000000;
+    writeFile(page, pageBytes);
+    if (!dateTreeBack(local)) fail("cannot date the local tree");
+    QDir().mkpath(root);
+    FtpTestServer server(root, {QStringLiteral("--slow-uploads"), QStringLiteral("300000")});
+    if (!server.isListening()) fail("the FTP server did not start");
+
+    const _kqFtpSettings settings = serverSettings(local, server);
+    _kqFTPSync mirror;
+    const auto ourRun = [&] {
+        // An older copy of another size on the server: the page is replaced.
+        QDir(root).mkpath(QStringLiteral("ours/job1"));
+        writeFile(root + QStringLiteral("/ours/job1/big.htm"), 1000);
+        const double seconds = secondsOf([&] { mirror.runSyncSteps(settings); });
+        if (mirror.failedCount() != 0 || QFileInfo(root + QStringLiteral("/ours/job1/big.htm")).size() != pageBytes)
+            fail("the mirror did not replace the page");
+        return seconds;
+    };
+    const auto curlSeconds = [&] {
+        const QString url = QStringLiteral("ftp://127.0.0.1:%1/curl.htm").arg(server.serverPort());
+        const QString login = QStringLiteral("%1:%2").arg(FtpTestServer::user, FtpTestServer::password);
+        return secondsOf([&] {
+            if (!runProgram(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-T"), page,
+                                                     QStringLiteral("--user"), login, url}))
+                fail("curl -T failed");
+        });
+    };
+
+    const int runs = 3;
+    Comparison againstLftp, againstCurl;
+    for (int run = 0; run < runs; ++run) {
+        const double ours = ourRun();
+        const double lftp = lftpSeconds(server, QStringLiteral("put '%1' -o /lftp.htm").arg(page));
+        const double curl = curlSeconds();
+        againstLftp.ours.add(ours);
+        againstLftp.reference.add(lftp);
+        againstCurl.ours.add(ours);
+        againstCurl.reference.add(curl);
+        std::fprintf(stderr, "slow server run %d: ours %.2f s, lftp %.2f s, curl %.2f s\n", run + 1, ours, lftp, curl);
+    }
+    for (const char* name : {"/lftp.htm", "/curl.htm"})
+        if (QFileInfo(root + QLatin1StringView(name)).size() != pageBytes) fail("lftp or curl did not store the page");
+    printBench("9 MB page to a server reading 300 kB/s", againstLftp, "lftp put");
+    printBench("9 MB page to a server reading 300 kB/s", againstCurl, "curl -T");
+}
+
 }  // namespace
 
-// kqFtpBench [compare | scan | mirror ...]: the benchmarks named, or all of them.
+// kqFtpBench [compare | scan | mirror | slow ...]: the benchmarks named, or all of them.
 int main(int argc, char** argv) {
     const std::vector<std::string> named(argv + 1, argv + argc);
     const auto runs = [&](const char* name) { return named.empty() || std::find(named.begin(), named.end(), name) != named.end(); };
     if (runs("compare")) benchCompare();
     if (runs("scan")) benchLocalScan();
     if (runs("mirror")) benchMirror();
+    if (runs("slow")) benchSlowServer();
     return 0;
 }

@@ -58,7 +58,13 @@ rename a name that begins with "." but stores it; --answer-rnto REPLY answers ev
 RNTO with REPLY (a preliminary "150", an intermediate "350", a code outside 100-599)
 after doing the rename, or without doing it with --rnto-undone; --late-rnto-answer SECONDS
 then sends the real answer ("250 Renaming ok.") that many seconds after it, before it reads
-the next command (a client that kept the connection reads it as that command's).
+the next command (a client that kept the connection reads it as that command's). Without
+--answer-rnto, --late-rnto-answer SECONDS does the rename and sends its only answer ("250
+Renaming ok.") that many seconds later, reading nothing more of that session meanwhile
+while it serves the others (a rename that takes its time); --late-rnto-name REGEX keeps
+that to the RNTOs whose new name matches REGEX. --stop-reading-after BYTES reads no more
+of an upload once BYTES of it came, and keeps its data connection open (a server that
+stops taking an upload in the middle).
 
 --windows-rules names files as Windows servers (IIS) do: a name is found whatever its
 case and with the dots and blanks it ends with dropped, a file stored over another keeps
@@ -128,6 +134,8 @@ parser.add_argument("--site-chmod-reply")
 parser.add_argument("--answer-rnto")
 parser.add_argument("--rnto-undone", action="store_true")
 parser.add_argument("--late-rnto-answer", type=float)
+parser.add_argument("--late-rnto-name")
+parser.add_argument("--stop-reading-after", type=int, default=0)
 parser.add_argument("--windows-rules", action="store_true")
 parser.add_argument("--refuse-commands", default="")
 parser.add_argument("--command-refusal", default="502 Command not implemented.")
@@ -207,6 +215,23 @@ class SkewedFS(AbstractedFS):
     def open(self, filename, mode):
         file = super().open(filename, mode)
         return QuotaFile(file) if options.quota and "w" in mode else file
+
+
+class StoppingDTPHandler(ThrottledDTPHandler):
+    """Reads no more of an upload once --stop-reading-after bytes of it came, and keeps its
+    connection open."""
+
+    def __init__(self, sock, cmd_channel):
+        super().__init__(sock, cmd_channel)
+        self.taken = 0
+
+    def recv(self, buffer_size):
+        chunk = super().recv(buffer_size)
+        self.taken += len(chunk)
+        if self.taken >= options.stop_reading_after:
+            self.del_channel()
+            self.add_channel = lambda *args, **kwargs: None  # not even after the throttle's pause
+        return chunk
 
 
 class DosFS(SkewedFS):
@@ -451,6 +476,12 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
             return
         if not self._rnfr:
             return super().ftp_RNTO(path)
+        if options.late_rnto_answer is not None and not options.answer_rnto and \
+                re.search(options.late_rnto_name or "", os.path.basename(path)):
+            self.fs.rename(self._rnfr, path)
+            self._rnfr = None
+            self.answer_later(options.late_rnto_answer, "250 Renaming ok.")
+            return
         if options.answer_rnto:
             if not options.rnto_undone:
                 self.fs.rename(self._rnfr, path)
@@ -469,6 +500,14 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         if done and Handler.renames == options.stall_after_renames:
             Handler.stalled = True
         return done
+
+    def answer_later(self, seconds, reply):
+        """Sends `reply` `seconds` from now, reading nothing of this session until then."""
+        def answer():
+            self.add_channel()
+            self.respond(reply)
+        self.del_channel()
+        self.ioloop.call_later(seconds, answer, _errback=self.handle_error)
 
     def on_file_received(self, file):
         Handler.stores += 1
@@ -490,6 +529,8 @@ Handler.abstracted_fs = DosFS if options.dos else SkewedFS
 if options.slow_uploads:
     ThrottledDTPHandler.read_limit = options.slow_uploads
     Handler.dtp_handler = ThrottledDTPHandler
+if options.stop_reading_after:
+    Handler.dtp_handler = StoppingDTPHandler
 if options.quota:
     Handler.dtp_handler = QuotaDTPHandler
 if options.tls:
