@@ -243,9 +243,8 @@ _kqFtpReplacer::Step _kqFtpReplacer::storeNew(Page& page) {
         const _kqFtpReplySequence& sent = session.lastSequence();
         if (sent.stoppedAt() == 0) {
             // Not taken for the moment: the page goes again, not in place because of it.
-            if (sent.answer(0).verdict == _kqFtpVerdict::refused && isForTheMoment(sent.answer(0).code)) {
-                const QString what = QString::fromLatin1(sent.step(0).verb) + u' ' + page.paths.newCopy +
-                                     QStringLiteral("; ") + session.answerWords(0);
+            if (modeRefusedForTheMoment()) {
+                const QString what = modeAnswered(page.paths.newCopy);
                 removeCopy(page.paths.newCopy);
                 return forNow(page, what);
             }
@@ -475,11 +474,9 @@ _kqFtpReplacer::Step _kqFtpReplacer::storePage(Page& page) {
     }
     if (!*page.hasCopy) return landed(page);
     if (modeResult != CURLE_OK) {
-        const _kqFtpReplySequence& sent = session.lastSequence();
-        if (sent.answer(0).verdict == _kqFtpVerdict::refused && isForTheMoment(sent.answer(0).code)) {
+        if (modeRefusedForTheMoment()) {
             // Not taken for the moment: the old copy comes back, and the page goes again.
-            const QString what = QString::fromLatin1(sent.step(0).verb) + u' ' + page.paths.page + QStringLiteral("; ") +
-                                 session.answerWords(0);
+            const QString what = modeAnswered(page.paths.page);
             if (!putBack(page.paths.backupCopy, page.paths.page, true, session, context)) return Step::done;
             return forNow(page, what);
         }
@@ -610,7 +607,7 @@ bool _kqFtpReplacer::speaksForTheServer(Refused kind, int code, const QString& n
 
 void _kqFtpReplacer::modeNotSet(Page& page, const QString& path) {
     const _kqFtpReplySequence& sent = session.lastSequence();
-    page.modeWhy = QString::fromLatin1(sent.step(0).verb) + u' ' + path + QStringLiteral("; ") + session.answerWords(0);
+    page.modeWhy = modeAnswered(path);
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("mode not set; %1!").arg(page.modeWhy));
     // An unclear answer concerns this page only.
     if (sent.answer(0).verdict == _kqFtpVerdict::refused &&
@@ -620,6 +617,16 @@ void _kqFtpReplacer::modeNotSet(Page& page, const QString& path) {
                                    "by a rename where new copies get its mode, and under its own name where they do "
                                    "not!")
                         .arg(page.modeWhy));
+}
+
+QString _kqFtpReplacer::modeAnswered(const QString& path) const {
+    return QString::fromLatin1(session.lastSequence().step(0).verb) + u' ' + path + QStringLiteral("; ") +
+           session.answerWords(0);
+}
+
+bool _kqFtpReplacer::modeRefusedForTheMoment() const {
+    const _kqFtpReplySequence::Answer& answer = session.lastSequence().answer(0);
+    return answer.verdict == _kqFtpVerdict::refused && isForTheMoment(answer.code);
 }
 
 void _kqFtpReplacer::takeModeToKeep(Page& page, const _kqFtpUpload& upload) {

@@ -217,6 +217,11 @@ private:
     // answered unclearly: for this page, whose mode is then checked; said when the
     // refusal speaks for the server.
     void modeNotSet(Page& page, const QString& path);
+    // The mode command that began the last sequence, sent for `path`, with the server's
+    // words in its answer ("SITE CHMOD 644 /site/a.htm; 550 Permission denied").
+    QString modeAnswered(const QString& path) const;
+    // Whether the server refused that mode command for the moment (4xx).
+    bool modeRefusedForTheMoment() const;
     // The mode a page whose mode is to be kept has, and whether the server told it or
     // hides it; see put.
     void takeModeToKeep(Page& page, const _kqFtpUpload& upload);
