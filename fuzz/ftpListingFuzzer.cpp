@@ -8,7 +8,8 @@
 // server tells names apart; every entry lies at the top of its
 // folder, no more entries come out than the listing has lines, and reading the listing
 // in one block gives the same entries. A name read as the copy of a replaced page
-// is the copy name of the page it names.
+// is the copy name of the page it names. The listing is told cut exactly where it does
+// not end with a line end.
 
 #include "fuzzInput.h"
 #include "kqFtpCopyNames.h"
@@ -79,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (qsizetype at = 0; at < listing.size(); at += qsizetype(blockSize))
         check(reader.read(QByteArrayView(listing).sliced(at, std::min<qsizetype>(qsizetype(blockSize), listing.size() - at))));
     reader.finish();
+    // Cut exactly where the listing does not end with a line end, however it came.
+    check(reader.lastLineCut() == (!listing.isEmpty() && !listing.endsWith('\n')));
     const int appended = inBlocks.count();
     check(appended <= listing.count('\n') + 1);
 

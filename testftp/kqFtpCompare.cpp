@@ -69,6 +69,29 @@ void dropLocalEntries(_FtpFileEntry* local, int& localCount, Refuses refuses) {
     localCount = left;
 }
 
+// What dropCovered dropped: entries in all, and files among them.
+struct Dropped {
+    int entries = 0;
+    int files = 0;
+};
+
+// Drops every entry that is one of the `paths` or lies below one. Keeps the order.
+Dropped dropCovered(_FtpFileEntry* entries, int& count, const _kqFtpPathSet& paths) {
+    if (paths.isEmpty()) return {};
+    Dropped dropped;
+    int left = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!paths.covers(subfolderText(entries[i].folder.toQString(), entries[i].name.toQString()))) {
+            keep(entries, left, i);
+            continue;
+        }
+        ++dropped.entries;
+        dropped.files += entries[i].isDir == 0;
+    }
+    count = left;
+    return dropped;
+}
+
 }  // namespace
 
 void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, int& remoteCount,
@@ -162,23 +185,30 @@ int keepHtEntries(_FtpFileEntry* remote, int& remoteCount) {
 }
 
 int keepServerCopies(_FtpFileEntry* remote, int& remoteCount, const _kqFtpPathSet& kept) {
-    if (kept.isEmpty()) return 0;
-    const int before = remoteCount;
-    int left = 0;
-    for (int i = 0; i < before; ++i)
-        if (!kept.covers(subfolderText(remote[i].folder.toQString(), remote[i].name.toQString())))
-            keep(remote, left, i);
-    remoteCount = left;
-    return before - left;
+    return dropCovered(remote, remoteCount, kept).entries;
+}
+
+int keepOutOfUnlistedFolders(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, int& remoteCount,
+                             const _kqFtpPathSet& unlisted) {
+    dropCovered(remote, remoteCount, unlisted);
+    return dropCovered(local, localCount, unlisted).files;
 }
 
 bool compareLists(const _kqFtpSettings& settings, const _kqFtpConnected& server,
-                  const std::vector<QString>& keptLocalPaths, int64_t startTime, _kqFtpSession& session,
-                  _kqFtpStepContext& context, _kqFtpEntryList& local, _kqFtpEntryList& remote,
-                  _kqFtpFoldersInOtherCase& foldersInOtherCase) {
+                  const std::vector<QString>& keptLocalPaths, const std::vector<QString>& unlistedFolders,
+                  int64_t startTime, _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& local,
+                  _kqFtpEntryList& remote, _kqFtpFoldersInOtherCase& foldersInOtherCase) {
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Comparing Files..."));
     const _kqFtpServerRules& rules = server.rules;
     int localCount = local.count(), remoteCount = remote.count();
+    // Compared with nothing, they would be uploaded as new, over what the server holds.
+    if (const int notCompared = keepOutOfUnlistedFolders(local.entries(), localCount, remote.entries(), remoteCount,
+                                                         _kqFtpPathSet(unlistedFolders, rules.foldsCase))) {
+        context.countFailures(notCompared);
+        context.log(kqLogFtpStep, kqlfNone,
+                    QStringLiteral("   %1 local files not compared: their folders on FTP could not be listed")
+                        .arg(notCompared));
+    }
     std::vector<QString> kept = keptLocalPaths;
     // Never sent: the server would refuse it on every run (and list no server copy of it).
     for (const _kqFtpForbiddenName& name : dropForbiddenNames(local.entries(), localCount, rules)) {

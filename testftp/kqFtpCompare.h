@@ -87,3 +87,11 @@ int keepHtEntries(_FtpFileEntry* remote, int& remoteCount);
 // _kqFtpPathSet): what the local side holds there is unknown, or the user's, so nothing
 // there is deleted. Keeps the order; gives how many it dropped.
 int keepServerCopies(_FtpFileEntry* remote, int& remoteCount, const _kqFtpPathSet& kept);
+
+// Drops from both lists every entry that is one of the `unlisted` folders (folder texts
+// relative to the target folder, of the folders the server did not list whole; compared
+// as the set does) or lies below one: what the server holds there is unknown, so nothing
+// there is uploaded, created or deleted, the folder itself neither. Keeps the order;
+// gives how many local files it dropped.
+int keepOutOfUnlistedFolders(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, int& remoteCount,
+                             const _kqFtpPathSet& unlisted);

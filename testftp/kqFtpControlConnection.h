@@ -54,6 +54,9 @@ public:
     // `socket` (-1 for none): a data connection kept for its upload's end is closed.
     void operationEnded(int socket, int result);
     bool owesAReply() const { return owed; }
+    // Whether the last operation left the connection open: the next one takes it up
+    // without a login.
+    bool isOpen() const { return controlSocket >= 0; }
 
     // Ends the connection without a word to the server: its socket is shut down, nothing it
     // still brings is read, and nothing is owed. libcurl 7.88 keeps an idle connection in

@@ -223,6 +223,7 @@ bool _kqFtpListingReader::read(QByteArrayView bytes) {
 }
 
 void _kqFtpListingReader::finish() {
+    cut = skipping || !pending.isEmpty();
     if (!skipping && !pending.isEmpty()) readLine(pending);
     pending.clear();
     skipping = false;

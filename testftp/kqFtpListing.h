@@ -61,6 +61,9 @@ public:
     // Takes the last line and refuses names listed more than once. Called once, when
     // the listing has arrived whole.
     void finish();
+    // Whether the last line had no line end: servers end every line of a listing, so the
+    // listing was cut there, whatever the server said of it.
+    bool lastLineCut() const { return cut; }
 
     // The entries of this listing are those from firstEntry() to the end of the list.
     int firstEntry() const { return first; }
@@ -78,6 +81,7 @@ private:
     int first;
     QByteArray pending;     // the line read so far
     bool skipping = false;  // the line in progress is too long: skipped to its end
+    bool cut = false;       // see lastLineCut
     int refused = 0;
     QList<_kqFtpRefusedName> refusedKept;
 };

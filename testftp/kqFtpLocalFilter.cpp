@@ -34,14 +34,12 @@ bool takeJobSiteFile(const _kqFtpSettings& settings, const QString& name) {
 
 }  // namespace
 
-bool isTakenLocally(const _kqFtpSettings& settings, const QString& folder, const QString& name, bool isDir,
-                    int64_t size) {
+bool isTakenLocally(const _kqFtpSettings& settings, const QString& folder, const QString& name, bool isDir) {
     if (name == QLatin1StringView(kqFtpProbeName)) return false;
     if (isDir) {
         if (folder.isEmpty()) return takeTopFolder(settings, name);
         return name != u"img" && name != u"log";
     }
-    if (size > kqFtpMaxFileSize) return false;
     if (folder.isEmpty()) return settings.fUploadGlobalTables;
     if (inTablesOrLayout(folder)) return true;
     return takeJobSiteFile(settings, name);

@@ -9,10 +9,10 @@
 #include <QString>
 #include <cstdint>
 
-// Files above this size are never uploaded.
+// Files above this size are never uploaded: the scan refuses those it takes otherwise,
+// and their server copies stay.
 constexpr int64_t kqFtpMaxFileSize = 0xA00000;  // 10,485,760 bytes
 
 // Whether an entry named `name` in `folder` (relative to the job data folder, "/"-joined,
-// empty at the top) is uploaded. Names compare case-sensitively.
-bool isTakenLocally(const _kqFtpSettings& settings, const QString& folder, const QString& name, bool isDir,
-                    int64_t size);
+// empty at the top) is uploaded, whatever its size. Names compare case-sensitively.
+bool isTakenLocally(const _kqFtpSettings& settings, const QString& folder, const QString& name, bool isDir);

@@ -4,9 +4,9 @@
 // is never entered; a link to a file is followed only while it stays inside the job
 // data folder. A folder is entered only when its text fits the entries' folder field,
 // which bounds the depth (and the folders open at once) as well. An entry the scan
-// refuses (a link it does not follow, a name the name rule refuses) or cannot read, and
-// a folder it cannot read whole, is reported, and the scan's result names it: its server
-// copy, and what lies below it, is not deleted.
+// refuses (a link it does not follow, a name the name rule refuses, a file above the
+// upload limit) or cannot read, and a folder it cannot read whole, is reported, and the
+// scan's result names it: its server copy, and what lies below it, is not deleted.
 
 #include "kqFtpCopyNames.h"
 #include "kqFtpLocalFilter.h"
@@ -120,7 +120,7 @@ std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext&
         }
         if (S_ISLNK(info.st_mode)) {
             // A link is looked at only when what it leads to could be taken.
-            if (!isTakenLocally(settings, folder, name, false, 0) && !isTakenLocally(settings, folder, name, true, 0))
+            if (!isTakenLocally(settings, folder, name, false) && !isTakenLocally(settings, folder, name, true))
                 continue;
             descriptors.clear();
             for (const OpenFolder& above : open) descriptors.push_back(dirfd(above.stream));
@@ -137,7 +137,7 @@ std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext&
             }
             // A link to a file is that file; linked folders are not entered.
             if (S_ISDIR(target.info.st_mode)) {
-                if (isTakenLocally(settings, folder, name, true, 0))
+                if (isTakenLocally(settings, folder, name, true))
                     refuseEntry(QStringLiteral("Local link refused"),
                                 QStringLiteral("it leads to a folder, and linked folders are not entered"));
                 continue;
@@ -147,7 +147,7 @@ std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext&
         // Pipes, sockets and devices are not listed: an upload never opens them.
         if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) continue;
         const bool isDir = S_ISDIR(info.st_mode);
-        if (!isTakenLocally(settings, folder, name, isDir, info.st_size)) continue;
+        if (!isTakenLocally(settings, folder, name, isDir)) continue;
         // The server would hold it under another name, or in another folder.
         if (const char* reason = nameBytesRefusal(nameBytes)) {
             refuseEntry(QStringLiteral("Local name refused"), QLatin1StringView(reason));
@@ -157,6 +157,14 @@ std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext&
         if (isReservedName(name)) {
             refuseEntry(QStringLiteral("Local name refused"),
                         QStringLiteral("its name is reserved for the copies of a replaced page"));
+            continue;
+        }
+        // Skipped, not gone: its server copy stays.
+        if (!isDir && info.st_size > kqFtpMaxFileSize) {
+            refuseEntry(QStringLiteral("Local file not uploaded"),
+                        QStringLiteral("it holds %1 bytes, more than the upload limit of %2: its server copy stays")
+                            .arg(info.st_size)
+                            .arg(kqFtpMaxFileSize));
             continue;
         }
 

@@ -38,13 +38,19 @@ public:
     RemoteScan(const _kqFtpConnected& server, const _kqFtpListingClock& clock, const _kqFtpEntryList& local,
                const std::vector<QString>& keptLocalPaths, bool mends, _kqFtpSession& session,
                _kqFtpStepContext& context, _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers,
-               _kqFtpCautions& cautions)
+               _kqFtpCautions& cautions, std::vector<QString>& unlisted)
         : server(server), clock(clock), local(local), keptPaths(keptLocalPaths, server.rules.foldsCase), mends(mends),
-          session(session), context(context), remote(remote), leftovers(leftovers), cautions(cautions) {}
+          session(session), context(context), remote(remote), leftovers(leftovers), cautions(cautions),
+          unlisted(unlisted) {}
 
+    enum class Listing { whole, tryAgain, failed };
     // Lists one folder into the remote list, mending what interrupted replacements left
-    // in it; false when it could not be listed whole.
-    bool listFolder(const QString& folder);
+    // in it. A listing that does not come whole adds nothing: refused for the moment,
+    // answered late or cut, it is to be tried again (`again`: it is that try); otherwise the
+    // folder is unlisted, said with the command and the server's words, and counted.
+    Listing listFolder(const QString& folder, bool again);
+    // A folder the run does not list: nothing in it is compared (step 4).
+    void leaveUnlisted(const QString& folder) { unlisted.push_back(folder); }
     // How many dot folders the listings did not show were found by their names.
     int hiddenFoldersFound() const { return hiddenFound; }
 
@@ -78,25 +84,44 @@ private:
     _kqFtpEntryList& remote;
     _kqFtpLeftovers& leftovers;
     _kqFtpCautions& cautions;
+    std::vector<QString>& unlisted;
     int hiddenFound = 0;
 };
 
-bool RemoteScan::listFolder(const QString& folder) {
+RemoteScan::Listing RemoteScan::listFolder(const QString& folder, bool again) {
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Search directory %1").arg(folder));
     const std::optional<QString> path = context.checkedRemotePath(server.serverFolder, folder);
-    if (!path) return false;
+    if (!path) {
+        leaveUnlisted(folder);
+        return Listing::failed;
+    }
 
     _kqFtpListingReader reader(clock, remote, server.rules.foldsCase);
-    const int result = session.list(*path, "LIST -a", &reader);
+    _kqFtpSession::ListingFailure failure;
+    const int result = session.listFolder(*path, reader, failure);
     const int first = reader.firstEntry();
     if (result != CURLE_OK) {
-        // A listing taken in part adds nothing: the folder's entries stay missing.
+        // A listing taken in part adds nothing: the folder is not compared as if empty.
         remote.truncate(first);
+        const QString stopped =
+            failure.command.isEmpty() ? failure.words : failure.command + QStringLiteral("; ") + failure.words;
+        if (failure.forTheMoment && !again) {
+            context.log(kqLogFtpDetail, kqlfNone,
+                        QStringLiteral("Folder listed again later; %1; %2: it is listed again after the other "
+                                       "folders, on a new connection!")
+                            .arg(*path, stopped));
+            return Listing::tryAgain;
+        }
+        leaveUnlisted(folder);
         context.transferFailed(session, kqLogError, kqlfNoLineBreak,
-                               QStringLiteral("Unable to search ftp directory; %1; %2! Error #%3")
-                                   .arg(*path, session.errorText())
+                               QStringLiteral("Unable to search ftp directory; %1; %2: %3nothing in it is stored, "
+                                              "replaced or deleted until a run lists it whole! Error #%4")
+                                   .arg(*path, stopped,
+                                        again ? QStringLiteral("not listed on a second try either (after the other "
+                                                               "folders, on a new connection), so ")
+                                              : QString())
                                    .arg(result));
-        return false;
+        return Listing::failed;
     }
     for (const _kqFtpRefusedName& refused : reader.refusedNames())
         context.refuse(QStringLiteral("Remote name refused"), *path + shownName(QByteArrayView(refused.name)),
@@ -143,7 +168,7 @@ bool RemoteScan::listFolder(const QString& folder) {
     const _kqFtpFolderCopyNames names = copyNamesOf(*path, folderText, first);
     if (!keptPaths.isEmpty()) keepUsersNames(*path, folder, folderText, first);
     for (const ListedCopy& copy : copies) mend(copy, folder, *path, first, names);
-    return true;
+    return Listing::whole;
 }
 
 void RemoteScan::findHiddenFolders(const QString& folder, int first) {
@@ -282,35 +307,55 @@ void RemoteScan::mend(const ListedCopy& copy, const QString& folder, const QStri
 bool scanServerFolder(const _kqFtpConnected& server, const _kqFtpListingClock& clock, const _kqFtpEntryList& local,
                       const std::vector<QString>& keptLocalPaths, bool mends, _kqFtpSession& session,
                       _kqFtpStepContext& context, _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers,
-                      _kqFtpCautions& cautions) {
+                      _kqFtpCautions& cautions, std::vector<QString>& unlistedFolders) {
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Search files on FTP..."));
     remote.clear();
     leftovers = {};
     cautions = {};
-    RemoteScan scan(server, clock, local, keptLocalPaths, mends, session, context, remote, leftovers, cautions);
+    unlistedFolders.clear();
+    RemoteScan scan(server, clock, local, keptLocalPaths, mends, session, context, remote, leftovers, cautions,
+                    unlistedFolders);
     session.logReceived = false;
     session.trace = false;
 
-    // Folders still to list, the next on top. Each is listed once: its folder text is
-    // that of one entry, and entries of one folder have different names. The stack
-    // never holds more folders than the list holds entries.
-    std::vector<QString> pending{QString()};
-    while (!pending.empty() && !context.transfersStopped(session)) {
-        const QString folder = std::move(pending.back());
+    // Folders still to list, the next on top, and whether it is a folder's second try.
+    // Each is listed once, or twice where the first try was refused for the moment or
+    // answered late: its folder text is that of one entry, and entries of one folder have
+    // different names. The stack never holds more folders than the list holds entries.
+    struct ToList {
+        QString folder;
+        bool again = false;
+    };
+    std::vector<ToList> pending{{QString()}};
+    std::vector<QString> later;  // to try again once the others are listed
+    while (!context.transfersStopped(session)) {
+        if (pending.empty()) {
+            if (later.empty()) break;
+            // Whatever held the server back may have held the connection too.
+            session.connectAgain();
+            for (QString& folder : later) pending.push_back({std::move(folder), true});
+            later.clear();
+        }
+        const ToList next = std::move(pending.back());
         pending.pop_back();
         const int first = remote.count();
-        if (!scan.listFolder(folder)) continue;
+        const RemoteScan::Listing listed = scan.listFolder(next.folder, next.again);
+        if (listed == RemoteScan::Listing::tryAgain) later.push_back(next.folder);
+        if (listed != RemoteScan::Listing::whole) continue;
         for (int i = remote.count() - 1; i >= first; --i) {
             if (remote[i].isDir != kqFtpFolder) continue;  // never into a link
-            const QString subfolder = subfolderText(folder, remote[i].name.toQString());
+            const QString subfolder = subfolderText(next.folder, remote[i].name.toQString());
+            const auto notListed = [&](const QString& why) {
+                context.refuse(QStringLiteral("Remote folder not listed"), folderPath(server.serverFolder, subfolder),
+                               why);
+                scan.leaveUnlisted(subfolder);
+            };
             if (folderDepth(subfolder) > kqFtpMaxFolderDepth)
-                context.refuse(QStringLiteral("Remote folder not listed"), folderPath(server.serverFolder, subfolder),
-                               QStringLiteral("deeper than %1 levels").arg(kqFtpMaxFolderDepth));
+                notListed(QStringLiteral("deeper than %1 levels").arg(kqFtpMaxFolderDepth));
             else if (!folderFits(subfolder))
-                context.refuse(QStringLiteral("Remote folder not listed"), folderPath(server.serverFolder, subfolder),
-                               QStringLiteral("its path is longer than %1 characters").arg(kqFtpFolderCapacity));
+                notListed(QStringLiteral("its path is longer than %1 characters").arg(kqFtpFolderCapacity));
             else
-                pending.push_back(subfolder);
+                pending.push_back({subfolder});
         }
     }
     if (context.transfersStopped(session)) return false;

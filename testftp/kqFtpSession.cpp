@@ -343,6 +343,10 @@ int _kqFtpSession::goOnOverANewConnection(const Transfer& transfer) {
 void _kqFtpSession::newConnection(bool tls12AtMost) {
     curl_easy_setopt(easy, CURLOPT_SSLVERSION,
                      long(CURL_SSLVERSION_DEFAULT) | (tls12AtMost ? long(CURL_SSLVERSION_MAX_TLSv1_2) : 0L));
+    connectAgain();
+}
+
+void _kqFtpSession::connectAgain() {
     // The multi handle holds the connection, and closes it when it goes.
     curl_multi_cleanup(multi);
     multi = curl_multi_init();
@@ -361,6 +365,72 @@ int _kqFtpSession::list(const QString& folder, const char* command, _kqFtpListin
     perform(listing);
     curl_slist_free_all(commands);
     if (result == CURLE_OK && listingReader) listingReader->finish();
+    return result;
+}
+
+int _kqFtpSession::listFolder(const QString& folder, _kqFtpListingReader& listingReader, ListingFailure& failure) {
+    Transfer alone;
+    alone.path = folder;
+    alone.noBody = true;
+    if (!control.isOpen()) {
+        // The login alone: no change of folder, nothing after it.
+        startSequence({});
+        perform(alone);
+        if (result != CURLE_OK) return listingFailed({}, failure);
+    }
+    startSequence({{"CWD", folder}});
+    alone.changesFolder = true;
+    perform(alone);
+    // libcurl's words for a CWD it was refused; the server's reply tells more.
+    takeAsAnswer(result == CURLE_REMOTE_ACCESS_DENIED);
+    if (result != CURLE_OK)
+        return listingFailed(QStringLiteral("CWD ") + (folder.size() > 1 ? folder.chopped(1) : folder), failure);
+
+    startSequence({{"LIST -a", {}}});
+    list(folder, "LIST -a", &listingReader);
+    const bool transferRefused = transferEnded && (transferReply < 200 || transferReply >= 300);
+    // The reply to LIST: one without a transfer (libcurl takes a 450 for an empty
+    // folder, another refusal for "RETR response"), or the one that ended it.
+    const bool noTransfer = result == CURLE_OK && !transferEnded;
+    takeAsAnswer(noTransfer || result == CURLE_FTP_COULDNT_RETR_FILE || transferRefused);
+    if (noTransfer) result = CURLE_FTP_COULDNT_RETR_FILE;
+    if (result == CURLE_OK && listingReader.lastLineCut()) {
+        stopped = Stop::lineCut;
+        result = CURLE_PARTIAL_FILE;
+    }
+    if (result == CURLE_OK) return result;
+    // The listing's own commands: PASV (and the data connection it gives), TYPE, LIST.
+    QString command = QStringLiteral("LIST -a");
+    if (result == CURLE_FTP_WEIRD_PASV_REPLY || result == CURLE_FTP_WEIRD_227_FORMAT ||
+        result == CURLE_FTP_CANT_GET_HOST || result == CURLE_COULDNT_CONNECT ||
+        (result == CURLE_OPERATION_TIMEDOUT && replyCount == 0))
+        command = QStringLiteral("PASV");
+    else if (result == CURLE_FTP_COULDNT_SET_TYPE)
+        command = QStringLiteral("TYPE A");
+    return listingFailed(command, failure);
+}
+
+void _kqFtpSession::takeAsAnswer(bool answered) {
+    if (!answered || replyCount == 0) {
+        if (result != CURLE_OK) last.endWithoutReply();
+        return;
+    }
+    const Reply& reply = replies[(replyCount - 1) % replies.size()];
+    last.take(reply.code, finalLine(reply.lines));
+    if (last.stoppedAt() >= 0 && last.answer(last.stoppedAt()).code > 0) stopped = Stop::answered;
+}
+
+int _kqFtpSession::listingFailed(QString command, ListingFailure& failure) const {
+    const bool answered = stopped == Stop::answered;
+    failure.command = std::move(command);
+    failure.words = answered ? answerWords(last.stoppedAt()) : errorText();
+    const Reply* refusal = answered ? nullptr : lastRefusal();
+    const int code = answered ? last.answer(last.stoppedAt()).code : refusal ? refusal->code : 0;
+    // A listing that ran into its time limit would take as long again.
+    curl_off_t took = 0;
+    curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &took);
+    const bool late = result == CURLE_OPERATION_TIMEDOUT && took < curl_off_t(listingTimeLimit) * 1000000;
+    failure.forTheMoment = (code >= 400 && code < 500) || late || stopped == Stop::lineCut;
     return result;
 }
 
@@ -620,6 +690,8 @@ QString _kqFtpSession::errorText() const {
         return QStringLiteral("the listing holds more entries than the list takes (%1)").arg(_kqFtpEntryList::maxEntries);
     if (stopped == Stop::endRequested) return QStringLiteral("stopped: the run was told to end");
     if (stopped == Stop::outsideLogin) return QStringLiteral("the path lies outside the login folder");
+    if (stopped == Stop::lineCut)
+        return QStringLiteral("the listing ends in the middle of a line (the server says %1)").arg(lastReplyWords());
     if (stopped == Stop::answered) {
         // The server's own words: why it refused, or what it said that does not tell.
         const int at = last.stoppedAt();

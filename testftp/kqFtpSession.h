@@ -125,6 +125,25 @@ public:
     // block to `reader`, or is only counted when there is none. It fails when it passes
     // maxListingBytes or listingTimeLimit, or when the reader's list is full.
     int list(const QString& folder, const char* command, _kqFtpListingReader* reader, const char* quote = nullptr);
+    // Why a folder of the tree could not be listed whole: the command it stopped at
+    // ("CWD /site/job1", "LIST -a"; none where the connection failed before either), the
+    // server's words on it (libcurl's where the server said none), and whether another
+    // try may do better: the server refused it for the moment (a 4xx reply), did not
+    // answer in time, or cut the listing.
+    struct ListingFailure {
+        QString command;
+        QString words;
+        bool forTheMoment = false;
+    };
+    // Lists a folder of the tree ("/site/job1/") with "LIST -a" into `reader`, each command
+    // in an operation of its own, so that what failed is known: a new connection logs in
+    // first, then the connection changes to the folder (CWD, none where it is there), then
+    // it lists. A listing that does not come whole fails (CURLE_OK only for one that did),
+    // also one libcurl would take for an empty folder (LIST answered without a transfer:
+    // libcurl reads a 450 so) and one whose last line is cut. `failure` tells why.
+    int listFolder(const QString& folder, _kqFtpListingReader& reader, ListingFailure& failure);
+    // Ends the connection (QUIT): the next operation logs in on a new one.
+    void connectAgain();
     // Stores the file (read from where it stands) at `path`; a file read in part by a
     // store the server refused is read again from its start. When it is stored, the
     // sequence `then` follows in the same operation, which spares libcurl the turns of
@@ -287,6 +306,11 @@ private:
     // verified as the first connection's was. At most once for each operation.
     int goOnOverANewConnection(const Transfer& transfer);
     void newConnection(bool tls12AtMost);
+    // The last reply of the operation as the answer to the one command of the sequence
+    // (libcurl's own: CWD, LIST), where it came as such; none otherwise.
+    void takeAsAnswer(bool answered);
+    // Fills `failure` for the last operation, which stopped at `command`; gives its result.
+    int listingFailed(QString command, ListingFailure& failure) const;
     // Whether the operation just performed may leave a reply to come on its connection:
     // one is owed (see _kqFtpControlConnection), or libcurl found a reply that does not
     // fit its command.
@@ -338,7 +362,7 @@ private:
     _kqFtpListingReader* reader = nullptr;  // where the listing in progress goes
     qint64 received = 0;        // bytes of the listing in progress
     bool stoppable = true;      // the operation in progress stops on an end request
-    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, answered };
+    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, answered, lineCut };
     Stop stopped = Stop::no;    // why the operation in progress was stopped
     // The last replies of the operation in progress, as many as one operation sends
     // commands at most, and how many came in all.

@@ -36,11 +36,11 @@ class _kqFtpStepContext;
 // is no plain path (refused).
 std::optional<_kqFtpSettings> settingsForRun(_kqFtpSettings requested, _kqFtpStepContext& context);
 
-// Step 1: lists into `local` the entries of the job data folder that the upload
-// switches take, sorted. Gives the paths whose server copies are kept (of the entries it
-// refused or could not read and the folders it could not read whole, relative to the
-// job data folder; empty for the job data folder itself), or nothing when the run was
-// aborted.
+// Step 1: lists into `local` the entries of the job data folder that the upload switches
+// take, sorted. Gives the paths whose server copies are kept (of the entries it refused,
+// files above the upload limit among them, or could not read and the folders it could not
+// read whole, relative to the job data folder; empty for the job data folder itself), or
+// nothing when the run was aborted.
 std::optional<std::vector<QString>> scanLocalFolder(const _kqFtpSettings& settings, _kqFtpStepContext& context,
                                                     _kqFtpEntryList& local);
 
@@ -101,32 +101,38 @@ struct _kqFtpCautions {
 // would take that name gets no copies. A folder with a reserved name is reported and left
 // alone. A local dot folder that its folder's listing does not show (a server that hides
 // dot files) is listed as a folder where the server, changed into it, names that very
-// folder. A folder that cannot be listed adds nothing
-// and is counted. False when the transfers stopped.
+// folder. A folder whose listing does not come whole (refused, late, unclear or cut)
+// adds nothing, nor is anything below it listed: refused for the moment, answered late or
+// cut, it is listed once more after the other folders, on a new connection; otherwise, and
+// when that fails too, it is said with the command and the server's words, counted, and
+// goes to `unlistedFolders` (folder texts; so do the folders beyond the bounds of depth
+// and length), where nothing is compared. False when the transfers stopped.
 bool scanServerFolder(const _kqFtpConnected& server, const _kqFtpListingClock& clock, const _kqFtpEntryList& local,
                       const std::vector<QString>& keptLocalPaths, bool mends, _kqFtpSession& session,
                       _kqFtpStepContext& context, _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers,
-                      _kqFtpCautions& cautions);
+                      _kqFtpCautions& cautions, std::vector<QString>& unlistedFolders);
 
 // The server folders whose names differ from their local ones in case only, on a server
 // that finds names whatever their case: by the local folder text ("job1/shot010"), the
 // server's name ("Shot010"). Step 6 renames them in place of creating them.
 using _kqFtpFoldersInOtherCase = QHash<QString, QString>;
 
-// Step 4: planTransfers, then (with fNoHtDelete) keepHtEntries, then keepServerCopies
-// with the paths step 1 gave: what stays in `remote` is to be deleted, what stays in
-// `local` to be uploaded. Compares names as the server does: on a server that finds
-// names whatever their case, of two local names it cannot tell apart the second is
-// refused (with what lies below it), and a name changed in case is uploaded again; a
-// local name that holds a character the server's names cannot hold (Windows rules:
-// forbiddenCharacter) is refused (with what lies below it), and its path kept as step
-// 1's are. Asks the server what its listings leave open (kqFtpCompare.h: a time known to the
-// minute, a dot file no listing shows). Logs the plan with the time since `startTime`.
-// False when the run was aborted or the server stopped answering.
+// Step 4: first keepOutOfUnlistedFolders with the folders step 3 could not list (the
+// local files dropped so are counted as failed), then planTransfers, then (with
+// fNoHtDelete) keepHtEntries, then keepServerCopies with the paths step 1 gave: what
+// stays in `remote` is to be deleted, what stays in `local` to be uploaded. Compares
+// names as the server does: on a server that finds names whatever their case, of two
+// local names it cannot tell apart the second is refused (with what lies below it), and a
+// name changed in case is uploaded again; a local name that holds a character the
+// server's names cannot hold (Windows rules: forbiddenCharacter) is refused (with what
+// lies below it), and its path kept as step 1's are. Asks the server what its listings
+// leave open (kqFtpCompare.h: a time known to the minute, a dot file no listing shows).
+// Logs the plan with the time since `startTime`. False when the run was aborted or the
+// server stopped answering.
 bool compareLists(const _kqFtpSettings& settings, const _kqFtpConnected& server,
-                  const std::vector<QString>& keptLocalPaths, int64_t startTime, _kqFtpSession& session,
-                  _kqFtpStepContext& context, _kqFtpEntryList& local, _kqFtpEntryList& remote,
-                  _kqFtpFoldersInOtherCase& foldersInOtherCase);
+                  const std::vector<QString>& keptLocalPaths, const std::vector<QString>& unlistedFolders,
+                  int64_t startTime, _kqFtpSession& session, _kqFtpStepContext& context, _kqFtpEntryList& local,
+                  _kqFtpEntryList& remote, _kqFtpFoldersInOtherCase& foldersInOtherCase);
 
 // What step 5 or 6 did: how many entries of its list it dealt with (tried, or, when
 // emulated, reported: all of them), and whether it went through the list (false: the

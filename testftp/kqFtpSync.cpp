@@ -153,10 +153,10 @@ bool _kqFTPSync::runStep(int number) {
     case 3:
         // An emulation changes nothing on the server but the clock probe.
         return scanServerFolder(server, listingClock, localList, keptLocalPaths, !(dontDelete && dontCopy), session,
-                                context, ftpList, leftovers, cautions);
+                                context, ftpList, leftovers, cautions, unlistedFolders);
     case 4:
-        return compareLists(current, server, keptLocalPaths, startTime, session, context, localList, ftpList,
-                            foldersInOtherCase);
+        return compareLists(current, server, keptLocalPaths, unlistedFolders, startTime, session, context, localList,
+                            ftpList, foldersInOtherCase);
     case 5:
         deletions = deleteOnServer(server.serverFolder, dontDelete, ftpList, leftovers, session, context, cautions);
         return deletions.finished;
@@ -177,6 +177,7 @@ bool _kqFTPSync::startRun() {
     localList.clear();
     ftpList.clear();
     keptLocalPaths.clear();
+    unlistedFolders.clear();
     leftovers = {};
     cautions = {};
     server = {};

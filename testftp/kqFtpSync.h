@@ -128,15 +128,17 @@ private:
 
     // What the steps gave: the connection (worker thread only), both lists, what
     // interrupted replacements left on the server and what steps 5 and 6 heed there, the
-    // local paths whose server copies step 1 keeps, the target folder as the server names
-    // it, the clock offset and the server's rules of step 2, the folders step 4 found in
-    // another case, and how far steps 5 and 6 went through their lists.
+    // local paths whose server copies step 1 keeps, the folders step 3 could not list,
+    // the target folder as the server names it, the clock offset and the server's rules
+    // of step 2, the folders step 4 found in another case, and how far steps 5 and 6 went
+    // through their lists.
     _kqFtpSession session;
     _kqFtpEntryList localList;
     _kqFtpEntryList ftpList;
     _kqFtpLeftovers leftovers;
     _kqFtpCautions cautions;
     std::vector<QString> keptLocalPaths;
+    std::vector<QString> unlistedFolders;
     _kqFtpConnected server;
     _kqFtpFoldersInOtherCase foldersInOtherCase;
     _kqFtpTransfers deletions;

@@ -32,7 +32,10 @@ then REPLY without taking its data (as vsftpd does when the data connection's TL
 "522 SSL connection failed: session reuse required"), --answer VERB REGEX REPLY COUNT
 answers REPLY to the first COUNT commands VERB ("STOR", "RNFR", "SITE CHMOD") that name a
 file matching REGEX, each name counted alone (0: every one), without carrying them out
-("450 File busy, try again.": a file busy for a moment; repeatable),
+("450 File busy, try again.": a file busy for a moment; repeatable; a CWD or a LIST names
+the folder it changes to or lists; an empty REPLY answers nothing: the client waits out its
+time-out), --cut-listing REGEX COUNT sends the first COUNT listings of each folder matching
+REGEX cut in the middle of a line and says "226" (0: every one),
 --drop-after-rnto N closes the connection without an answer after the Nth RNTO and every
 Nth after it, carried out or refused, and --mlst-mode-form FORM writes MLST's unix.mode
 fact as the example FORM is written ("644", "0644", "00644", "100644", "-rw-r--r--"; no
@@ -118,6 +121,7 @@ parser.add_argument("--refuse-stores-in")
 parser.add_argument("--refuse-folder-paths", default="")
 parser.add_argument("--fail-stores-with")
 parser.add_argument("--answer", nargs=4, action="append", default=[], metavar=("VERB", "REGEX", "REPLY", "COUNT"))
+parser.add_argument("--cut-listing", nargs=2, metavar=("REGEX", "COUNT"))
 parser.add_argument("--drop-after-rnto", type=int, default=0)
 parser.add_argument("--mlst-mode-form", choices=["644", "0644", "00644", "100644", "-rw-r--r--"])
 parser.add_argument("--tls")
@@ -288,18 +292,25 @@ def windows_path(root, path):
 answered = {}  # by (VERB, REGEX, name): how often --answer answered it
 
 
-def given_answer(cmd, arg):
-    """The reply --answer gives to the command, or None."""
+def counted(key, count):
+    """Whether the command of `key` is among the first `count` (0: every one) of its key."""
+    answered[key] = answered.get(key, 0) + 1
+    return int(count) == 0 or answered[key] <= int(count)
+
+
+def given_answer(cmd, arg, folder):
+    """The reply --answer gives to the command, or None; `folder` is the one the session
+    is in, which a LIST without a path lists."""
     verb, path = cmd, arg
     if cmd == "SITE":
         words = arg.split(" ")
         verb, path = "SITE " + words[0].upper(), words[-1]
+    if cmd == "LIST" and (not arg or arg.startswith("-")):
+        path = folder
     for answer_verb, names, reply, count in options.answer:
-        if answer_verb != verb or not re.search(names, os.path.basename(path)):
+        if answer_verb != verb or not re.search(names, os.path.basename(path.rstrip("/"))):
             continue
-        key = (answer_verb, names, os.path.basename(path))
-        answered[key] = answered.get(key, 0) + 1
-        if int(count) == 0 or answered[key] <= int(count):
+        if counted((answer_verb, names, os.path.basename(path.rstrip("/"))), count):
             return reply
     return None
 
@@ -351,11 +362,24 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         if cmd in refused_path_commands and "/" in arg:
             self.respond("550 Paths refused: a name in the current folder, please.")
             return
-        reply = given_answer(cmd, arg)
+        reply = given_answer(cmd, arg, self.fs.cwd if self.fs else "/")
         if reply is not None:
-            self.respond(reply)
+            if reply:
+                self.respond(reply)
             return
         super().pre_process_command(line, cmd, arg)
+
+    def ftp_LIST(self, path):
+        folder = os.path.basename(self.fs.fs2ftp(path).rstrip("/"))
+        if not options.cut_listing or not re.search(options.cut_listing[0], folder) or \
+                not counted(("cut", folder), options.cut_listing[1]):
+            return super().ftp_LIST(path)
+        listing = b"".join(self.fs.format_list(path, self.fs.listdir(path)))
+        cut = len(listing) // 2
+        while cut > 0 and listing[cut - 1:cut] in (b"\r", b"\n"):
+            cut -= 1
+        self.push_dtp_data(listing[:cut], isproducer=False, cmd="LIST")
+        return path
 
     def hides(self, path):
         return options.hide_dot_files and os.path.basename(path).startswith(".")

@@ -223,9 +223,13 @@ TEST_F(FtpHostile, AListingThatNeverEndsFailsAloneWithinItsBounds) {
     };
     writeTreeFile(site, QStringLiteral("index.htm"), "page");
     QDir().mkpath(site + QStringLiteral("/flood"));
-    const QString failure = QStringLiteral("Unable to search ftp directory; /site/flood/; ");
-    const QRegularExpression timeLimit(
-        QStringLiteral("^Operation timed out after (\\d+) milliseconds with (\\d+) bytes received! Error #28$"));
+    const QString failure = QStringLiteral("Unable to search ftp directory; /site/flood/; LIST -a; ");
+    const QString unlisted = QStringLiteral(": nothing in it is stored, replaced or deleted until a run lists it whole! "
+                                            "Error #");
+    // Not listed again: it would take as long again.
+    const QRegularExpression timeLimit(QStringLiteral("^Operation timed out after (\\d+) milliseconds with (\\d+) "
+                                                      "bytes received") +
+                                       QRegularExpression::escape(unlisted) + QStringLiteral("28$"));
     for (const auto& flood : cases) {
         SCOPED_TRACE(flood.kind);
         startServer({QStringLiteral("--endless"), QStringLiteral("/site/flood=") + QLatin1StringView(flood.kind)});
@@ -238,7 +242,7 @@ TEST_F(FtpHostile, AListingThatNeverEndsFailsAloneWithinItsBounds) {
             EXPECT_GE(timedOut.captured(1).toLongLong(), _kqFtpSession::listingTimeLimit * 1000);
             EXPECT_LE(timedOut.captured(2).toLongLong(), _kqFtpSession::maxListingBytes);
         } else {
-            EXPECT_EQ(why, flood.reason + QStringLiteral("! Error #23"));
+            EXPECT_EQ(why, flood.reason + unlisted + QStringLiteral("23"));
         }
         // Nothing of the flood is kept; the rest of the site is listed.
         EXPECT_TRUE(run.logged(QStringLiteral("   2 ftp files found"))) << run.allText().toStdString();

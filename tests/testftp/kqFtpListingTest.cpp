@@ -1,5 +1,5 @@
 // The listing parser: Unix and DOS lines, years, the day-ahead rule, PM times, lines
-// that are no entry, names it refuses and listings read block by block.
+// that are no entry, names it refuses, listings read block by block and listings cut.
 
 #include "kqFtpListing.h"
 #include "kqStringQt.h"
@@ -308,6 +308,31 @@ TEST_F(FtpListing, ReadsAListingInAnyBlocks) {
     reader.finish();
     EXPECT_EQ(reader.refusedCount(), 150);
     EXPECT_EQ(reader.refusedNames().size(), _kqFtpListingReader::maxRefusedNamesKept);
+}
+
+// Servers end every line of a listing: one whose last line has no end was cut there,
+// whatever the server said of it.
+TEST_F(FtpListing, TellsALastLineThatWasCut) {
+    const QByteArray line = "-rw-r--r-- 1 o g 1 Mar 5 2019 page.htm";
+    const QByteArray tooLong = "-rw-r--r-- 1 o g 1 Mar 5 2019 " + QByteArray(5000, 'x');
+    const struct {
+        QByteArray listing;
+        bool cut;
+    } cases[] = {
+        {"", false},
+        {line + "\r\n", false},
+        {line + "\n" + line + "\n", false},
+        {line + "\r\n" + line.first(20), true},
+        {tooLong + "\r\n", false},
+        {line + "\r\n" + tooLong, true},
+    };
+    for (const auto& c : cases) {
+        _kqFtpEntryList list;
+        _kqFtpListingReader reader(january(), list);
+        ASSERT_TRUE(reader.read(c.listing));
+        reader.finish();
+        EXPECT_EQ(reader.lastLineCut(), c.cut) << c.listing.right(40).toStdString();
+    }
 }
 
 TEST_F(FtpListing, StopsAtTheListCapacity) {

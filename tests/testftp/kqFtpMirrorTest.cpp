@@ -10,6 +10,7 @@
 #include "kqFtpLocalFilter.h"
 #include "kqFileHelpers.h"
 #include "kqFtpSync.h"
+#include "kqLogLevels.h"
 #include "kqStringQt.h"
 
 #include <QDateTime>
@@ -69,6 +70,8 @@ protected:
         writeTreeFile(local, QStringLiteral("img/index.htm"), "job site named img");
 
         writeTreeFile(remote, QStringLiteral("site/old.htm"), "to delete");
+        // Above the upload limit, the local file is skipped, not gone: this stays.
+        writeTreeFile(remote, QStringLiteral("site/over.bin"), "old copy of a large file");
         writeTreeFile(remote, QStringLiteral("site/.htaccess"), "kept");
         writeTreeFile(remote, QStringLiteral("site/job1/index.htm"), "older job page");
         writeTreeFile(remote, QStringLiteral("site/gone/x.htm"), "to delete");
@@ -84,6 +87,7 @@ protected:
             {QStringLiteral("site"), "<dir>"},
             {QStringLiteral("site/ftptimer"), "?"},
             {QStringLiteral("site/.htaccess"), "kept"},
+            {QStringLiteral("site/over.bin"), "old copy of a large file"},
             {QStringLiteral("site/index.htm"), "top page"},
             {QStringLiteral("site/__global"), "<dir>"},
             {QStringLiteral("site/__global/table.htm"), "global table"},
@@ -108,12 +112,13 @@ protected:
         return tree;
     }
 
-    // Runs again after a run that mirrored: nothing is left to delete or to copy.
-    static void expectNothingLeftToDo(MirrorRun& run, const _kqFtpSettings& settings) {
+    // Runs again after a run that mirrored: nothing is left to delete or to copy, and
+    // nothing fails but what is `failed` each run.
+    static void expectNothingLeftToDo(MirrorRun& run, const _kqFtpSettings& settings, int failed = 0) {
         run.run(settings, false);
         EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )")))
             << run.allText().toStdString();
-        EXPECT_EQ(run.mirror.failedCount(), 0);
+        EXPECT_EQ(run.mirror.failedCount(), failed);
     }
 
     // The server's tree with the probe's content (a time) replaced by "?".
@@ -142,28 +147,45 @@ TEST_F(FtpMirror, EmulatesThenMirrorsThenFindsNothingToDo) {
     QMap<QString, QByteArray> expected = before;
     expected.insert(QStringLiteral("site/ftptimer"), "?");
     EXPECT_EQ(serverTree(), expected);
-    // 20 local entries, 10 remote ones (the server lists its folders with 4 kB; the probe
+    // 20 local entries, 11 remote ones (the server lists its folders with 4 kB; the probe
     // is not listed). Up to date: the folders job1 and _layout and _layout/style.css;
-    // kept: .htaccess (fNoHtDelete).
+    // kept: .htaccess (fNoHtDelete) and over.bin, whose local file is above the upload
+    // limit: said once, and counted, in every run.
     EXPECT_TRUE(run.logged(QStringLiteral("   20 local files found"))) << run.allText().toStdString();
-    EXPECT_TRUE(run.logged(QStringLiteral("   10 ftp files found"))) << run.allText().toStdString();
+    EXPECT_TRUE(run.logged(QStringLiteral("   11 ftp files found"))) << run.allText().toStdString();
+    const QString overLimit = QStringLiteral("Local file not uploaded; %1/over.bin; it holds 10485761 bytes, more than "
+                                             "the upload limit of 10485760: its server copy stays!")
+                                  .arg(local);
+    const auto saidOnce = [&] {
+        return std::count_if(run.lines.begin(), run.lines.end(), [&](const LogLine& line) {
+                   return line.level <= kqLogWarning && line.text.contains(QStringLiteral("over.bin"));
+               }) == 1 &&
+               std::count_if(run.lines.begin(), run.lines.end(), [&](const LogLine& line) {
+                   return line.level == 2 && line.text == overLimit;
+               }) == 1;
+    };
+    EXPECT_TRUE(saidOnce()) << run.allText().toStdString();
+    EXPECT_TRUE(run.logged(QStringLiteral("   1 files on FTP kept: the local entries they stand for were refused or "
+                                          "could not be read")))
+        << run.allText().toStdString();
     EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
                             [](const LogLine& line) { return line.text == u"  -- SKIPPED -- SKIPPED -- SKIPPED --"; }),
               2);
     const QString summary = run.lineStarting(QStringLiteral("ftp took"));
     // The changed job page is replaced by its upload, not deleted first.
-    EXPECT_TRUE(summary.contains(QStringLiteral("5 files deleted (8 kB ); 17 files copied (10240 kB ); 0 failed")))
+    EXPECT_TRUE(summary.contains(QStringLiteral("5 files deleted (8 kB ); 17 files copied (10240 kB ); 1 failed")))
         << summary.toStdString();
 
     run.run(settingsFor(server), false);
     EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
+    EXPECT_TRUE(saidOnce()) << run.allText().toStdString();
     EXPECT_EQ(serverTree(), expectedAfterRealRun());
     EXPECT_TRUE(run.logged(QStringLiteral("Deleting file on ftp; RMD /site/gone/deeper!")));
     EXPECT_FALSE(run.logged(QStringLiteral("DELE /site/job1/index.htm")));
     EXPECT_TRUE(run.logged(QStringLiteral("create folder; /site/job1/sub dir!")));
 
-    expectNothingLeftToDo(run, settingsFor(server));
+    expectNothingLeftToDo(run, settingsFor(server), 1);
     EXPECT_EQ(serverTree(), expectedAfterRealRun());
 }
 

@@ -596,6 +596,141 @@ TEST_F(FtpReplace, ARefusalForTheMomentOrForOneNameSwitchesNothing) {
     }
 }
 
+// A folder whose listing does not come whole (its CWD or its LIST refused, answered late,
+// or the listing cut) is never compared as if it were empty: nothing in it or below it is
+// stored, replaced, created or deleted, so on a server that gives new files 0600 its pages
+// keep their bytes and their modes, and a reader never finds one changed or missing while
+// the run goes. Refused for the moment or answered late, it is listed once more after the
+// other folders, on a new connection, and then mirrored as any other; not listed then
+// either, or refused for good, the run names it with the command and the server's words
+// and counts its local files as failed, and the next run mends it.
+TEST_F(FtpReplace, AFolderNotListedWholeIsNeverComparedAsEmpty) {
+    const QString failure = QStringLiteral("Unable to search ftp directory; /site/job1/; ");
+    const QString secondTry = QStringLiteral("not listed on a second try either (after the other folders, on a new "
+                                             "connection), so nothing in it is stored, replaced or deleted until a run "
+                                             "lists it whole! Error #");
+    const auto answer = [](const char* verb, const char* reply, int count) {
+        return QStringList{QStringLiteral("--answer"), QLatin1StringView(verb), QStringLiteral("^job1$"),
+                           QLatin1StringView(reply), QString::number(count)};
+    };
+    const struct {
+        const char* listing;
+        QStringList flavour;
+        QString said;  // the start of the line that names the folder; empty where the second try lists it
+        QString saidLast;  // its end
+        int logins;    // -1: as the time-outs make them
+    } cases[] = {
+        {"CWD refused for the moment twice", answer("CWD", "450 Folder busy.", 2),
+         failure + QStringLiteral("CWD /site/job1; 450 Folder busy: "), secondTry + u'9', 2},
+        {"LIST refused for the moment twice", answer("LIST", "450 No files.", 2),
+         failure + QStringLiteral("LIST -a; 450 No files: "), secondTry + QStringLiteral("19"), 2},
+        {"CWD refused for good", answer("CWD", "550 Permission denied.", 0),
+         failure + QStringLiteral("CWD /site/job1; 550 Permission denied: "),
+         QStringLiteral("nothing in it is stored, replaced or deleted until a run lists it whole! Error #9"), 1},
+        {"the listing cut twice", {QStringLiteral("--cut-listing"), QStringLiteral("^job1$"), QStringLiteral("2")},
+         failure + QStringLiteral("LIST -a; the listing ends in the middle of a line (the server says 226 Transfer "
+                                  "complete): "),
+         secondTry + QStringLiteral("18"), 2},
+        {"LIST answered late twice", answer("LIST", "", 2), failure + QStringLiteral("LIST -a; "),
+         secondTry + QStringLiteral("28"), -1},
+        {"CWD refused for the moment once", answer("CWD", "450 Folder busy.", 1), {}, {}, 2},
+        {"CWD answered late once", answer("CWD", "", 1), {}, {}, -1},
+    };
+    const QList<int> modes{0644, 0640, 0755};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listing);
+        clear();
+        QMap<QString, ServedPageWatcher::Page> pages;
+        QMap<QString, int> pageModes;
+        for (int i = 0; i < 6; ++i) {
+            const QString page = QStringLiteral("job1/page%1.htm").arg(i);
+            pages.insert(site + u'/' + page,
+                         {"old page " + QByteArray::number(i), "the new page " + QByteArray::number(i)});
+            pageModes.insert(page, modes[i % modes.size()]);
+        }
+        pages.insert(site + QStringLiteral("/job1/sub/page.htm"), {"old sub page", "the new sub page"});
+        pageModes.insert(QStringLiteral("job1/sub/page.htm"), 0644);
+        for (auto page = pages.begin(); page != pages.end(); ++page) {
+            const QString path = page.key().sliced(site.size() + 1);
+            writeTreeFile(site, path, page->before);
+            writeTreeFile(local, path, page->after);
+            ASSERT_EQ(::chmod(QFile::encodeName(page.key()).constData(), mode_t(pageModes.value(path))), 0);
+        }
+        writeTreeFile(site, QStringLiteral("job1/gone.htm"), "only on the server");
+        writeTreeFile(site, QStringLiteral("job1/gone/x.htm"), "only on the server");
+        writeTreeFile(local, QStringLiteral("job1/added.htm"), "added page");
+        writeTreeFile(local, QStringLiteral("job1/added/x.htm"), "added page");
+        writeTreeFile(site, QStringLiteral("job2/index.htm"), "old job2 page");
+        writeTreeFile(local, QStringLiteral("job2/index.htm"), "the new job2 page");
+        const QMap<QString, QByteArray> job1Before = serverTree(QStringLiteral("job1"));
+        const QStringList flavour = QStringList{QStringLiteral("--new-file-mode"), QStringLiteral("600")} + c.flavour;
+
+        MirrorRun run;
+        const bool listedLater = c.said.isEmpty();
+        // Until job1 is listed whole, a reader finds each page as it was.
+        QMap<QString, ServedPageWatcher::Page> watched = pages;
+        if (!listedLater)
+            for (ServedPageWatcher::Page& page : watched) page.after = page.before;
+        ServedPageWatcher reader(watched);
+        ASSERT_TRUE(runAgainst(run, flavour));
+        reader.stop();
+        EXPECT_EQ(reader.cut().join(u' ').toStdString(), "");
+        EXPECT_EQ(reader.missing().join(u' ').toStdString(), "");
+        EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
+        EXPECT_EQ(serverTree().value(QStringLiteral("job2/index.htm")), "the new job2 page");
+        const QList<ServerCommand> sent = commands();
+        if (c.logins >= 0) {
+            EXPECT_EQ(std::count_if(sent.cbegin(), sent.cend(),
+                                    [](const ServerCommand& command) { return command.command == u"USER"; }),
+                      c.logins)
+                << run.allText().toStdString();
+        }
+
+        const auto expectMended = [&] {
+            QMap<QString, QByteArray> job1;
+            for (auto page = pages.begin(); page != pages.end(); ++page)
+                job1.insert(page.key().sliced(site.size() + 6), page->after);
+            job1.insert(QStringLiteral("sub"), "<dir>");
+            job1.insert(QStringLiteral("added"), "<dir>");
+            job1.insert(QStringLiteral("added.htm"), "added page");
+            job1.insert(QStringLiteral("added/x.htm"), "added page");
+            EXPECT_EQ(serverTree(QStringLiteral("job1")), job1) << run.allText().toStdString();
+            for (auto mode = pageModes.begin(); mode != pageModes.end(); ++mode)
+                EXPECT_EQ(modeOf(mode.key()), mode.value()) << mode.key().toStdString();
+        };
+        if (listedLater) {
+            EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+            EXPECT_EQ(run.linesStartingWith(QStringLiteral("Folder listed again later; /site/job1/; ")), 1)
+                << run.allText().toStdString();
+            expectMended();
+            continue;
+        }
+        // The listing's failure, and the nine local files below job1, which nothing was compared with.
+        EXPECT_EQ(run.mirror.failedCount(), 1 + 9) << run.allText().toStdString();
+        EXPECT_TRUE(
+            run.logged(QStringLiteral("   9 local files not compared: their folders on FTP could not be listed")))
+            << run.allText().toStdString();
+        EXPECT_EQ(std::count_if(run.lines.cbegin(), run.lines.cend(),
+                                [&](const LogLine& line) {
+                                    return line.level == 1 && line.text.startsWith(c.said) &&
+                                           line.text.endsWith(c.saidLast);
+                                }),
+                  1)
+            << run.allText().toStdString();
+        EXPECT_EQ(serverTree(QStringLiteral("job1")), job1Before) << run.allText().toStdString();
+        for (auto mode = pageModes.begin(); mode != pageModes.end(); ++mode)
+            EXPECT_EQ(modeOf(mode.key()), mode.value()) << mode.key().toStdString();
+        for (const ServerCommand& command : sent)
+            EXPECT_FALSE(command.command != u"CWD" && command.command != u"LIST" &&
+                         command.argument.contains(QStringLiteral("/site/job1")))
+                << command.line().toStdString();
+
+        ASSERT_TRUE(runAgainst(run, {QStringLiteral("--new-file-mode"), QStringLiteral("600")}));
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        expectMended();
+    }
+}
+
 // A page whose mode the server does not tell, though its listings show modes (it hides the
 // page: MLST and STAT tell nothing of it), keeps its mode (0600, the local file's 0644)
 // where the server stores over files: it goes over its old copy, said once with the pages.

@@ -215,7 +215,7 @@ TEST(FtpLocalScanStep, AFolderSwappedForALinkWhileTheScanRunsKeepsItsServerCopy)
         (keptJob1 && !found.contains(QStringLiteral("|job1/")) ? metALink : metAFolder) += 1;
         _kqFtpSession unconnected([](int, int, const QString&) {});
         _kqFtpFoldersInOtherCase foldersInOtherCase;
-        ASSERT_TRUE(compareLists(settings, _kqFtpConnected{}, *kept, 0, unconnected, context, scanned, remote,
+        ASSERT_TRUE(compareLists(settings, _kqFtpConnected{}, *kept, {}, 0, unconnected, context, scanned, remote,
                                  foldersInOtherCase));
         EXPECT_EQ(listed(remote), QStringList{QStringLiteral("|stale/")}) << found.join(u' ').toStdString();
     }
