@@ -187,6 +187,8 @@ QString folderTried(const _kqFtpSettings& settings, int result, const _kqFtpSess
 // says it all).
 QString whyNotConnected(const _kqFtpSettings& settings, int result, const _kqFtpSession& session) {
     const QString scheme = serverScheme(settings.fServer);
+    // Said by the session, in full.
+    if (session.refusesTlsItSpoke()) return session.errorText();
     if (kqFtpIsHandshakeFailure(result)) {
         QString why = QStringLiteral("the encrypted connection could not be made: ") + session.errorText();
         // OpenSSL's words for a first answer that is no TLS record: a greeting in plain text.

@@ -62,10 +62,11 @@ public:
     // still brings is read, and nothing is owed. libcurl 7.88 keeps an idle connection in
     // the multi handle's cache, out of reach of its calls (an easy handle added again no
     // longer tells its socket, and a transfer that takes the connection up to drop it
-    // completes at once and gives it back): libcurl finds it dead when the next operation
-    // looks for one, closes it without a word (a QUIT it may still try fails at once), and
-    // that operation logs in on a new one.
+    // completes at once and gives it back): the session has libcurl close it before the
+    // next operation (a QUIT it may still try fails at once), which logs in on a new one.
     void drop();
+    // Whether libcurl still holds the connection drop shut down.
+    bool holdsDropped() const { return droppedSocket >= 0; }
     // libcurl closes `socket`: whether it is the one drop shut down (then forgotten).
     bool closesDropped(int socket);
     // libcurl closes `socket`: whether it is the control connection's (then forgotten).

@@ -93,6 +93,9 @@ struct _kqFtpReplacer::Page {
     bool clearedNew = false;       // the new copy's name was cleared once
     bool clearedOld = false;       // the old copy's name was cleared once
     bool renamedAgain = false;     // a rename the server showed undone after an unclear answer went again
+    // The rename of the page aside, whose effect no check could tell: the rename of the
+    // new copy onto the page tells it.
+    std::optional<Failure> asideUntold;
     bool goesAgain = false;        // refused for the moment: it goes again after the other pages
     std::optional<bool> hasCopy;   // under its own name: the server holds the page
     // The refusal whose fallback the page is on, judged once the page stands.
@@ -352,12 +355,26 @@ _kqFtpReplacer::Step _kqFtpReplacer::oldAside(Page& page) {
         return fallBack(page, Refused::renames, command, session.answerWords(at), failure.code, Step::inPlace);
     }
     if (!done) {
-        copiesStay(command, failure.why);
-        return Step::done;
+        // The page may be gone from its name. This server refuses to rename the new copy
+        // onto it while it stands (renameIn): that rename puts the page back whole, or
+        // shows that it never went aside.
+        context.log(kqLogFtpDetail, kqlfNone,
+                    QStringLiteral("nothing tells whether the page went aside; %1; %2: its new copy goes in, which the "
+                                   "server refuses while the page stands!")
+                        .arg(command, failure.why));
+        page.asideUntold = failure;
+        return Step::newIn;
     }
-    if (renamesAgain(page, failure)) return Step::oldAside;
-    renameFailed(command, failure.why, aside);
-    if (failure.code > 0) removeCopy(page.paths.newCopy);
+    return asideNotDone(page, failure, failure.code > 0);
+}
+
+_kqFtpReplacer::Step _kqFtpReplacer::asideNotDone(Page& page, const Failure& aside, bool answered) {
+    page.asideUntold.reset();
+    if (renamesAgain(page, aside)) return Step::oldAside;
+    renameFailed(aside.command, aside.why, aside.result);
+    // One the server did not show, nor answer about (it may have stopped), the next run
+    // removes.
+    if (answered) removeCopy(page.paths.newCopy);
     return Step::done;
 }
 
@@ -395,6 +412,18 @@ _kqFtpReplacer::Step _kqFtpReplacer::newIn(Page& page) {
     if (!done) {
         copiesStay(command, failure.why);
         return Step::done;
+    }
+    if (page.asideUntold) {
+        // Refused while the page stands: it never went aside, and stands whole.
+        const _kqFtpReplySequence& sent = session.lastSequence();
+        if (in == CURLE_QUOTE_ERROR && sent.step(sent.stoppedAt()).verb == "RNTO" && !isForTheMoment(failure.code))
+            return asideNotDone(page, Failure(*page.asideUntold), true);
+        // Nothing tells still: every copy stays for the next run.
+        if (in == CURLE_QUOTE_ERROR || !session.began() || !renamesAgain(page, failure)) {
+            copiesStay(page.asideUntold->command, page.asideUntold->why);
+            return Step::done;
+        }
+        return Step::newIn;
     }
     if (in != CURLE_QUOTE_ERROR && renamesAgain(page, failure)) return Step::newIn;
     // The old copy goes back (a put-back that fails counts the page); for the moment, the

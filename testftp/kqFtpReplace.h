@@ -48,7 +48,10 @@
 // was done and the replacement goes on from the step that follows; still there, it was
 // not, and the rename goes again once (on a new connection). A check that cannot tell
 // (SIZE known not to tell, or answered unclearly) leads to no DELE and no rename: every
-// copy stays for the next run to mend, and the page counts as failed. From oldAside and
+// copy stays for the next run to mend, and the page counts as failed. But after oldAside
+// the rename of newIn tells, on a server that refused renameIn while the page stood:
+// done, the page stands new (not missing until the next run); refused, the page never
+// went aside and stands as it was, and oldAside goes again once. From oldAside and
 // backupAside on every command goes on for _kqFtpSession::graceAfterEnd after an end
 // request.
 //
@@ -195,6 +198,10 @@ private:
     Step firstStep(Page& page);
     // What the rename of the new copy onto the page got, sent alone or with the store.
     Step afterRenameIn(Page& page);
+    // The rename of the page aside (`aside`) was not done, as the server showed: it goes
+    // again once for a page, else it fails, and the new copy goes where the server
+    // `answered`.
+    Step asideNotDone(Page& page, const Failure& aside, bool answered);
     // Whether a rename that the server shows not done after an unclear answer (`failure`)
     // goes again: once for a page, while the run is not to end.
     bool renamesAgain(Page& page, const Failure& failure);

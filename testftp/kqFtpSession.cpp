@@ -31,6 +31,9 @@ constexpr qint64 lastWordsWait = 500;  // ms
 // The reply of a server whose data connection's TLS failed (vsftpd: "522 SSL connection
 // failed: session reuse required").
 constexpr int replyTlsDataRefused = 522;
+// A new connection's greeting, and the reply that ends a login.
+constexpr int replyGreeting = 220;
+constexpr int replyLoggedIn = 230;
 
 // One transfer of the easy handle on the multi handle: curl_easy_perform's loop, with
 // a second curl_multi_perform after each. When the server's reply to PASV or EPSV has
@@ -139,6 +142,7 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings, bool askForTls) {
     last = _kqFtpReplySequence();
     endSeen.invalidate();
     timeouts = allTimeouts = 0;
+    tlsRefusal = CURLE_OK;
     sizeTellsExistence = true;
     tlsWatch = {};
     tls13Refusals = Tls13Refusals::none;
@@ -227,6 +231,7 @@ std::optional<QByteArray> _kqFtpSession::reportedLoginFolder() const {
 
 long _kqFtpSession::replyCode() const {
     if (stopped == Stop::answered) return last.answer(last.stoppedAt()).code;
+    if (stopped == Stop::tlsRefused) return 0;  // what the server said was no command's answer
     long code = 0;
     if (easy) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     return code;
@@ -238,7 +243,14 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     transferReply = 0;
     transferEnded = false;
     afterPreliminary = false;
+    greeted = loginAnswered = false;
     wipe(replyLines);  // what an operation before left of a reply
+    if (tlsRefusal != CURLE_OK) {
+        // Nothing more goes to a server that refused the encryption it spoke.
+        begun = false;
+        stopped = Stop::tlsRefused;
+        return result = tlsRefusal;
+    }
     QByteArray next;
     long method = CURLFTPMETHOD_MULTICWD;
     if (loginFolder.isEmpty()) {
@@ -275,7 +287,12 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     stoppable = transfer.stoppable;
     received = 0;
     errorBuffer[0] = 0;
+    // A dropped connection goes first, on its own: closed by libcurl inside the operation,
+    // its failed QUIT would be the operation's error text (libcurl keeps a transfer's
+    // first).
+    if (control.holdsDropped()) connectAgain();
     begun = !stopsNow();
+    const bool encryptedBefore = tlsWatch.encrypted();
     control.operationStarts();
     curl_socket_t leftOpen = CURL_SOCKET_BAD;
     result = begun ? ::transfer(multi, easy, [this] { return stopsNow(); }, leftOpen) : CURLE_ABORTED_BY_CALLBACK;
@@ -290,8 +307,40 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_PREQUOTE, static_cast<curl_slist*>(nullptr));
     curl_easy_setopt(easy, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
     reader = nullptr;
+    if (encryptedBefore && refusedTheTlsItSpoke()) {
+        noteTlsRefusal();
+        return result;
+    }
     if (refusedSessionReuse()) return goOnOverANewConnection(transfer);
     return result;
+}
+
+bool _kqFtpSession::refusedTheTlsItSpoke() const {
+    // AUTH TLS refused, or PROT P after it: only a connection's start asks for them.
+    if (result == CURLE_USE_SSL_FAILED) return true;
+    if (result != CURLE_PEER_FAILED_VERIFICATION && !kqFtpIsHandshakeFailure(result)) return false;
+    // A handshake after the login, or on a connection that was there (no greeting), was a
+    // data connection's (see refusedSessionReuse).
+    if (loginAnswered || (replyCount > 0 && !greeted)) return false;
+    // The TLS 1.2 that a connection made again tries, the server may not speak.
+    return !(connectingAgain && tls13Refusals == Tls13Refusals::cappedAtTls12 && kqFtpIsHandshakeFailure(result));
+}
+
+void _kqFtpSession::noteTlsRefusal() {
+    const bool anotherCertificate = result == CURLE_PEER_FAILED_VERIFICATION && !tlsWatch.noCertificate() &&
+                                    !tlsWatch.firstVerified.isEmpty() && tlsWatch.firstVerified != tlsWatch.sha256;
+    const QString what =
+        anotherCertificate
+            ? QStringLiteral("now shows another certificate; certificate %1; the run's first connection verified "
+                             "SHA-256 %2: something else may answer for the server; nothing more is sent to it in "
+                             "this run, and nothing of the login went to it")
+                  .arg(kqFtpShownCertificate(tlsWatch), tlsWatch.firstVerified)
+            : QStringLiteral("now refuses it; %1: nothing more is sent to it in this run, and nothing of the login "
+                             "went in clear")
+                  .arg(errorText());
+    log(kqLogError, kqlfNoLineBreak, QStringLiteral("The FTP server spoke TLS earlier in this run and %1!").arg(what));
+    tlsRefusal = result;
+    stopped = Stop::tlsRefused;
 }
 
 bool _kqFtpSession::leavesAReplyToCome() const {
@@ -692,6 +741,8 @@ QString _kqFtpSession::errorText() const {
     if (stopped == Stop::outsideLogin) return QStringLiteral("the path lies outside the login folder");
     if (stopped == Stop::lineCut)
         return QStringLiteral("the listing ends in the middle of a line (the server says %1)").arg(lastReplyWords());
+    if (stopped == Stop::tlsRefused)
+        return QStringLiteral("not sent: the server refused the encryption it spoke earlier in this run");
     if (stopped == Stop::answered) {
         // The server's own words: why it refused, or what it said that does not tell.
         const int at = last.stoppedAt();
@@ -701,7 +752,11 @@ QString _kqFtpSession::errorText() const {
                                                                           : QStringLiteral("answered unclearly"),
                  answerWords(at));
     }
-    QString text = QString::fromLatin1(errorBuffer, qstrnlen(errorBuffer, sizeof(errorBuffer) - 6));
+    // libcurl writes no words of its own for a refused AUTH TLS or PROT P: what its buffer
+    // holds then is of the connection it closed before (a QUIT that failed).
+    QString text = result == CURLE_USE_SSL_FAILED
+                       ? QString()
+                       : QString::fromLatin1(errorBuffer, qstrnlen(errorBuffer, sizeof(errorBuffer) - 6));
     if (text.isEmpty() && result != CURLE_OK) text = QString::fromLatin1(curl_easy_strerror(CURLcode(result)));
     if (result == CURLE_PEER_FAILED_VERIFICATION) return kqFtpCertificateFailure(tlsWatch, text);
     const Reply* refusal = lastRefusal();
@@ -777,7 +832,9 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
     Reply& kept = replies[replyCount % replies.size()];
     wipe(kept.lines);  // a server may echo anything
     kept = {*code, std::exchange(replyLines, {})};
+    if (replyCount == 0) greeted = *code == replyGreeting;
     ++replyCount;
+    loginAnswered = loginAnswered || *code == replyLoggedIn;
     control.replied(*code);
     if (transferEnded) {
         // The replies to the commands that follow a store, as they come: where one stops

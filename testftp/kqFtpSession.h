@@ -19,7 +19,9 @@
 // a page back under its name within graceAfterEnd. Each reply is awaited as
 // _kqFtpControlConnection says (the one that ends an upload while its bytes drain), and
 // an operation that leaves a reply owed (none came in time, or another is announced)
-// costs the connection: the next operation logs in on a new one.
+// costs the connection: the next operation logs in on a new one. A new connection that
+// the server refuses securely after an earlier one was encrypted ends what the session
+// sends (refusesTlsItSpoke).
 
 #include "kqFtpControlConnection.h"
 #include "kqFtpReplies.h"
@@ -222,6 +224,10 @@ public:
     // Whether the last operation began: false when an end request stopped it before it
     // sent anything.
     bool began() const { return begun; }
+    // Whether a new connection refused the encryption an earlier one of the run spoke
+    // (see refusedTheTlsItSpoke): said once, and from then on every operation fails at
+    // once, without a connection, until the session opens again.
+    bool refusesTlsItSpoke() const { return tlsRefusal != 0; }
 
     // The error text of the last operation: why a listing was stopped, what the server
     // answered to the command its sequence stopped at ("RNFR refused: 550 Permission
@@ -234,7 +240,9 @@ public:
     QString errorText() const;
     // Whether the server answered the failure of the last operation: it refused the
     // operation or a command of it, or answered the command its sequence stopped at.
-    bool failureAnswered() const { return stopped == Stop::answered || lastRefusal() != nullptr; }
+    bool failureAnswered() const {
+        return stopped == Stop::answered || (stopped != Stop::tlsRefused && lastRefusal() != nullptr);
+    }
     // The server's words in its answer to command `index` of the last sequence ("550
     // Permission denied"), or "no answer".
     QString answerWords(int index) const;
@@ -305,6 +313,15 @@ private:
     // with TLS 1.3 again, whose new connection brings fresh sessions. Its certificate is
     // verified as the first connection's was. At most once for each operation.
     int goOnOverANewConnection(const Transfer& transfer);
+    // Whether the operation just performed, after an earlier connection of the run was
+    // encrypted, was refused securely at the start of a new connection: AUTH TLS or PROT P
+    // refused, or a handshake that failed before the login (a certificate that fails or
+    // is another, whatever answers with no TLS). Not the TLS 1.2 a connection made again
+    // tries first (see goOnOverANewConnection).
+    bool refusedTheTlsItSpoke() const;
+    // Logs the refusal once, in one line (another certificate with both fingerprints):
+    // nothing more is sent in the run.
+    void noteTlsRefusal();
     void newConnection(bool tls12AtMost);
     // The last reply of the operation as the answer to the one command of the sequence
     // (libcurl's own: CWD, LIST), where it came as such; none otherwise.
@@ -362,7 +379,7 @@ private:
     _kqFtpListingReader* reader = nullptr;  // where the listing in progress goes
     qint64 received = 0;        // bytes of the listing in progress
     bool stoppable = true;      // the operation in progress stops on an end request
-    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, answered, lineCut };
+    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, answered, lineCut, tlsRefused };
     Stop stopped = Stop::no;    // why the operation in progress was stopped
     // The last replies of the operation in progress, as many as one operation sends
     // commands at most, and how many came in all.
@@ -378,6 +395,9 @@ private:
     enum class Tls13Refusals { none, cappedAtTls12, newConnectionEachTime };
     Tls13Refusals tls13Refusals = Tls13Refusals::none;
     bool connectingAgain = false;  // the operation goes again over a new connection
+    int tlsRefusal = 0;         // libcurl's result where the server refused the TLS it spoke (refusesTlsItSpoke)
+    bool greeted = false;       // the operation in progress began with a new connection's greeting (220)
+    bool loginAnswered = false; // it logged in (230)
     bool judging = false;       // the replies after the transfer go to `last` as they come
     _kqFtpReplySequence last;   // the sequence in progress, or the last one
     bool begun = false;         // see began

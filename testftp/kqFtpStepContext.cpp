@@ -38,7 +38,7 @@ void _kqFtpStepContext::transferFailed(const _kqFtpSession& session, int level, 
 }
 
 bool _kqFtpStepContext::transfersStopped(const _kqFtpSession& session) {
-    return stoppedAnswering(session) || abort;
+    return stoppedAnswering(session) || abort || session.refusesTlsItSpoke();
 }
 
 bool _kqFtpStepContext::serverStoppedAnswering(const _kqFtpSession& session) {

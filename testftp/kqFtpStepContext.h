@@ -52,8 +52,9 @@ public:
     // unreachable network raises the abort request, and the server that stopped
     // answering is logged (once).
     void transferFailed(const _kqFtpSession& session, int level, int flags, const QString& line);
-    // Whether the steps stop their transfers: an abort is requested, or the server has
-    // stopped answering (logged once).
+    // Whether the steps stop their transfers: an abort is requested, the server has
+    // stopped answering (logged once), or it refused the encryption it spoke earlier in
+    // the run (the session said so).
     bool transfersStopped(const _kqFtpSession& session);
     // Whether the server has stopped answering: maxTimeoutsInARow or maxTimeoutsInAll
     // operations of the session timed out. Nothing more is asked of it, not even to put

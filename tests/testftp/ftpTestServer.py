@@ -65,7 +65,9 @@ the next command (a client that kept the connection reads it as that command's).
 --answer-rnto, --late-rnto-answer SECONDS does the rename and sends its only answer ("250
 Renaming ok.") that many seconds later, reading nothing more of that session meanwhile
 while it serves the others (a rename that takes its time); --late-rnto-name REGEX keeps
-that to the RNTOs whose new name matches REGEX. --stop-reading-after BYTES reads no more
+that to the RNTOs whose new name matches REGEX; --late-answer VERB REGEX SECONDS does the
+same for the commands VERB ("SIZE") that name a file matching REGEX, whatever they answer
+(repeatable). --stop-reading-after BYTES reads no more
 of an upload once BYTES of it came, and keeps its data connection open (a server that
 stops taking an upload in the middle).
 
@@ -139,6 +141,7 @@ parser.add_argument("--answer-rnto")
 parser.add_argument("--rnto-undone", action="store_true")
 parser.add_argument("--late-rnto-answer", type=float)
 parser.add_argument("--late-rnto-name")
+parser.add_argument("--late-answer", nargs=3, action="append", default=[], metavar=("VERB", "REGEX", "SECONDS"))
 parser.add_argument("--stop-reading-after", type=int, default=0)
 parser.add_argument("--windows-rules", action="store_true")
 parser.add_argument("--refuse-commands", default="")
@@ -315,6 +318,14 @@ def given_answer(cmd, arg, folder):
     return None
 
 
+def answer_delay(cmd, arg):
+    """How many seconds --late-answer holds the answer to the command back, or None."""
+    for verb, names, seconds in options.late_answer:
+        if verb == cmd and re.search(names, os.path.basename(arg)):
+            return float(seconds)
+    return None
+
+
 def mode_form(st):
     """The file's mode as --mlst-mode-form writes it."""
     mode = st.st_mode & 0o777
@@ -366,6 +377,17 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         if reply is not None:
             if reply:
                 self.respond(reply)
+            return
+        delay = answer_delay(cmd, arg)
+        if delay is not None:
+            answers = []
+            self.respond = lambda resp, *args, **kwargs: answers.append(resp)
+            try:
+                super().pre_process_command(line, cmd, arg)
+            finally:
+                del self.respond
+            if answers:
+                self.answer_later(delay, answers[-1])
             return
         super().pre_process_command(line, cmd, arg)
 

@@ -815,39 +815,78 @@ TEST_F(FtpReplace, AFailureQuotesTheCommandAndTheAnswerThatStoppedIt) {
 }
 
 // A server whose SIZE tells nothing (it refuses it for every file, as the clock probe
-// found) answers the rename of a page aside unclearly: nothing tells where the page is, so
-// nothing more is sent for it, no DELE and no rename. Both copies stay, the page is
-// counted as failed, and the next run puts it back and replaces it.
-TEST_F(FtpReplace, ACheckThatCannotTellLeadsToNoDeletionAndNoRename) {
-    clear();
-    writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
-    writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
-    MirrorRun run;
-    ASSERT_TRUE(runAgainst(run, {QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing"),
-                                 QStringLiteral("--answer-rnto"), QStringLiteral("150 Renaming."),
-                                 QStringLiteral("--refuse-commands"), QStringLiteral("SIZE"),
-                                 QStringLiteral("--command-refusal"), QStringLiteral("550 SIZE not allowed.")}));
-    EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
-    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to tell whether a rename was done on ftp; RNFR "
-                                                    "/site/job1/index.htm RNTO /site/job1/kqtestFtp-old.index.htm; ")),
-              1)
-        << run.allText().toStdString();
-    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
-                                                      {QStringLiteral("job1/kqtestFtp-new.index.htm"), "new page"},
-                                                      {QStringLiteral("job1/kqtestFtp-old.index.htm"), "old page"}}))
-        << run.allText().toStdString();
-    const QList<ServerCommand> sent = commands();
-    const auto aside = std::find_if(sent.begin(), sent.end(), [](const ServerCommand& c) {
-        return c.command == u"RNTO" && c.argument.endsWith(QStringLiteral("kqtestFtp-old.index.htm"));
-    });
-    ASSERT_NE(aside, sent.end());
-    for (auto after = aside + 1; after != sent.end(); ++after)
-        EXPECT_TRUE(after->command != u"DELE" && after->command != u"RNFR") << after->line().toStdString();
+// found) and that will not rename onto a file answers the rename of a page aside
+// unclearly: no check tells where the page is. Its new copy is renamed in, which the
+// server refuses while the page stands: done, the page holds its new bytes (the old copy
+// stays for the next run, which removes it); refused, the page never went aside, and the
+// rename aside goes once more. No DELE follows an answer that does not tell, and no page
+// is left missing.
+TEST_F(FtpReplace, AnAsideNoCheckTellsIsToldByTheRenameOfTheNewCopy) {
+    const QString aside = QStringLiteral("RNFR /site/job1/index.htm RNTO /site/job1/kqtestFtp-old.index.htm");
+    const struct {
+        const char* server;
+        QStringList flavour;
+        QMap<QString, QByteArray> left;  // in job1
+        const char* failure;
+        int asides;                      // RNTOs that moved or would move the page aside
+    } cases[] = {
+        {"does the renames it answers unclearly", {},
+         {{QStringLiteral("index.htm"), "new page"}, {QStringLiteral("kqtestFtp-old.index.htm"), "old page"}},
+         "Unable to tell whether a rename was done on ftp; RNFR /site/job1/kqtestFtp-new.index.htm RNTO "
+         "/site/job1/index.htm; RNTO answered unclearly: 150 Renaming: every copy stays",
+         1},
+        {"does none of them", {QStringLiteral("--rnto-undone")},
+         {{QStringLiteral("index.htm"), "old page"}},
+         "Unable to rename upload on ftp; RNFR /site/job1/index.htm RNTO /site/job1/kqtestFtp-old.index.htm; RNTO "
+         "answered unclearly: 150 Renaming! Error #8",
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        clear();
+        writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+        writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
+        MirrorRun run;
+        ASSERT_TRUE(runAgainst(run, QStringList{QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing"),
+                                                QStringLiteral("--answer-rnto"), QStringLiteral("150 Renaming."),
+                                                QStringLiteral("--refuse-commands"), QStringLiteral("SIZE"),
+                                                QStringLiteral("--command-refusal"),
+                                                QStringLiteral("550 SIZE not allowed.")} +
+                                        c.flavour));
+        EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(QLatin1StringView(c.failure)), 1) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("nothing tells whether the page went aside; ") + aside),
+                  c.asides)
+            << run.allText().toStdString();
+        QMap<QString, QByteArray> left{{QStringLiteral("job1"), "<dir>"}};
+        for (auto file = c.left.begin(); file != c.left.end(); ++file)
+            left.insert(QStringLiteral("job1/") + file.key(), file.value());
+        EXPECT_EQ(serverTree(), left) << run.allText().toStdString();
+        const QList<ServerCommand> sent = commands();
+        const auto firstAside = std::find_if(sent.begin(), sent.end(), [](const ServerCommand& command) {
+            return command.command == u"RNTO" && command.argument.endsWith(QStringLiteral("kqtestFtp-old.index.htm"));
+        });
+        ASSERT_NE(firstAside, sent.end());
+        // The only renames: the new copy's in, and the page's aside again; the only DELE: the
+        // new copy's, once the server showed the page standing.
+        for (auto after = firstAside + 1; after != sent.end(); ++after) {
+            if (after->command != u"RNFR" && after->command != u"DELE") continue;
+            EXPECT_TRUE(after->argument == u"/site/job1/kqtestFtp-new.index.htm" ||
+                        (after->command == u"RNFR" && after->argument == u"/site/job1/index.htm"))
+                << after->line().toStdString();
+        }
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                                [](const ServerCommand& command) {
+                                    return command.command == u"RNTO" &&
+                                           command.argument.endsWith(QStringLiteral("kqtestFtp-old.index.htm"));
+                                }),
+                  c.asides);
 
-    ASSERT_TRUE(runAgainst(run, {}));
-    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
-    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
-                                                      {QStringLiteral("job1/index.htm"), "new page"}}));
+        ASSERT_TRUE(runAgainst(run, {}));
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                          {QStringLiteral("job1/index.htm"), "new page"}}));
+    }
 }
 
 // A copy that an interrupted run left where no listing shows it (a dot page's, on a server

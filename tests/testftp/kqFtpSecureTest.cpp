@@ -511,57 +511,95 @@ TEST_F(FtpSecure, NothingGoesInClearAfterAnEncryptedLogin) {
     }
 }
 
-// A connection made again in the course of a run (a TLS 1.2 one after a data connection
-// refused under TLS 1.3, a new one after an unclear answer) that meets another certificate
-// than the run's first connection verified, here one signed by itself, gets nothing of the
-// login: the run says what the certificate is, that it is not the first one (both
-// fingerprints), and does not advise to trust it.
-TEST_F(FtpSecure, AReconnectionThatMeetsAnotherCertificateGetsNoLoginAndSaysSo) {
+// A connection made again in the course of a run (a new one after an unclear answer, a
+// TLS 1.2 one after a data connection refused under TLS 1.3) to a server that spoke TLS to
+// the first and now refuses it: AUTH TLS refused, a "334" followed by plain text, or
+// another certificate than the first connection verified (one signed by itself). The run
+// stops there, as at step 2, with one line that says so (another certificate with both
+// fingerprints), instead of a connection and a certificate's text for each entry left;
+// nothing of the login goes in clear, nor to the other server. Every page holds its old
+// or its new bytes, and the next run mends what is left.
+TEST_F(FtpSecure, ALaterConnectionThatRefusesTheTlsTheServerSpokeStopsTheRun) {
+    const QString refused = QStringLiteral("The FTP server spoke TLS earlier in this run and now refuses it; ");
+    const QString otherCertificate =
+        QStringLiteral("The FTP server spoke TLS earlier in this run and now shows another certificate; certificate "
+                       "CN=kqtestFtp test server, IP:127.0.0.1, SHA-256 %1; the run's first connection verified "
+                       "SHA-256 %2: something else may answer for the server; nothing more is sent to it in this "
+                       "run, and nothing of the login went to it!")
+            .arg(certificates.selfSigned.sha256, certificates.trusted.sha256);
+    const QStringList unclearRename{QStringLiteral("--answer-rnto"), QStringLiteral("150 Opening.")};
     const struct {
         const char* name;
         QStringList firstServer;  // its flavour: how it makes the run connect again
-        const char* said;         // the start of the line that tells, %1 the relay's port
+        QStringList relay;        // the relay's flavour; --then-to: to a server with another certificate
+        QString said;             // the line
+        QString saidEnd;          // what it ends with
+        int endedAt;              // the step
     } cases[] = {
-        {"a TLS 1.2 connection after a data connection refused under TLS 1.3",
-         {QStringLiteral("--refuse-tls13-data")},
-         "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   "},
-        {"a new connection after an unclear answer to RNTO",
-         {QStringLiteral("--answer-rnto"), QStringLiteral("150 Opening.")},
-         "Unable to upload file to ftp; /site/job1/index.htm; "},
+        {"AUTH TLS refused after an unclear answer", unclearRename,
+         {QStringLiteral("--from-connection"), QStringLiteral("2"), QStringLiteral("--answer-auth-tls"),
+          QStringLiteral("refuse")},
+         refused + QStringLiteral("Requested SSL level failed; the server says 500 This security scheme is not "
+                                  "implemented: nothing more is sent to it in this run, and nothing of the login went "
+                                  "in clear!"),
+         {}, 6},
+        {"a 334 and then plain text after an unclear answer", unclearRename,
+         {QStringLiteral("--from-connection"), QStringLiteral("2"), QStringLiteral("--answer-auth-tls"),
+          QStringLiteral("plain"), QStringLiteral("--auth-reply"), QStringLiteral("334")},
+         refused, QStringLiteral("wrong version number: nothing more is sent to it in this run, and nothing of the "
+                                 "login went in clear!"),
+         6},
+        {"another certificate after an unclear answer", unclearRename, {QStringLiteral("--then-to")}, otherCertificate,
+         {}, 6},
+        {"another certificate for TLS 1.2 after a data connection refused under TLS 1.3",
+         {QStringLiteral("--refuse-tls13-data")}, {QStringLiteral("--then-to")}, otherCertificate, {}, 2},
     };
     const QString secondCommands = temporary.filePath(QStringLiteral("second.log"));
-    const QString certificateText =
-        QStringLiteral("the server's certificate could not be verified: SSL certificate problem: self-signed "
-                       "certificate; certificate CN=kqtestFtp test server, IP:127.0.0.1, SHA-256 %1; not the "
-                       "certificate the run's first connection verified (SHA-256 %2): something else may answer for "
-                       "the server; trust it only once the server's owner confirms the change")
-            .arg(certificates.selfSigned.sha256, certificates.trusted.sha256);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeSite(1);
+        writeSite(2);
+        writeTreeFile(site, QStringLiteral("job1/index.htm"), "old job page");
         QFile::remove(captureFile);
         QFile::remove(commandLog);
         QFile::remove(secondCommands);
+        const QMap<QString, QByteArray> before = readTreeWithoutProbe(site), wanted = readTreeWithoutProbe(local);
         const PyftpdlibServer first(remote, commandLog,
                                     QStringList{QStringLiteral("--tls"), certificates.trusted.both} + c.firstServer);
         const PyftpdlibServer second(remote, secondCommands, {QStringLiteral("--tls"), certificates.selfSigned.both});
         ASSERT_TRUE(first.isListening());
         ASSERT_TRUE(second.isListening());
-        const CapturedServer relay(captureFile, first.port(),
-                                   {QStringLiteral("--then-to"), QString::number(second.port())});
+        QStringList relayFlavour = c.relay;
+        if (relayFlavour == QStringList{QStringLiteral("--then-to")}) relayFlavour << QString::number(second.port());
+        const CapturedServer relay(captureFile, first.port(), relayFlavour);
         ASSERT_TRUE(relay.server().isListening());
         MirrorRun run;
         run.run(settingsThrough(relay, ""), false);
-        const QString said = QString::fromLatin1(c.said).arg(relay.server().serverPort()) + certificateText;
-        EXPECT_GE(run.linesStartingWith(said), 1) << said.toStdString() << "\n" << run.allText().toStdString();
+        EXPECT_EQ(run.results.first().endedAtStep, c.endedAt) << run.allText().toStdString();
+        const QString line = run.lineStarting(c.said);
+        EXPECT_TRUE(line.endsWith(c.saidEnd.isEmpty() ? c.said : c.saidEnd)) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server spoke TLS earlier in this run")), 1)
+            << run.allText().toStdString();
+        EXPECT_FALSE(run.logged(QStringLiteral("could not be verified"))) << run.allText().toStdString();
         EXPECT_GT(run.mirror.failedCount(), 0);
-        // The first server had the login, encrypted; the second had none.
+        // One connection made again, and nothing after it; the first server had the login,
+        // encrypted, the second none.
+        const QByteArray sent = relay.sent();
+        EXPECT_EQ(sent.count("AUTH TLS"), 2) << run.allText().toStdString();
+        EXPECT_FALSE(sent.contains(password));
+        EXPECT_FALSE(sent.contains("USER ")) << sent.left(40).toStdString();
         EXPECT_EQ(passwordCommands(commandLog).size(), 1);
         for (const ServerCommand& command : readCommandLog(secondCommands))
             EXPECT_TRUE(command.command != u"USER" && command.command != u"PASS") << command.line().toStdString();
-        const QByteArray sent = relay.sent();
-        EXPECT_FALSE(sent.contains(password));
-        EXPECT_FALSE(sent.contains("USER ")) << sent.left(40).toStdString();
+        // Every page whole, old or new; what a replacement left, the next run mends.
+        const QMap<QString, QByteArray> after = readTreeWithoutProbe(site);
+        for (auto page = after.begin(); page != after.end(); ++page)
+            EXPECT_TRUE(page.value() == wanted.value(page.key()) || page.value() == before.value(page.key()) ||
+                        page.key().contains(QStringLiteral("kqtestFtp-")))
+                << page.key().toStdString();
+
+        run.run(mirrorSettings(first.server, local), false);
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(readTreeWithoutProbe(site), wanted) << run.allText().toStdString();
     }
 }
 

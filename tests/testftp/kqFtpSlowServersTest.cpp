@@ -2,12 +2,14 @@
 // than the sockets' buffers hold whole in one run (the reply that ends the upload is
 // awaited while its last bytes drain), on the tests' server and on Debian's vsftpd,
 // pure-ftpd and proftpd with their own rate limits; one that stops taking an upload in the
-// middle is given up; and a reply that comes after the reply time-out costs its
-// connection, so that no answer is read as a later command's.
+// middle is given up; a reply that comes after the reply time-out costs its connection,
+// so that no answer is read as a later command's; and a page moved aside whose answer
+// and check both come late is not left missing.
 
 #include "debianFtpServer.h"
 #include "ftpTestTree.h"
 #include "mirrorRun.h"
+#include "servedPageWatcher.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -140,6 +142,73 @@ TEST_F(FtpSlowServers, AReplyAfterTheTimeOutCostsItsConnection) {
     EXPECT_EQ(std::next(late)->command, QStringLiteral("USER"));
     EXPECT_EQ(std::count_if(sent.cbegin(), sent.cend(), [](const ServerCommand& command) { return command.command == u"USER"; }),
               2);
+}
+
+// On a server that will not rename onto a file, the rename that moves one page aside is
+// answered long after the reply time-out, and the check after it cannot tell: its answer
+// comes late too, or SIZE tells nothing on that server. The page's new copy is renamed in
+// (the server would refuse that while the page stood), so the page is not left missing
+// until the next run: every page holds its new bytes, none is ever read cut, no copy is
+// left, and the run after it has nothing to do.
+TEST_F(FtpSlowServers, APageMovedAsideWhoseAnswerNoCheckTellsIsNotLeftMissing) {
+    const struct {
+        const char* check;
+        QStringList flavour;
+    } cases[] = {
+        {"SIZE answered late", {QStringLiteral("--late-answer"), QStringLiteral("SIZE"), QStringLiteral("^late\\.htm$"),
+                                QStringLiteral("12")}},
+        {"SIZE tells nothing", {QStringLiteral("--refuse-commands"), QStringLiteral("SIZE"),
+                                QStringLiteral("--command-refusal"), QStringLiteral("550 SIZE not allowed.")}},
+    };
+    const QStringList pages{QStringLiteral("job1/a.htm"), QStringLiteral("job1/late.htm"), QStringLiteral("job1/z.htm")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.check);
+        ASSERT_TRUE(clearFolders());
+        QFile::remove(commandLog);
+        QMap<QString, ServedPageWatcher::Page> served;
+        QMap<QString, QByteArray> expected{{QStringLiteral("job1"), "<dir>"}};
+        for (const QString& page : pages) {
+            writeTreeFile(local, page, "new " + page.toLatin1());
+            writeTreeFile(site, page, "old " + page.toLatin1());
+            served.insert(site + u'/' + page, {"old " + page.toLatin1(), "new " + page.toLatin1()});
+            expected.insert(page, "new " + page.toLatin1());
+        }
+        const FtpTestServer server(remote, QStringList{QStringLiteral("--log"), commandLog,
+                                                       QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing"),
+                                                       QStringLiteral("--late-rnto-answer"), QStringLiteral("12"),
+                                                       QStringLiteral("--late-rnto-name"),
+                                                       QStringLiteral("^kqtestFtp-old\\.late\\.htm$")} +
+                                               c.flavour);
+        ASSERT_TRUE(server.isListening());
+        MirrorRun run;
+        ServedPageWatcher reader(served);
+        run.run(mirrorSettings(server, local), false);
+        reader.stop();
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(readTreeWithoutProbe(site), expected) << run.allText().toStdString();
+        EXPECT_EQ(reader.cut().join(u' ').toStdString(), "");
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("nothing tells whether the page went aside; RNFR "
+                                                       "/site/job1/late.htm RNTO /site/job1/kqtestFtp-old.late.htm; ")),
+                  1)
+            << run.allText().toStdString();
+        EXPECT_FALSE(run.logged(QStringLiteral("Unable to"))) << run.allText().toStdString();
+        // After the late rename aside: the check (where SIZE tells), then the new copy in.
+        const QList<ServerCommand> sent = readCommandLog(commandLog);
+        const auto late = std::find_if(sent.cbegin(), sent.cend(), [](const ServerCommand& command) {
+            return command.command == u"RNTO" && command.path == u"/site/job1/kqtestFtp-old.late.htm";
+        });
+        ASSERT_NE(late, sent.cend());
+        const auto in = std::find_if(late, sent.cend(), [](const ServerCommand& command) {
+            return command.command == u"RNFR" && command.path == u"/site/job1/kqtestFtp-new.late.htm";
+        });
+        ASSERT_NE(in, sent.cend());
+        ASSERT_LT(std::next(in), sent.cend());
+        EXPECT_EQ(std::next(in)->line(), QStringLiteral("RNTO /site/job1/late.htm"));
+
+        run.run(mirrorSettings(server, local), false);
+        EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )")))
+            << run.allText().toStdString();
+    }
 }
 
 }  // namespace
