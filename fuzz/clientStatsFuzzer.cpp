@@ -15,6 +15,7 @@
 // says why.
 
 #include "fuzzContainer.h"
+#include "fuzzFields.h"
 #include "fuzzFile.h"
 #include "fuzzInput.h"
 #include "kqClientStats.h"
@@ -76,18 +77,9 @@ struct ClientStatsPlan {
 #pragma pack(pop)
 static_assert(sizeof(ClientStatsPlan) == 6 + 3 + 3 * 25 + 4 * 9);
 
-template <class Field>
-void put(QByteArray& bytes, qsizetype offset, Field value) {
-    std::memcpy(bytes.data() + offset, &value, sizeof value);
-}
-
 // Every byte of a day's body tells where in the body it is.
 const QByteArray& templateBodyBytes() {
-    static const QByteArray body = [] {
-        QByteArray bytes(bodySize, '\0');
-        for (qsizetype i = 0; i < bodySize; ++i) bytes[i] = char(1 + i % 251);
-        return bytes;
-    }();
+    static const QByteArray body = patternBytes(bodySize);
     return body;
 }
 
@@ -218,11 +210,6 @@ Image imageOf(const ClientStatsPlan& plan) {
 }
 
 // ---- What the image holds after
-
-template <class Field>
-bool holds(const char* bytes, size_t at, const Field& field) {
-    return std::memcmp(bytes + at, &field, sizeof field) == 0;
-}
 
 // The slots in use, as the status bytes say: those before the first free (negative) one.
 int slotsInUse(const char* first, qsizetype step) {

@@ -12,6 +12,7 @@
 // leaves the lists empty and says why.
 
 #include "fuzzContainer.h"
+#include "fuzzFields.h"
 #include "fuzzFile.h"
 #include "fuzzInput.h"
 #include "kqDailyStats.h"
@@ -60,11 +61,6 @@ struct DailyFilePlan {
 #pragma pack(pop)
 static_assert(sizeof(DailyFilePlan) == 6 + 2 + 3 * maxRecords + 3 * 9);
 
-template <class Field>
-void put(QByteArray& bytes, qsizetype offset, Field value) {
-    std::memcpy(bytes.data() + offset, &value, sizeof value);
-}
-
 // The n-th record of a file: its name's units letters, the rest a pattern of its own, the
 // plan's type and name length where the layout keeps them.
 QByteArray recordOf(const RecordPlan& plan, int n, bool older) {
@@ -97,11 +93,6 @@ std::vector<ContainerPiece> piecesOf(const DailyFilePlan& plan) {
 }
 
 // ---- The records as read from the content
-
-template <class Field>
-bool holds(const char* bytes, size_t at, const Field& field) {
-    return std::memcmp(bytes + at, &field, sizeof field) == 0;
-}
 
 bool sampleHolds(const _SingleStat& s, const char* b) {
     return holds(b, 0, s.jobsWaiting) && holds(b, 2, s.jobsDisabled) && holds(b, 4, s.jobsIdle) &&

@@ -6,21 +6,9 @@ target's plan struct, and one seed stands for each way a file is taken or refuse
 Usage: fuzz/makeStatsFileSeeds.py   (replaces the seeds of the three targets)
 """
 
-import pathlib
-import shutil
 import struct
 
-CORPUS = pathlib.Path(__file__).resolve().parent / "corpus"
-
-
-def patch(area=0, offset=0, data=b""):
-    """A FuzzPatch: up to four bytes at an offset of an area (the target names its areas)."""
-    assert len(data) <= 4 and offset < 1 << 30
-    return struct.pack("<IB4s", area << 30 | offset, len(data), data)
-
-
-def patches(count, given=()):
-    return b"".join(given) + patch() * (count - len(given))
+from makeNetworkSeeds import patch, patches, write
 
 
 # ---- The container (fuzz/fuzzContainer.h): ContainerPlan
@@ -141,14 +129,6 @@ CLIENT_SEEDS = {
     "refused_check_value_cut": client(box=container(cut=4)),
     "refused_stream_cut": client(box=container(cut=200)),
 }
-
-
-def write(name, seeds):
-    folder = CORPUS / name
-    shutil.rmtree(folder, ignore_errors=True)
-    folder.mkdir(parents=True)
-    for seed, data in seeds.items():
-        (folder / seed).write_bytes(data)
 
 
 write("serverstats", SERVER_SEEDS)

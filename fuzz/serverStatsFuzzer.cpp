@@ -12,6 +12,7 @@
 // block's end what was sent with the load mark cleared. A file of another size leaves the
 // block as it was, one with another CRC-32 leaves it zero; both say why.
 
+#include "fuzzFields.h"
 #include "fuzzFile.h"
 #include "fuzzInput.h"
 #include "kqRecord.h"
@@ -56,18 +57,12 @@ struct ServerStatsPlan {
 #pragma pack(pop)
 static_assert(sizeof(ServerStatsPlan) == 3 + plannedEntries * 19 + 4 * 9);
 
-template <class Field>
-void put(QByteArray& bytes, qsizetype offset, Field value) {
-    std::memcpy(bytes.data() + offset, &value, sizeof value);
-}
-
 // The template: a pattern in which no two neighbours are alike; in each table, entry i keeps
 // old counter k where bit k of i + table is set, and a job-buffer figure of 3,072, 3,073, a
 // small one or one in the top bits by i % 4.
 const QByteArray& templateBlock() {
     static const QByteArray block = [] {
-        QByteArray bytes(blockSize, '\0');
-        for (qsizetype i = 0; i < blockSize; ++i) bytes[i] = char(1 + i % 251);
+        QByteArray bytes = patternBytes(blockSize);
         for (int table = 0; table < 3; ++table)
             for (int i = 0; i < entryCount; ++i) {
                 const qsizetype at = table * tableSize + i * entrySize;
@@ -102,11 +97,6 @@ QByteArray fileOf(const ServerStatsPlan& plan) {
 }
 
 // ---- What the block holds after
-
-template <class Field>
-bool holds(const char* bytes, size_t at, const Field& field) {
-    return std::memcmp(bytes + at, &field, sizeof field) == 0;
-}
 
 bool entryHolds(const _kqsStatsType& e, const char* b, bool shiftedJobBuffer) {
     for (int k = 0; k < 3; ++k) {
