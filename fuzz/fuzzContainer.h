@@ -52,7 +52,7 @@ struct ContainerPiece {
         z_stream stream{};
         deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
         piece.blocks.resize(qsizetype(deflateBound(&stream, uLong(piece.bytes.size())) + 64));
-        stream.next_in = reinterpret_cast<Bytef*>(piece.bytes.data());
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.bytes.constData()));
         stream.avail_in = uInt(piece.bytes.size());
         stream.next_out = reinterpret_cast<Bytef*>(piece.blocks.data());
         stream.avail_out = uInt(piece.blocks.size());
