@@ -1,28 +1,156 @@
-// The daily statistics reader over a file of arbitrary bytes (a container or not): the
-// lists hold no more records than the file, each in the list of its type, with names
-// inside their field; a refused file leaves the lists empty.
+// The daily statistics reader over files built from a short plan (DailyFilePlan), up to two
+// an input, read one after the other by the same model: a container (fuzzContainer.h) of a
+// header of the plan's type id and up to six day records, each of the plan's type and name
+// length over a template in which every byte tells where it is, with a few patches. So every
+// kind of record, either layout, each list and its count, a record cut short and every fault
+// of the container are a few mutations from a seed, and a failing input fails alone.
+//
+// What the content holds is read here on its own, by the layout's byte offsets: a file is
+// taken exactly when its stream is whole, its tag and type id are right and its data is whole
+// records; then each list holds the records of its type in the file's order, field by field
+// as they came (the older layout converted, names clamped to 50 characters); a refused file
+// leaves the lists empty and says why.
 
+#include "fuzzContainer.h"
+#include "fuzzFields.h"
 #include "fuzzFile.h"
+#include "fuzzInput.h"
 #include "kqDailyStats.h"
+#include "kqRecord.h"
+#include "kqStringQt.h"
 
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr qsizetype headerAt = 4;
+constexpr qsizetype recordsAt = headerAt + 32;
+constexpr qsizetype recordSize = 7408;
+constexpr int maxRecords = 6;
+constexpr int nameCapacity = 50;
+// Type ids the plan picks from: the current and older layouts, then three refused.
+constexpr uint32_t typeIDs[] = {0xA203, 0xA202, 0xA201, 0, 0xA204};
+
+bool isOlderLayout(uint32_t typeID) { return typeID == 0xA202; }
+
+#pragma pack(push, 1)
+struct RecordPlan {
+    uint8_t type;
+    uint16_t nameLength;
+};
+
+struct DailyFilePlan {
+    ContainerPlan container;
+    uint8_t typeID;   // typeIDs[typeID % 5]
+    uint8_t records;  // records % (maxRecords + 1)
+    RecordPlan record[maxRecords];
+    FuzzPatch patches[3];  // over the header and the records
+
+    uint32_t headerTypeID() const { return typeIDs[typeID % std::size(typeIDs)]; }
+    int recordCount() const { return records % (maxRecords + 1); }
+};
+#pragma pack(pop)
+static_assert(sizeof(DailyFilePlan) == 6 + 2 + 3 * maxRecords + 3 * 9);
+
+// The n-th record of a file: its name's units letters, the rest a pattern of its own, the
+// plan's type and name length where the layout keeps them.
+QByteArray recordOf(const RecordPlan& plan, int n, bool older) {
+    QByteArray bytes(recordSize, '\0');
+    for (qsizetype i = 0; i < recordSize; ++i) bytes[i] = char(1 + (i + 37 * n) % 251);
+    const qsizetype unitsAt = older ? 0 : 4;
+    for (int i = 0; i <= nameCapacity; ++i) put(bytes, unitsAt + 2 * i, char16_t(u'a' + (i + 5 * n) % 26));
+    put(bytes, older ? 102 : 0, plan.nameLength);
+    bytes[106] = char(plan.type);
+    return bytes;
+}
+
+// The file's content pieces: the header, then each record as two pieces (name and type,
+// then samples), so that a second gzip member may start inside a record.
+std::vector<ContainerPiece> piecesOf(const DailyFilePlan& plan) {
+    QByteArray header(32, '\0');
+    put(header, 0, plan.headerTypeID());
+    put(header, 4, int32_t(plan.recordCount() * recordSize));
+    QByteArray records;
+    for (int n = 0; n < plan.recordCount(); ++n)
+        records += recordOf(plan.record[n], n, isOlderLayout(plan.headerTypeID()));
+    for (const FuzzPatch& patch : plan.patches) patch.applyTo({header, records});
+
+    std::vector<ContainerPiece> pieces{ContainerPiece::stored(header)};
+    for (qsizetype at = 0; at < records.size(); at += recordSize) {
+        pieces.push_back(ContainerPiece::stored(records.mid(at, 112)));
+        pieces.push_back(ContainerPiece::deflated(records.mid(at + 112, recordSize - 112)));
+    }
+    return pieces;
+}
+
+// ---- The records as read from the content
+
+bool sampleHolds(const _SingleStat& s, const char* b) {
+    return holds(b, 0, s.jobsWaiting) && holds(b, 2, s.jobsDisabled) && holds(b, 4, s.jobsIdle) &&
+           holds(b, 6, s.jobsRendering) && holds(b, 8, s.jobsDone) && holds(b, 10, s.carried10) &&
+           holds(b, 12, s.avMemUsageMB) && holds(b, 16, s.maxMemUsageMB) && holds(b, 20, s.avFrameTime) &&
+           holds(b, 24, s.carried24) && holds(b, 28, s.avPSUsage) && holds(b, 32, s.maxPSUsage) &&
+           holds(b, 36, s.framesRendered) && holds(b, 40, s.framesLeft) && holds(b, 44, s.timesSended) &&
+           holds(b, 46, s.timesFinished) && holds(b, 48, s.PSneeded) && holds(b, 52, s.renderLicNeeded) &&
+           holds(b, 56, s.carried56);
+}
+
+// The record read holds the one sent: its name (the current layout keeps the length in
+// front of the units, the older one after them), cut to 50 characters, and every other field.
+bool recordHolds(const _SingleStatDay& record, const char* bytes, bool older) {
+    const int length = std::min<int>(kqFieldAt<uint16_t>(bytes, older ? 102 : 0), nameCapacity);
+    char16_t units[nameCapacity];
+    std::memcpy(units, bytes + (older ? 0 : 4), sizeof units);
+    if (record.name.length != length || record.name.toQString() != QString::fromUtf16(units, length)) return false;
+    if (!holds(bytes, 106, record.type) || !holds(bytes, 107, record.carried107)) return false;
+    for (int s = 0; s < _SingleStatDay::sampleCount; ++s)
+        if (!sampleHolds(record.samples[s], bytes + 112 + 76 * s)) return false;
+    return true;
+}
+
+// Reads the planned file and checks what the model holds after.
+void readFile(_dailyStats_data& daily, const FuzzFile& file, const DailyFilePlan& plan) {
+    const std::vector<ContainerPiece> pieces = piecesOf(plan);
+    ContainerFile container(plan.container);
+    for (const ContainerPiece& piece : pieces) container.add(piece);
+    if (!file.write(container.parts())) return;
+    const bool loaded = daily.loadFromFile(file.qPath(), true);
+
+    const QByteArray content = container.content();
+    const uint32_t typeID = content.size() >= recordsAt ? kqFieldAt<uint32_t>(content.constData(), headerAt) : 0;
+    const bool whole = container.streamWhole() && container.tagRight() && content.size() >= recordsAt &&
+                       (typeID == 0xA203 || isOlderLayout(typeID)) && (content.size() - recordsAt) % recordSize == 0;
+    if (loaded != whole || loaded != daily.errorText.isEmpty()) std::abort();
+
+    std::array<std::vector<const char*>, _dailyStats_data::listCount> expected;
+    for (qsizetype at = recordsAt; whole && at < content.size(); at += recordSize) {
+        const uint8_t type = uint8_t(content[at + 106]);
+        if (type < expected.size()) expected[type].push_back(content.constData() + at);
+    }
+    for (int list = 0; list < _dailyStats_data::listCount; ++list) {
+        const QList<_SingleStatDay> records = daily.singleStats(list);
+        if (size_t(records.size()) != expected[list].size()) std::abort();
+        for (qsizetype i = 0; i < records.size(); ++i)
+            if (!recordHolds(records[i], expected[list][size_t(i)], isOlderLayout(typeID))) std::abort();
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const FuzzFile file("dailystats");
-    if (!file.write(data, size)) return 0;
     _dailyStats_data daily;
-    const bool loaded = daily.loadFromFile(file.qPath(), true);
-    if (loaded != daily.errorText.isEmpty()) std::abort();
-    qsizetype records = 0;
-    for (int list = 0; list < _dailyStats_data::listCount; ++list) {
-        for (const _SingleStatDay& record : daily.singleStats(list))
-            if (record.type != list || record.name.length > 50) std::abort();
-        records += daily.singleStats(list).size();
-    }
-    if (!loaded && records != 0) std::abort();
-    // A plain file holds at least the tag and header besides the records; gzip
-    // compresses them, but never below 1/1032 of their size.
-    if (records > 0 && records * qsizetype(sizeof(_SingleStatDay)) > qsizetype(size) * 1032) std::abort();
+    FuzzInput input(data, size);
+    for (int files = 0; files < 2 && (files == 0 || input.left() > 0); ++files)
+        readFile(daily, file, input.next<DailyFilePlan>());
     return 0;
 }

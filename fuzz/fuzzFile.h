@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -15,7 +16,19 @@ public:
 
     // Replaces the content; false when the input could not be written.
     bool write(const void* bytes, size_t size) const {
-        return ftruncate(fd, 0) == 0 && pwrite(fd, bytes, size, 0) == ssize_t(size);
+        const std::span<const char> whole(static_cast<const char*>(bytes), size);
+        return write({&whole, 1});
+    }
+
+    // The same for a content in parts, one after the other. Written over the old content,
+    // then cut, so that a large file keeps its pages from one input to the next.
+    bool write(std::span<const std::span<const char>> parts) const {
+        off_t at = 0;
+        for (const std::span<const char> part : parts) {
+            if (pwrite(fd, part.data(), part.size(), at) != ssize_t(part.size())) return false;
+            at += off_t(part.size());
+        }
+        return ftruncate(fd, at) == 0;
     }
 
     std::string path() const { return "/proc/self/fd/" + std::to_string(fd); }

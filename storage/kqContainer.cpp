@@ -19,6 +19,12 @@ namespace {
 constexpr char tag[4] = {'k', 'q', 'Z', 'P'};
 constexpr unsigned readStep = 0x100000;
 constexpr unsigned gzipBufferBytes = 256 * 1024;
+// zlib reads a request of less than twice its buffer through the buffer, into which it
+// decompresses as far as the stream goes: so it meets the stream's end, checks the check
+// value and the length and finds a stream cut short. A larger request is decompressed
+// straight into place and stops where it is filled: a stream cut right behind it, its check
+// value missing, would end like a whole one.
+constexpr unsigned bufferedReadBytes = gzipBufferBytes;
 
 // zlib's code of the stream's failure; fallback when zlib holds none (a clean end of the
 // stream, or a failure zlib did not record).
@@ -112,7 +118,15 @@ int readContainerRecord(const QString& path, bool checkTag, void* record, unsign
     if (!file.isOpen()) return deRead;
     if (checkTag)
         if (const int code = readTag(file.handle())) return code;
-    return file.readExactly(record, size) ? 0 : file.failure(deEndOfFile);
+    // The record counts only when the content ends with it and its stream is whole: its last
+    // bytes come through zlib's buffer, and one more is asked for.
+    const unsigned head = size - std::min(size, bufferedReadBytes);
+    if (!file.readExactly(record, head) || !file.readExactly(static_cast<char*>(record) + head, size - head))
+        return file.failure(deEndOfFile);
+    char beyond;
+    const int got = file.read(&beyond, 1);
+    if (got > 0) return deResultSize;
+    return file.failure(got == 0 ? 0 : deRead);
 }
 
 int readContainerRecord(const _kqString8_allSize<500>& path, bool checkTag, void* record, unsigned size) {
@@ -175,7 +189,7 @@ int kqContainerReader::readSome(void* into, unsigned n) {
     if (!file || failure) return -1;
     const int64_t room = limit - taken;
     // One byte beyond the limit tells a content that ends there from a longer one.
-    const int got = gzread(file, into, unsigned(std::min<int64_t>(n, std::max<int64_t>(room, 1))));
+    const int got = gzread(file, into, unsigned(std::min<int64_t>({n, std::max<int64_t>(room, 1), bufferedReadBytes})));
     if (got <= 0) {
         // zlib ends a truncated stream like a whole one and only records the fault.
         failure = streamFailure(file, got == 0 ? 0 : deRead);

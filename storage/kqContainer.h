@@ -26,10 +26,12 @@ int writeContainerFile(const QString& path, bool withTag, const void* block1, un
 int writeContainerFile(const _kqString8_allSize<500>& path, bool withTag, const void* block1, unsigned len1,
                        const void* block2, unsigned len2);
 
-// Reads [tag] and exactly size bytes into the record. deNoFile without a file,
-// deRead when it cannot be opened, deWrongHeader for another tag, deEndOfFile when the
-// content ends before the record is whole, zlib's code for a damaged stream. After a
-// failure the record holds whatever arrived before it.
+// Reads [tag] and exactly size bytes into the record, which must end the content. deNoFile
+// without a file, deRead when it cannot be opened, deWrongHeader for another tag,
+// deEndOfFile when the content ends before the record is whole, deResultSize when it goes
+// on after it, zlib's code for a damaged stream (a wrong check value or length, or a stream
+// cut short, also after the record's last byte). After a failure the record holds whatever
+// arrived before it.
 int readContainerRecord(const QString& path, bool checkTag, void* record, unsigned size);
 int readContainerRecord(const _kqString8_allSize<500>& path, bool checkTag, void* record, unsigned size);
 

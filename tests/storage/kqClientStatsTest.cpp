@@ -89,7 +89,11 @@ TEST_F(ClientStats, refusedFilesLeaveAClearedImage) {
     for (const Case& c : {Case{"clientA101.kqz", "Unable to load stat file '%1' Wrong Version/Magic ID"},
                           Case{"clientNoTag.kqz", "Unable to load client stat file '%1' "},
                           // Half an image: never a mix of the new half and the old image.
-                          Case{"clientShort.kqz", "Unable to load client stat file '%1' "}}) {
+                          Case{"clientShort.kqz", "Unable to load client stat file '%1' "},
+                          Case{"clientLonger.kqz", "Unable to load client stat file '%1' "},
+                          // The whole image, but its stream's check value missing or wrong.
+                          Case{"clientNoCheckValue.kqz", "Unable to load client stat file '%1' "},
+                          Case{"clientWrongCheckValue.kqz", "Unable to load client stat file '%1' "}}) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(stats->loadFromFile(files->path("client.kqz")));
         EXPECT_FALSE(stats->loadFromFile(files->path(c.name)));

@@ -78,6 +78,7 @@ TEST_F(ContainerFiles, refusesDamagedAndForeignFiles) {
                                            {"wrongTag.kqz", deWrongHeader},
                                            {"truncated.kqz", Z_BUF_ERROR},
                                            {"noTrailer.kqz", Z_BUF_ERROR},
+                                           {"noTrailerMiB.kqz", Z_BUF_ERROR},
                                            {"badCrc.kqz", Z_DATA_ERROR}}) {
         SCOPED_TRACE(c.name);
         _KQ_DataBuffer buffer;
@@ -114,8 +115,11 @@ TEST_F(ContainerFiles, readsWholeRecordsOnly) {
     EXPECT_EQ(readContainerRecord(path8(file("recordNoTag.kqz")), true, record.data(), 4000), deWrongHeader);
     EXPECT_EQ(readContainerRecord(path8(file("tagOnly.kqz")), true, record.data(), 1), deEndOfFile);
     EXPECT_EQ(readContainerRecord(path8(file("empty.kqz")), true, record.data(), 1), deEndOfFile);
-    EXPECT_EQ(readContainerRecord(path8(file("badCrc.kqz")), false, record.data(), 4000), 0)
-        << "the first 4000 bytes arrive before the damaged trailer";
+    // The record must end the content, so that its stream's end, and its check value, is read.
+    EXPECT_EQ(readContainerRecord(path8(file("recordLonger.kqz")), true, record.data(), 4000), deResultSize);
+    EXPECT_EQ(readContainerRecord(path8(file("badCrc.kqz")), false, record.data(), 4000), deResultSize);
+    EXPECT_EQ(readContainerRecord(path8(file("recordWrongCheckValue.kqz")), true, record.data(), 4000), Z_DATA_ERROR);
+    EXPECT_EQ(readContainerRecord(path8(file("recordNoCheckValue.kqz")), true, record.data(), 4000), Z_BUF_ERROR);
 }
 
 TEST(ContainerWriting, otherProgramsReadWhatWeWrite) {
@@ -284,6 +288,6 @@ TEST(ContainerWriting, unicodePathsStayWhole) {
     ASSERT_TRUE(reread.loadFromFile(path));
     EXPECT_EQ(reread.typeID, 0xA203u);
     EXPECT_EQ(bufferBytes(reread), data);
-    char record[4] = {};
-    EXPECT_EQ(readContainerRecord(path, true, record, 4), 0);
+    char record[sizeof(_KQ_DataBufferHeader) + 100] = {};
+    EXPECT_EQ(readContainerRecord(path, true, record, sizeof record), 0);
 }

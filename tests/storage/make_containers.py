@@ -44,8 +44,16 @@ whole = gzip.compress(TAG + header(0xDD02, len(large)) + large)
 damaged = bytearray(whole)
 damaged[-8] ^= 0xFF  # the stored CRC-32 of the content
 (folder / "badCrc.kqz").write_bytes(bytes(damaged))
+# 1 MiB of data: the content ends where a read of zlib's straight into place would end.
+(folder / "noTrailerMiB.kqz").write_bytes(gzip.compress(TAG + header(0xDD02, 2**20) + large[:2**20])[:-8])
 
 record = random.Random(2).randbytes(4000)
 write("record.kqz", TAG + record, record)
 write("recordShort.kqz", TAG + record[:3000])
 write("recordNoTag.kqz", record, record)
+write("recordLonger.kqz", TAG + record + b"\0")
+whole = gzip.compress(TAG + record)
+(folder / "recordNoCheckValue.kqz").write_bytes(whole[:-8])
+damaged = bytearray(whole)
+damaged[-8] ^= 0xFF
+(folder / "recordWrongCheckValue.kqz").write_bytes(bytes(damaged))

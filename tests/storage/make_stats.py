@@ -296,6 +296,12 @@ def write_client():
     client_file("client.kqz", TAG + image, expect)
     client_file("clientShort.kqz", TAG + image[:IMAGE_SIZE // 2])
     client_file("clientNoTag.kqz", b"kqZX" + image)
+    client_file("clientLonger.kqz", TAG + image + b"\0")
+    whole = (folder / "client.kqz").read_bytes()
+    (folder / "clientNoCheckValue.kqz").write_bytes(whole[:-8])  # every byte of the image, not its CRC-32
+    damaged = bytearray(whole)
+    damaged[-8] ^= 0xFF
+    (folder / "clientWrongCheckValue.kqz").write_bytes(bytes(damaged))
     struct.pack_into("<I", image, 0, 0xA101)
     client_file("clientA101.kqz", TAG + image)
 
