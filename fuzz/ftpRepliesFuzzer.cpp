@@ -6,7 +6,8 @@
 // after a RNFR the server did not take); the sequence stops at the first unclear answer
 // and at the first refusal of a command that may not fail, and is confirmed only when
 // every command was answered so. The folder a line names as a reply to PWD is the one its
-// quotes hold, each quote within it doubled, and nothing else.
+// quotes hold, each quote within it doubled, and nothing else. The line that says a
+// listing is not whole is one whole 226 line of the replies.
 
 #include "fuzzInput.h"
 #include "kqFtpReplies.h"
@@ -40,6 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::span<const uint8_t> rest = input.rest();
     const QByteArray replies(reinterpret_cast<const char*>(rest.data()), qsizetype(rest.size()));
+
+    if (const std::optional<QByteArrayView> notWhole = lineSayingAListingIsNotWhole(replies)) {
+        const qsizetype at = notWhole->data() - replies.constData();
+        check(at >= 0 && at + notWhole->size() <= replies.size() && (at == 0 || replies[at - 1] == '\n'));
+        check(notWhole->endsWith('\n') || at + notWhole->size() == replies.size());
+        check(notWhole->startsWith("226") && notWhole->size() > 4 && (notWhole->at(3) == ' ' || notWhole->at(3) == '-'));
+    }
 
     _kqFtpReplySequence sequence(steps);
     QList<QByteArray> finalLines;  // of the replies taken, in order

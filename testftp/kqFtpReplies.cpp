@@ -1,6 +1,7 @@
 #include "kqFtpReplies.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -36,6 +37,29 @@ std::optional<QByteArray> reportedFolder(QByteArrayView line) {
         }
     }
     return std::nullopt;  // no closing quote: cut
+}
+
+std::optional<QByteArrayView> lineSayingAListingIsNotWhole(QByteArrayView reply) {
+    // Each after "226 " or, on a line before the reply's last, "226-".
+    static constexpr QByteArrayView notWhole[] = {
+        // vsftpd, for a folder it may enter but not read (its listing holds no line).
+        "Transfer done (but failed to open directory)",
+        // pure-ftpd, for such a folder, before its last line "226 0 matches total".
+        "Sorry, we were unable to read [",
+        // pure-ftpd, for a folder of more entries than its limit (-L): the listing is cut there.
+        "Output truncated to ",
+    };
+    while (!reply.isEmpty()) {
+        const qsizetype end = reply.indexOf('\n');
+        const QByteArrayView line = end < 0 ? reply : reply.first(end + 1);
+        reply = reply.sliced(line.size());
+        if (!line.startsWith("226") || line.size() < 4 || (line[3] != ' ' && line[3] != '-')) continue;
+        const QByteArrayView words = line.sliced(4);
+        if (std::any_of(std::begin(notWhole), std::end(notWhole),
+                        [&](QByteArrayView said) { return words.startsWith(said); }))
+            return line;
+    }
+    return std::nullopt;
 }
 
 _kqFtpReplySequence::_kqFtpReplySequence(std::vector<Step> steps) : steps(std::move(steps)) {}

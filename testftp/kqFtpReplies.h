@@ -34,6 +34,12 @@ _kqFtpVerdict replyVerdict(QByteArrayView verb, int code);
 // /site/a"b); nothing for any other line.
 std::optional<QByteArray> reportedFolder(QByteArrayView line);
 
+// The line of the reply that ended a listing's transfer (its lines as they came) in which
+// the server, though it confirms the transfer with a 226, says the listing is not whole:
+// it could not read the folder, or it stopped at a limit of its own. Nothing where it says
+// no such thing. Only the words servers were seen to send are known.
+std::optional<QByteArrayView> lineSayingAListingIsNotWhole(QByteArrayView reply);
+
 // The replies to one sequence of commands, in the order they come.
 class _kqFtpReplySequence {
 public:

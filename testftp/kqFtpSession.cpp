@@ -443,6 +443,11 @@ int _kqFtpSession::listFolder(const QString& folder, _kqFtpListingReader& listin
     const bool noTransfer = result == CURLE_OK && !transferEnded;
     takeAsAnswer(noTransfer || result == CURLE_FTP_COULDNT_RETR_FILE || transferRefused);
     if (noTransfer) result = CURLE_FTP_COULDNT_RETR_FILE;
+    // Confirmed, in words that say it is not whole (the reply that ended it is the last).
+    if (result == CURLE_OK && lastReply() && lineSayingAListingIsNotWhole(lastReply()->lines)) {
+        stopped = Stop::saidNotWhole;
+        result = CURLE_PARTIAL_FILE;
+    }
     if (result == CURLE_OK && listingReader.lastLineCut()) {
         stopped = Stop::lineCut;
         result = CURLE_PARTIAL_FILE;
@@ -741,6 +746,7 @@ QString _kqFtpSession::errorText() const {
     if (stopped == Stop::outsideLogin) return QStringLiteral("the path lies outside the login folder");
     if (stopped == Stop::lineCut)
         return QStringLiteral("the listing ends in the middle of a line (the server says %1)").arg(lastReplyWords());
+    if (stopped == Stop::saidNotWhole) return lastReplyWords();
     if (stopped == Stop::tlsRefused)
         return QStringLiteral("not sent: the server refused the encryption it spoke earlier in this run");
     if (stopped == Stop::answered) {
@@ -771,17 +777,21 @@ QString _kqFtpSession::answerWords(int index) const {
 }
 
 QString _kqFtpSession::lastReplyWords() const {
-    if (replyCount == 0) return QStringLiteral("no answer");
-    const Reply& reply = replies[(replyCount - 1) % replies.size()];
-    return reply.lines.isEmpty() ? QStringLiteral("no answer") : serverWords(finalLine(reply.lines));
+    const Reply* reply = lastReply();
+    if (!reply || reply->lines.isEmpty()) return QStringLiteral("no answer");
+    const std::optional<QByteArrayView> notWhole = lineSayingAListingIsNotWhole(reply->lines);
+    return serverWords(notWhole ? *notWhole : finalLine(reply->lines));
+}
+
+const _kqFtpSession::Reply* _kqFtpSession::lastReply() const {
+    return replyCount == 0 ? nullptr : &replies[(replyCount - 1) % replies.size()];
 }
 
 const _kqFtpSession::Reply* _kqFtpSession::lastRefusal() const {
     // The last reply only: a refusal before it (of AUTH TLS, say) is not why the operation
     // failed.
-    if (replyCount == 0) return nullptr;
-    const Reply& reply = replies[(replyCount - 1) % replies.size()];
-    return reply.code >= 400 && !reply.lines.isEmpty() ? &reply : nullptr;
+    const Reply* reply = lastReply();
+    return reply && reply->code >= 400 && !reply->lines.isEmpty() ? reply : nullptr;
 }
 
 bool _kqFtpSession::stopsNow() {

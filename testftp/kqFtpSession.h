@@ -131,7 +131,8 @@ public:
     // ("CWD /site/job1", "LIST -a"; none where the connection failed before either), the
     // server's words on it (libcurl's where the server said none), and whether another
     // try may do better: the server refused it for the moment (a 4xx reply), did not
-    // answer in time, or cut the listing.
+    // answer in time, or cut the listing (not where it says why: it could not read the
+    // folder, or stopped at its limit).
     struct ListingFailure {
         QString command;
         QString words;
@@ -142,7 +143,8 @@ public:
     // first, then the connection changes to the folder (CWD, none where it is there), then
     // it lists. A listing that does not come whole fails (CURLE_OK only for one that did),
     // also one libcurl would take for an empty folder (LIST answered without a transfer:
-    // libcurl reads a 450 so) and one whose last line is cut. `failure` tells why.
+    // libcurl reads a 450 so), one whose last line is cut, and one the server confirms in
+    // words that say it is not whole (lineSayingAListingIsNotWhole). `failure` tells why.
     int listFolder(const QString& folder, _kqFtpListingReader& reader, ListingFailure& failure);
     // Ends the connection (QUIT): the next operation logs in on a new one.
     void connectAgain();
@@ -247,7 +249,8 @@ public:
     // Permission denied"), or "no answer".
     QString answerWords(int index) const;
     // The server's words in the last reply of the last operation ("226 Transfer done (but
-    // failed to open directory)"), or "no answer": what it said where an operation that
+    // failed to open directory)"; of a reply of several lines, the one that says a listing
+    // is not whole, else its last), or "no answer": what it said where an operation that
     // did not fail gave less than it asked for. Never its answer to PASS.
     QString lastReplyWords() const;
     // Whether the last operation failed because the network is unreachable.
@@ -341,6 +344,8 @@ private:
     // Takes one line of a reply (ending with "\r\n", or cut); false when libcurl is to stop
     // before it sends another command.
     bool takeReplyLine(QByteArrayView line);
+    // The last reply of the operation in progress (or of the last one); none before one came.
+    const Reply* lastReply() const;
     // The last reply of the operation in progress when it refused something and its words
     // are kept (not the answer to PASS); none otherwise.
     const Reply* lastRefusal() const;
@@ -379,7 +384,7 @@ private:
     _kqFtpListingReader* reader = nullptr;  // where the listing in progress goes
     qint64 received = 0;        // bytes of the listing in progress
     bool stoppable = true;      // the operation in progress stops on an end request
-    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, answered, lineCut, tlsRefused };
+    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, answered, lineCut, saidNotWhole, tlsRefused };
     Stop stopped = Stop::no;    // why the operation in progress was stopped
     // The last replies of the operation in progress, as many as one operation sends
     // commands at most, and how many came in all.

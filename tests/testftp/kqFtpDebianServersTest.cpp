@@ -150,6 +150,58 @@ TEST_F(FtpDebianServers, AFolderVsftpdCannotOpenEndsTheRunWithItsWords) {
                                                         {QStringLiteral("job1/index.htm"), "old page"}}));
 }
 
+// A folder the login may enter and write but not read (0311), and one of more entries than
+// pure-ftpd lists (-L 10:5): vsftpd and pure-ftpd confirm such a listing (226) in words that
+// say it is not whole. The run never compares the folder as empty: on these servers, which
+// give new files 0600, its pages keep their bytes and modes, the run names the folder with
+// the server's words and counts its local files, and the other folders are mirrored.
+TEST_F(FtpDebianServers, AListingTheServerSaysIsNotWholeLeavesItsFolderAlone) {
+    const struct {
+        const char* server;
+        QStringList settings;
+        mode_t folderMode;
+        const char* said;  // after the command
+    } cases[] = {
+        {"vsftpd", {}, 0311, "226 Transfer done (but failed to open directory): "},
+        {"pure-ftpd", {QStringLiteral("-U"), QStringLiteral("177:077")}, 0311, "226-Sorry, we were unable to read [.]: "},
+        {"pure-ftpd", {QStringLiteral("-U"), QStringLiteral("177:077"), QStringLiteral("-L"), QStringLiteral("10:5")},
+         0755, "226 Output truncated to 10 matches: "},
+    };
+    const int modes[] = {0644, 0640, 0755};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        ASSERT_TRUE(clearFolders());
+        QMap<QString, int> pageModes;
+        for (int i = 0; i < 12; ++i) {
+            const QString page = QStringLiteral("job1/page%1.htm").arg(i, 2, 10, QChar(u'0'));
+            writeTreeFile(site, page, "old");
+            writeTreeFile(local, page, "the new page");
+            pageModes.insert(page, modes[i % 3]);
+            ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + page).constData(), mode_t(modes[i % 3])), 0);
+        }
+        writeTreeFile(site, QStringLiteral("job2/index.htm"), "old");
+        writeTreeFile(local, QStringLiteral("job2/index.htm"), "the new page");
+        QMap<QString, QByteArray> expected = readTree(site);
+        expected.insert(QStringLiteral("job2/index.htm"), "the new page");
+        const QByteArray job1 = QFile::encodeName(site + QStringLiteral("/job1"));
+        ASSERT_EQ(::chmod(job1.constData(), c.folderMode), 0);
+        MirrorRun run;
+        runAgainst(run, QLatin1StringView(c.server), c.settings);
+        ::chmod(job1.constData(), 0755);
+        if (IsSkipped() || HasFatalFailure()) return;
+        EXPECT_EQ(readTreeWithoutProbe(site), expected) << run.allText().toStdString();
+        for (auto mode = pageModes.begin(); mode != pageModes.end(); ++mode)
+            EXPECT_EQ(modeOf(mode.key()), mode.value()) << mode.key().toStdString();
+        EXPECT_EQ(run.mirror.failedCount(), 1 + 12) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to search ftp directory; /site/job1/; LIST -a; ") +
+                                        QLatin1StringView(c.said) +
+                                        QStringLiteral("nothing in it is stored, replaced or deleted until a run lists "
+                                                       "it whole! Error #18")),
+                  1)
+            << run.allText().toStdString();
+    }
+}
+
 // vsftpd hiding dot names from its listings (hide_file): a dot folder it holds is found by
 // its name (vsftpd, changed into it, names it) and mirrored like any folder, run after run.
 TEST_F(FtpDebianServers, AHiddenDotFolderIsMirroredRunAfterRun) {
