@@ -82,8 +82,7 @@ struct AnswerPlan {
 #pragma pack(pop)
 static_assert(sizeof(AnswerPlan) == 50);
 
-// The bytes handed over, exactly as many as the list is told: the answer as built, or a copy
-// of another size that ends where its memory does.
+// The bytes handed over, exactly as many as the list is told.
 struct Answer {
     const char* bytes = nullptr;
     size_t size = 0;
@@ -117,9 +116,8 @@ void fillOrder(char* order, const AnswerPlan& plan) {
 }
 
 Answer answerOf(const AnswerPlan& plan, int answer) {
-    // Made once: a new answer of 4 MB for every input would cost more than the input.
-    static const std::unique_ptr<char[]> built(new char[answerSize]);
-    char* const bytes = built.get();
+    static const HandedMemory built(answerSize), resized(answerSize + INT8_MAX);
+    char* const bytes = built.place(answerSize);
     fillPattern({bytes, clientsAt}, size_t(answer) * 31);
     const uint16_t version = versionWord ^ plan.versionXor;
     const int16_t counts[] = {int16_t(plan.clientCount + plan.connectorCount + plan.entryOff), plan.clientCount,
@@ -136,15 +134,8 @@ Answer answerOf(const AnswerPlan& plan, int answer) {
                        {bytes + clientsAt, connectorsAt - clientsAt},
                        {bytes + connectorsAt, orderAt - connectorsAt},
                        {bytes + orderAt, answerSize - orderAt}});
-    if (plan.sizeOff == 0) return {bytes, answerSize};
-
-    static const size_t room = answerSize + INT8_MAX;
-    static const std::unique_ptr<char[]> resized(new char[room]);
     const size_t handed = answerSize + size_t(ptrdiff_t(plan.sizeOff));
-    char* const copy = resized.get() + room - handed;
-    std::memcpy(copy, bytes, std::min(handed, answerSize));
-    if (handed > answerSize) std::memset(copy + answerSize, 0, handed - answerSize);
-    return {copy, handed};
+    return {handed == answerSize ? bytes : resized.copy(bytes, answerSize, handed), handed};
 }
 
 // ---- What the list shows

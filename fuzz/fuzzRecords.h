@@ -10,6 +10,7 @@
 // fillRecord: a record of the pattern whose texts have lengths inside and beyond their
 // capacities.
 // requireSameBytes: the comparison that ends the input, naming what differs and where.
+// HandedMemory: where the bytes a reader is handed end where their memory does.
 
 #include "kqString.h"
 
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <type_traits>
 
@@ -91,3 +93,25 @@ inline void requireSameBytes(const void* taken, const void* expected, size_t siz
                  unsigned(*differs.first), unsigned(*differs.second));
     std::abort();
 }
+
+// Memory made once, so that an answer of megabytes costs no new pages for every input, in
+// which bytes handed to a reader end where the memory does: reading past them is caught.
+class HandedMemory {
+public:
+    explicit HandedMemory(size_t room) : room(room), memory(new char[room]) {}
+
+    // Room for `size` bytes.
+    char* place(size_t size) const { return memory.get() + room - size; }
+
+    // The first `size` of `available` bytes, followed by zeros when there are fewer.
+    const char* copy(const char* bytes, size_t available, size_t size) const {
+        char* const copied = place(size);
+        std::memcpy(copied, bytes, std::min(size, available));
+        if (size > available) std::memset(copied + available, 0, size - available);
+        return copied;
+    }
+
+private:
+    size_t room;
+    std::unique_ptr<char[]> memory;
+};

@@ -31,7 +31,7 @@ def u16(value):
 
 STATUS_CODE, EXACT_TARGET, SMALL_TARGET, WORK_BUFFER, GLOBAL_INFO = range(5)
 PASSWORD = 0x80
-COMPRESSED, SCRAMBLED = 1, 2
+COMPRESSED, SCRAMBLED, LAST_BYTE_MISSING = 1, 2, 4
 INPUT_BYTES, GLOBAL_INFO_RECORD = 0, 1
 DT_CLIENT_MULTI, DT_STATUS_ID, DT_USER_LIST, DT_GLOBAL_INFO, DT_JOB_LIST = 2, 10, 21, 24, 26
 
@@ -62,8 +62,10 @@ ANSWER_SEEDS = {
     "raw_stream_patched": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, data_patches=[patch(3, 20, b"\xff")]),
     # Plain data beyond the 1,024 bytes the CRC-32 covers, whole and without its last byte.
     "raw_plain_long": answer(EXACT_TARGET, DT_USER_LIST, TEXT, length_off=1200),
-    "raw_plain_long_last_byte_missing": answer(EXACT_TARGET, DT_USER_LIST, TEXT, length_off=1200, cut=1),
-    "work_buffer_plain_long_last_byte_missing": answer(WORK_BUFFER, DT_JOB_LIST, TEXT, length_off=1200, cut=1),
+    "raw_plain_long_last_byte_missing": answer(EXACT_TARGET, DT_USER_LIST, TEXT, LAST_BYTE_MISSING,
+                                               length_off=1200),
+    "work_buffer_plain_long_last_byte_missing": answer(WORK_BUFFER, DT_JOB_LIST, TEXT, LAST_BYTE_MISSING,
+                                                       length_off=1200),
     "small_target": answer(SMALL_TARGET, DT_CLIENT_MULTI, TEXT[:24]),
     "work_buffer": answer(WORK_BUFFER | PASSWORD, DT_JOB_LIST, TEXT, COMPRESSED | SCRAMBLED),
     "work_buffer_wrong_crc": answer(WORK_BUFFER, DT_JOB_LIST, TEXT, COMPRESSED, crc_off=1),
@@ -90,7 +92,8 @@ ANSWER_SEEDS = {
     "global_info_short": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
                                 length_off=-1),
     "global_info_as_status": answer(GLOBAL_INFO, DT_STATUS_ID, bytes([1, 0, 0, 0, 0, 0])),
-    "global_info_plain_last_byte_missing": answer(GLOBAL_INFO, DT_GLOBAL_INFO, content=GLOBAL_INFO_RECORD, cut=1),
+    "global_info_plain_last_byte_missing": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=LAST_BYTE_MISSING,
+                                                  content=GLOBAL_INFO_RECORD),
 }
 
 # ---- The job-list target: up to three AnswerPlans of fuzz/jobListFuzzer.cpp.

@@ -5,11 +5,12 @@
 // (fillPattern), its texts of lengths inside and beyond their capacities. So every count and
 // every field is a few mutations away from a seed, and a failing input fails alone.
 //
-// What the answer holds is read here on its own (soundAnswer, expectedAfter): it is taken
+// What the answer holds is read here on its own (soundAnswer, checkTaken): it is taken
 // exactly when its version is the list's, its count is not negative and its size holds the
 // head, the three fixed records and the users it counts. A taken answer shows its server
 // time, the preset and anonymous records and every user sent, texts clamped, our own record
-// as before, and the time it was taken less a second; a refused one leaves all a script reads as it was.
+// as before, and the time it was taken less a second; a refused one leaves all a script
+// reads as it was.
 
 #include "fuzzInput.h"
 #include "fuzzRecords.h"
@@ -17,7 +18,6 @@
 #include "kqTime.h"
 #include "kqUserList.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <algorithm>
@@ -26,7 +26,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -80,82 +82,83 @@ int16_t countOf(const AnswerPlan& plan) {
 
 // The bytes handed over, exactly as many as the list is told.
 struct Answer {
-    std::unique_ptr<char[]> bytes;
+    const char* bytes = nullptr;
     size_t size = 0;
 };
 
 Answer answerOf(const AnswerPlan& plan, int answer) {
+    static constexpr size_t largest = usersAt + INT16_MAX * recordSize;
+    static const HandedMemory built(largest), resized(largest + INT16_MAX);
     const int16_t count = countOf(plan);
     const size_t users = size_t(std::max<int16_t>(count, 0));
     const size_t sent = usersAt + users * recordSize;
-    std::unique_ptr<char[]> built(new char[sent]);
-    fillPattern({built.get(), fixedAt}, size_t(answer) * 31);
+    char* const bytes = built.place(sent);
+    fillPattern({bytes, fixedAt}, size_t(answer) * 31);
     const uint16_t version = versionWord ^ plan.versionXor;
-    std::memcpy(built.get(), &version, sizeof version);
-    std::memcpy(built.get() + countAt, &count, sizeof count);
+    std::memcpy(bytes, &version, sizeof version);
+    std::memcpy(bytes + countAt, &count, sizeof count);
     for (size_t r = 0; r < fixedRecords + users; ++r)
-        fillRecord({built.get() + fixedAt + r * recordSize, recordSize}, r, answer, userTexts, plan.textLengths);
+        fillRecord({bytes + fixedAt + r * recordSize, recordSize}, r, answer, userTexts, plan.textLengths);
     for (const FuzzPatch& patch : plan.patches)
-        patch.applyTo({{built.get(), fixedAt}, {built.get() + fixedAt, fixedRecords * recordSize},
-                       {built.get() + usersAt, users * recordSize}});
+        patch.applyTo({{bytes, fixedAt}, {bytes + fixedAt, fixedRecords * recordSize},
+                       {bytes + usersAt, users * recordSize}});
 
     const size_t handed = size_t(std::max<int64_t>(0, int64_t(sent) + plan.sizeOff));
-    if (handed == sent) return {std::move(built), sent};
-    Answer cut{std::unique_ptr<char[]>(new char[std::max<size_t>(handed, 1)]), handed};
-    std::memcpy(cut.bytes.get(), built.get(), std::min(handed, sent));
-    if (handed > sent) std::memset(cut.bytes.get() + sent, 0, handed - sent);
-    return cut;
+    return {handed == sent ? bytes : resized.copy(bytes, sent, handed), handed};
 }
 
 // Whether the list must take the answer, read from its bytes.
 bool soundAnswer(const Answer& answer) {
-    if (answer.size < sizeof(uint16_t) || kqFieldAt<uint16_t>(answer.bytes.get(), 0) != versionWord) return false;
+    if (answer.size < sizeof(uint16_t) || kqFieldAt<uint16_t>(answer.bytes, 0) != versionWord) return false;
     if (answer.size < usersAt) return false;
-    const int16_t count = kqFieldAt<int16_t>(answer.bytes.get(), countAt);
+    const int16_t count = kqFieldAt<int16_t>(answer.bytes, countAt);
     return count >= 0 && answer.size >= usersAt + size_t(count) * recordSize;
 }
 
 // ---- What the list shows
 
-// Everything a script reads of the list: its times, its count, the three fixed records
-// and the users, one after the other.
+// Everything a script reads of the list: its times, its count, and the three fixed records
+// and the users, by the hash of their bytes (copying up to 32 MB of records for every
+// answer would cost more than the answer).
 struct Shown {
     uint64_t generation = 0;
     qint64 serverTime = 0;
     qint64 localTime = 0;
     int count = 0;
-    QByteArray records;
+    std::vector<size_t> records;
+    bool operator==(const Shown&) const = default;
 };
+
+const _UserSettings* recordShown(const _UserList& list, int r) {
+    const _UserSettings* fixed[] = {&list.newUserPreset(), &list.anonymous(), &list.ourUser()};
+    return r < fixedRecords ? fixed[r] : list.at(r - fixedRecords);
+}
 
 Shown shownOf(const _UserList& list) {
     Shown shown{list.generation(), list.serverTime().seconds, list.localTime().seconds, list.count(), {}};
-    shown.records.reserve(qsizetype((fixedRecords + list.count()) * recordSize));
-    for (const _UserSettings* record : {&list.newUserPreset(), &list.anonymous(), &list.ourUser()})
-        shown.records.append(reinterpret_cast<const char*>(record), qsizetype(recordSize));
-    for (int i = 0; i < list.count(); ++i)
-        shown.records.append(reinterpret_cast<const char*>(list.at(i)), qsizetype(recordSize));
+    for (int r = 0; r < fixedRecords + list.count(); ++r)
+        shown.records.push_back(
+            std::hash<std::string_view>()({reinterpret_cast<const char*>(recordShown(list, r)), recordSize}));
     return shown;
 }
 
-// What a script must read after the list took the sound answer: the answer's server time,
-// count, preset and anonymous records and users, texts clamped; our own record as before.
-Shown expectedAfter(const Shown& before, const Answer& answer) {
-    Shown expected;
-    expected.serverTime = kqFieldAt<qint64>(answer.bytes.get(), serverTimeAt);
-    expected.count = kqFieldAt<int16_t>(answer.bytes.get(), countAt);
-    expected.records = before.records.left(qsizetype(fixedRecords * recordSize));
-    std::memcpy(expected.records.data(), answer.bytes.get() + fixedAt, 2 * recordSize);
-    expected.records.append(answer.bytes.get() + usersAt, qsizetype(size_t(expected.count) * recordSize));
-    for (int r = 0; r < fixedRecords + expected.count; ++r)
-        if (r != 2) clampTexts(expected.records.data() + size_t(r) * recordSize, userTexts);
-    return expected;
-}
-
-void requireSameRecords(const Shown& shown, const Shown& expected) {
-    if (shown.count != expected.count || shown.records.size() != expected.records.size()) std::abort();
-    for (qsizetype at = 0; at < shown.records.size(); at += qsizetype(recordSize))
-        requireSameBytes(shown.records.constData() + at, expected.records.constData() + at, recordSize,
-                         "userlist: record (0-2 fixed, then users)", long(at / qsizetype(recordSize)));
+// After the list took the sound answer at a time from `start` to `end`: the answer's server
+// time, that time less a second, the answer's count, preset and anonymous records and users,
+// texts clamped, and our own record as before.
+void checkTaken(const _UserList& list, const Shown& before, const Answer& answer, qint64 start, qint64 end) {
+    const int count = kqFieldAt<int16_t>(answer.bytes, countAt);
+    if (list.generation() == before.generation ||
+        list.serverTime().seconds != kqFieldAt<qint64>(answer.bytes, serverTimeAt) ||
+        list.localTime().seconds < start - 1 || list.localTime().seconds > end - 1 || list.count() != count ||
+        shownOf(list).records[2] != before.records[2])
+        std::abort();
+    char expected[recordSize];
+    for (int r = 0; r < fixedRecords + count; ++r) {
+        if (r == 2) continue;
+        std::memcpy(expected, answer.bytes + fixedAt + size_t(r) * recordSize, recordSize);
+        clampTexts(expected, userTexts);
+        requireSameBytes(recordShown(list, r), expected, recordSize, "userlist: record (0-2 fixed, then users)", r);
+    }
 }
 
 void offer(_UserList& list, const AnswerPlan& plan, int answer) {
@@ -164,22 +167,13 @@ void offer(_UserList& list, const AnswerPlan& plan, int answer) {
     _kqTime start, end;
     start.setCurrentTime();
     QString error;
-    const bool taken = list.takeAnswer(bytes.bytes.get(), int64_t(bytes.size), error);
+    const bool taken = list.takeAnswer(bytes.bytes, int64_t(bytes.size), error);
     end.setCurrentTime();
-    const Shown after = shownOf(list);
-    if (taken != soundAnswer(bytes)) std::abort();
-    if (!taken) {
-        if (error.isEmpty() || after.generation != before.generation || after.serverTime != before.serverTime ||
-            after.localTime != before.localTime)
-            std::abort();
-        requireSameRecords(after, before);
-        return;
-    }
-    const Shown expected = expectedAfter(before, bytes);
-    if (after.generation == before.generation || after.serverTime != expected.serverTime ||
-        after.localTime < start.seconds - 1 || after.localTime > end.seconds - 1)
+    if (taken != soundAnswer(bytes) || taken != error.isEmpty()) std::abort();
+    if (taken)
+        checkTaken(list, before, bytes, start.seconds, end.seconds);
+    else if (!(shownOf(list) == before))
         std::abort();
-    requireSameRecords(after, expected);
 }
 
 }  // namespace
