@@ -83,6 +83,12 @@ ANSWER_SEEDS = {
                                          patch(0, BLOCK_AT + BLOCK_TEXT_AT[0], u16(25)),
                                          patch(0, BLOCK_AT + 99 * BLOCK_ENTRY_SIZE + BLOCK_TEXT_AT[1], u16(25)),
                                      ]),
+    # Texts one longer than their capacity, and the longest a length can say.
+    "global_info_texts_beyond_capacity": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED,
+                                                content=GLOBAL_INFO_RECORD, data_patches=[
+                                                    patch(0, LISTS_AT + LIST_NAME_AT, u16(51)),
+                                                    patch(0, BLOCK_AT + BLOCK_TEXT_AT[1], u16(0xFFFF)),
+                                                ]),
     "global_info_wrong_crc": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
                                     crc_off=0x20),
     "global_info_wrong_check_value": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED,
