@@ -160,7 +160,9 @@ void checkCurrentHeader(const uint8_t* bytes, const _KQN_TCP_HeaderData& header)
 struct AnswerPlan {
     // How the answer's data is read ((request & 0x7F) % readings); bit 7: the login has a password.
     enum Request : uint8_t { statusCode, exactTarget, smallTarget, workBuffer, globalInfo, readings, password = 0x80 };
-    enum Encoding : uint8_t { compressed = 1, scrambled = 2 };
+    // lastByteMissing: one more byte never comes, so that an answer a byte short, the fault
+    // a check beyond the CRC-32's 1,024 bytes exists to catch, is a bit away from any seed.
+    enum Encoding : uint8_t { compressed = 1, scrambled = 2, lastByteMissing = 4 };
     enum Content : uint8_t { inputBytes, globalInfoRecord, contents };
 
     uint8_t request;
@@ -245,7 +247,8 @@ QByteArray answerOf(const AnswerPlan& plan, std::span<const uint8_t> inputBytes)
     writeHeaderLayout(header, answer.data());
     for (const FuzzPatch& patch : plan.header) patch.applyTo({answer});
     answer += wire;
-    answer.chop(std::min<qsizetype>(plan.cut, answer.size()));
+    const int missing = plan.cut + (plan.encoding & AnswerPlan::lastByteMissing ? 1 : 0);
+    answer.chop(std::min<qsizetype>(missing, answer.size()));
     return answer;
 }
 

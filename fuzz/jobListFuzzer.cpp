@@ -9,11 +9,11 @@
 // An answer is taken exactly when it is sound (wellFormed: the version, counts that are
 // not negative, a size that the counts make and the header announces, the check value
 // right, the stream neither cut nor followed by a byte); a refused one leaves everything
-// the list shows as it was; a taken one shows what was sent, worked out here on its own
-// (expectedAfter): its entries, and for each listed job its last record in the answer, or
-// what the list held of it before. What it shows is kept by job, not by entry: the zero
-// entries of a list whose job 0 has a record would otherwise copy that record thousands of
-// times for one input.
+// the list shows as it was, its times included; a taken one shows what was sent, worked out
+// here on its own (expectedAfter): its server time and the time it came, its entries, and
+// for each listed job its last record in the answer, or what the list held of it before.
+// What it shows is kept by job, not by entry: the zero entries of a list whose job 0 has a
+// record would otherwise copy that record thousands of times for one input.
 //
 // Deflating 15 MB for every answer would be slow: the zero middle of the block is
 // compressed once, as raw deflate blocks that end on a full flush, and spliced between
@@ -176,7 +176,8 @@ AnswerBytes answerOf(const AnswerPlan& plan, int answer) {
     AnswerBytes bytes;
     bytes.front = QByteArray(qsizetype(leadSize + entriesSize), '\0');
     put(bytes.front, offsetof(_JobListAnswer, version), _JobListAnswer::versionWord);
-    put(bytes.front, offsetof(_JobListAnswer, serverTime), timeAt(serverSeconds));
+    // Each answer of the input a server time of its own, so that a time kept shows.
+    put(bytes.front, offsetof(_JobListAnswer, serverTime), timeAt(serverSeconds + answer));
     put(bytes.front, offsetof(_JobListAnswer, count), plan.count);
     for (size_t i = 0; i < givenEntries; ++i) {
         const kqJ::_JobMinInfo entry = entryOf(plan.entryJobs[i], plan.entryStatus[i], int(i));
@@ -228,26 +229,32 @@ bool wellFormed(const AnswerBytes& bytes, const AnswerPlan& plan) {
 
 // ---- What the list shows
 
-// What the list holds of a job beyond its entry: its kind and the bytes of its record.
+// What the list holds of a job beyond its entry: its kind, the bytes of its record and the
+// server time of the answer that last touched it.
 struct Held {
     int kind = _JobList::dkNotHeld;
     QByteArray record;
+    qint64 updated = 0;
     bool operator==(const Held&) const = default;
 };
 
 Held heldOf(_JobList& list, quint64 id) {
     const int kind = list.getJobDataType(id);
-    if (kind == _JobList::dkBasics) return {kind, bytesOf(*list.getJobBasic(id))};
-    if (kind == _JobList::dkSend) return {kind, bytesOf(*list.getJobSend(id))};
-    return {kind, {}};
+    const qint64 updated = list.getJobUpdatedTime(id).seconds;
+    if (kind == _JobList::dkBasics) return {kind, bytesOf(*list.getJobBasic(id)), updated};
+    if (kind == _JobList::dkSend) return {kind, bytesOf(*list.getJobSend(id)), updated};
+    return {kind, {}, updated};
 }
 
-// Everything a script can read of the list: its generation and server time, its entries in
-// queue order (by their check value: up to 9.7 MB, copied for every answer, would cost more
+// Everything a script can read of the list: its generation, the server time of its last
+// answer (as the request takes it and as scripts read it) and the local time it came, its
+// entries in queue order (by their check value: up to 9.7 MB, copied for every answer, would cost more
 // than the answer), the positions its filter shows, and what it holds of each listed job.
 struct Shown {
     uint64_t generation = 0;
     qint64 serverTime = 0;
+    qint64 serverTimeCopy = 0;
+    qint64 localTime = 0;
     uLong entries = crc32(0, nullptr, 0);
     std::vector<int> filtered;
     std::map<quint64, Held> held;
@@ -258,6 +265,8 @@ Shown shownOf(_JobList& list) {
     Shown shown;
     shown.generation = list.generation();
     shown.serverTime = list.serverTime().seconds;
+    shown.serverTimeCopy = list.serverTimeCopy().seconds;
+    shown.localTime = list.localTime().seconds;
     const int count = list.getMaxJobs();
     if (count > 0) {
         const auto first = reinterpret_cast<const Bytef*>(list.getJobMinInfo_queue(0));
@@ -289,18 +298,20 @@ QByteArray settled(const char* bytes, uint8_t dataClass) {
     return bytesOf(*basics);
 }
 
-// What a script must read after the list took the sound answer, from what was sent and
-// what it showed before: the entries sent (the given ones, then zeros), texts clamped; the
-// server time sent; the entries whose status has a bit of the filter's (all of them, no
-// texts); and for each listed job the last record the answer brought of it, else what it
-// held before.
-Shown expectedAfter(const Shown& before, AnswerBytes& bytes) {
+// What a script must read after the list took the sound answer at localTime, from what was
+// sent and what it showed before: the entries sent (the given ones, then zeros), texts
+// clamped; the server time sent; the entries whose status has a bit of the filter's (all of
+// them, no texts); and for each listed job the last record the answer brought of it, else
+// what it held before, touched by the answer when it brought a record or the filter shows it.
+Shown expectedAfter(const Shown& before, AnswerBytes& bytes, qint64 localTime) {
     const char* const front = bytes.front.constData();
     const uint8_t dataClass = bytes.dataClass();
     const size_t block = blockSize(dataClass);
     Shown expected;
     expected.generation = before.generation + 1;
     expected.serverTime = kqFieldAt<_kqTime>(front, offsetof(_JobListAnswer, serverTime)).seconds;
+    expected.serverTimeCopy = expected.serverTime;
+    expected.localTime = localTime;
     std::map<quint64, const char*> lastRecords;
     const std::span<char> records = bytes.records();
     for (size_t at = 0; block && at + block <= records.size(); at += block)
@@ -313,14 +324,19 @@ Shown expectedAfter(const Shown& before, AnswerBytes& bytes) {
         entry.clampLengths();
         expected.entries = crc32(expected.entries, reinterpret_cast<const Bytef*>(&entry), sizeof entry);
         if (entry.statusFlags != 0) expected.filtered.push_back(i);
-        if (expected.held.contains(entry.ID)) continue;
-        const auto record = lastRecords.find(entry.ID);
-        const auto previous = before.held.find(entry.ID);
-        if (record != lastRecords.end())
-            expected.held.emplace(entry.ID, Held{dataClass == _JobList::jlSend ? _JobList::dkSend : _JobList::dkBasics,
-                                                 settled(record->second, dataClass)});
-        else
-            expected.held.emplace(entry.ID, previous != before.held.end() ? previous->second : Held{_JobList::dkMinInfo, {}});
+        if (!expected.held.contains(entry.ID)) {
+            const auto record = lastRecords.find(entry.ID);
+            const auto previous = before.held.find(entry.ID);
+            if (record != lastRecords.end())
+                expected.held.emplace(entry.ID,
+                                      Held{dataClass == _JobList::jlSend ? _JobList::dkSend : _JobList::dkBasics,
+                                           settled(record->second, dataClass), expected.serverTime});
+            else
+                expected.held.emplace(entry.ID, previous != before.held.end() ? previous->second
+                                                                              : Held{_JobList::dkMinInfo, {}, 0});
+        }
+        Held& held = expected.held[entry.ID];
+        if (entry.statusFlags != 0 && held.kind != _JobList::dkMinInfo) held.updated = expected.serverTime;
     }
     return expected;
 }
@@ -334,13 +350,19 @@ void offer(_JobList& list, const AnswerPlan& plan, int answer) {
     _kqString<50> text;
     QString error;
     const Shown before = shownOf(list);
+    _kqTime start, end;
+    start.setCurrentTime();
     const bool taken = list.jobListReturn(buffer, sizeSent(bytes) + uint32_t(int32_t(plan.sizeOff)), text, error);
+    end.setCurrentTime();
     if (taken != wellFormed(bytes, plan)) std::abort();
+    const Shown after = shownOf(list);
     if (!taken) {
-        if (!(shownOf(list) == before) || error.isEmpty()) std::abort();
+        if (!(after == before) || error.isEmpty()) std::abort();
         return;
     }
-    if (!(shownOf(list) == expectedAfter(before, bytes))) std::abort();
+    // The local time of an answer is the time it was taken less a second.
+    if (after.localTime < start.seconds - 1 || after.localTime > end.seconds - 1) std::abort();
+    if (!(after == expectedAfter(before, bytes, after.localTime))) std::abort();
 }
 
 }  // namespace

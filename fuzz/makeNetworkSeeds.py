@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the seeds of the answer and job-list fuzz targets (fuzz/corpus/answer/,
-fuzz/corpus/joblist/): each input is a plan, packed as the target's AnswerPlan, and one
-seed stands for each way an answer is read, taken or refused.
+"""Writes the seeds of the fuzz targets of the farm server's answers (fuzz/corpus/answer/,
+joblist/, userlist/ and clientlist/): each input is a plan, packed as the target's
+AnswerPlan, and one seed stands for each way an answer is read, taken or refused.
 
 Usage: fuzz/makeNetworkSeeds.py   (replaces the seeds of both targets)
 """
@@ -31,7 +31,7 @@ def u16(value):
 
 STATUS_CODE, EXACT_TARGET, SMALL_TARGET, WORK_BUFFER, GLOBAL_INFO = range(5)
 PASSWORD = 0x80
-COMPRESSED, SCRAMBLED = 1, 2
+COMPRESSED, SCRAMBLED, LAST_BYTE_MISSING = 1, 2, 4
 INPUT_BYTES, GLOBAL_INFO_RECORD = 0, 1
 DT_CLIENT_MULTI, DT_STATUS_ID, DT_USER_LIST, DT_GLOBAL_INFO, DT_JOB_LIST = 2, 10, 21, 24, 26
 
@@ -60,6 +60,12 @@ ANSWER_SEEDS = {
     "raw_size_off": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, size_raw_off=-1),
     "raw_cut_short": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, cut=9),
     "raw_stream_patched": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, data_patches=[patch(3, 20, b"\xff")]),
+    # Plain data beyond the 1,024 bytes the CRC-32 covers, whole and without its last byte.
+    "raw_plain_long": answer(EXACT_TARGET, DT_USER_LIST, TEXT, length_off=1200),
+    "raw_plain_long_last_byte_missing": answer(EXACT_TARGET, DT_USER_LIST, TEXT, LAST_BYTE_MISSING,
+                                               length_off=1200),
+    "work_buffer_plain_long_last_byte_missing": answer(WORK_BUFFER, DT_JOB_LIST, TEXT, LAST_BYTE_MISSING,
+                                                       length_off=1200),
     "small_target": answer(SMALL_TARGET, DT_CLIENT_MULTI, TEXT[:24]),
     "work_buffer": answer(WORK_BUFFER | PASSWORD, DT_JOB_LIST, TEXT, COMPRESSED | SCRAMBLED),
     "work_buffer_wrong_crc": answer(WORK_BUFFER, DT_JOB_LIST, TEXT, COMPRESSED, crc_off=1),
@@ -77,6 +83,12 @@ ANSWER_SEEDS = {
                                          patch(0, BLOCK_AT + BLOCK_TEXT_AT[0], u16(25)),
                                          patch(0, BLOCK_AT + 99 * BLOCK_ENTRY_SIZE + BLOCK_TEXT_AT[1], u16(25)),
                                      ]),
+    # Texts one longer than their capacity, and the longest a length can say.
+    "global_info_texts_beyond_capacity": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED,
+                                                content=GLOBAL_INFO_RECORD, data_patches=[
+                                                    patch(0, LISTS_AT + LIST_NAME_AT, u16(51)),
+                                                    patch(0, BLOCK_AT + BLOCK_TEXT_AT[1], u16(0xFFFF)),
+                                                ]),
     "global_info_wrong_crc": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
                                     crc_off=0x20),
     "global_info_wrong_check_value": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED,
@@ -86,6 +98,8 @@ ANSWER_SEEDS = {
     "global_info_short": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
                                 length_off=-1),
     "global_info_as_status": answer(GLOBAL_INFO, DT_STATUS_ID, bytes([1, 0, 0, 0, 0, 0])),
+    "global_info_plain_last_byte_missing": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=LAST_BYTE_MISSING,
+                                                  content=GLOBAL_INFO_RECORD),
 }
 
 # ---- The job-list target: up to three AnswerPlans of fuzz/jobListFuzzer.cpp.
@@ -133,6 +147,90 @@ JOB_LIST_SEEDS = {
     "refused_version": HOLDING + job_list(given=[patch(LEAD, 0, u16(0xC705))]),
     "refused_count": HOLDING + job_list(count=-1),
     "refused_job_count": HOLDING + job_list(data_class=BASICS, records=[], job_count=-2),
+    # Refused by a list that never took an answer: its times are still none.
+    "refused_first": job_list(data_class=BASICS, records=[1], faults=WRONG_CHECK_VALUE),
+}
+
+# ---- The user-list target: up to three AnswerPlans of fuzz/userListFuzzer.cpp.
+
+HEAD, FIXED, USERS = range(3)
+USER_SIZE = 1000
+# Offsets of texts in a user record (KQ_DataTypes/records/kqUserSettings.h).
+USER_NAME, USER_EMAIL, USER_MAP_LOCAL, USER_LOGIN = 0, 206, 470, 630
+
+
+def user_list(users=2, version_xor=0, size_off=0, text_lengths=0, given=()):
+    """users: -128 and 127 stand for the least and the most a count can be."""
+    return struct.pack("<HbhB", version_xor, users, size_off, text_lengths) + patches(4, given)
+
+
+TWO_USERS = user_list(2)
+
+USER_LIST_SEEDS = {
+    "no_users": user_list(0),
+    "two_users": TWO_USERS,
+    "counts_changing": user_list(3) + user_list(3, text_lengths=40) + user_list(1),
+    # Texts of their full capacity, and beyond it.
+    "texts_at_and_beyond_capacity": user_list(2, given=[
+        patch(USERS, USER_NAME, u16(100)),
+        patch(USERS, USER_SIZE + USER_LOGIN, u16(51)),
+        patch(FIXED, USER_MAP_LOCAL, u16(0xFFFF)),
+        patch(FIXED, USER_SIZE + USER_EMAIL, u16(100)),
+    ]),
+    "bytes_after_the_users": user_list(1, size_off=7),
+    # A list of users, then an answer it must refuse, one for each check.
+    "refused_version": TWO_USERS + user_list(2, version_xor=0x0100),
+    "refused_last_user_cut": TWO_USERS + user_list(3, size_off=-1),
+    "refused_negative_count": TWO_USERS + user_list(-1),
+    "refused_least_count": TWO_USERS + user_list(-128),
+    "refused_fixed_records_cut": TWO_USERS + user_list(0, size_off=-1),
+    "refused_one_byte": TWO_USERS + user_list(0, size_off=-3015),
+    "refused_first": user_list(1, version_xor=1),
+}
+
+# ---- The client-list target: up to two AnswerPlans of fuzz/clientListFuzzer.cpp.
+
+TAKE_COUNTS = 1
+ANSWER_HEAD, CLIENTS, CONNECTORS, ORDER = range(4)
+CLIENT_SIZE, CONNECTOR_SIZE = 928, 96160
+# Offsets of the texts in a status record's head (KQ_DataTypes/records/kqClientStatus.h).
+STATUS_NAME, STATUS_VERSION, STATUS_LOGGED_USER = 6, 60, 78
+SORT_NAME, SORT_SERVER_ORDER, SORT_CPU = 0, 1, 4
+
+
+def client_list(clients=3, connectors=1, take_counts=True, version_xor=0, entry_off=0, turn=0, size_off=0,
+                text_lengths=0, sort=(SORT_SERVER_ORDER, 0), given=()):
+    return struct.pack("<BHhhhBbBBB", TAKE_COUNTS if take_counts else 0, version_xor, clients, connectors, entry_off,
+                       turn, size_off, text_lengths, *sort) + patches(4, given)
+
+
+FOUR_ENTRIES = client_list()
+
+CLIENT_LIST_SEEDS = {
+    "three_clients_one_connector": FOUR_ENTRIES,
+    "no_entries": client_list(0, 0),
+    "turned_sorted_by_name": client_list(5, 2, turn=2, sort=(SORT_NAME, 1)),
+    "every_entry": client_list(1500, 30, sort=(SORT_CPU, 0)),
+    # Texts of their full capacity, and beyond it.
+    "texts_at_and_beyond_capacity": client_list(given=[
+        patch(CLIENTS, STATUS_NAME, u16(50)),
+        patch(CLIENTS, CLIENT_SIZE + STATUS_LOGGED_USER, u16(26)),
+        patch(CONNECTORS, STATUS_VERSION, u16(0xFFFF)),
+        patch(CONNECTORS, STATUS_LOGGED_USER, u16(25)),
+    ]),
+    "bytes_after_the_order": client_list(size_off=5),
+    # A list, then an answer whose counts it keeps: records renewed, the order the same or another.
+    "counts_kept_order_same": FOUR_ENTRIES + client_list(take_counts=False, text_lengths=9),
+    "counts_kept_order_other": FOUR_ENTRIES + client_list(5, 2, take_counts=False, turn=1),
+    "counts_changing": FOUR_ENTRIES + client_list(2, 3, sort=(SORT_NAME, 0)),
+    # A list, then an answer it must refuse, one for each check.
+    "refused_version": FOUR_ENTRIES + client_list(version_xor=0x0001),
+    "refused_cut": FOUR_ENTRIES + client_list(size_off=-1),
+    "refused_clients": FOUR_ENTRIES + client_list(1501, 0),
+    "refused_connectors": FOUR_ENTRIES + client_list(0, -1),
+    "refused_entries": FOUR_ENTRIES + client_list(1500, 30, entry_off=1),
+    "refused_order": FOUR_ENTRIES + client_list(given=[patch(ORDER, 2, u16(1500))]),
+    "refused_order_counts_kept": FOUR_ENTRIES + client_list(take_counts=False, given=[patch(ORDER, 6, u16(10030))]),
 }
 
 
@@ -147,3 +245,5 @@ def write(name, seeds):
 if __name__ == "__main__":
     write("answer", ANSWER_SEEDS)
     write("joblist", JOB_LIST_SEEDS)
+    write("userlist", USER_LIST_SEEDS)
+    write("clientlist", CLIENT_LIST_SEEDS)
