@@ -8,8 +8,11 @@
 #include "debianFtpServer.h"
 #include "ftpTestTree.h"
 #include "mirrorRun.h"
+#include "testCertificates.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,11 +28,50 @@ QByteArray pageOf(qsizetype size, char seed) {
     return page;
 }
 
+// One upload as the server took it (--upload-ends): its server path, the bytes it took and
+// how its data connection ended ("end", "reset").
+struct UploadEnd {
+    QString path;
+    qint64 bytes = 0;
+    QString end;
+};
+
 class FtpSlowServers : public ::testing::Test, protected MirrorFolders {
 protected:
     void SetUp() override { ASSERT_TRUE(temporary.isValid()); }
 
+    // The uploads the server took, once `count` ended (waiting up to `ms` for them).
+    QList<UploadEnd> uploadEnds(qsizetype count, int ms = 30000) const {
+        QList<UploadEnd> ends;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            ends.clear();
+            QFile file(endsLog);
+            if (file.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : file.readAll().split('\n'))
+                    if (const QList<QByteArray> fields = line.split('\t'); fields.size() == 3)
+                        ends.append({QString::fromUtf8(fields[0]), fields[1].toLongLong(), QString::fromUtf8(fields[2])});
+        } while (ends.size() < count && !waited.hasExpired(ms) && (QThread::msleep(100), true));
+        return ends;
+    }
+
+    // A page and a small one beside it, changed, each with an older copy on the server.
+    void writeChangedPages(qsizetype bigSize) {
+        writeTreeFile(local, QStringLiteral("job1/big.htm"), pageOf(bigSize, 'n'));
+        writeTreeFile(site, QStringLiteral("job1/big.htm"), "old big page");
+        writeTreeFile(local, QStringLiteral("job1/small.htm"), "new small page");
+        writeTreeFile(site, QStringLiteral("job1/small.htm"), "old");
+    }
+    // What the server holds once both landed.
+    QMap<QString, QByteArray> landed() const {
+        return {{QStringLiteral("job1"), "<dir>"},
+                {QStringLiteral("job1/big.htm"), readTree(local).value(QStringLiteral("job1/big.htm"))},
+                {QStringLiteral("job1/small.htm"), "new small page"}};
+    }
+
     const QString commandLog = temporary.filePath(QStringLiteral("commands.log"));
+    const QString endsLog = temporary.filePath(QStringLiteral("ends.log"));
 };
 
 // 6 MB to servers that read uploads at 300 kB/s, each told so by its own setting: libcurl
@@ -104,6 +146,87 @@ TEST_F(FtpSlowServers, AServerThatStopsTakingAnUploadIsGivenUp) {
     const QMap<QString, QByteArray> tree = readTreeWithoutProbe(site);
     EXPECT_EQ(tree.value(QStringLiteral("job1/big.htm")), "old big page");
     EXPECT_EQ(tree.value(QStringLiteral("job1/small.htm")), "new small page");
+}
+
+// A server stops reading a 9 MB upload at 3 MB for longer than libcurl waits for progress
+// (a disk or scanner pause), then reads on and answers "226" to whatever end it finds, a
+// reset too. libcurl gives the upload up: its data connection is reset, never ended
+// cleanly (by the connection's end, or under TLS by TLS's close, which tells a server that
+// the file is whole), no reply after the give-up counts, and no rename puts what the
+// server took under the page's name. The page goes again after the others, over a new
+// connection, and lands whole in the same run, its data connection ended cleanly.
+TEST_F(FtpSlowServers, AnUploadGivenUpIsNeverStored) {
+    const TestCertificates certificates{temporary.filePath(QStringLiteral("tls"))};
+    ASSERT_TRUE(certificates.error.isEmpty()) << certificates.error.toStdString();
+    qputenv(_kqFtpSession::caFileVariable, certificates.authority.toLocal8Bit());
+    constexpr qint64 size = 9000000;
+    const QString newCopy = QStringLiteral("/site/job1/kqtestFtp-new.big.htm");
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "under TLS" : "in clear");
+        ASSERT_TRUE(clearFolders());
+        QFile::remove(endsLog);
+        QFile::remove(commandLog);
+        writeChangedPages(size);
+        QStringList flavour{QStringLiteral("--pause-reading-at"), QStringLiteral("3000000"), QStringLiteral("13"),
+                            QStringLiteral("--upload-ends"), endsLog, QStringLiteral("--log"), commandLog};
+        if (tls) flavour << QStringLiteral("--tls") << certificates.trusted.both << QStringLiteral("--tls-required");
+        const FtpTestServer server(remote, flavour);
+        ASSERT_TRUE(server.isListening());
+        MirrorRun run;
+        run.run(mirrorSettings(server, local), false);
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(readTreeWithoutProbe(site), landed()) << run.allText().toStdString();
+
+        QList<UploadEnd> ends = uploadEnds(4);  // the probe, both tries of the page, the small page
+        ends.removeIf([&](const UploadEnd& end) { return end.path != newCopy; });
+        ASSERT_EQ(ends.size(), 2) << run.allText().toStdString();
+        EXPECT_EQ(ends[0].end, QStringLiteral("reset")) << run.allText().toStdString();
+        EXPECT_LT(ends[0].bytes, size);
+        EXPECT_EQ(ends[1].end, QStringLiteral("end"));
+        EXPECT_EQ(ends[1].bytes, size);
+        // Between the two stores of the page's new copy: no rename of it, and a new login.
+        const QList<ServerCommand> sent = readCommandLog(commandLog);
+        const auto isStore = [&](const ServerCommand& command) {
+            return command.command == u"STOR" && command.path == newCopy;
+        };
+        const auto first = std::find_if(sent.cbegin(), sent.cend(), isStore);
+        ASSERT_NE(first, sent.cend());
+        const auto second = std::find_if(std::next(first), sent.cend(), isStore);
+        ASSERT_NE(second, sent.cend());
+        EXPECT_TRUE(std::none_of(first, second, [&](const ServerCommand& command) {
+            return command.command == u"RNFR" && command.path == newCopy;
+        }));
+        EXPECT_TRUE(std::any_of(first, second, [](const ServerCommand& command) { return command.command == u"USER"; }));
+    }
+    qunsetenv(_kqFtpSession::caFileVariable);
+}
+
+// A server that answers each upload, the clock probe's too, 12 seconds after its last byte
+// (it scans the file first): every answer is awaited, and every page lands in one run.
+TEST_F(FtpSlowServers, AnUploadAnsweredLateLands) {
+    ASSERT_TRUE(clearFolders());
+    writeChangedPages(100000);
+    const FtpTestServer server(remote, {QStringLiteral("--answer-uploads-late"), QStringLiteral("12")});
+    ASSERT_TRUE(server.isListening());
+    MirrorRun run;
+    run.run(mirrorSettings(server, local), false);
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(readTreeWithoutProbe(site), landed()) << run.allText().toStdString();
+}
+
+// A server that holds the last half megabyte of a 9 MB upload in its own buffers (every
+// byte acknowledged) and reads it at 40 kB/s, answering about 12 seconds later: the page
+// lands in one run.
+TEST_F(FtpSlowServers, ASlowTailInTheServersBuffersLands) {
+    ASSERT_TRUE(clearFolders());
+    writeChangedPages(9000000);
+    const FtpTestServer server(remote, {QStringLiteral("--slow-after"), QStringLiteral("8500000"),
+                                        QStringLiteral("40000")});
+    ASSERT_TRUE(server.isListening());
+    MirrorRun run;
+    run.run(mirrorSettings(server, local), false);
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(readTreeWithoutProbe(site), landed()) << run.allText().toStdString();
 }
 
 // The rename that puts one page in place is answered long after the reply time-out (the
