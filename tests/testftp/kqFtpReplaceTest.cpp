@@ -536,7 +536,8 @@ TEST_F(FtpReplace, ARefusedRenameOfADotPageConcernsThatPageAlone) {
 // cut. A page refused for the moment goes again after the others and lands; refused so
 // again, it fails alone, its old copy whole, and the next run sends it. SITE CHMOD refused
 // (550) for two names after the server took it for others concerns those two: new copies
-// get the pages' mode here, so they are renamed in as ever.
+// get the pages' mode here, so they are renamed in as ever. A store answered with a code no
+// command expects (600) is no refusal either: that page goes again after the others too.
 TEST_F(FtpReplace, ARefusalForTheMomentOrForOneNameSwitchesNothing) {
     const QString busy = QStringLiteral("450 File busy, try again.");
     const QString twoCopies = QStringLiteral("^kqtestFtp-new\\.page(07|33)\\.htm$");
@@ -551,6 +552,8 @@ TEST_F(FtpReplace, ARefusalForTheMomentOrForOneNameSwitchesNothing) {
         {"the rename of two new copies, once", {QStringLiteral("RNFR"), twoCopies, busy, QStringLiteral("1")}, 0},
         {"the rename onto two pages, once", {QStringLiteral("RNTO"), twoPages, busy, QStringLiteral("1")}, 0},
         {"the store of two new copies, every time", {QStringLiteral("STOR"), twoCopies, busy, QStringLiteral("0")}, 2},
+        {"the store of two new copies, unclearly once",
+         {QStringLiteral("STOR"), twoCopies, QStringLiteral("600 What?"), QStringLiteral("1")}, 0},
         {"SITE CHMOD of two new copies, for their names",
          {QStringLiteral("SITE CHMOD"), twoCopies, QStringLiteral("550 Not allowed."), QStringLiteral("0")}, 0},
     };
