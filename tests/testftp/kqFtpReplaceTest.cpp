@@ -683,39 +683,58 @@ TEST_F(FtpReplace, AFailureQuotesTheCommandAndTheAnswerThatStoppedIt) {
 }
 
 // A server whose SIZE tells nothing (it refuses it for every file, as the clock probe
-// found) answers the rename of a page aside unclearly: nothing tells where the page is, so
-// nothing more is sent for it, no DELE and no rename. Both copies stay, the page is
-// counted as failed, and the next run puts it back and replaces it.
+// found) answers the rename of a page aside unclearly, or the rename of the new copy onto
+// the page after the reply time-out: nothing tells where the page is, so nothing more is
+// sent for it, no DELE and no rename. Every copy stays, the page is counted as failed with
+// what kept the answer, and the next run puts the page back (where it stands aside) and
+// replaces it.
 TEST_F(FtpReplace, ACheckThatCannotTellLeadsToNoDeletionAndNoRename) {
-    clear();
-    writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
-    writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
-    MirrorRun run;
-    ASSERT_TRUE(runAgainst(run, {QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing"),
-                                 QStringLiteral("--answer-rnto"), QStringLiteral("150 Renaming."),
-                                 QStringLiteral("--refuse-commands"), QStringLiteral("SIZE"),
-                                 QStringLiteral("--command-refusal"), QStringLiteral("550 SIZE not allowed.")}));
-    EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
-    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to tell whether a rename was done on ftp; RNFR "
-                                                    "/site/job1/index.htm RNTO /site/job1/kqtestFtp-old.index.htm; ")),
-              1)
-        << run.allText().toStdString();
-    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
-                                                      {QStringLiteral("job1/kqtestFtp-new.index.htm"), "new page"},
-                                                      {QStringLiteral("job1/kqtestFtp-old.index.htm"), "old page"}}))
-        << run.allText().toStdString();
-    const QList<ServerCommand> sent = commands();
-    const auto aside = std::find_if(sent.begin(), sent.end(), [](const ServerCommand& c) {
-        return c.command == u"RNTO" && c.argument.endsWith(QStringLiteral("kqtestFtp-old.index.htm"));
-    });
-    ASSERT_NE(aside, sent.end());
-    for (auto after = aside + 1; after != sent.end(); ++after)
-        EXPECT_TRUE(after->command != u"DELE" && after->command != u"RNFR") << after->line().toStdString();
+    const struct {
+        const char* answer;
+        QStringList flavour;
+        const char* rename;  // its RNFR and RNTO
+        const char* why;
+        QMap<QString, QByteArray> left;
+    } cases[] = {
+        {"the rename aside answered unclearly",
+         {QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing"), QStringLiteral("--answer-rnto"),
+          QStringLiteral("150 Renaming."), QStringLiteral("--command-refusal"), QStringLiteral("550 SIZE not allowed.")},
+         "RNFR /site/job1/index.htm RNTO /site/job1/kqtestFtp-old.index.htm", "RNTO answered unclearly: 150 Renaming",
+         {{QStringLiteral("job1"), "<dir>"},
+          {QStringLiteral("job1/kqtestFtp-new.index.htm"), "new page"},
+          {QStringLiteral("job1/kqtestFtp-old.index.htm"), "old page"}}},
+        {"the rename in answered late",
+         {QStringLiteral("--late-rnto-answer"), QStringLiteral("9")},
+         "RNFR /site/job1/kqtestFtp-new.index.htm RNTO /site/job1/index.htm", "no answer within 7 s",
+         {{QStringLiteral("job1"), "<dir>"}, {QStringLiteral("job1/index.htm"), "new page"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        clear();
+        writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+        writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
+        MirrorRun run;
+        ASSERT_TRUE(runAgainst(run, c.flavour + QStringList{QStringLiteral("--refuse-commands"), QStringLiteral("SIZE")}));
+        EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to tell whether a rename was done on ftp; %1; %2: every "
+                                                       "copy stays, and the next run puts the page back whole!")
+                                            .arg(QLatin1StringView(c.rename), QLatin1StringView(c.why))),
+                  1)
+            << run.allText().toStdString();
+        EXPECT_EQ(serverTree(), c.left) << run.allText().toStdString();
+        const QList<ServerCommand> sent = commands();
+        const auto rename = std::find_if(sent.begin(), sent.end(), [&](const ServerCommand& command) {
+            return command.command == u"RNTO" && QLatin1StringView(c.rename).endsWith(command.argument);
+        });
+        ASSERT_NE(rename, sent.end());
+        for (auto after = rename + 1; after != sent.end(); ++after)
+            EXPECT_TRUE(after->command != u"DELE" && after->command != u"RNFR") << after->line().toStdString();
 
-    ASSERT_TRUE(runAgainst(run, {}));
-    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
-    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
-                                                      {QStringLiteral("job1/index.htm"), "new page"}}));
+        ASSERT_TRUE(runAgainst(run, {}));
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                          {QStringLiteral("job1/index.htm"), "new page"}}));
+    }
 }
 
 // A copy that an interrupted run left where no listing shows it (a dot page's, on a server

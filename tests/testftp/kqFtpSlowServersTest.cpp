@@ -201,6 +201,40 @@ TEST_F(FtpSlowServers, AnUploadGivenUpIsNeverStored) {
     qunsetenv(_kqFtpSession::caFileVariable);
 }
 
+// Debian's vsftpd stops, with every session of it, for 13 seconds as soon as the new copy
+// of a 9 MB page is written to (a disk or scanner pause), then goes on. The upload libcurl
+// gave up meanwhile ends with a reset: vsftpd never takes what it got of it for a whole
+// file (its only upload of the copy that went well is the page's second, whole); the page
+// goes again after the others and lands.
+TEST_F(FtpSlowServers, AnUploadGivenUpIsNeverStoredOnVsftpd) {
+    ASSERT_TRUE(clearFolders());
+    writeChangedPages(9000000);
+    const QString log = temporary.filePath(QStringLiteral("vsftpd.log"));
+    // Read at 1 MB/s: the helper sees the copy begin.
+    const DebianFtpServer server(remote, QStringLiteral("vsftpd"),
+                                 DebianFtpServer::commandLogSettings(QStringLiteral("vsftpd"), log) +
+                                     QStringList{QStringLiteral("local_max_rate=1000000")},
+                                 {QStringLiteral("--pause-at"), QStringLiteral("site/job1/kqtestFtp-new.big.htm"),
+                                  QStringLiteral("1"), QStringLiteral("13")});
+    if (server.cannotRunHere()) GTEST_SKIP() << server.whyNotListening().toStdString();
+    ASSERT_TRUE(server.isListening()) << server.whyNotListening().toStdString();
+    MirrorRun run;
+    run.run(mirrorSettings(server, local), false);
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(readTreeWithoutProbe(site), landed()) << run.allText().toStdString();
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("no clear answer; STOR /site/job1/kqtestFtp-new.big.htm; ")), 1)
+        << run.allText().toStdString();
+    // vsftpd's words for each upload of the copy that went well: "OK UPLOAD: Client …".
+    QStringList taken;
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.contains("OK UPLOAD: ") && line.contains("\"/site/job1/kqtestFtp-new.big.htm\""))
+            taken << QString::fromUtf8(line);
+    ASSERT_EQ(taken.size(), 1) << taken.join(u'\n').toStdString();
+    EXPECT_TRUE(taken[0].contains(QStringLiteral(", 9000000 bytes,"))) << taken[0].toStdString();
+}
+
 // A server that answers each upload, the clock probe's too, 12 seconds after its last byte
 // (it scans the file first): every answer is awaited, and every page lands in one run.
 TEST_F(FtpSlowServers, AnUploadAnsweredLateLands) {
