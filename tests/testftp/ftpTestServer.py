@@ -299,14 +299,15 @@ class TimedDTPHandler(ThrottledDTPHandler):
             self.pause(0.1)
         elif options.pause_reading_at and not TimedDTPHandler.paused and self.taken >= options.pause_reading_at[0]:
             TimedDTPHandler.paused = True
-            self.pause(options.pause_reading_at[1])
+            self.pause(options.pause_reading_at[1], until_the_client_ends=True)
         return chunk
 
-    def pause(self, seconds):
+    def pause(self, seconds, until_the_client_ends=False):
         """Reads nothing for `seconds`, or until the client ends the data connection."""
         self._cancel_throttler()
         self.del_channel()
         self.resume_at = time.monotonic() + seconds
+        self.until_the_client_ends = until_the_client_ends
         self.resume_later()
 
     def modify_ioloop_events(self, events, logdebug=False):
@@ -317,7 +318,8 @@ class TimedDTPHandler(ThrottledDTPHandler):
         self._throttler = self.ioloop.call_later(0.05, self.resume, _errback=self.handle_error)
 
     def resume(self):
-        if time.monotonic() < self.resume_at and self.tcp_state() == TCP_ESTABLISHED:
+        client_ended = self.until_the_client_ends and self.tcp_state() != TCP_ESTABLISHED
+        if time.monotonic() < self.resume_at and not client_ended:
             return self.resume_later()
         self.resume_at = None
         self.add_channel(events=self.ioloop.READ)

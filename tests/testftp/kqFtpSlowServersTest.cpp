@@ -2,8 +2,10 @@
 // than the sockets' buffers hold whole in one run (the reply that ends the upload is
 // awaited while its last bytes drain), on the tests' server and on Debian's vsftpd,
 // pure-ftpd and proftpd with their own rate limits; one that stops taking an upload in the
-// middle is given up; and a reply that comes after the reply time-out costs its
-// connection, so that no answer is read as a later command's.
+// middle is given up, and what it took of it is never stored as the page, on the tests'
+// server and on vsftpd; one that answers each upload late, or reads its end slowly out of
+// its own buffers, gets every page; and a reply that comes after the reply time-out costs
+// its connection, so that no answer is read as a later command's.
 
 #include "debianFtpServer.h"
 #include "ftpTestTree.h"
@@ -63,11 +65,16 @@ protected:
         writeTreeFile(local, QStringLiteral("job1/small.htm"), "new small page");
         writeTreeFile(site, QStringLiteral("job1/small.htm"), "old");
     }
-    // What the server holds once both landed.
-    QMap<QString, QByteArray> landed() const {
-        return {{QStringLiteral("job1"), "<dir>"},
-                {QStringLiteral("job1/big.htm"), readTree(local).value(QStringLiteral("job1/big.htm"))},
-                {QStringLiteral("job1/small.htm"), "new small page"}};
+    // One run against `server` lands both pages.
+    void expectBothLand(MirrorRun& run, const FtpTestServer& server) {
+        ASSERT_TRUE(server.isListening());
+        run.run(mirrorSettings(server, local), false);
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        const QMap<QString, QByteArray> landed{
+            {QStringLiteral("job1"), "<dir>"},
+            {QStringLiteral("job1/big.htm"), readTree(local).value(QStringLiteral("job1/big.htm"))},
+            {QStringLiteral("job1/small.htm"), "new small page"}};
+        EXPECT_EQ(readTreeWithoutProbe(site), landed) << run.allText().toStdString();
     }
 
     const QString commandLog = temporary.filePath(QStringLiteral("commands.log"));
@@ -171,11 +178,8 @@ TEST_F(FtpSlowServers, AnUploadGivenUpIsNeverStored) {
                             QStringLiteral("--upload-ends"), endsLog, QStringLiteral("--log"), commandLog};
         if (tls) flavour << QStringLiteral("--tls") << certificates.trusted.both << QStringLiteral("--tls-required");
         const FtpTestServer server(remote, flavour);
-        ASSERT_TRUE(server.isListening());
         MirrorRun run;
-        run.run(mirrorSettings(server, local), false);
-        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
-        EXPECT_EQ(readTreeWithoutProbe(site), landed()) << run.allText().toStdString();
+        expectBothLand(run, server);
 
         QList<UploadEnd> ends = uploadEnds(4);  // the probe, both tries of the page, the small page
         ends.removeIf([&](const UploadEnd& end) { return end.path != newCopy; });
@@ -219,9 +223,7 @@ TEST_F(FtpSlowServers, AnUploadGivenUpIsNeverStoredOnVsftpd) {
     if (server.cannotRunHere()) GTEST_SKIP() << server.whyNotListening().toStdString();
     ASSERT_TRUE(server.isListening()) << server.whyNotListening().toStdString();
     MirrorRun run;
-    run.run(mirrorSettings(server, local), false);
-    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
-    EXPECT_EQ(readTreeWithoutProbe(site), landed()) << run.allText().toStdString();
+    expectBothLand(run, server);
     EXPECT_EQ(run.linesStartingWith(QStringLiteral("no clear answer; STOR /site/job1/kqtestFtp-new.big.htm; ")), 1)
         << run.allText().toStdString();
     // vsftpd's words for each upload of the copy that went well: "OK UPLOAD: Client …".
@@ -241,11 +243,8 @@ TEST_F(FtpSlowServers, AnUploadAnsweredLateLands) {
     ASSERT_TRUE(clearFolders());
     writeChangedPages(100000);
     const FtpTestServer server(remote, {QStringLiteral("--answer-uploads-late"), QStringLiteral("12")});
-    ASSERT_TRUE(server.isListening());
     MirrorRun run;
-    run.run(mirrorSettings(server, local), false);
-    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
-    EXPECT_EQ(readTreeWithoutProbe(site), landed()) << run.allText().toStdString();
+    expectBothLand(run, server);
 }
 
 // A server that holds the last half megabyte of a 9 MB upload in its own buffers (every
@@ -256,11 +255,8 @@ TEST_F(FtpSlowServers, ASlowTailInTheServersBuffersLands) {
     writeChangedPages(9000000);
     const FtpTestServer server(remote, {QStringLiteral("--slow-after"), QStringLiteral("8500000"),
                                         QStringLiteral("40000")});
-    ASSERT_TRUE(server.isListening());
     MirrorRun run;
-    run.run(mirrorSettings(server, local), false);
-    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
-    EXPECT_EQ(readTreeWithoutProbe(site), landed()) << run.allText().toStdString();
+    expectBothLand(run, server);
 }
 
 // The rename that puts one page in place is answered long after the reply time-out (the
