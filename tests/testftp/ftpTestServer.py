@@ -64,11 +64,12 @@ Renaming ok.") that many seconds later, reading nothing more of that session mea
 while it serves the others (a rename that takes its time); --late-rnto-name REGEX keeps
 that to the RNTOs whose new name matches REGEX. --stop-reading-after BYTES reads no more
 of an upload once BYTES of it came, and keeps its data connection open (a server that
-stops taking an upload in the middle). Uploads taken in the server's own time:
+stops taking an upload in the middle; its data connections take 128 kB in their buffers, so
+that what waits for it stays with the client). Uploads taken in the server's own time:
 --pause-reading-at BYTES SECONDS reads nothing more of the first upload that reaches BYTES
 for SECONDS or until the client ends its data connection, then the rest, and answers "226"
 to whatever end it finds, a reset too (as pyftpdlib does: a disk or scanner pause; its data
-connections take 128 kB in their buffers, so that what waits for it stays with the client); --slow-after BYTES RATE reads every upload at
+connections take 128 kB in their buffers too); --slow-after BYTES RATE reads every upload at
 full speed up to BYTES and RATE bytes a second after it (what the server's own buffers
 hold, read slowly); --answer-uploads-late SECONDS sends the "226" of every upload, the
 probe's too, that many seconds after its last byte (a server that scans each file before
@@ -233,6 +234,12 @@ class SkewedFS(AbstractedFS):
         return QuotaFile(file) if options.quota and "w" in mode else file
 
 
+def hold_little(sock):
+    """The server's side of a data connection takes 128 kB in its buffers: what the server
+    does not read stays with the client, whose side holds as much as its system gives it."""
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
+
+
 class StoppingDTPHandler(ThrottledDTPHandler):
     """Reads no more of an upload once --stop-reading-after bytes of it came, and keeps its
     connection open."""
@@ -240,6 +247,7 @@ class StoppingDTPHandler(ThrottledDTPHandler):
     def __init__(self, sock, cmd_channel):
         super().__init__(sock, cmd_channel)
         self.taken = 0
+        hold_little(self.socket)
 
     def recv(self, buffer_size):
         chunk = super().recv(buffer_size)
@@ -266,8 +274,7 @@ class TimedDTPHandler(ThrottledDTPHandler):
         self.ended = "open"
         self.resume_at = None  # while it pauses
         if options.pause_reading_at:
-            # The pause holds what the sockets' buffers take: the client's alone, as far as it goes.
-            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
+            hold_little(self.socket)
 
     def recv(self, buffer_size):
         slow = options.slow_after and self.taken >= options.slow_after[0]

@@ -130,8 +130,8 @@ TEST_F(FtpSlowServers, TakeALargePageWholeInOneRun) {
 
 // A server that stops reading an upload in the middle (its bytes wait in the sockets'
 // buffers, then move no more) is given up within seconds, not held for as long as it
-// keeps the connection: that page fails with a time-out, its old copy whole under its
-// name, and the page after it lands over a new connection.
+// keeps the connection: that page goes again after the others, fails with a time-out, its
+// old copy whole under its name, and the page after it lands over a new connection.
 TEST_F(FtpSlowServers, AServerThatStopsTakingAnUploadIsGivenUp) {
     ASSERT_TRUE(clearFolders());
     writeTreeFile(local, QStringLiteral("job1/big.htm"), pageOf(3 << 20, 'n'));
@@ -145,8 +145,9 @@ TEST_F(FtpSlowServers, AServerThatStopsTakingAnUploadIsGivenUp) {
     QElapsedTimer took;
     took.start();
     run.run(mirrorSettings(server, local), false);
-    // Ten seconds after the bytes last moved, where a busy machine may take longer.
-    EXPECT_LT(took.elapsed(), 60000) << run.allText().toStdString();
+    // Twice (the page goes again after the others) ten seconds after the bytes last moved,
+    // where a busy machine may take longer.
+    EXPECT_LT(took.elapsed(), 75000) << run.allText().toStdString();
     EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
     const QString failure = run.lineStarting(QStringLiteral("Unable to upload file to ftp; /site/job1/big.htm; "));
     EXPECT_TRUE(failure.endsWith(QStringLiteral("! Error #28"))) << run.allText().toStdString();
@@ -174,7 +175,8 @@ TEST_F(FtpSlowServers, AnUploadGivenUpIsNeverStored) {
         QFile::remove(endsLog);
         QFile::remove(commandLog);
         writeChangedPages(size);
-        QStringList flavour{QStringLiteral("--pause-reading-at"), QStringLiteral("3000000"), QStringLiteral("13"),
+        // Until the client resets the data connection, and long after libcurl gives up.
+        QStringList flavour{QStringLiteral("--pause-reading-at"), QStringLiteral("3000000"), QStringLiteral("30"),
                             QStringLiteral("--upload-ends"), endsLog, QStringLiteral("--log"), commandLog};
         if (tls) flavour << QStringLiteral("--tls") << certificates.trusted.both << QStringLiteral("--tls-required");
         const FtpTestServer server(remote, flavour);
@@ -205,7 +207,7 @@ TEST_F(FtpSlowServers, AnUploadGivenUpIsNeverStored) {
     qunsetenv(_kqFtpSession::caFileVariable);
 }
 
-// Debian's vsftpd stops, with every session of it, for 13 seconds as soon as the new copy
+// Debian's vsftpd stops, with every session of it, for 16 seconds as soon as the new copy
 // of a 9 MB page is written to (a disk or scanner pause), then goes on. The upload libcurl
 // gave up meanwhile ends with a reset: vsftpd never takes what it got of it for a whole
 // file (its only upload of the copy that went well is the page's second, whole); the page
@@ -219,7 +221,7 @@ TEST_F(FtpSlowServers, AnUploadGivenUpIsNeverStoredOnVsftpd) {
                                  DebianFtpServer::commandLogSettings(QStringLiteral("vsftpd"), log) +
                                      QStringList{QStringLiteral("local_max_rate=1000000")},
                                  {QStringLiteral("--pause-at"), QStringLiteral("site/job1/kqtestFtp-new.big.htm"),
-                                  QStringLiteral("1"), QStringLiteral("13")});
+                                  QStringLiteral("1"), QStringLiteral("16")});
     if (server.cannotRunHere()) GTEST_SKIP() << server.whyNotListening().toStdString();
     ASSERT_TRUE(server.isListening()) << server.whyNotListening().toStdString();
     MirrorRun run;
