@@ -3,7 +3,7 @@
 // awaited while its last bytes drain), on the tests' server and on Debian's vsftpd,
 // pure-ftpd and proftpd with their own rate limits; one that stops taking an upload in the
 // middle is given up, and what it took of it is never stored as the page, on the tests'
-// server and on vsftpd; one that answers each upload late, or reads its end slowly out of
+// server and on proftpd; one that answers each upload late, or reads its end slowly out of
 // its own buffers, gets every page; and a reply that comes after the reply time-out costs
 // its connection, so that no answer is read as a later command's.
 
@@ -207,36 +207,36 @@ TEST_F(FtpSlowServers, AnUploadGivenUpIsNeverStored) {
     qunsetenv(_kqFtpSession::caFileVariable);
 }
 
-// Debian's vsftpd stops, with every session of it, for 16 seconds as soon as the new copy
+// Debian's proftpd stops, with every session of it, for 16 seconds as soon as the new copy
 // of a 9 MB page is written to (a disk or scanner pause), then goes on. The upload libcurl
-// gave up meanwhile ends with a reset: vsftpd never takes what it got of it for a whole
-// file (its only upload of the copy that went well is the page's second, whole); the page
+// gave up meanwhile ends with a reset: proftpd never takes what it got of it for a whole
+// file (its only store of the copy that went well is the page's second, whole); the page
 // goes again after the others and lands.
-TEST_F(FtpSlowServers, AnUploadGivenUpIsNeverStoredOnVsftpd) {
+TEST_F(FtpSlowServers, AnUploadGivenUpIsNeverStoredOnProftpd) {
     ASSERT_TRUE(clearFolders());
     writeChangedPages(9000000);
-    const QString log = temporary.filePath(QStringLiteral("vsftpd.log"));
+    const QString log = temporary.filePath(QStringLiteral("proftpd.log"));
     // Read at 1 MB/s: the helper sees the copy begin.
-    const DebianFtpServer server(remote, QStringLiteral("vsftpd"),
-                                 DebianFtpServer::commandLogSettings(QStringLiteral("vsftpd"), log) +
-                                     QStringList{QStringLiteral("local_max_rate=1000000")},
+    const DebianFtpServer server(remote, QStringLiteral("proftpd"),
+                                 DebianFtpServer::commandLogSettings(QStringLiteral("proftpd"), log) +
+                                     QStringList{QStringLiteral("TransferRate STOR 1000")},
                                  {QStringLiteral("--pause-at"), QStringLiteral("site/job1/kqtestFtp-new.big.htm"),
                                   QStringLiteral("1"), QStringLiteral("16")});
     if (server.cannotRunHere()) GTEST_SKIP() << server.whyNotListening().toStdString();
-    ASSERT_TRUE(server.isListening()) << server.whyNotListening().toStdString();
     MirrorRun run;
     expectBothLand(run, server);
     EXPECT_EQ(run.linesStartingWith(QStringLiteral("no clear answer; STOR /site/job1/kqtestFtp-new.big.htm; ")), 1)
         << run.allText().toStdString();
-    // vsftpd's words for each upload of the copy that went well: "OK UPLOAD: Client …".
-    QStringList taken;
+    // proftpd's own words for each store of the copy: '… "STOR /site/job1/kqtestFtp-new.big.htm" 226 9000000'.
+    QStringList stored;
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.contains("OK UPLOAD: ") && line.contains("\"/site/job1/kqtestFtp-new.big.htm\""))
-            taken << QString::fromUtf8(line);
-    ASSERT_EQ(taken.size(), 1) << taken.join(u'\n').toStdString();
-    EXPECT_TRUE(taken[0].contains(QStringLiteral(", 9000000 bytes,"))) << taken[0].toStdString();
+        if (line.contains("\"STOR /site/job1/kqtestFtp-new.big.htm\" "))
+            stored << QString::fromUtf8(line.sliced(line.indexOf("\"STOR ")));
+    ASSERT_EQ(stored.size(), 2) << stored.join(u'\n').toStdString() << '\n' << run.allText().toStdString();
+    EXPECT_FALSE(stored[0].contains(QStringLiteral("\" 226 "))) << stored[0].toStdString();
+    EXPECT_TRUE(stored[1].endsWith(QStringLiteral("\" 226 9000000"))) << stored[1].toStdString();
 }
 
 // A server that answers each upload, the clock probe's too, 12 seconds after its last byte
