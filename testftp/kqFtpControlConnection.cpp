@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cmath>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -12,12 +11,24 @@
 
 namespace {
 
+// libcurl's clock of each reply while the session keeps that of an upload's replies: out of
+// its way.
+constexpr long replyTimeoutOutOfTheWay = 86400;  // s
+
 // The bytes written to a socket shut for writing that its peer has not acknowledged: the
 // queue less its end (the FIN counts as one until it is acknowledged, after every byte).
 int64_t waitingBytes(int socket) {
     int queued = 0;
     if (::ioctl(socket, SIOCOUTQ, &queued) != 0) return 0;
     return std::max(queued - 1, 0);
+}
+
+// Closes a socket with a reset: what it still holds is dropped, and its peer reads an
+// error, never the end of what was sent.
+int reset(int socket) {
+    const linger now{1, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    return ::close(socket);
 }
 
 }  // namespace
@@ -29,22 +40,31 @@ void _kqFtpControlConnection::attach(CURL* handle) {
 }
 
 void _kqFtpControlConnection::forget() {
-    closeUploadData();
+    releaseUploadData();
     upload = {};
     easy = nullptr;
     owed = false;
     controlSocket = droppedSocket = -1;
 }
 
-void _kqFtpControlConnection::operationStarts() {
-    closeUploadData();
+void _kqFtpControlConnection::operationStarts(bool isUpload) {
+    releaseUploadData();
     upload = {};
-    setReplyTimeout(replyTimeout);
+    if (!isUpload) return;
+    upload.inProgress = true;
+    upload.lastReply = Clock::now();
+    setReplyTimeout(replyTimeoutOutOfTheWay);
+}
+
+void _kqFtpControlConnection::replied(int code) {
+    owed = code < 200 || code >= 600;
+    upload.lastReply = Clock::now();
 }
 
 void _kqFtpControlConnection::operationEnded(int socket, int result) {
     controlSocket = socket;
-    closeUploadData();
+    releaseUploadData();
+    if (std::exchange(upload.inProgress, false)) setReplyTimeout(replyTimeout);
     if (result == CURLE_OPERATION_TIMEDOUT || result == CURLE_ABORTED_BY_CALLBACK) owed = true;
 }
 
@@ -67,62 +87,64 @@ bool _kqFtpControlConnection::closesControl(int socket) {
     return true;
 }
 
-void _kqFtpControlConnection::uploadMoved(int64_t bytes) {
-    if (bytes > 0 && !upload.firstByte) upload.firstByte = Clock::now();
-}
-
-bool _kqFtpControlConnection::keepUploadData(int socket, int64_t bytes) {
-    if (upload.socket >= 0) return false;
+int _kqFtpControlConnection::closeUploadData(int socket, bool whole) {
+    if (!whole) return reset(socket);
+    if (upload.socket >= 0) return ::close(socket);
     // What the close would do: the server reads the end after the last byte.
     ::shutdown(socket, SHUT_WR);
     upload.socket = socket;
-    upload.bytes = bytes;
+    upload.transferring = false;
     upload.handed = upload.lastMoved = Clock::now();
-    if (!upload.firstByte) upload.firstByte = upload.handed;
-    upload.waitingAtHanded = upload.waiting = waitingBytes(socket);
+    upload.waiting = waitingBytes(socket);
     if (upload.waiting == 0) upload.allWithServer = upload.handed;
-    // libcurl's clock of this reply starts now.
-    awaitingUploadEnd();
-    return true;
-}
-
-void _kqFtpControlConnection::awaitingUploadEnd() {
-    if (upload.socket < 0) return;
-    const Clock::time_point now = Clock::now();
-    const int64_t waiting = waitingBytes(upload.socket);
-    if (waiting < upload.waiting) upload.lastMoved = now;
-    upload.waiting = waiting;
-    const int64_t moved = upload.waitingAtHanded - waiting;
-    // Only while some still wait did they move as fast as the server read.
-    if (waiting > 0 && moved >= minBytesForRate && now > upload.handed)
-        upload.bytesPerSecond = double(moved) / std::chrono::duration<double>(now - upload.handed).count();
-    if (waiting == 0 && !upload.allWithServer) upload.allWithServer = now;
-    const auto allowed = std::chrono::duration<double>(uploadEndDeadline() - upload.handed).count();
-    setReplyTimeout(long(std::ceil(allowed)));
-}
-
-_kqFtpControlConnection::Clock::time_point _kqFtpControlConnection::uploadEndDeadline() const {
-    const Clock::time_point atLeast = upload.handed + std::chrono::seconds(replyTimeout);
-    if (!upload.allWithServer) return std::max(atLeast, upload.lastMoved + std::chrono::seconds(stallTime));
-    Clock::time_point read = *upload.allWithServer;
-    if (upload.bytesPerSecond > 0) {
-        const auto whole = std::chrono::duration<double>(double(upload.bytes) / upload.bytesPerSecond);
-        read = std::max(read, *upload.firstByte + std::chrono::duration_cast<Clock::duration>(whole));
-    }
-    return std::max(atLeast, read + std::chrono::seconds(replyTimeout));
+    return 0;
 }
 
 void _kqFtpControlConnection::uploadEndAnswered() {
-    closeUploadData();
-    setReplyTimeout(replyTimeout);
+    releaseUploadData();
+    upload.transferring = false;
+    upload.lastReply = Clock::now();
+}
+
+bool _kqFtpControlConnection::replyIsLate() {
+    if (!upload.inProgress || upload.transferring) return false;
+    const Clock::time_point now = Clock::now();
+    if (upload.socket < 0) {
+        if (now <= upload.lastReply + std::chrono::seconds(replyTimeout)) return false;
+        upload.late = Late::reply;
+        return true;
+    }
+    const int64_t waiting = waitingBytes(upload.socket);
+    if (waiting < upload.waiting) upload.lastMoved = now;
+    upload.waiting = waiting;
+    if (waiting == 0 && !upload.allWithServer) upload.allWithServer = now;
+    if (now <= uploadEndDeadline()) return false;
+    upload.late = upload.allWithServer ? Late::uploadEnd : Late::uploadStalled;
+    return true;
+}
+
+QString _kqFtpControlConnection::lateReply() const {
+    switch (upload.late) {
+    case Late::uploadStalled:
+        return QStringLiteral("no answer to the upload's end, whose last bytes the server took none of for %1 s")
+            .arg(stallTime);
+    case Late::uploadEnd:
+        return QStringLiteral("no answer to the upload's end within %1 s of the server holding all of it")
+            .arg(uploadEndTimeout);
+    default: return QStringLiteral("no answer within %1 s").arg(replyTimeout);
+    }
+}
+
+_kqFtpControlConnection::Clock::time_point _kqFtpControlConnection::uploadEndDeadline() const {
+    if (!upload.allWithServer) return upload.lastMoved + std::chrono::seconds(stallTime);
+    return *upload.allWithServer + std::chrono::seconds(uploadEndTimeout);
 }
 
 void _kqFtpControlConnection::setReplyTimeout(long seconds) {
-    // 0 would be libcurl's own default, a minute.
-    if (easy) curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::clamp(seconds, 1L, 86400L));
+    if (easy) curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
 }
 
-void _kqFtpControlConnection::closeUploadData() {
+void _kqFtpControlConnection::releaseUploadData() {
     if (upload.socket < 0) return;
     ::close(upload.socket);
     upload.socket = -1;

@@ -9,22 +9,30 @@
 // code outside 100-599). A connection left so by an operation is dropped: the reply that
 // comes late would be read as the next command's, and every answer after it one behind.
 //
-// Every reply is awaited replyTimeout seconds (libcurl counts them, from the moment the
-// command went: CURLOPT_SERVER_RESPONSE_TIMEOUT), but the one that ends an upload. The
-// server sends it once it has read the upload's last byte, and that may still lie in the
-// sockets' buffers long after libcurl handed it over: megabytes, to a server that reads
-// slowly. Its clock watches the upload's data connection, which it keeps from libcurl's
-// close (shut for writing, as that close would) until the reply comes:
-//   - while bytes of ours wait in the socket (the server takes them as it reads them),
-//     the reply is awaited as long as they move, and given up stallTime after they last
-//     did;
-//   - once the server holds them all, it is awaited until the server can have read the
-//     whole upload at the rate the waiting bytes moved, then replyTimeout more;
-// and never less than replyTimeout after libcurl handed the last byte.
+// Every reply is awaited replyTimeout seconds from the moment its command went (libcurl
+// counts them: CURLOPT_SERVER_RESPONSE_TIMEOUT), but those of an upload, whose clock this
+// object keeps itself (libcurl's is set out of its way for that operation, and the session
+// ends the operation when replyIsLate says so, from libcurl's progress, at least once a
+// second):
+//   - every reply but the one that ends the upload: replyTimeout after the reply before it
+//     (the next command goes as soon as that came), or after the operation began;
+//   - the reply that ends the upload: the server sends it once it has read the upload's
+//     last byte, which may still lie in the sockets' buffers long after libcurl handed it
+//     over (megabytes, to a server that reads slowly), and once it has read it, it may
+//     still work on the file (a scanner). Its clock watches the upload's data connection,
+//     kept from libcurl's close (shut for writing, as that close would) until the reply
+//     comes: while bytes of ours wait in the socket (the server takes them as it reads
+//     them), the reply is awaited as long as they move, and given up stallTime after they
+//     last did; once the server holds them all, it is awaited uploadEndTimeout more.
+// An upload libcurl did not hand over whole (too slow, timed out, stopped, a read error)
+// ends with a reset of its data connection, never with the clean end that tells the server
+// the file is whole.
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
+
+#include <QString>
 
 typedef void CURL;
 
@@ -33,8 +41,10 @@ public:
     static constexpr long replyTimeout = 7;  // s
     // As long as a transfer may go without progress (CURLOPT_LOW_SPEED_TIME).
     static constexpr long stallTime = 10;  // s
-    // A rate is read from the waiting bytes once this many have moved.
-    static constexpr int64_t minBytesForRate = 64 * 1024;
+    // How long the reply that ends an upload is awaited once the server holds every byte:
+    // libcurl's own default for that reply (lftp waits five minutes).
+    static constexpr long uploadEndTimeout = 60;  // s
+    static_assert(uploadEndTimeout >= replyTimeout, "never less than any other reply");
 
     _kqFtpControlConnection() = default;
     ~_kqFtpControlConnection() { forget(); }
@@ -46,10 +56,10 @@ public:
     // Forgets the connection (its handles go, and close it) and a data connection kept.
     void forget();
 
-    // An operation begins: every reply is awaited replyTimeout.
-    void operationStarts();
+    // An operation begins, an upload (whose replies this object times) or not.
+    void operationStarts(bool upload);
     // The code of every reply.
-    void replied(int code) { owed = code < 200 || code >= 600; }
+    void replied(int code);
     // The operation ended with libcurl's `result` and left the control connection on
     // `socket` (-1 for none): a data connection kept for its upload's end is closed.
     void operationEnded(int socket, int result);
@@ -72,24 +82,27 @@ public:
     // libcurl closes `socket`: whether it is the control connection's (then forgotten).
     bool closesControl(int socket);
 
-    // During an upload (libcurl's progress): `bytes` handed to libcurl so far.
-    void uploadMoved(int64_t bytes);
-    // libcurl closes the data connection of an upload that handed it `bytes`: kept (true,
-    // the socket now this object's) until the reply that ends the upload comes, or the
-    // operation ends.
-    bool keepUploadData(int socket, int64_t bytes);
-    // While libcurl awaits that reply (its progress, about every second): how the waiting
-    // bytes moved sets how much longer it is awaited.
-    void awaitingUploadEnd();
+    // The upload's data transfer began (its preliminary reply came): no reply is awaited
+    // while its bytes go.
+    void uploadTransferBegins() { upload.transferring = true; }
+    // libcurl closes the data connection of an upload: kept (0, the socket now this
+    // object's) when libcurl handed it `whole`, until the reply that ends the upload comes
+    // or the operation ends; reset otherwise. The close's result.
+    int closeUploadData(int socket, bool whole);
     // It came: the replies after it are awaited replyTimeout again.
     void uploadEndAnswered();
+    // During an upload, whether the reply awaited is late (libcurl's progress, at least
+    // once a second).
+    bool replyIsLate();
+    // Which reply replyIsLate found late, and how long it was awaited.
+    QString lateReply() const;
 
 private:
     using Clock = std::chrono::steady_clock;
     // When the reply that ends the upload is given up, as its bytes moved so far.
     Clock::time_point uploadEndDeadline() const;
     void setReplyTimeout(long seconds);
-    void closeUploadData();
+    void releaseUploadData();
 
     CURL* easy = nullptr;
     bool owed = false;
@@ -98,16 +111,18 @@ private:
     int controlSocket = -1;
     int droppedSocket = -1;
 
-    // The upload in progress, and its data connection once libcurl handed its last byte.
+    enum class Late { no, reply, uploadStalled, uploadEnd };
+    // The upload in progress: its replies, and its data connection once libcurl handed
+    // its last byte.
     struct Upload {
-        std::optional<Clock::time_point> firstByte;  // handed
+        bool inProgress = false;
+        Clock::time_point lastReply;      // or the operation's start
+        bool transferring = false;        // from the preliminary reply to the data's close
         int socket = -1;
-        int64_t bytes = 0;                // handed in all
         Clock::time_point handed;         // the last byte
-        int64_t waitingAtHanded = 0;      // bytes the server had not acknowledged then
-        int64_t waiting = 0;              // at the last look
+        int64_t waiting = 0;              // bytes the server had not acknowledged at the last look
         Clock::time_point lastMoved;      // the waiting bytes, the last time they did
         std::optional<Clock::time_point> allWithServer;  // none waits any more
-        double bytesPerSecond = 0;        // as the waiting bytes moved; 0 before minBytesForRate did
+        Late late = Late::no;             // the reply replyIsLate found late
     } upload;
 };

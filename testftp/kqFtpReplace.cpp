@@ -26,6 +26,26 @@ bool saysNoSpace(int reply) { return reply == _kqFtpSession::replyStorageExceede
 // why: what the server took of it may stand.
 bool endedInTheMiddle(int result) { return result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR; }
 
+// Whether a store was stopped by a late or unclear answer (`code`, 0 for none): none came in
+// time, the connection ended without one, or it is none the command expects (a
+// preliminary or intermediate reply to end the transfer, a code outside 100-599). The
+// server refused nothing: the page goes again.
+bool stoppedUnclearly(int result, int code) {
+    if (code >= 600) return true;
+    if (code != 0) return false;
+    switch (result) {
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR: return true;
+    default: return false;
+    }
+}
+
 // Whether a reply says that the command is not there at all (500, 502, 504): the only
 // refusal that speaks for every name alike.
 bool saysNotImplemented(int code) { return code == 500 || code == 502 || code == 504; }
@@ -324,11 +344,15 @@ _kqFtpReplacer::Step _kqFtpReplacer::afterRenameIn(Page& page) {
         carriedOut(Refused::renames);
         return landed(page);
     }
-    if (done == false && renamesAgain(page, failure)) return Step::renameIn;
+    if (!done) {
+        copiesStay(failure.command, failure.why);
+        return Step::done;
+    }
+    if (renamesAgain(page, failure)) return Step::renameIn;
     renameFailed(failure.command, failure.why, failure.result);
-    // One the server did not show, nor answer about (it may have stopped), the next run
-    // removes.
-    if (done == false && (verb == "RNTO" || failure.code > 0)) removeCopy(page.paths.newCopy);
+    // A new copy whose RNFR got no answer at all (the server may have stopped) the next
+    // run removes.
+    if (verb == "RNTO" || failure.code > 0) removeCopy(page.paths.newCopy);
     return Step::done;
 }
 
@@ -774,6 +798,18 @@ _kqFtpReplacer::Step _kqFtpReplacer::storeFailed(Page& page, const Failure& fail
     if (isForTheMoment(failure.code)) {
         if (removesCut) removeCopy(cutCopy);
         return forNow(page, failure.command + QStringLiteral("; ") + failure.why);
+    }
+    // Nothing refused: once more after the other pages, on the new connection the answer
+    // costs, while the server still answers. What the store made goes, what the server
+    // took too: the server never confirmed it.
+    if (stoppedUnclearly(failure.result, failure.code) && !page.lastTry && !context.abortRequested() &&
+        !_kqFtpStepContext::serverStoppedAnswering(session)) {
+        if (!cutCopy.isEmpty() && failure.copyMade) removeCopy(cutCopy);
+        page.goesAgain = true;
+        context.log(kqLogFtpDetail, kqlfNone,
+                    QStringLiteral("no clear answer; %1; %2: the page goes again after the others!")
+                        .arg(failure.command, failure.why));
+        return Step::done;
     }
     if (space && !pageHasCopy) pageHasCopy = standsAt(page.paths.page);
     // The space may hold the page alone, but not the new copy beside the old one: the old

@@ -279,7 +279,8 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_QUOTE, transfer.quote);
     curl_easy_setopt(easy, CURLOPT_PREQUOTE, transfer.afterCwd);
     curl_easy_setopt(easy, CURLOPT_POSTQUOTE, transfer.afterTransfer);
-    curl_easy_setopt(easy, CURLOPT_READDATA, transfer.input);
+    source = {transfer.input, false, &tlsWatch};
+    curl_easy_setopt(easy, CURLOPT_READDATA, &source);
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, transfer.timeLimit);
     curl_easy_setopt(easy, CURLOPT_VERBOSE, trace ? 1L : 0L);
@@ -293,9 +294,11 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     if (control.holdsDropped()) connectAgain();
     begun = !stopsNow();
     const bool encryptedBefore = tlsWatch.encrypted();
-    control.operationStarts();
+    control.operationStarts(transfer.upload);
     curl_socket_t leftOpen = CURL_SOCKET_BAD;
     result = begun ? ::transfer(multi, easy, [this] { return stopsNow(); }, leftOpen) : CURLE_ABORTED_BY_CALLBACK;
+    // Ended by the reply clock of an upload, as libcurl's own would end it.
+    if (stopped == Stop::late) result = CURLE_OPERATION_TIMEDOUT;
     control.operationEnded(leftOpen, result);
     if (leavesAReplyToCome()) control.drop();
     tlsWatch.operationEnded(result);
@@ -540,7 +543,9 @@ int _kqFtpSession::store(const QString& path, FILE* file, const std::vector<_kqF
     storing = false;
     judging = false;
     curl_slist_free_all(store.afterTransfer);
-    const bool stored = transferReply >= 200 && transferReply < 300;
+    // Only a store libcurl handed over whole: none it gave up is confirmed by a reply read
+    // after it.
+    const bool stored = source.ended && transferReply >= 200 && transferReply < 300;
     if (!stored) return result;
     // Not answered (a time-out, an end request): unclear.
     last.endWithoutReply();
@@ -549,7 +554,7 @@ int _kqFtpSession::store(const QString& path, FILE* file, const std::vector<_kqF
 
 bool _kqFtpSession::refusedTheName() const {
     const long reply = replyCode();
-    return result == CURLE_UPLOAD_FAILED && reply >= 500 && reply != replyStorageExceeded;
+    return result == CURLE_UPLOAD_FAILED && reply >= 500 && reply < 600 && reply != replyStorageExceeded;
 }
 
 int _kqFtpSession::command(const char* verb, const QString& path, bool evenWhenEnding) {
@@ -749,6 +754,7 @@ QString _kqFtpSession::errorText() const {
     if (stopped == Stop::saidNotWhole) return lastReplyWords();
     if (stopped == Stop::tlsRefused)
         return QStringLiteral("not sent: the server refused the encryption it spoke earlier in this run");
+    if (stopped == Stop::late) return control.lateReply();
     if (stopped == Stop::answered) {
         // The server's own words: why it refused, or what it said that does not tell.
         const int at = last.stoppedAt();
@@ -800,11 +806,12 @@ bool _kqFtpSession::stopsNow() {
     return stoppable || endSeen.hasExpired(graceAfterEnd);
 }
 
-int _kqFtpSession::progressCallback(void* pointer, int64_t, int64_t, int64_t, int64_t uploaded) {
+int _kqFtpSession::progressCallback(void* pointer, int64_t, int64_t, int64_t, int64_t) {
     auto* session = static_cast<_kqFtpSession*>(pointer);
-    if (session->storing) session->control.uploadMoved(uploaded);
-    session->control.awaitingUploadEnd();
-    return session->stopsNow() ? 1 : 0;
+    if (session->stopsNow()) return 1;
+    if (!session->control.replyIsLate()) return 0;
+    session->stopped = Stop::late;
+    return 1;
 }
 
 size_t _kqFtpSession::writeCallback(char* data, size_t size, size_t count, void* pointer) {
@@ -846,6 +853,8 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
     ++replyCount;
     loginAnswered = loginAnswered || *code == replyLoggedIn;
     control.replied(*code);
+    // The handshake that follows the answer to PASV (or EPSV) is the data connection's.
+    if (storing && (*code == 227 || *code == 229)) kqFtpUploadDataComes(tlsWatch);
     if (transferEnded) {
         // The replies to the commands that follow a store, as they come: where one stops
         // their sequence, libcurl is stopped before it sends the next.
@@ -859,6 +868,7 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
         if (storing) control.uploadEndAnswered();
     }
     afterPreliminary = *code < 200;
+    if (afterPreliminary && storing) control.uploadTransferBegins();
     return true;
 }
 
@@ -874,9 +884,7 @@ int _kqFtpSession::closeSocketCallback(void* pointer, int socket) {
         return ::close(socket);
     }
     // The store's data connection.
-    curl_off_t uploaded = 0;
-    curl_easy_getinfo(session->easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
-    return session->control.keepUploadData(socket, uploaded) ? 0 : ::close(socket);
+    return session->control.closeUploadData(socket, session->source.ended);
 }
 
 bool _kqFtpSession::isControlSocket(int socket) const {
@@ -918,10 +926,12 @@ void _kqFtpSession::readLastWords(int socket) {
     }
 }
 
-size_t _kqFtpSession::readCallback(char* data, size_t size, size_t count, void* file) {
-    auto* input = static_cast<FILE*>(file);
-    const size_t read = std::fread(data, 1, size * count, input);
-    if (read == 0 && std::ferror(input)) return CURL_READFUNC_ABORT;
+size_t _kqFtpSession::readCallback(char* data, size_t size, size_t count, void* pointer) {
+    auto* source = static_cast<_kqFtpUploadSource*>(pointer);
+    const size_t read = std::fread(data, 1, size * count, source->file);
+    if (read == 0 && std::ferror(source->file)) return CURL_READFUNC_ABORT;
+    source->ended = read == 0;
+    if (source->ended && source->tls) kqFtpUploadDataWhole(*source->tls);
     return read;
 }
 

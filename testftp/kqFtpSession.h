@@ -58,6 +58,15 @@ struct _kqFtpCommand {
     bool mayFail = false;
 };
 
+// What an upload reads from (libcurl's read data): a C file, and whether libcurl read it
+// to its end, which it does once it handed every byte before it over; then its data
+// connection, when under TLS (`tls`), ends with TLS's close (kqFtpUploadDataWhole).
+struct _kqFtpUploadSource {
+    FILE* file = nullptr;
+    bool ended = false;
+    _kqFtpTlsWatch* tls = nullptr;
+};
+
 // A C file to upload from, closed when it goes.
 struct _kqFtpFileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -159,8 +168,8 @@ public:
     // will not store over (the probe of the run before): its refusal is not yet taken for
     // one of the whole path, which the next upload of the path tells.
     int uploadWhereAFileMayStand(const QString& path, FILE* file);
-    // Whether the last upload was refused for the name it gave (an answer of 500 or more
-    // other than 552, the server's space used up).
+    // Whether the last upload was refused for the name it gave (a 5xx answer other than
+    // 552, the server's space used up; a code above 599 is no answer a command expects).
     bool refusedTheName() const;
     // Whether the server began the data transfer of the last operation (a preliminary
     // reply came): a store it refused before that made no file.
@@ -264,9 +273,10 @@ public:
     // True when a transfer failed because the network is unreachable (no route to the
     // server's network), told by libcurl's result and the system's error code.
     static bool isNetworkUnreachable(CURL* handle, int curlResult);
-    // libcurl's read callback: reads from the C file given as read data. A read error
-    // aborts the transfer, so that a file cut short never passes for a complete upload.
-    static size_t readCallback(char* data, size_t size, size_t count, void* file);
+    // libcurl's read callback: reads from the _kqFtpUploadSource given as read data. A read
+    // error aborts the transfer, so that a file cut short never passes for a complete
+    // upload.
+    static size_t readCallback(char* data, size_t size, size_t count, void* source);
 
 private:
     struct Transfer;
@@ -351,14 +361,16 @@ private:
     const Reply* lastRefusal() const;
     // libcurl closes a socket. The control connection that a failing store drops
     // (libcurl stops reading it when the server ends the data connection in the middle,
-    // as at a quota) is read first for the reply that says why, unless it is encrypted.
-    // The data connection of a store is kept, shut for writing, until the reply that ends
-    // the store comes (_kqFtpControlConnection::keepUploadData): libcurl closes it as soon
-    // as the system took its last bytes, and a closed socket that receives anything is
-    // reset by the system, and what it still held is lost. Under TLS 1.3 the server sends
-    // its session tickets after libcurl's side of the handshake ended, and may send them
-    // after a fast upload was closed (vsftpd then ends the store with "426 Failure reading
-    // network stream").
+    // as at a quota) is read first for the reply that says why, unless it is encrypted;
+    // no reply read so confirms a store libcurl gave up. The data connection of a store
+    // libcurl handed over whole is kept, shut for writing, until the reply that ends the
+    // store comes (_kqFtpControlConnection::closeUploadData): libcurl closes it as soon as
+    // the system took its last bytes, and a closed socket that receives anything is reset
+    // by the system, and what it still held is lost. Under TLS 1.3 the server sends its
+    // session tickets after libcurl's side of the handshake ended, and may send them after
+    // a fast upload was closed (vsftpd then ends the store with "426 Failure reading
+    // network stream"). That of a store libcurl gave up is reset: the server never takes
+    // what it got for the whole file.
     static int closeSocketCallback(void* session, int socket);
     bool isControlSocket(int socket) const;
     void readLastWords(int socket);
@@ -382,9 +394,10 @@ private:
     QElapsedTimer endSeen;      // since the end request was first seen
     QByteArray url;             // the URL of the operation in progress, kept for libcurl
     _kqFtpListingReader* reader = nullptr;  // where the listing in progress goes
+    _kqFtpUploadSource source;  // what the upload in progress reads
     qint64 received = 0;        // bytes of the listing in progress
     bool stoppable = true;      // the operation in progress stops on an end request
-    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, answered, lineCut, saidNotWhole, tlsRefused };
+    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, answered, lineCut, saidNotWhole, tlsRefused, late };
     Stop stopped = Stop::no;    // why the operation in progress was stopped
     // The last replies of the operation in progress, as many as one operation sends
     // commands at most, and how many came in all.

@@ -12,6 +12,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <utility>
+
 static_assert(kqFtpTls12 == TLS1_2_VERSION && kqFtpTls13 == TLS1_3_VERSION, "OpenSSL's version numbers");
 
 namespace {
@@ -97,6 +99,12 @@ void noteHandshake(const SSL* ssl, int where, int) {
     _kqFtpTlsWatch* watch = watchOf(ssl);
     if (!watch) return;
     if (where & SSL_CB_HANDSHAKE_START) {
+        if (std::exchange(watch->uploadDataComes, false)) {
+            // OpenSSL hands its callbacks the connection as const; it is libcurl's, alive
+            // until the store ends.
+            watch->uploadData = const_cast<SSL*>(ssl);
+            SSL_set_quiet_shutdown(watch->uploadData, 1);
+        }
         watch->begun = true;
         watch->chainError = 0;
         watch->authoritySubject.clear();
@@ -162,6 +170,8 @@ bool _kqFtpTlsWatch::outOfDate() const {
 }
 
 void _kqFtpTlsWatch::operationEnded(int curlResult) {
+    uploadDataComes = false;
+    uploadData = nullptr;
     if (firstVerified.isEmpty() && encrypted() && !noCertificate() && curlResult != CURLE_PEER_FAILED_VERIFICATION)
         firstVerified = sha256;
 }
@@ -185,6 +195,10 @@ int kqFtpWatchTls(void*, void* sslContext, void* watch) {
     SSL_CTX_set_verify(context, SSL_CTX_get_verify_mode(context), noteVerification);
     SSL_CTX_set_info_callback(context, noteHandshake);
     return CURLE_OK;
+}
+
+void kqFtpUploadDataWhole(_kqFtpTlsWatch& watch) {
+    if (watch.uploadData) SSL_set_quiet_shutdown(watch.uploadData, 0);
 }
 
 bool kqFtpIsHandshakeFailure(int curlResult) {

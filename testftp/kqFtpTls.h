@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+struct ssl_st;  // OpenSSL's SSL
+
 struct _kqFtpTlsWatch {
     // The server's certificate of the last handshake that showed one.
     QString subject;    // "CN=kqtestFtp test server", as RFC 2253 writes it
@@ -29,6 +31,11 @@ struct _kqFtpTlsWatch {
     int version = 0;
     // A handshake began: the server, or whatever answered for it, took TLS.
     bool begun = false;
+    // A store's data connection ends without TLS's close (close_notify, which tells the
+    // server that what it got is whole) unless libcurl handed it every byte: the handshake
+    // that begins once uploadDataComes is that connection's (see kqFtpUploadDataComes).
+    bool uploadDataComes = false;
+    ssl_st* uploadData = nullptr;
 
     // The certificate has not been seen.
     bool noCertificate() const { return sha256.isEmpty(); }
@@ -74,6 +81,12 @@ int kqFtpWatchTls(void* curl, void* sslContext, void* watch);
 // The TLS version numbers of _kqFtpTlsWatch::version.
 constexpr int kqFtpTls12 = 0x0303;
 constexpr int kqFtpTls13 = 0x0304;
+
+// The handshake that begins next is that of a store's data connection (the server's answer
+// to PASV came): it ends without TLS's close, as a reset connection does, until
+// kqFtpUploadDataWhole says that libcurl handed it every byte.
+inline void kqFtpUploadDataComes(_kqFtpTlsWatch& watch) { watch.uploadDataComes = true; }
+void kqFtpUploadDataWhole(_kqFtpTlsWatch& watch);
 
 // Whether a libcurl result is a failed TLS handshake, but for a certificate that could not
 // be verified (CURLE_PEER_FAILED_VERIFICATION).

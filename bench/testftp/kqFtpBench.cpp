@@ -18,7 +18,11 @@
 //   server), replaced whole by the mirror, against `lftp put` and `curl -T` of the same
 //   file to the same server, by the clock: the reply that ends the upload comes only once
 //   the server has read the megabytes still in the sockets' buffers, which each client
-//   waits for.
+//   waits for;
+// - ten new pages to a server that answers each upload 10 seconds after its last byte (it
+//   scans the file first; the tests' pyftpdlib server, which answers the clock probe so
+//   too), by the mirror against `lftp mirror -R` and `curl -T` of the same pages to the same
+//   server, by the clock: each client waits for each answer.
 
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
@@ -37,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -312,6 +317,37 @@ void benchMirror() {
     printBench("mirror of 2000 files, nothing to do (goal <= 1.0)", nothingToDo, "lftp mirror -R, nothing to do");
 }
 
+// Seconds `curl -T` takes to upload `what` (a file, or curl's "{a,b}" of files) to `path` of
+// the server, with the tests' login.
+double curlSeconds(const FtpTestServer& server, const QString& what, const QString& path) {
+    const QString url = QStringLiteral("ftp://127.0.0.1:%1%2").arg(server.serverPort()).arg(path);
+    const QString login = QStringLiteral("%1:%2").arg(FtpTestServer::user, FtpTestServer::password);
+    return secondsOf([&] {
+        if (!runProgram(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--ftp-create-dirs"),
+                                                 QStringLiteral("-T"), what, QStringLiteral("--user"), login, url}))
+            fail("curl -T failed");
+    });
+}
+
+// Ours, lftp and curl in turn, three times each, and the rows of `work` against lftp (doing
+// `lftpWork`) and curl -T.
+void benchBesideLftpAndCurl(const std::string& work, const char* lftpWork, const std::function<double()>& ours,
+                            const std::function<double()>& lftp, const std::function<double()>& curl) {
+    const int runs = 3;
+    Comparison againstLftp, againstCurl;
+    for (int run = 0; run < runs; ++run) {
+        const double oursSeconds = ours(), lftpSeconds = lftp(), curlSeconds = curl();
+        againstLftp.ours.add(oursSeconds);
+        againstLftp.reference.add(lftpSeconds);
+        againstCurl.ours.add(oursSeconds);
+        againstCurl.reference.add(curlSeconds);
+        std::fprintf(stderr, "%s, run %d: ours %.2f s, lftp %.2f s, curl %.2f s\n", work.c_str(), run + 1, oursSeconds,
+                     lftpSeconds, curlSeconds);
+    }
+    printBench(work, againstLftp, lftpWork);
+    printBench(work, againstCurl, "curl -T");
+}
+
 void benchSlowServer() {
     QTemporaryDir work;
     const QString local = work.filePath(QStringLiteral("jobData")), root = work.filePath(QStringLiteral("server"));
@@ -335,37 +371,54 @@ void benchSlowServer() {
             fail("the mirror did not replace the page");
         return seconds;
     };
-    const auto curlSeconds = [&] {
-        const QString url = QStringLiteral("ftp://127.0.0.1:%1/curl.htm").arg(server.serverPort());
-        const QString login = QStringLiteral("%1:%2").arg(FtpTestServer::user, FtpTestServer::password);
-        return secondsOf([&] {
-            if (!runProgram(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-T"), page,
-                                                     QStringLiteral("--user"), login, url}))
-                fail("curl -T failed");
-        });
-    };
-
-    const int runs = 3;
-    Comparison againstLftp, againstCurl;
-    for (int run = 0; run < runs; ++run) {
-        const double ours = ourRun();
-        const double lftp = lftpSeconds(server, QStringLiteral("put '%1' -o /lftp.htm").arg(page));
-        const double curl = curlSeconds();
-        againstLftp.ours.add(ours);
-        againstLftp.reference.add(lftp);
-        againstCurl.ours.add(ours);
-        againstCurl.reference.add(curl);
-        std::fprintf(stderr, "slow server run %d: ours %.2f s, lftp %.2f s, curl %.2f s\n", run + 1, ours, lftp, curl);
-    }
+    benchBesideLftpAndCurl(
+        "9 MB page to a server reading 300 kB/s", "lftp put", ourRun,
+        [&] { return lftpSeconds(server, QStringLiteral("put '%1' -o /lftp.htm").arg(page)); },
+        [&] { return curlSeconds(server, page, QStringLiteral("/curl.htm")); });
     for (const char* name : {"/lftp.htm", "/curl.htm"})
         if (QFileInfo(root + QLatin1StringView(name)).size() != pageBytes) fail("lftp or curl did not store the page");
-    printBench("9 MB page to a server reading 300 kB/s", againstLftp, "lftp put");
-    printBench("9 MB page to a server reading 300 kB/s", againstCurl, "curl -T");
+}
+
+void benchLateAnswers() {
+    QTemporaryDir work;
+    const QString local = work.filePath(QStringLiteral("jobData")), root = work.filePath(QStringLiteral("server"));
+    constexpr int pages = 10;
+    QStringList pageFiles;
+    QDir().mkpath(local + QStringLiteral("/job1"));
+    for (int i = 0; i < pages; ++i) {
+        pageFiles << local + QStringLiteral("/job1/page%1.htm").arg(i);
+        writeFile(pageFiles.last(), 100000 + i);
+    }
+    if (!dateTreeBack(local)) fail("cannot date the local tree");
+    QDir().mkpath(root);
+    FtpTestServer server(root, {QStringLiteral("--answer-uploads-late"), QStringLiteral("10")});
+    if (!server.isListening()) fail("the FTP server did not start");
+
+    const _kqFtpSettings settings = serverSettings(local, server);
+    _kqFTPSync mirror;
+    const auto clearServer = [&] {
+        for (const char* folder : {"ours", "lftp", "curl"}) QDir(root + u'/' + QLatin1StringView(folder)).removeRecursively();
+        QDir(root).mkpath(QStringLiteral("ours"));
+    };
+    const auto ourRun = [&] {
+        clearServer();
+        const double seconds = secondsOf([&] { mirror.runSyncSteps(settings); });
+        if (mirror.failedCount() != 0 || mirror.localEntries().count() != pages + 1)
+            fail("the mirror did not copy the pages");
+        return seconds;
+    };
+    benchBesideLftpAndCurl(
+        "10 pages to a server answering 10 s after each upload (goal <= 1.1)", "lftp mirror -R", ourRun,
+        [&] { return lftpSeconds(server, QStringLiteral("mirror -R --no-perms '%1' /lftp").arg(local)); },
+        [&] { return curlSeconds(server, u'{' + pageFiles.join(u',') + u'}', QStringLiteral("/curl/")); });
+    for (const char* folder : {"/lftp/job1", "/curl"})
+        if (QDir(root + QLatin1StringView(folder)).entryList(QDir::Files).size() != pages)
+            fail("lftp or curl did not store the pages");
 }
 
 }  // namespace
 
-// kqFtpBench [compare | scan | mirror | slow ...]: the benchmarks named, or all of them.
+// kqFtpBench [compare | scan | mirror | slow | late ...]: the benchmarks named, or all of them.
 int main(int argc, char** argv) {
     const std::vector<std::string> named(argv + 1, argv + argc);
     const auto runs = [&](const char* name) { return named.empty() || std::find(named.begin(), named.end(), name) != named.end(); };
@@ -373,5 +426,6 @@ int main(int argc, char** argv) {
     if (runs("scan")) benchLocalScan();
     if (runs("mirror")) benchMirror();
     if (runs("slow")) benchSlowServer();
+    if (runs("late")) benchLateAnswers();
     return 0;
 }

@@ -19,8 +19,9 @@ QStringList settingArguments(const QString& server, const QStringList& settings)
 
 }  // namespace
 
-DebianFtpServer::DebianFtpServer(const QString& root, const QString& server, const QStringList& settings)
-    : FtpTestServer(root, helperArguments(server) + settingArguments(server, settings), "debianFtpServer.py") {
+DebianFtpServer::DebianFtpServer(const QString& root, const QString& server, const QStringList& settings,
+                                 const QStringList& helper)
+    : FtpTestServer(root, helperArguments(server) + settingArguments(server, settings) + helper, "debianFtpServer.py") {
     noteFailure();
 }
 

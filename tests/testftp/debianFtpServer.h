@@ -15,8 +15,9 @@ public:
 
     // `server` ("vsftpd", "pure-ftpd", "proftpd") serving `root` to the tests' user
     // (FtpTestServer::user), with vsftpd's or proftpd's configuration lines or pure-ftpd's
-    // arguments `settings`.
-    DebianFtpServer(const QString& root, const QString& server, const QStringList& settings = {});
+    // arguments `settings`, and the helper's own options `helper` ("--pause-at", ...).
+    DebianFtpServer(const QString& root, const QString& server, const QStringList& settings = {},
+                    const QStringList& helper = {});
     // vsftpd serving `root` (root's: its sessions cannot write it) to anonymousUser, with
     // `writable` below it given to the sessions, and the configuration lines `settings`;
     // its log, with every command and reply and each login, goes to `logFile`; with

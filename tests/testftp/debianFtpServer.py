@@ -33,7 +33,9 @@ Each login changes the machine as little as its case allows:
 override ("cmds_allowed=...", "ssl_enable=YES", "vsftpd_log_file=..."; for proftpd
 "Umask 077", or a block "<Directory />\nAllowOverwrite off\nHideFiles ^\\.\n</Directory>").
 --tls-only 1.2|1.3 lets the server speak that TLS version alone (OpenSSL's system default,
-from a configuration of this server's named by OPENSSL_CONF).
+from a configuration of this server's named by OPENSSL_CONF). --pause-at FILE BYTES SECONDS
+stops the server with every session of it for SECONDS once FILE (below ROOT) holds BYTES (a
+disk or scanner pause), once.
 
 When the server cannot run here (not root, not unpacked) the reason goes to standard error and
 the exit code is 77: the test skips, saying why. Any other failure is the test's.
@@ -66,6 +68,7 @@ parser.add_argument("--writable")
 parser.add_argument("--set", action="append", default=[])
 parser.add_argument("--arg", action="append", default=[])
 parser.add_argument("--tls-only", choices=["1.2", "1.3"])
+parser.add_argument("--pause-at", nargs=3, metavar=("FILE", "BYTES", "SECONDS"))
 options = parser.parse_args()
 servers = os.path.abspath(options.servers)
 root = os.path.abspath(options.root)
@@ -219,6 +222,36 @@ def start_proftpd(program, port, state):
                    {"LD_LIBRARY_PATH": os.path.join(servers, "usr/lib/x86_64-linux-gnu")})
 
 
+def server_processes():
+    """The server and every process it started (vsftpd's sessions leave its process group)."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except (ValueError, OSError):
+            continue
+    found = [server.pid]
+    for pid in found:
+        found += [child for child, parent in parents.items() if parent == pid]
+    return found
+
+
+def pause_at(path, size, seconds):
+    """Stops the server and its sessions for `seconds` once the file at `path` holds `size`
+    bytes."""
+    while server.poll() is None:
+        if os.path.exists(path) and os.path.getsize(path) >= size:
+            stopped = server_processes()
+            for pid in stopped:
+                os.kill(pid, signal.SIGSTOP)
+            time.sleep(seconds)
+            for pid in stopped:
+                os.kill(pid, signal.SIGCONT)
+            return
+        time.sleep(0.01)
+
+
 def takes_connections(port):
     try:
         socket.create_connection(("127.0.0.1", port), timeout=1).close()
@@ -250,6 +283,8 @@ try:
             sys.exit(1)
         time.sleep(0.05)
     print("PORT", port, flush=True)
+    if options.pause_at:
+        pause_at(os.path.join(root, options.pause_at[0]), int(options.pause_at[1]), float(options.pause_at[2]))
     server.wait()
 finally:
     if server is not None and server.poll() is None:

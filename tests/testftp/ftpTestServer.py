@@ -69,7 +69,18 @@ that to the RNTOs whose new name matches REGEX; --late-answer VERB REGEX SECONDS
 same for the commands VERB ("SIZE") that name a file matching REGEX, whatever they answer
 (repeatable). --stop-reading-after BYTES reads no more
 of an upload once BYTES of it came, and keeps its data connection open (a server that
-stops taking an upload in the middle).
+stops taking an upload in the middle; its data connections take 128 kB in their buffers, so
+that what waits for it stays with the client). Uploads taken in the server's own time:
+--pause-reading-at BYTES SECONDS reads nothing more of the first upload that reaches BYTES
+for SECONDS or until the client ends its data connection, then the rest, and answers "226"
+to whatever end it finds, a reset too (as pyftpdlib does: a disk or scanner pause; its data
+connections take 128 kB in their buffers too); --slow-after BYTES RATE reads every upload at
+full speed up to BYTES and RATE bytes a second after it (what the server's own buffers
+hold, read slowly); --answer-uploads-late SECONDS sends the "226" of every upload, the
+probe's too, that many seconds after its last byte (a server that scans each file before
+it answers); --upload-ends FILE writes a line for each upload: its server path, the bytes
+it took and how its data connection ended ("end", under TLS its close; "reset"; "eof", the
+connection's end without TLS's close; or "open": the server closed it first).
 
 --windows-rules names files as Windows servers (IIS) do: a name is found whatever its
 case and with the dots and blanks it ends with dropped, a file stored over another keeps
@@ -86,6 +97,7 @@ import logging
 import os
 import re
 import signal
+import socket
 import stat
 import time
 
@@ -95,6 +107,7 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler, TLS_DTPHandler, TLS_FTPHandler, \
     _FileReadWriteError
+from pyftpdlib.ioloop import _ERRNOS_DISCONNECTED, RetryError
 from pyftpdlib.servers import FTPServer
 
 parser = argparse.ArgumentParser()
@@ -143,6 +156,10 @@ parser.add_argument("--late-rnto-answer", type=float)
 parser.add_argument("--late-rnto-name")
 parser.add_argument("--late-answer", nargs=3, action="append", default=[], metavar=("VERB", "REGEX", "SECONDS"))
 parser.add_argument("--stop-reading-after", type=int, default=0)
+parser.add_argument("--pause-reading-at", nargs=2, type=float, metavar=("BYTES", "SECONDS"))
+parser.add_argument("--slow-after", nargs=2, type=int, metavar=("BYTES", "RATE"))
+parser.add_argument("--answer-uploads-late", type=float)
+parser.add_argument("--upload-ends")
 parser.add_argument("--windows-rules", action="store_true")
 parser.add_argument("--refuse-commands", default="")
 parser.add_argument("--command-refusal", default="502 Command not implemented.")
@@ -224,6 +241,12 @@ class SkewedFS(AbstractedFS):
         return QuotaFile(file) if options.quota and "w" in mode else file
 
 
+def hold_little(sock):
+    """The server's side of a data connection takes 128 kB in its buffers: what the server
+    does not read stays with the client, whose side holds as much as its system gives it."""
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
+
+
 class StoppingDTPHandler(ThrottledDTPHandler):
     """Reads no more of an upload once --stop-reading-after bytes of it came, and keeps its
     connection open."""
@@ -231,6 +254,7 @@ class StoppingDTPHandler(ThrottledDTPHandler):
     def __init__(self, sock, cmd_channel):
         super().__init__(sock, cmd_channel)
         self.taken = 0
+        hold_little(self.socket)
 
     def recv(self, buffer_size):
         chunk = super().recv(buffer_size)
@@ -239,6 +263,99 @@ class StoppingDTPHandler(ThrottledDTPHandler):
             self.del_channel()
             self.add_channel = lambda *args, **kwargs: None  # not even after the throttle's pause
         return chunk
+
+
+TCP_ESTABLISHED, TCP_CLOSE = 1, 7  # Linux's TCP states (TCP_INFO)
+
+
+class TimedDTPHandler(ThrottledDTPHandler):
+    """Takes uploads in its own time (--pause-reading-at, --slow-after,
+    --answer-uploads-late) and says how each data connection ended (--upload-ends)."""
+
+    paused = False  # the one pause of --pause-reading-at came
+    ends = open(options.upload_ends, "a", buffering=1) if options.upload_ends else None
+
+    def __init__(self, sock, cmd_channel):
+        super().__init__(sock, cmd_channel)
+        self.taken = 0
+        self.ended = "open"
+        self.resume_at = None  # while it pauses
+        if options.pause_reading_at:
+            hold_little(self.socket)
+
+    def recv(self, buffer_size):
+        slow = options.slow_after and self.taken >= options.slow_after[0]
+        if slow:
+            buffer_size = options.slow_after[1] // 10  # what a tenth of a second takes
+        try:
+            chunk = self.socket.recv(buffer_size)
+        except (BlockingIOError, SSL.WantReadError):
+            self._ssl_want_read = True
+            raise RetryError
+        except SSL.WantWriteError:
+            self._ssl_want_write = True
+            raise RetryError
+        except SSL.ZeroReturnError:  # TLS's close
+            chunk = b""
+        except (ConnectionResetError, SSL.SysCallError) as error:
+            self.ended = "reset" if isinstance(error, ConnectionResetError) or error.args[0] in _ERRNOS_DISCONNECTED \
+                else "eof"
+            chunk = b""
+        if not chunk:
+            if self.ended == "open":
+                self.ended = "end"
+            self.handle_close()
+            return chunk
+        self.taken += len(chunk)
+        if self.read_limit:
+            self._throttle_bandwidth(len(chunk), self.read_limit)
+        if slow:
+            self.pause(0.1)
+        elif options.pause_reading_at and not TimedDTPHandler.paused and self.taken >= options.pause_reading_at[0]:
+            TimedDTPHandler.paused = True
+            self.pause(options.pause_reading_at[1], until_the_client_ends=True)
+        return chunk
+
+    def pause(self, seconds, until_the_client_ends=False):
+        """Reads nothing for `seconds`, or until the client ends the data connection."""
+        self._cancel_throttler()
+        self.del_channel()
+        self.resume_at = time.monotonic() + seconds
+        self.until_the_client_ends = until_the_client_ends
+        self.resume_later()
+
+    def modify_ioloop_events(self, events, logdebug=False):
+        if self.resume_at is None:  # the TLS layer would take it up again during the pause
+            super().modify_ioloop_events(events, logdebug)
+
+    def resume_later(self):
+        self._throttler = self.ioloop.call_later(0.05, self.resume, _errback=self.handle_error)
+
+    def resume(self):
+        client_ended = self.until_the_client_ends and self.tcp_state() != TCP_ESTABLISHED
+        if time.monotonic() < self.resume_at and not client_ended:
+            return self.resume_later()
+        self.resume_at = None
+        self.add_channel(events=self.ioloop.READ)
+
+    def tcp_state(self):
+        return self.socket.getsockopt(socket.IPPROTO_TCP, socket.TCP_INFO, 1)[0]
+
+    def close(self):
+        if self._closed or not self.receive or self.file_obj is None:
+            return super().close()
+        if self.ended == "open" and self.tcp_state() == TCP_CLOSE:  # reset before the server read its end
+            self.ended = "reset"
+        if TimedDTPHandler.ends:
+            TimedDTPHandler.ends.write("%s\t%d\t%s\n" % (self.cmd_channel.fs.fs2ftp(self.file_obj.name), self.taken,
+                                                        self.ended))
+        if not options.answer_uploads_late or not self.transfer_finished or not self._resp:
+            return super().close()
+        answer, self._resp = self._resp[0], None
+        channel = self.cmd_channel
+        super().close()
+        self.ioloop.call_later(options.answer_uploads_late, lambda: channel._closed or channel.respond(answer),
+                               _errback=channel.handle_error)
 
 
 class DosFS(SkewedFS):
@@ -268,6 +385,11 @@ class EarlyHandshakeDTPHandler(TLS_DTPHandler):
         if not self.receive and not self._initialized:
             return self._ssl_accepting or self._ssl_want_read
         return super().readable()
+
+
+class TimedTlsDTPHandler(TimedDTPHandler, EarlyHandshakeDTPHandler):
+    """The same under TLS, whose close is the clean end ("eof": the connection ended
+    without it)."""
 
 
 def windows_name(name):
@@ -577,6 +699,8 @@ if options.slow_uploads:
     Handler.dtp_handler = ThrottledDTPHandler
 if options.stop_reading_after:
     Handler.dtp_handler = StoppingDTPHandler
+if options.pause_reading_at or options.slow_after or options.answer_uploads_late or options.upload_ends:
+    Handler.dtp_handler = TimedDTPHandler
 if options.quota:
     Handler.dtp_handler = QuotaDTPHandler
 if options.tls:
@@ -591,7 +715,7 @@ if options.tls:
         version = {"1.2": SSL.TLS1_2_VERSION, "1.3": SSL.TLS1_3_VERSION}[options.tls_only]
         Handler.get_ssl_context().set_min_proto_version(version)
         Handler.get_ssl_context().set_max_proto_version(version)
-    Handler.dtp_handler = EarlyHandshakeDTPHandler
+    Handler.dtp_handler = TimedTlsDTPHandler if Handler.dtp_handler is TimedDTPHandler else EarlyHandshakeDTPHandler
 Handler.use_gmt_times = False
 Handler.auth_failed_timeout = 0
 server = FTPServer(("127.0.0.1", 0), Handler)

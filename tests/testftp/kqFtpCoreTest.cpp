@@ -994,16 +994,20 @@ TEST(FtpReadCallback, ReadsAndAbortsOnAReadError) {
     std::fclose(file);
 
     char buffer[16];
-    file = std::fopen(path.constData(), "rb");
-    EXPECT_EQ(_kqFtpSession::readCallback(buffer, 1, sizeof buffer, file), 5u);
-    EXPECT_EQ(_kqFtpSession::readCallback(buffer, 1, sizeof buffer, file), 0u);  // end of file
-    std::fclose(file);
+    _kqFtpUploadSource source{std::fopen(path.constData(), "rb")};
+    EXPECT_EQ(_kqFtpSession::readCallback(buffer, 1, sizeof buffer, &source), 5u);
+    EXPECT_FALSE(source.ended);
+    EXPECT_EQ(_kqFtpSession::readCallback(buffer, 1, sizeof buffer, &source), 0u);  // end of file
+    EXPECT_TRUE(source.ended);
+    std::fclose(source.file);
 
-    // Reading a folder fails: the transfer must end as failed, not as complete.
-    FILE* unreadable = std::fopen(QFile::encodeName(folder.path()).constData(), "rb");
-    ASSERT_TRUE(unreadable);
-    EXPECT_EQ(_kqFtpSession::readCallback(buffer, 1, sizeof buffer, unreadable), size_t(CURL_READFUNC_ABORT));
-    std::fclose(unreadable);
+    // Reading a folder fails: the transfer must end as failed, not as complete, and its
+    // data connection must not end as a whole upload's does.
+    _kqFtpUploadSource unreadable{std::fopen(QFile::encodeName(folder.path()).constData(), "rb")};
+    ASSERT_TRUE(unreadable.file);
+    EXPECT_EQ(_kqFtpSession::readCallback(buffer, 1, sizeof buffer, &unreadable), size_t(CURL_READFUNC_ABORT));
+    EXPECT_FALSE(unreadable.ended);
+    std::fclose(unreadable.file);
 }
 
 TEST(FtpNetworkUnreachable, ToldByTheErrorCode) {

@@ -717,7 +717,8 @@ TEST_F(FtpMirror, StopsTheTransfersAfterTooManyTimeOuts) {
         const char* what;
         QStringList flavour;  // the probe is the first upload, page00 the second
         int pages;
-        int uploadsTimedOut;  // the other time-outs, if any, were renames (each sent again once)
+        int uploadsTimedOut;  // said failed; the other time-outs, if any, were renames (each sent again once), or
+                              // uploads that were to go again after the others
         const char* stopped;
         int failed;           // the uploads that timed out or were not renamed, and those not tried
         QMap<QString, QByteArray> tree;  // what the server's job1 holds after the run
@@ -729,8 +730,10 @@ TEST_F(FtpMirror, StopsTheTransfersAfterTooManyTimeOuts) {
         {"a server that stops answering after page00", {QStringLiteral("--stall-after-stores"), QStringLiteral("2")}, 30,
          _kqFtpStepContext::maxTimeoutsInARow - 2, "3 time-outs in a row", 1 + 1 + 28,
          {{QStringLiteral("kqtestFtp-new.page00.htm"), "page"}}, 100 * 1000},
-        {"a server that leaves every second upload unanswered", {QStringLiteral("--leave-every-second-store")}, 40,
-         _kqFtpStepContext::maxTimeoutsInAll, "10 time-outs in all", 10 + 21, oddPagesBelow(19), 120 * 1000},
+        // The first nine pages left unanswered were to go again after the others, which the
+        // stop leaves untried; the tenth fails at once.
+        {"a server that leaves every second upload unanswered", {QStringLiteral("--leave-every-second-store")}, 40, 1,
+         "10 time-outs in all", 10 + 21, oddPagesBelow(19), 120 * 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

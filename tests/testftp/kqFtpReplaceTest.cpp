@@ -536,7 +536,8 @@ TEST_F(FtpReplace, ARefusedRenameOfADotPageConcernsThatPageAlone) {
 // cut. A page refused for the moment goes again after the others and lands; refused so
 // again, it fails alone, its old copy whole, and the next run sends it. SITE CHMOD refused
 // (550) for two names after the server took it for others concerns those two: new copies
-// get the pages' mode here, so they are renamed in as ever.
+// get the pages' mode here, so they are renamed in as ever. A store answered with a code no
+// command expects (600) is no refusal either: that page goes again after the others too.
 TEST_F(FtpReplace, ARefusalForTheMomentOrForOneNameSwitchesNothing) {
     const QString busy = QStringLiteral("450 File busy, try again.");
     const QString twoCopies = QStringLiteral("^kqtestFtp-new\\.page(07|33)\\.htm$");
@@ -551,6 +552,8 @@ TEST_F(FtpReplace, ARefusalForTheMomentOrForOneNameSwitchesNothing) {
         {"the rename of two new copies, once", {QStringLiteral("RNFR"), twoCopies, busy, QStringLiteral("1")}, 0},
         {"the rename onto two pages, once", {QStringLiteral("RNTO"), twoPages, busy, QStringLiteral("1")}, 0},
         {"the store of two new copies, every time", {QStringLiteral("STOR"), twoCopies, busy, QStringLiteral("0")}, 2},
+        {"the store of two new copies, unclearly once",
+         {QStringLiteral("STOR"), twoCopies, QStringLiteral("600 What?"), QStringLiteral("1")}, 0},
         {"SITE CHMOD of two new copies, for their names",
          {QStringLiteral("SITE CHMOD"), twoCopies, QStringLiteral("550 Not allowed."), QStringLiteral("0")}, 0},
     };
@@ -887,6 +890,42 @@ TEST_F(FtpReplace, AnAsideNoCheckTellsIsToldByTheRenameOfTheNewCopy) {
         EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
                                                           {QStringLiteral("job1/index.htm"), "new page"}}));
     }
+}
+
+// A server whose SIZE tells nothing answers the rename of the new copy onto the page after
+// the reply time-out: nothing tells whether the page holds its new bytes, so nothing more is
+// sent for it, no DELE and no rename. Every copy stays, the page is counted as failed with
+// what kept the answer, and the next run mends it.
+TEST_F(FtpReplace, ARenameInAnsweredLateThatNoCheckTellsLeavesEveryCopy) {
+    const QString rename = QStringLiteral("RNFR /site/job1/kqtestFtp-new.index.htm RNTO /site/job1/index.htm");
+    clear();
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "new page");
+    writeTreeFile(site, QStringLiteral("job1/index.htm"), "old page");
+    MirrorRun run;
+    ASSERT_TRUE(runAgainst(run, {QStringLiteral("--late-rnto-answer"), QStringLiteral("9"),
+                                 QStringLiteral("--refuse-commands"), QStringLiteral("SIZE")}));
+    EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to tell whether a rename was done on ftp; %1; no answer "
+                                                   "within 7 s: every copy stays, and the next run puts the page "
+                                                   "back whole!")
+                                        .arg(rename)),
+              1)
+        << run.allText().toStdString();
+    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                      {QStringLiteral("job1/index.htm"), "new page"}}))
+        << run.allText().toStdString();
+    const QList<ServerCommand> sent = commands();
+    const auto renameIn = std::find_if(sent.begin(), sent.end(), [](const ServerCommand& command) {
+        return command.command == u"RNTO" && command.argument == u"/site/job1/index.htm";
+    });
+    ASSERT_NE(renameIn, sent.end());
+    for (auto after = renameIn + 1; after != sent.end(); ++after)
+        EXPECT_TRUE(after->command != u"DELE" && after->command != u"RNFR") << after->line().toStdString();
+
+    ASSERT_TRUE(runAgainst(run, {}));
+    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                      {QStringLiteral("job1/index.htm"), "new page"}}));
 }
 
 // A copy that an interrupted run left where no listing shows it (a dot page's, on a server

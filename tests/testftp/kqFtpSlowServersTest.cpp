@@ -2,16 +2,21 @@
 // than the sockets' buffers hold whole in one run (the reply that ends the upload is
 // awaited while its last bytes drain), on the tests' server and on Debian's vsftpd,
 // pure-ftpd and proftpd with their own rate limits; one that stops taking an upload in the
-// middle is given up; a reply that comes after the reply time-out costs its connection,
-// so that no answer is read as a later command's; and a page moved aside whose answer
-// and check both come late is not left missing.
+// middle is given up, and what it took of it is never stored as the page, on the tests'
+// server and on proftpd; one that answers each upload late, or reads its end slowly out of
+// its own buffers, gets every page; a reply that comes after the reply time-out costs its
+// connection, so that no answer is read as a later command's; and a page moved aside whose
+// answer and check both come late is not left missing.
 
 #include "debianFtpServer.h"
 #include "ftpTestTree.h"
 #include "mirrorRun.h"
 #include "servedPageWatcher.h"
+#include "testCertificates.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,11 +32,55 @@ QByteArray pageOf(qsizetype size, char seed) {
     return page;
 }
 
+// One upload as the server took it (--upload-ends): its server path, the bytes it took and
+// how its data connection ended ("end", "reset").
+struct UploadEnd {
+    QString path;
+    qint64 bytes = 0;
+    QString end;
+};
+
 class FtpSlowServers : public ::testing::Test, protected MirrorFolders {
 protected:
     void SetUp() override { ASSERT_TRUE(temporary.isValid()); }
 
+    // The uploads the server took, once `count` ended (waiting up to `ms` for them).
+    QList<UploadEnd> uploadEnds(qsizetype count, int ms = 30000) const {
+        QList<UploadEnd> ends;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            ends.clear();
+            QFile file(endsLog);
+            if (file.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : file.readAll().split('\n'))
+                    if (const QList<QByteArray> fields = line.split('\t'); fields.size() == 3)
+                        ends.append({QString::fromUtf8(fields[0]), fields[1].toLongLong(), QString::fromUtf8(fields[2])});
+        } while (ends.size() < count && !waited.hasExpired(ms) && (QThread::msleep(100), true));
+        return ends;
+    }
+
+    // A page and a small one beside it, changed, each with an older copy on the server.
+    void writeChangedPages(qsizetype bigSize) {
+        writeTreeFile(local, QStringLiteral("job1/big.htm"), pageOf(bigSize, 'n'));
+        writeTreeFile(site, QStringLiteral("job1/big.htm"), "old big page");
+        writeTreeFile(local, QStringLiteral("job1/small.htm"), "new small page");
+        writeTreeFile(site, QStringLiteral("job1/small.htm"), "old");
+    }
+    // One run against `server` lands both pages.
+    void expectBothLand(MirrorRun& run, const FtpTestServer& server) {
+        ASSERT_TRUE(server.isListening());
+        run.run(mirrorSettings(server, local), false);
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        const QMap<QString, QByteArray> landed{
+            {QStringLiteral("job1"), "<dir>"},
+            {QStringLiteral("job1/big.htm"), readTree(local).value(QStringLiteral("job1/big.htm"))},
+            {QStringLiteral("job1/small.htm"), "new small page"}};
+        EXPECT_EQ(readTreeWithoutProbe(site), landed) << run.allText().toStdString();
+    }
+
     const QString commandLog = temporary.filePath(QStringLiteral("commands.log"));
+    const QString endsLog = temporary.filePath(QStringLiteral("ends.log"));
 };
 
 // 6 MB to servers that read uploads at 300 kB/s, each told so by its own setting: libcurl
@@ -83,8 +132,8 @@ TEST_F(FtpSlowServers, TakeALargePageWholeInOneRun) {
 
 // A server that stops reading an upload in the middle (its bytes wait in the sockets'
 // buffers, then move no more) is given up within seconds, not held for as long as it
-// keeps the connection: that page fails with a time-out, its old copy whole under its
-// name, and the page after it lands over a new connection.
+// keeps the connection: that page goes again after the others, fails with a time-out, its
+// old copy whole under its name, and the page after it lands over a new connection.
 TEST_F(FtpSlowServers, AServerThatStopsTakingAnUploadIsGivenUp) {
     ASSERT_TRUE(clearFolders());
     writeTreeFile(local, QStringLiteral("job1/big.htm"), pageOf(3 << 20, 'n'));
@@ -98,14 +147,120 @@ TEST_F(FtpSlowServers, AServerThatStopsTakingAnUploadIsGivenUp) {
     QElapsedTimer took;
     took.start();
     run.run(mirrorSettings(server, local), false);
-    // Ten seconds after the bytes last moved, where a busy machine may take longer.
-    EXPECT_LT(took.elapsed(), 60000) << run.allText().toStdString();
+    // Twice (the page goes again after the others) ten seconds after the bytes last moved,
+    // where a busy machine may take longer.
+    EXPECT_LT(took.elapsed(), 75000) << run.allText().toStdString();
     EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
     const QString failure = run.lineStarting(QStringLiteral("Unable to upload file to ftp; /site/job1/big.htm; "));
     EXPECT_TRUE(failure.endsWith(QStringLiteral("! Error #28"))) << run.allText().toStdString();
     const QMap<QString, QByteArray> tree = readTreeWithoutProbe(site);
     EXPECT_EQ(tree.value(QStringLiteral("job1/big.htm")), "old big page");
     EXPECT_EQ(tree.value(QStringLiteral("job1/small.htm")), "new small page");
+}
+
+// A server stops reading a 9 MB upload at 3 MB for longer than libcurl waits for progress
+// (a disk or scanner pause), then reads on and answers "226" to whatever end it finds, a
+// reset too. libcurl gives the upload up: its data connection is reset, never ended
+// cleanly (by the connection's end, or under TLS by TLS's close, which tells a server that
+// the file is whole), no reply after the give-up counts, and no rename puts what the
+// server took under the page's name. The page goes again after the others, over a new
+// connection, and lands whole in the same run, its data connection ended cleanly.
+TEST_F(FtpSlowServers, AnUploadGivenUpIsNeverStored) {
+    const TestCertificates certificates{temporary.filePath(QStringLiteral("tls"))};
+    ASSERT_TRUE(certificates.error.isEmpty()) << certificates.error.toStdString();
+    qputenv(_kqFtpSession::caFileVariable, certificates.authority.toLocal8Bit());
+    constexpr qint64 size = 9000000;
+    const QString newCopy = QStringLiteral("/site/job1/kqtestFtp-new.big.htm");
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "under TLS" : "in clear");
+        ASSERT_TRUE(clearFolders());
+        QFile::remove(endsLog);
+        QFile::remove(commandLog);
+        writeChangedPages(size);
+        // Until the client resets the data connection, and long after libcurl gives up.
+        QStringList flavour{QStringLiteral("--pause-reading-at"), QStringLiteral("3000000"), QStringLiteral("30"),
+                            QStringLiteral("--upload-ends"), endsLog, QStringLiteral("--log"), commandLog};
+        if (tls) flavour << QStringLiteral("--tls") << certificates.trusted.both << QStringLiteral("--tls-required");
+        const FtpTestServer server(remote, flavour);
+        MirrorRun run;
+        expectBothLand(run, server);
+
+        QList<UploadEnd> ends = uploadEnds(4);  // the probe, both tries of the page, the small page
+        ends.removeIf([&](const UploadEnd& end) { return end.path != newCopy; });
+        ASSERT_EQ(ends.size(), 2) << run.allText().toStdString();
+        EXPECT_EQ(ends[0].end, QStringLiteral("reset")) << run.allText().toStdString();
+        EXPECT_LT(ends[0].bytes, size);
+        EXPECT_EQ(ends[1].end, QStringLiteral("end"));
+        EXPECT_EQ(ends[1].bytes, size);
+        // Between the two stores of the page's new copy: no rename of it, and a new login.
+        const QList<ServerCommand> sent = readCommandLog(commandLog);
+        const auto isStore = [&](const ServerCommand& command) {
+            return command.command == u"STOR" && command.path == newCopy;
+        };
+        const auto first = std::find_if(sent.cbegin(), sent.cend(), isStore);
+        ASSERT_NE(first, sent.cend());
+        const auto second = std::find_if(std::next(first), sent.cend(), isStore);
+        ASSERT_NE(second, sent.cend());
+        EXPECT_TRUE(std::none_of(first, second, [&](const ServerCommand& command) {
+            return command.command == u"RNFR" && command.path == newCopy;
+        }));
+        EXPECT_TRUE(std::any_of(first, second, [](const ServerCommand& command) { return command.command == u"USER"; }));
+    }
+    qunsetenv(_kqFtpSession::caFileVariable);
+}
+
+// Debian's proftpd stops, with every session of it, for 16 seconds as soon as the new copy
+// of a 9 MB page is written to (a disk or scanner pause), then goes on. The upload libcurl
+// gave up meanwhile ends with a reset: proftpd never takes what it got of it for a whole
+// file (its only store of the copy that went well is the page's second, whole); the page
+// goes again after the others and lands.
+TEST_F(FtpSlowServers, AnUploadGivenUpIsNeverStoredOnProftpd) {
+    ASSERT_TRUE(clearFolders());
+    writeChangedPages(9000000);
+    const QString log = temporary.filePath(QStringLiteral("proftpd.log"));
+    // Read at 1 MB/s: the helper sees the copy begin.
+    const DebianFtpServer server(remote, QStringLiteral("proftpd"),
+                                 DebianFtpServer::commandLogSettings(QStringLiteral("proftpd"), log) +
+                                     QStringList{QStringLiteral("TransferRate STOR 1000")},
+                                 {QStringLiteral("--pause-at"), QStringLiteral("site/job1/kqtestFtp-new.big.htm"),
+                                  QStringLiteral("1"), QStringLiteral("16")});
+    if (server.cannotRunHere()) GTEST_SKIP() << server.whyNotListening().toStdString();
+    MirrorRun run;
+    expectBothLand(run, server);
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("no clear answer; STOR /site/job1/kqtestFtp-new.big.htm; ")), 1)
+        << run.allText().toStdString();
+    // proftpd's own words for each store of the copy: '… "STOR /site/job1/kqtestFtp-new.big.htm" 226 9000000'.
+    QStringList stored;
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.contains("\"STOR /site/job1/kqtestFtp-new.big.htm\" "))
+            stored << QString::fromUtf8(line.sliced(line.indexOf("\"STOR ")));
+    ASSERT_EQ(stored.size(), 2) << stored.join(u'\n').toStdString() << '\n' << run.allText().toStdString();
+    EXPECT_FALSE(stored[0].contains(QStringLiteral("\" 226 "))) << stored[0].toStdString();
+    EXPECT_TRUE(stored[1].endsWith(QStringLiteral("\" 226 9000000"))) << stored[1].toStdString();
+}
+
+// A server that answers each upload, the clock probe's too, 12 seconds after its last byte
+// (it scans the file first): every answer is awaited, and every page lands in one run.
+TEST_F(FtpSlowServers, AnUploadAnsweredLateLands) {
+    ASSERT_TRUE(clearFolders());
+    writeChangedPages(100000);
+    const FtpTestServer server(remote, {QStringLiteral("--answer-uploads-late"), QStringLiteral("12")});
+    MirrorRun run;
+    expectBothLand(run, server);
+}
+
+// A server that holds the last half megabyte of a 9 MB upload in its own buffers (every
+// byte acknowledged) and reads it at 40 kB/s, answering about 12 seconds later: the page
+// lands in one run.
+TEST_F(FtpSlowServers, ASlowTailInTheServersBuffersLands) {
+    ASSERT_TRUE(clearFolders());
+    writeChangedPages(9000000);
+    const FtpTestServer server(remote, {QStringLiteral("--slow-after"), QStringLiteral("8500000"),
+                                        QStringLiteral("40000")});
+    MirrorRun run;
+    expectBothLand(run, server);
 }
 
 // The rename that puts one page in place is answered long after the reply time-out (the
