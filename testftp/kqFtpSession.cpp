@@ -777,6 +777,12 @@ QString _kqFtpSession::errorText() const {
     return text.isEmpty() ? words : text + QStringLiteral("; ") + words;
 }
 
+bool _kqFtpSession::failureAnswered() const {
+    if (stopped == Stop::answered) return true;
+    if (stopped == Stop::tlsRefused || result == CURLE_OPERATION_TIMEDOUT) return false;
+    return lastRefusal() != nullptr;
+}
+
 QString _kqFtpSession::answerWords(int index) const {
     if (index < 0 || index >= last.answeredCount() || last.answer(index).code == 0) return QStringLiteral("no answer");
     return serverWords(last.answer(index).line);

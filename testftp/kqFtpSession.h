@@ -250,10 +250,10 @@ public:
     // but never its answer to PASS, which may echo the password.
     QString errorText() const;
     // Whether the server answered the failure of the last operation: it refused the
-    // operation or a command of it, or answered the command its sequence stopped at.
-    bool failureAnswered() const {
-        return stopped == Stop::answered || (stopped != Stop::tlsRefused && lastRefusal() != nullptr);
-    }
+    // operation or a command of it, or answered the command its sequence stopped at. A
+    // reply read after the operation was given up for its time (a server's 426 to the
+    // reset of an upload's data connection) answers nothing.
+    bool failureAnswered() const;
     // The server's words in its answer to command `index` of the last sequence ("550
     // Permission denied"), or "no answer".
     QString answerWords(int index) const;

@@ -74,7 +74,8 @@ that what waits for it stays with the client). Uploads taken in the server's own
 --pause-reading-at BYTES SECONDS reads nothing more of the first upload that reaches BYTES
 for SECONDS or until the client ends its data connection, then the rest, and answers "226"
 to whatever end it finds, a reset too (as pyftpdlib does: a disk or scanner pause; its data
-connections take 128 kB in their buffers too); --slow-after BYTES RATE reads every upload at
+connections take 128 kB in their buffers too), or --answer-reset TEXT to a reset (proftpd's
+"426 Transfer aborted. Data connection closed."); --slow-after BYTES RATE reads every upload at
 full speed up to BYTES and RATE bytes a second after it (what the server's own buffers
 hold, read slowly); --answer-uploads-late SECONDS sends the "226" of every upload, the
 probe's too, that many seconds after its last byte (a server that scans each file before
@@ -159,6 +160,7 @@ parser.add_argument("--stop-reading-after", type=int, default=0)
 parser.add_argument("--pause-reading-at", nargs=2, type=float, metavar=("BYTES", "SECONDS"))
 parser.add_argument("--slow-after", nargs=2, type=int, metavar=("BYTES", "RATE"))
 parser.add_argument("--answer-uploads-late", type=float)
+parser.add_argument("--answer-reset")
 parser.add_argument("--upload-ends")
 parser.add_argument("--windows-rules", action="store_true")
 parser.add_argument("--refuse-commands", default="")
@@ -346,6 +348,8 @@ class TimedDTPHandler(ThrottledDTPHandler):
             return super().close()
         if self.ended == "open" and self.tcp_state() == TCP_CLOSE:  # reset before the server read its end
             self.ended = "reset"
+        if self.ended == "reset" and options.answer_reset and self._resp:
+            self._resp = (options.answer_reset, self._resp[1])
         if TimedDTPHandler.ends:
             TimedDTPHandler.ends.write("%s\t%d\t%s\n" % (self.cmd_channel.fs.fs2ftp(self.file_obj.name), self.taken,
                                                         self.ended))

@@ -160,9 +160,10 @@ TEST_F(FtpSlowServers, AServerThatStopsTakingAnUploadIsGivenUp) {
 
 // A server stops reading a 9 MB upload at 3 MB for longer than libcurl waits for progress
 // (a disk or scanner pause), then reads on and answers "226" to whatever end it finds, a
-// reset too. libcurl gives the upload up: its data connection is reset, never ended
-// cleanly (by the connection's end, or under TLS by TLS's close, which tells a server that
-// the file is whole), no reply after the give-up counts, and no rename puts what the
+// reset too, or "426" to the reset, as proftpd does. libcurl gives the upload up: its data
+// connection is reset, never ended cleanly (by the connection's end, or under TLS by TLS's
+// close, which tells a server that the file is whole), no reply after the give-up counts,
+// neither as the store's confirmation nor as its refusal, and no rename puts what the
 // server took under the page's name. The page goes again after the others, over a new
 // connection, and lands whole in the same run, its data connection ended cleanly.
 TEST_F(FtpSlowServers, AnUploadGivenUpIsNeverStored) {
@@ -171,8 +172,18 @@ TEST_F(FtpSlowServers, AnUploadGivenUpIsNeverStored) {
     qputenv(_kqFtpSession::caFileVariable, certificates.authority.toLocal8Bit());
     constexpr qint64 size = 9000000;
     const QString newCopy = QStringLiteral("/site/job1/kqtestFtp-new.big.htm");
-    for (const bool tls : {false, true}) {
-        SCOPED_TRACE(tls ? "under TLS" : "in clear");
+    const struct {
+        const char* what;
+        bool tls;
+        const char* resetAnswer;  // none: the "226" of any end
+    } cases[] = {
+        {"in clear", false, nullptr},
+        {"under TLS", true, nullptr},
+        {"in clear, the reset answered 426", false, "426 Transfer aborted. Data connection closed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool tls = c.tls;
         ASSERT_TRUE(clearFolders());
         QFile::remove(endsLog);
         QFile::remove(commandLog);
@@ -181,6 +192,7 @@ TEST_F(FtpSlowServers, AnUploadGivenUpIsNeverStored) {
         QStringList flavour{QStringLiteral("--pause-reading-at"), QStringLiteral("3000000"), QStringLiteral("30"),
                             QStringLiteral("--upload-ends"), endsLog, QStringLiteral("--log"), commandLog};
         if (tls) flavour << QStringLiteral("--tls") << certificates.trusted.both << QStringLiteral("--tls-required");
+        if (c.resetAnswer) flavour << QStringLiteral("--answer-reset") << QString::fromLatin1(c.resetAnswer);
         const FtpTestServer server(remote, flavour);
         MirrorRun run;
         expectBothLand(run, server);
