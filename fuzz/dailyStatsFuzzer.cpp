@@ -65,7 +65,7 @@ static_assert(sizeof(DailyFilePlan) == 6 + 2 + 3 * maxRecords + 3 * 9);
 // plan's type and name length where the layout keeps them.
 QByteArray recordOf(const RecordPlan& plan, int n, bool older) {
     QByteArray bytes(recordSize, '\0');
-    for (qsizetype i = 0; i < recordSize; ++i) bytes[i] = char(1 + (i + 37 * n) % 251);
+    fillPattern(bytes, size_t(37 * n));
     const qsizetype unitsAt = older ? 0 : 4;
     for (int i = 0; i <= nameCapacity; ++i) put(bytes, unitsAt + 2 * i, char16_t(u'a' + (i + 5 * n) % 26));
     put(bytes, older ? 102 : 0, plan.nameLength);

@@ -1,9 +1,6 @@
 #pragma once
 // Farm records as a fuzz target builds and reads them on its own.
 //
-// fillPattern: bytes in which no two neighbours are alike and none is zero, so that a record
-// built from them shows any byte lost, moved, or kept from the record before (built with
-// another shift).
 // FixedText, clampText: a fixed text of a record's byte image as a reader from outside must
 // leave it, worked out from the text layout alone (a 16-bit length, for wide texts two bytes
 // of padding, then the units): the length cut to the capacity, the unit at the length zero.
@@ -12,6 +9,7 @@
 // requireSameBytes: the comparison that ends the input, naming what differs and where.
 // HandedMemory: where the bytes a reader is handed end where their memory does.
 
+#include "fuzzFields.h"
 #include "kqString.h"
 
 #include <algorithm>
@@ -24,23 +22,6 @@
 #include <memory>
 #include <span>
 #include <type_traits>
-
-// Byte k is 1 + (k + shift) % 251.
-inline void fillPattern(std::span<char> bytes, size_t shift) {
-    static constexpr size_t period = 251;
-    static const auto ring = [] {
-        std::array<char, period * 16> values{};
-        for (size_t k = 0; k < values.size(); ++k) values[k] = char(1 + k % period);
-        return values;
-    }();
-    size_t at = shift % period;
-    for (size_t done = 0; done < bytes.size();) {
-        const size_t n = std::min(bytes.size() - done, ring.size() - at);
-        std::memcpy(bytes.data() + done, ring.data() + at, n);
-        done += n;
-        at = (at + n) % period;
-    }
-}
 
 struct FixedText {
     size_t offset;  // of its length in the record

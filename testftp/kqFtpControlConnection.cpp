@@ -94,9 +94,9 @@ int _kqFtpControlConnection::closeUploadData(int socket, bool whole) {
     ::shutdown(socket, SHUT_WR);
     upload.socket = socket;
     upload.transferring = false;
-    upload.handed = upload.lastMoved = Clock::now();
+    upload.lastMoved = Clock::now();
     upload.waiting = waitingBytes(socket);
-    if (upload.waiting == 0) upload.allWithServer = upload.handed;
+    if (upload.waiting == 0) upload.allWithServer = upload.lastMoved;
     return 0;
 }
 

@@ -119,9 +119,8 @@ private:
         Clock::time_point lastReply;      // or the operation's start
         bool transferring = false;        // from the preliminary reply to the data's close
         int socket = -1;
-        Clock::time_point handed;         // the last byte
         int64_t waiting = 0;              // bytes the server had not acknowledged at the last look
-        Clock::time_point lastMoved;      // the waiting bytes, the last time they did
+        Clock::time_point lastMoved;      // the waiting bytes, the last time they did (first: the last byte handed)
         std::optional<Clock::time_point> allWithServer;  // none waits any more
         Late late = Late::no;             // the reply replyIsLate found late
     } upload;

@@ -468,12 +468,12 @@ int _kqFtpSession::listFolder(const QString& folder, _kqFtpListingReader& listin
 }
 
 void _kqFtpSession::takeAsAnswer(bool answered) {
-    if (!answered || replyCount == 0) {
+    const Reply* reply = answered ? lastReply() : nullptr;
+    if (!reply) {
         if (result != CURLE_OK) last.endWithoutReply();
         return;
     }
-    const Reply& reply = replies[(replyCount - 1) % replies.size()];
-    last.take(reply.code, finalLine(reply.lines));
+    last.take(reply->code, finalLine(reply->lines));
     if (last.stoppedAt() >= 0 && last.answer(last.stoppedAt()).code > 0) stopped = Stop::answered;
 }
 
