@@ -119,13 +119,7 @@ TEST_F(FtpSlowServers, TakeALargePageWholeInOneRun) {
             ASSERT_TRUE(ours->isListening());
         }
         MirrorRun run;
-        run.run(mirrorSettings(debian ? *debian : *ours, local), false);
-        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
-        const QMap<QString, QByteArray> expected{
-            {QStringLiteral("job1"), "<dir>"},
-            {QStringLiteral("job1/big.htm"), readTree(local).value(QStringLiteral("job1/big.htm"))},
-            {QStringLiteral("job1/small.htm"), "new small page"}};
-        EXPECT_EQ(readTreeWithoutProbe(site), expected) << run.allText().toStdString();
+        expectBothLand(run, debian ? *debian : *ours);
     }
     if (!skipped.isEmpty()) GTEST_SKIP() << skipped.toStdString();
 }
