@@ -160,10 +160,12 @@ summary() {
     echo "$name: not run"
     return
   fi
-  local passed failed
+  local passed failures
   passed=$(grep -cE 'Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$file" || true)
-  failed=$(grep -E 'Test +#[0-9]+: .*\*\*\*' "$file" | grep -cvE '\*\*\*(Skipped|Not Run \(Disabled\))' || true)
-  echo "$name: $passed passed, $failed failed"
+  failures=$(grep -E 'Test +#[0-9]+: .*\*\*\*' "$file" | grep -vE '\*\*\*(Skipped|Not Run \(Disabled\))' || true)
+  echo "$name: $passed passed, $(grep -c . <<<"$failures" || true) failed"
+  # The failed tests by name: the closing lines are what a log cut to its end still shows.
+  [[ -z $failures ]] || sed -E 's/^.*Test +#[0-9]+: +/  failed: /; s/ +\.+ */ /' <<<"$failures"
 }
 
 # The processes that carry this run's mark, but this shell and the subshell that runs this
