@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <memory>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -378,26 +379,29 @@ TEST_F(FtpSecure, OnlyAServerThatRefusesTlsGetsALoginInClear) {
         const char* answerAuthTls;  // the relay's, null for a plain relay
         bool passwordInClear;
         const char* said;  // %1 the port
+        QStringList thenOneOf;  // what may follow it, when libcurl's words depend on timing
     } cases[] = {
-        {"no TLS", {}, nullptr, true, "ftp://127.0.0.1:%1; the server offers no encryption; the login goes unencrypted!"},
+        {"no TLS", {}, nullptr, true, "ftp://127.0.0.1:%1; the server offers no encryption; the login goes unencrypted!", {}},
         {"AUTH TLS taken, then plain text", {}, "plain", false,
          "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   the encrypted connection could "
-         "not be made: "},
+         "not be made: ", {}},
         {"AUTH TLS taken, then the connection closed", {}, "close", false,
          "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   the encrypted connection could "
-         "not be made: "},
+         "not be made: ", {}},
         {"a client certificate asked for under TLS 1.2",
          {QStringLiteral("--tls"), certificates.trusted.both, QStringLiteral("--tls-only"), QStringLiteral("1.2"),
           QStringLiteral("--require-client-certificate")},
          nullptr, false,
          "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   the encrypted connection could "
-         "not be made: "},
+         "not be made: ", {}},
         // The handshake ends on the client's side first: the server's refusal comes as the
-        // answer to the encrypted USER.
+        // answer to the encrypted USER, as its alert or, when the alert was lost in the
+        // server's close, as the end of the connection.
         {"a client certificate asked for under TLS 1.3",
          {QStringLiteral("--tls"), certificates.trusted.both, QStringLiteral("--tls-only"), QStringLiteral("1.3"),
           QStringLiteral("--require-client-certificate")},
-         nullptr, false, "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   OpenSSL SSL_read: "},
+         nullptr, false, "Unable to connect to FTP or ftp directory not right ftp://127.0.0.1:%1;   ",
+         {QStringLiteral("OpenSSL SSL_read: "), QStringLiteral("response reading failed")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -424,8 +428,13 @@ TEST_F(FtpSecure, OnlyAServerThatRefusesTlsGetsALoginInClear) {
         EXPECT_EQ(sent.contains(password), c.passwordInClear);
         EXPECT_EQ(sent.contains("USER "), c.passwordInClear);
         EXPECT_EQ(passwordCommands(commandLog).size(), c.passwordInClear ? 1 : 0);
-        EXPECT_EQ(run.linesStartingWith(QString::fromLatin1(c.said).arg(relay.serverPort())), 1)
-            << run.allText().toStdString();
+        const QString said = QString::fromLatin1(c.said).arg(relay.serverPort());
+        EXPECT_EQ(run.linesStartingWith(said), 1) << run.allText().toStdString();
+        if (!c.thenOneOf.isEmpty()) {
+            const QString then = run.lineStarting(said).sliced(said.size());
+            EXPECT_TRUE(std::ranges::any_of(c.thenOneOf, [&](const QString& start) { return then.startsWith(start); }))
+                << then.toStdString();
+        }
         if (c.passwordInClear) {
             EXPECT_EQ(run.results.first().endedAtStep, -1) << run.allText().toStdString();
             EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
