@@ -9,7 +9,9 @@
 // folder, no more entries come out than the listing has lines, and reading the listing
 // in one block gives the same entries. A name read as the copy of a replaced page
 // is the copy name of the page it names. The listing is told cut exactly where it does
-// not end with a line end.
+// not end with a line end, or where its first line ends with "\r\n" and its last (another)
+// with a "\n" alone. A name listed twice is named once and is no entry's; "." or ".." is
+// noted only where a line's name is one (a link's too).
 
 #include "fuzzInput.h"
 #include "kqFtpCopyNames.h"
@@ -77,11 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     inBlocks.clear();
     whole.clear();
     _kqFtpListingReader reader(clock, inBlocks, foldsCase);
-    for (qsizetype at = 0; at < listing.size(); at += qsizetype(blockSize))
-        check(reader.read(QByteArrayView(listing).sliced(at, std::min<qsizetype>(qsizetype(blockSize), listing.size() - at))));
+    for (qsizetype at = 0; at < listing.size(); at += qsizetype(blockSize)) {
+        const QByteArrayView block =
+            QByteArrayView(listing).sliced(at, std::min<qsizetype>(qsizetype(blockSize), listing.size() - at));
+        reader.readSent(block);
+        check(reader.read(block));
+    }
     reader.finish();
-    // Cut exactly where the listing does not end with a line end, however it came.
-    check(reader.lastLineCut() == (!listing.isEmpty() && !listing.endsWith('\n')));
+    // Cut exactly where the listing does not end with a line end, or where its lines end
+    // with "\r\n" and its last with a "\n" alone, however it came.
+    const qsizetype firstEnd = listing.indexOf('\n');
+    const bool endsAlike = listing.count('\n') < 2 || !(firstEnd > 0 && listing[firstEnd - 1] == '\r') ||
+                           listing.endsWith("\r\n");
+    check(reader.lastLineCut() == (!listing.isEmpty() && (!listing.endsWith('\n') || !endsAlike)));
+    check(!reader.listedDotEntries() || listedWhole(listing, ".", true) || listedWhole(listing, "..", true));
+    check(reader.refusedCount() >= reader.namesListedTwice().size());
     const int appended = inBlocks.count();
     check(appended <= listing.count('\n') + 1);
 
@@ -105,6 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (name.startsWith(' ')) check(listedAtItsColumn(listing, listedBytes));
         const QByteArray asTheServerTells = foldsCase ? foldedName(QString::fromLatin1(name)).toLatin1() : name;
         check(!names.contains(asTheServerTells));
+        for (const QString& twice : reader.namesListedTwice())
+            check(foldsCase ? foldedName(twice) != foldedName(QString::fromLatin1(name)) : twice.toLatin1() != name);
         names.insert(asTheServerTells);
         // A name read as a copy of a replaced page names that page: its copy name is this
         // one, as this version or an earlier one gives it.
@@ -114,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(entry.mode == 0 || (entry.mode & ~(kqFtpModeShown | 0777)) == 0);
     }
     _kqFtpListingReader wholeReader(clock, whole, foldsCase);
+    wholeReader.readSent(listing);
     wholeReader.read(listing);
     wholeReader.finish();
     check(whole.count() == appended);

@@ -7,7 +7,8 @@
 // and at the first refusal of a command that may not fail, and is confirmed only when
 // every command was answered so. The folder a line names as a reply to PWD is the one its
 // quotes hold, each quote within it doubled, and nothing else. The line that says a
-// listing is not whole is one whole 226 line of the replies.
+// listing is not whole is one whole 226 line of the replies. The words that give a reply's
+// reason are bounded, one line, and begin with its first line that is not blank.
 
 #include "fuzzInput.h"
 #include "kqFtpReplies.h"
@@ -47,6 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(at >= 0 && at + notWhole->size() <= replies.size() && (at == 0 || replies[at - 1] == '\n'));
         check(notWhole->endsWith('\n') || at + notWhole->size() == replies.size());
         check(notWhole->startsWith("226") && notWhole->size() > 4 && (notWhole->at(3) == ' ' || notWhole->at(3) == '-'));
+    }
+
+    const QByteArray reason = replyReason(replies);
+    check(reason.size() <= replyReasonBytes && !reason.contains('\n'));
+    for (QByteArray line : replies.split('\n')) {
+        while (line.endsWith('\r')) line.chop(1);
+        if (line.trimmed().isEmpty()) continue;
+        check(reason.startsWith(line.first(std::min(line.size(), qsizetype(90)))));
+        break;
     }
 
     _kqFtpReplySequence sequence(steps);

@@ -69,10 +69,11 @@ void dropLocalEntries(_FtpFileEntry* local, int& localCount, Refuses refuses) {
     localCount = left;
 }
 
-// What dropCovered dropped: entries in all, and files among them.
+// What dropCovered dropped: entries in all, and the files among them that lay below one
+// of the paths.
 struct Dropped {
     int entries = 0;
-    int files = 0;
+    int filesBelow = 0;
 };
 
 // Drops every entry that is one of the `paths` or lies below one. Keeps the order.
@@ -81,12 +82,13 @@ Dropped dropCovered(_FtpFileEntry* entries, int& count, const _kqFtpPathSet& pat
     Dropped dropped;
     int left = 0;
     for (int i = 0; i < count; ++i) {
-        if (!paths.covers(subfolderText(entries[i].folder.toQString(), entries[i].name.toQString()))) {
+        const QString folder = entries[i].folder.toQString();
+        if (!paths.covers(subfolderText(folder, entries[i].name.toQString()))) {
             keep(entries, left, i);
             continue;
         }
         ++dropped.entries;
-        dropped.files += entries[i].isDir == 0;
+        dropped.filesBelow += entries[i].isDir == 0 && paths.covers(folder);
     }
     count = left;
     return dropped;
@@ -191,7 +193,7 @@ int keepServerCopies(_FtpFileEntry* remote, int& remoteCount, const _kqFtpPathSe
 int keepOutOfUnlistedFolders(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, int& remoteCount,
                              const _kqFtpPathSet& unlisted) {
     dropCovered(remote, remoteCount, unlisted);
-    return dropCovered(local, localCount, unlisted).files;
+    return dropCovered(local, localCount, unlisted).filesBelow;
 }
 
 bool compareLists(const _kqFtpSettings& settings, const _kqFtpConnected& server,

@@ -89,9 +89,10 @@ int keepHtEntries(_FtpFileEntry* remote, int& remoteCount);
 int keepServerCopies(_FtpFileEntry* remote, int& remoteCount, const _kqFtpPathSet& kept);
 
 // Drops from both lists every entry that is one of the `unlisted` folders (folder texts
-// relative to the target folder, of the folders the server did not list whole; compared
-// as the set does) or lies below one: what the server holds there is unknown, so nothing
-// there is uploaded, created or deleted, the folder itself neither. Keeps the order;
-// gives how many local files it dropped.
+// relative to the target folder, of the folders the server did not list whole, and of the
+// names a listing showed twice; compared as the set does) or lies below one: what the
+// server holds there is unknown, so nothing there is uploaded, created or deleted, the
+// folder itself neither. Keeps the order; gives how many local files it dropped below
+// them (a file that is one of them was counted where its name was refused).
 int keepOutOfUnlistedFolders(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote, int& remoteCount,
                              const _kqFtpPathSet& unlisted);

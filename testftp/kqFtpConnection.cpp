@@ -203,7 +203,7 @@ QString whyNotConnected(const _kqFtpSettings& settings, int result, const _kqFtp
                session.errorText();
     if (result == CURLE_OPERATION_TIMEDOUT && !session.serverSpoke() && scheme == QLatin1StringView("ftp"))
         return session.errorText() + QStringLiteral("; the server sent no greeting: a port that waits for TLS from the "
-                                                    "start expects ftps://");
+                                                    "start expects ftps://, or the server does not answer");
     return folderTried(settings, result, session) + session.errorText();
 }
 

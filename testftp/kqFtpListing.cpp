@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 #include <QUtf8StringView>
@@ -222,8 +223,19 @@ bool _kqFtpListingReader::read(QByteArrayView bytes) {
     return true;
 }
 
+void _kqFtpListingReader::readSent(QByteArrayView bytes) {
+    for (qsizetype end = bytes.indexOf('\n'); end >= 0; end = bytes.indexOf('\n', end + 1)) {
+        const bool withReturn = (end > 0 ? bytes[end - 1] : lastSentByte) == '\r';
+        if (sentLineEnds++ == 0) firstSentWithReturn = withReturn;
+        lastSentWithReturn = withReturn;
+    }
+    if (!bytes.isEmpty()) lastSentByte = bytes.back();
+}
+
 void _kqFtpListingReader::finish() {
-    cut = skipping || !pending.isEmpty();
+    // A "\n" alone at the end of lines that end with "\r\n" was part of the last name.
+    const bool endsInAName = sentLineEnds > 1 && firstSentWithReturn && !lastSentWithReturn && lastSentByte == '\n';
+    cut = skipping || !pending.isEmpty() || endsInAName;
     if (!skipping && !pending.isEmpty()) readLine(pending);
     pending.clear();
     skipping = false;
@@ -246,8 +258,11 @@ bool _kqFtpListingReader::readLine(QByteArrayView bytes) {
         }
         if (arrow >= 0) parsed.name = parsed.name.first(arrow);
     }
-    // Every Unix listing holds "." and "..": they are no entries, and no fault.
-    if (parsed.name == u"." || parsed.name == u"..") return true;
+    // Listings of Unix servers hold "." and "..": they are no entries, and no fault.
+    if (parsed.name == u"." || parsed.name == u"..") {
+        dotEntries = true;
+        return true;
+    }
     QString name = parsed.name.toString();
     if (!utf8) {
         // Another field may be what is no UTF-8 (an owner's name in Latin-1): the name's
@@ -296,12 +311,20 @@ void _kqFtpListingReader::refuseNamesListedTwice() {
     if (listed.size() == end - first) return;
 
     // Marked before any entry moves: the keys point into the entries.
-    std::vector<bool> twice(size_t(end - first));
-    for (int i = first; i < end; ++i) twice[size_t(i - first)] = listed.value(nameOf(i)) > 1;
+    std::vector<bool> listedTwice(size_t(end - first));
+    for (int i = first; i < end; ++i) listedTwice[size_t(i - first)] = listed.value(nameOf(i)) > 1;
+    QSet<QByteArray> refusedOnce;
     int kept = first;
     for (int i = first; i < end; ++i) {
-        if (twice[size_t(i - first)]) {
-            refuse(entries[i].name.toQString().toUtf8(),
+        if (listedTwice[size_t(i - first)]) {
+            // A copy of its bytes: the entries move below.
+            const QByteArray bytes = nameOf(i);
+            const QByteArray key(bytes.constData(), bytes.size());
+            if (refusedOnce.contains(key)) continue;
+            refusedOnce.insert(key);
+            const QString name = entries[i].name.toQString();
+            twiceNames.append(name);
+            refuse(name.toUtf8(),
                    foldsCase ? "listed twice, in one case or another (the server finds names whatever their case)"
                              : "listed twice");
             continue;
@@ -314,6 +337,7 @@ void _kqFtpListingReader::refuseNamesListedTwice() {
 
 int parseFtpListing(const QByteArray& listing, const _kqFtpListingClock& clock, _kqFtpEntryList& list) {
     _kqFtpListingReader reader(clock, list);
+    reader.readSent(listing);
     reader.read(listing);
     reader.finish();
     return list.count() - reader.firstEntry();

@@ -28,7 +28,7 @@ struct _kqFtpRefusedName {
 // Reads one listing as it arrives, block by block, and appends one entry per accepted
 // line, with an empty folder. Lines are separated by "\n" ("\r\n" allowed); lines that
 // are no entry ("total 12", ".", "..", anything unreadable, lines longer than 4096 bytes)
-// are skipped. Names are taken exactly as listed: the name is the rest of the line from
+// are skipped ("." and ".." are noted: see listedDotEntries). Names are taken exactly as listed: the name is the rest of the line from
 // its column, one blank after the date (Unix) or the size, ten after "<DIR>" (DOS), so
 // that a name that begins with blanks keeps them. A Unix line of a link ("lrwxrwxrwx ... job1 -> ../elsewhere") is an
 // entry of kind kqFtpLink named by what comes before " -> " (a name in which " -> "
@@ -39,7 +39,8 @@ struct _kqFtpRefusedName {
 // whose bytes are not UTF-8 ("caf\xe9.htm"), which every command would send as another
 // name (commands go out in UTF-8). So are names listed more than once in the listing (one
 // of them would be acted on for the other), with `foldsCase` (a server that finds names
-// whatever their case) names that differ only in case too.
+// whatever their case) names that differ only in case too: each such name is refused
+// once, and kept in namesListedTwice.
 //
 // Unix times carry no zone: they are read as local standard time. An "hh:mm" entry has
 // no year: it is dated in the current year, or in the year before when that date would
@@ -58,17 +59,29 @@ public:
     // Takes the next bytes of the listing. False when an entry found the list full: the
     // listing cannot be taken whole.
     bool read(QByteArrayView bytes);
+    // Takes the next bytes of the listing as the server sent them, for their line ends
+    // alone (libcurl hands read() a listing with every "\r\n" turned into "\n"); where
+    // nothing converts them, both take the same bytes.
+    void readSent(QByteArrayView bytes);
     // Takes the last line and refuses names listed more than once. Called once, when
     // the listing has arrived whole.
     void finish();
-    // Whether the last line had no line end: servers end every line of a listing, so the
-    // listing was cut there, whatever the server said of it.
+    // Whether the last line was cut: it had no line end (servers end every line of a
+    // listing), or the listing's lines end with "\r\n" (as readSent saw them) and the
+    // listing with a "\n" alone, which stood in the last name where the listing was cut,
+    // whatever the server said of it.
     bool lastLineCut() const { return cut; }
+    // Whether the listing held "." or "..": a server that lists them in every folder it
+    // can read lists them in every whole listing.
+    bool listedDotEntries() const { return dotEntries; }
 
     // The entries of this listing are those from firstEntry() to the end of the list.
     int firstEntry() const { return first; }
     int refusedCount() const { return refused; }
     const QList<_kqFtpRefusedName>& refusedNames() const { return refusedKept; }
+    // Every name the listing showed more than once, each once (with `foldsCase`, in the
+    // case of its first line): no entry stands for it.
+    const QList<QString>& namesListedTwice() const { return twiceNames; }
 
 private:
     bool readLine(QByteArrayView line);
@@ -82,6 +95,12 @@ private:
     QByteArray pending;     // the line read so far
     bool skipping = false;  // the line in progress is too long: skipped to its end
     bool cut = false;       // see lastLineCut
+    int sentLineEnds = 0;             // the "\n" readSent saw
+    bool firstSentWithReturn = false; // a "\r" stood before the first of them
+    bool lastSentWithReturn = false;  // before the last
+    char lastSentByte = 0;
+    bool dotEntries = false;  // see listedDotEntries
+    QList<QString> twiceNames;  // see namesListedTwice
     int refused = 0;
     QList<_kqFtpRefusedName> refusedKept;
 };

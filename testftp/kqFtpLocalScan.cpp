@@ -159,10 +159,10 @@ std::vector<QString> scanTree(const _kqFtpSettings& settings, _kqFtpStepContext&
                         QStringLiteral("its name is reserved for the copies of a replaced page"));
             continue;
         }
-        // Skipped, not gone: its server copy stays.
+        // Skipped, not gone: a server copy stays (step 4 counts those it keeps).
         if (!isDir && info.st_size > kqFtpMaxFileSize) {
             refuseEntry(QStringLiteral("Local file not uploaded"),
-                        QStringLiteral("it holds %1 bytes, more than the upload limit of %2: its server copy stays")
+                        QStringLiteral("it holds %1 bytes, more than the upload limit of %2")
                             .arg(info.st_size)
                             .arg(kqFtpMaxFileSize));
             continue;

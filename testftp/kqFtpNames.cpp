@@ -113,3 +113,7 @@ QString shownName(QByteArrayView bytes) {
     if (bytes.size() > shownNameLength) shown += QLatin1StringView("...");
     return shown;
 }
+
+QString shownBytes(QByteArrayView bytes) {
+    return QUtf8StringView(bytes).isValidUtf8() ? kqShownText(QString::fromUtf8(bytes)) : kqShownBytes(bytes);
+}

@@ -85,3 +85,5 @@ QString shownName(QStringView name);
 // A local name's bytes as a log line shows them: kqShownBytes ("caf\xe9.htm"), cut after
 // 120 characters (of a valid UTF-8 name) or bytes with "...".
 QString shownName(QByteArrayView bytes);
+// Bytes as a log line shows them, whole: as UTF-8 where they are, else as kqShownBytes.
+QString shownBytes(QByteArrayView bytes);

@@ -45,11 +45,13 @@ public:
 
     enum class Listing { whole, tryAgain, failed };
     // Lists one folder into the remote list, mending what interrupted replacements left
-    // in it. A listing that does not come whole adds nothing: refused for the moment,
+    // in it. A listing that does not come whole adds nothing (on a server whose listings
+    // held "." or "..", one without them is not whole either): refused for the moment,
     // answered late or cut, it is to be tried again (`again`: it is that try); otherwise the
     // folder is unlisted, said with the command and the server's words, and counted.
     Listing listFolder(const QString& folder, bool again);
-    // A folder the run does not list: nothing in it is compared (step 4).
+    // A folder the run does not list, or a name listed twice: nothing there or below it
+    // is compared (step 4).
     void leaveUnlisted(const QString& folder) { unlisted.push_back(folder); }
     // How many dot folders the listings did not show were found by their names.
     int hiddenFoldersFound() const { return hiddenFound; }
@@ -86,6 +88,7 @@ private:
     _kqFtpCautions& cautions;
     std::vector<QString>& unlisted;
     int hiddenFound = 0;
+    bool dotEntriesListed = false;  // a listing of the run held "." or ".."
 };
 
 RemoteScan::Listing RemoteScan::listFolder(const QString& folder, bool again) {
@@ -98,8 +101,18 @@ RemoteScan::Listing RemoteScan::listFolder(const QString& folder, bool again) {
 
     _kqFtpListingReader reader(clock, remote, server.rules.foldsCase);
     _kqFtpSession::ListingFailure failure;
-    const int result = session.listFolder(*path, reader, failure);
+    int result = session.listFolder(*path, reader, failure);
     const int first = reader.firstEntry();
+    if (result == CURLE_OK && reader.listedDotEntries()) dotEntriesListed = true;
+    if (result == CURLE_OK && dotEntriesListed && !reader.listedDotEntries()) {
+        // proftpd answers the listing of a folder it may not read with 226 and no line.
+        result = CURLE_PARTIAL_FILE;
+        failure = {QStringLiteral("LIST -a"),
+                   QStringLiteral("the listing holds no \".\" or \"..\", which the server lists in every folder "
+                                  "it can read (the server says %1)")
+                       .arg(session.lastReplyWords()),
+                   false};
+    }
     if (result != CURLE_OK) {
         // A listing taken in part adds nothing: the folder is not compared as if empty.
         remote.truncate(first);
@@ -130,6 +143,8 @@ RemoteScan::Listing RemoteScan::listFolder(const QString& folder, bool again) {
         context.log(kqLogWarning, kqlfNone, QStringLiteral("%1 more remote names refused in %2!").arg(unshown).arg(*path));
         context.countFailures(unshown);
     }
+    // One of them would be acted on for the other: nothing of that name is compared.
+    for (const QString& name : reader.namesListedTwice()) leaveUnlisted(subfolderText(folder, name));
 
     // The probe is never listed; the copies of replaced pages are mended (a folder with a
     // reserved name is left alone). A name like a copy's that the local side holds, or in

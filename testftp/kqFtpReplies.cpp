@@ -62,6 +62,40 @@ std::optional<QByteArrayView> lineSayingAListingIsNotWhole(QByteArrayView reply)
     return std::nullopt;
 }
 
+QByteArray replyReason(QByteArrayView lines) {
+    static constexpr QByteArrayView separator = " / ";
+    std::vector<QByteArrayView> kept;
+    qsizetype bytes = 0;
+    while (!lines.isEmpty()) {
+        const qsizetype end = lines.indexOf('\n');
+        QByteArrayView line = end < 0 ? lines : lines.first(end);
+        lines = end < 0 ? QByteArrayView() : lines.sliced(end + 1);
+        while (line.endsWith('\r')) line.chop(1);
+        if (line.trimmed().isEmpty()) continue;
+        // Only the first and the last are needed once it is long.
+        if (kept.size() == size_t(replyReasonLines) + 1) kept.pop_back();
+        bytes += (kept.empty() ? 0 : separator.size()) + line.size();
+        kept.push_back(line);
+    }
+    if (kept.size() == 1) return kept.front().first(std::min(kept.front().size(), replyReasonBytes)).toByteArray();
+    const bool whole = kept.size() <= size_t(replyReasonLines) && bytes <= replyReasonBytes;
+    if (!whole) {
+        const qsizetype half = (replyReasonBytes - 2 * separator.size() - 3) / 2;
+        QByteArray reason = kept.front().first(std::min(kept.front().size(), half)).toByteArray();
+        reason += separator;
+        reason += "...";
+        reason += separator;
+        reason += kept.back().first(std::min(kept.back().size(), half));
+        return reason;
+    }
+    QByteArray reason;
+    for (const QByteArrayView line : kept) {
+        if (!reason.isEmpty()) reason += separator;
+        reason += line;
+    }
+    return reason;
+}
+
 _kqFtpReplySequence::_kqFtpReplySequence(std::vector<Step> steps) : steps(std::move(steps)) {}
 
 bool _kqFtpReplySequence::take(int code, QByteArrayView line) {

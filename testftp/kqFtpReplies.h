@@ -40,6 +40,16 @@ std::optional<QByteArray> reportedFolder(QByteArrayView line);
 // no such thing. Only the words servers were seen to send are known.
 std::optional<QByteArrayView> lineSayingAListingIsNotWhole(QByteArrayView reply);
 
+// The lines of a reply (its lines as they came) that give its reason, as a log line
+// quotes them: every line where the reply is short (replyReasonLines lines and
+// replyReasonBytes in all at most: pure-ftpd's "451-Error during write to file / 451-Transfer
+// aborted / 451 0.019 seconds..."), else its first line, which names the reason, and its
+// last, each cut to half of that, with " / ... / " between them (a single line is cut to
+// replyReasonBytes); without line ends and blank lines, joined by " / ".
+QByteArray replyReason(QByteArrayView lines);
+inline constexpr qsizetype replyReasonLines = 4;
+inline constexpr qsizetype replyReasonBytes = 200;
+
 // The replies to one sequence of commands, in the order they come.
 class _kqFtpReplySequence {
 public:

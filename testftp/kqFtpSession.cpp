@@ -86,12 +86,13 @@ QByteArrayView finalLine(QByteArrayView lines) {
     return lines.sliced(lines.lastIndexOf('\n') + 1);
 }
 
-// The server's own words in a line of its reply, as a log line shows them: its code and
-// text, without the full stop the log line puts after them itself.
-QString serverWords(QByteArrayView line) {
-    line = line.trimmed();
-    while (line.endsWith('.')) line.chop(1);
-    return shownName(line);
+// The server's own words in the lines of its reply that give its reason (replyReason), as
+// a log line shows them: code and text, without the full stop the log line puts after them.
+QString serverWords(QByteArrayView lines) {
+    const QByteArray reason = replyReason(lines);
+    QByteArrayView words = QByteArrayView(reason).trimmed();
+    while (words.endsWith('.')) words.chop(1);
+    return shownBytes(words);
 }
 
 // The folder of a server path, ending with "/".
@@ -283,7 +284,8 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_READDATA, &source);
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, transfer.timeLimit);
-    curl_easy_setopt(easy, CURLOPT_VERBOSE, trace ? 1L : 0L);
+    // A listing's bytes as the server sent them come through the debug callback alone.
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, trace || transfer.reader ? 1L : 0L);
     reader = transfer.reader;
     stoppable = transfer.stoppable;
     received = 0;
@@ -473,7 +475,7 @@ void _kqFtpSession::takeAsAnswer(bool answered) {
         if (result != CURLE_OK) last.endWithoutReply();
         return;
     }
-    last.take(reply->code, finalLine(reply->lines));
+    last.take(reply->code, replyReason(reply->lines));
     if (last.stoppedAt() >= 0 && last.answer(last.stoppedAt()).code > 0) stopped = Stop::answered;
 }
 
@@ -601,7 +603,7 @@ std::optional<QString> _kqFtpSession::folderReportedAt(const QString& folder) {
         return std::nullopt;
     }
     const Reply& reply = replies[(replyCount - 1) % replies.size()];
-    last.take(reply.code, finalLine(reply.lines));
+    last.take(reply.code, replyReason(reply.lines));
     const std::optional<QByteArray> reported = reportedFolder(finalLine(reply.lines));
     if (!reported || !QUtf8StringView(*reported).isValidUtf8()) return std::nullopt;
     return QString::fromUtf8(*reported);
@@ -707,7 +709,7 @@ void _kqFtpSession::sendCommands(const std::vector<_kqFtpCommand>& list, int fro
     if (result == CURLE_OK && replyCount >= uint64_t(count) && size_t(count) <= replies.size())
         for (int back = count - 1; back >= 0; --back) {
             const Reply& reply = replies[(replyCount - 1 - uint64_t(back)) % replies.size()];
-            if (!last.take(reply.code, finalLine(reply.lines))) break;
+            if (!last.take(reply.code, replyReason(reply.lines))) break;
         }
     if (last.answeredCount() < to) last.endWithoutReply();
 }
@@ -773,7 +775,7 @@ QString _kqFtpSession::errorText() const {
     if (result == CURLE_PEER_FAILED_VERIFICATION) return kqFtpCertificateFailure(tlsWatch, text);
     const Reply* refusal = lastRefusal();
     if (!refusal) return text;
-    const QString words = QStringLiteral("the server says ") + serverWords(finalLine(refusal->lines));
+    const QString words = QStringLiteral("the server says ") + serverWords(refusal->lines);
     return text.isEmpty() ? words : text + QStringLiteral("; ") + words;
 }
 
@@ -792,7 +794,7 @@ QString _kqFtpSession::lastReplyWords() const {
     const Reply* reply = lastReply();
     if (!reply || reply->lines.isEmpty()) return QStringLiteral("no answer");
     const std::optional<QByteArrayView> notWhole = lineSayingAListingIsNotWhole(reply->lines);
-    return serverWords(notWhole ? *notWhole : finalLine(reply->lines));
+    return serverWords(notWhole ? *notWhole : QByteArrayView(reply->lines));
 }
 
 const _kqFtpSession::Reply* _kqFtpSession::lastReply() const {
@@ -864,7 +866,7 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
     if (transferEnded) {
         // The replies to the commands that follow a store, as they come: where one stops
         // their sequence, libcurl is stopped before it sends the next.
-        return !judging || last.take(*code, finalLine(kept.lines)) || last.stoppedAt() < 0 ||
+        return !judging || last.take(*code, replyReason(kept.lines)) || last.stoppedAt() < 0 ||
                last.answeredCount() >= last.size();
     }
     // A preliminary reply (150) opens a data transfer; the next reply ends it.
@@ -943,6 +945,8 @@ size_t _kqFtpSession::readCallback(char* data, size_t size, size_t count, void* 
 
 int _kqFtpSession::debugCallback(CURL*, int type, char* data, size_t size, void* pointer) {
     auto* session = static_cast<_kqFtpSession*>(pointer);
+    if (type == CURLINFO_DATA_IN && session->reader) session->reader->readSent(QByteArrayView(data, qsizetype(size)));
+    if (!session->trace) return 0;
     switch (type) {
     case CURLINFO_TEXT: session->logBytes({}, data, size); break;
     case CURLINFO_HEADER_IN: session->logBytes(QLatin1StringView("IN: "), data, size); break;

@@ -101,12 +101,13 @@ struct _kqFtpCautions {
 // would take that name gets no copies. A folder with a reserved name is reported and left
 // alone. A local dot folder that its folder's listing does not show (a server that hides
 // dot files) is listed as a folder where the server, changed into it, names that very
-// folder. A folder whose listing does not come whole (refused, late, unclear or cut)
-// adds nothing, nor is anything below it listed: refused for the moment, answered late or
+// folder. A folder whose listing does not come whole (refused, late, unclear or cut; one
+// without "." and "..", where a listing of the run held them) adds nothing, nor is anything below it listed: refused for the moment, answered late or
 // cut, it is listed once more after the other folders, on a new connection; otherwise, and
 // when that fails too, it is said with the command and the server's words, counted, and
 // goes to `unlistedFolders` (folder texts; so do the folders beyond the bounds of depth
-// and length), where nothing is compared. False when the transfers stopped.
+// and length, and the names a listing showed twice, refused once), where nothing is
+// compared. False when the transfers stopped.
 bool scanServerFolder(const _kqFtpConnected& server, const _kqFtpListingClock& clock, const _kqFtpEntryList& local,
                       const std::vector<QString>& keptLocalPaths, bool mends, _kqFtpSession& session,
                       _kqFtpStepContext& context, _kqFtpEntryList& remote, _kqFtpLeftovers& leftovers,

@@ -35,7 +35,9 @@ file matching REGEX, each name counted alone (0: every one), without carrying th
 ("450 File busy, try again.": a file busy for a moment; repeatable; a CWD or a LIST names
 the folder it changes to or lists; an empty REPLY answers nothing: the client waits out its
 time-out), --cut-listing REGEX COUNT sends the first COUNT listings of each folder matching
-REGEX cut in the middle of a line and says "226" (0: every one),
+REGEX cut in the middle of a line and says "226" (0: every one), with --cut-after-lf cut inside
+its last name after a "\n" its lines do not end with (a name that holds one),
+--list-twice REGEX lists every entry whose name matches REGEX twice (the same line),
 --drop-after-rnto N closes the connection without an answer after the Nth RNTO and every
 Nth after it, carried out or refused, and --mlst-mode-form FORM writes MLST's unix.mode
 fact as the example FORM is written ("644", "0644", "00644", "100644", "-rw-r--r--"; no
@@ -138,6 +140,8 @@ parser.add_argument("--refuse-folder-paths", default="")
 parser.add_argument("--fail-stores-with")
 parser.add_argument("--answer", nargs=4, action="append", default=[], metavar=("VERB", "REGEX", "REPLY", "COUNT"))
 parser.add_argument("--cut-listing", nargs=2, metavar=("REGEX", "COUNT"))
+parser.add_argument("--cut-after-lf", action="store_true")
+parser.add_argument("--list-twice")
 parser.add_argument("--drop-after-rnto", type=int, default=0)
 parser.add_argument("--mlst-mode-form", choices=["644", "0644", "00644", "100644", "-rw-r--r--"])
 parser.add_argument("--tls")
@@ -519,14 +523,23 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
 
     def ftp_LIST(self, path):
         folder = os.path.basename(self.fs.fs2ftp(path).rstrip("/"))
-        if not options.cut_listing or not re.search(options.cut_listing[0], folder) or \
-                not counted(("cut", folder), options.cut_listing[1]):
+        cuts = options.cut_listing and re.search(options.cut_listing[0], folder) and \
+            counted(("cut", folder), options.cut_listing[1])
+        if not cuts and not options.list_twice:
             return super().ftp_LIST(path)
-        listing = b"".join(self.fs.format_list(path, self.fs.listdir(path)))
-        cut = len(listing) // 2
-        while cut > 0 and listing[cut - 1:cut] in (b"\r", b"\n"):
-            cut -= 1
-        self.push_dtp_data(listing[:cut], isproducer=False, cmd="LIST")
+        names = self.fs.listdir(path)
+        if options.list_twice:
+            names = [twice for name in names for twice in [name] * (2 if re.search(options.list_twice, name) else 1)]
+        listing = b"".join(self.fs.format_list(path, names))
+        if cuts and options.cut_after_lf:
+            # The last name as if it went on after a "\n": "...p001.htm\r\n" becomes "...p00\n".
+            listing = listing[:-4] + b"\n"
+        elif cuts:
+            cut = len(listing) // 2
+            while cut > 0 and listing[cut - 1:cut] in (b"\r", b"\n"):
+                cut -= 1
+            listing = listing[:cut]
+        self.push_dtp_data(listing, isproducer=False, cmd="LIST")
         return path
 
     def hides(self, path):

@@ -928,6 +928,32 @@ TEST(FtpServerRules, ReadsTheFolderAReplyNamesAndWhatWindowsNamesCannotHold) {
     EXPECT_EQ(forbiddenCharacter(foldsOnly, u"a:b.htm"), std::nullopt);
 }
 
+// A reply of several lines is quoted by the lines that give its reason: all of them where
+// it is short, else its first and its last.
+TEST(FtpReplies, QuoteTheLinesThatGiveTheirReason) {
+    const QByteArray longLine(300, 'w');
+    const struct {
+        QByteArray lines;
+        QByteArray reason;
+    } replies[] = {
+        {"550 Permission denied.\r\n", "550 Permission denied."},
+        {"451-Error during write to file\r\n451-Transfer aborted\r\n451 0.019 seconds (measured here), 1.23 Mbytes "
+         "per second\r\n",
+         "451-Error during write to file / 451-Transfer aborted / 451 0.019 seconds (measured here), 1.23 Mbytes per "
+         "second"},
+        {"552-Quota exceeded\n \r\n552 End\n", "552-Quota exceeded / 552 End"},
+        {"550-one\r\n two\r\n three\r\n four\r\n550 five\r\n", "550-one / ... / 550 five"},
+        {"550-" + longLine + "\r\n550 End\r\n", "550-" + longLine.first(91) + " / ... / 550 End"},
+        {"550 " + longLine + "\r\n", "550 " + longLine.first(196)},
+        {"", ""},
+    };
+    for (const auto& r : replies) {
+        const QByteArray reason = replyReason(r.lines);
+        EXPECT_EQ(reason, r.reason) << r.lines.constData();
+        EXPECT_LE(reason.size(), replyReasonBytes);
+    }
+}
+
 TEST(FtpLocalFilter, TakesWhatTheSwitchesSelect) {
     _kqFtpSettings all;
     all.fUploadGlobalTables = all.fUploadProjectTables = all.fUploadUserTables = all.fUploadJobSites = true;

@@ -152,9 +152,12 @@ TEST_F(FtpDebianServers, AFolderVsftpdCannotOpenEndsTheRunWithItsWords) {
 
 // A folder the login may enter and write but not read (0311), and one of more entries than
 // pure-ftpd lists (-L 10:5): vsftpd and pure-ftpd confirm such a listing (226) in words that
-// say it is not whole. The run never compares the folder as empty: on these servers, which
-// give new files 0600, its pages keep their bytes and modes, the run names the folder with
-// the server's words and counts its local files, and the other folders are mirrored.
+// say it is not whole; proftpd lists the unreadable folder as an empty one, without the "."
+// and ".." it lists in every folder it reads. The run never compares the folder as empty: on
+// these servers, which give new files 0600, its pages keep their bytes and modes, the run
+// names the folder with the server's words and counts its local files, and the other
+// folders are mirrored. Once the folder's mode is mended, the next run mirrors it, each
+// page in its mode, and the run after has nothing to copy.
 TEST_F(FtpDebianServers, AListingTheServerSaysIsNotWholeLeavesItsFolderAlone) {
     const struct {
         const char* server;
@@ -166,8 +169,11 @@ TEST_F(FtpDebianServers, AListingTheServerSaysIsNotWholeLeavesItsFolderAlone) {
         {"pure-ftpd", {QStringLiteral("-U"), QStringLiteral("177:077")}, 0311, "226-Sorry, we were unable to read [.]: "},
         {"pure-ftpd", {QStringLiteral("-U"), QStringLiteral("177:077"), QStringLiteral("-L"), QStringLiteral("10:5")},
          0755, "226 Output truncated to 10 matches: "},
+        {"proftpd", {QStringLiteral("Umask 077")}, 0311,
+         "the listing holds no \".\" or \"..\", which the server lists in every folder it can read (the server says "
+         "226 Transfer complete): "},
     };
-    const int modes[] = {0644, 0640, 0755};
+    const int modes[] = {0604, 0640, 0755};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.said);
         ASSERT_TRUE(clearFolders());
@@ -179,6 +185,8 @@ TEST_F(FtpDebianServers, AListingTheServerSaysIsNotWholeLeavesItsFolderAlone) {
             pageModes.insert(page, modes[i % 3]);
             ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + page).constData(), mode_t(modes[i % 3])), 0);
         }
+        writeTreeFile(site, QStringLiteral("job1/sub/index.htm"), "old");
+        writeTreeFile(local, QStringLiteral("job1/sub/index.htm"), "the new page");
         writeTreeFile(site, QStringLiteral("job2/index.htm"), "old");
         writeTreeFile(local, QStringLiteral("job2/index.htm"), "the new page");
         QMap<QString, QByteArray> expected = readTree(site);
@@ -192,13 +200,29 @@ TEST_F(FtpDebianServers, AListingTheServerSaysIsNotWholeLeavesItsFolderAlone) {
         EXPECT_EQ(readTreeWithoutProbe(site), expected) << run.allText().toStdString();
         for (auto mode = pageModes.begin(); mode != pageModes.end(); ++mode)
             EXPECT_EQ(modeOf(mode.key()), mode.value()) << mode.key().toStdString();
-        EXPECT_EQ(run.mirror.failedCount(), 1 + 12) << run.allText().toStdString();
+        EXPECT_EQ(run.mirror.failedCount(), 1 + 13) << run.allText().toStdString();
         EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to search ftp directory; /site/job1/; LIST -a; ") +
                                         QLatin1StringView(c.said) +
                                         QStringLiteral("nothing in it is stored, replaced or deleted until a run lists "
                                                        "it whole! Error #18")),
                   1)
             << run.allText().toStdString();
+        if (c.folderMode == 0755) continue;  // pure-ftpd's limit of entries stays
+
+        for (const char* planned : {"0 files to delete (0 kB ); 13 files to copy (0 kB )",
+                                    "0 files to delete (0 kB ); 0 files to copy (0 kB )"}) {
+            SCOPED_TRACE(planned);
+            MirrorRun mended;
+            runAgainst(mended, QLatin1StringView(c.server), c.settings);
+            if (IsSkipped() || HasFatalFailure()) return;
+            EXPECT_EQ(mended.mirror.failedCount(), 0) << mended.allText().toStdString();
+            EXPECT_TRUE(mended.logged(QLatin1StringView(planned))) << mended.allText().toStdString();
+            for (const char* folder : {"/job1", "/job2"})
+                EXPECT_EQ(readTree(site + QLatin1StringView(folder)), readTree(local + QLatin1StringView(folder)))
+                    << mended.allText().toStdString();
+            for (auto mode = pageModes.begin(); mode != pageModes.end(); ++mode)
+                EXPECT_EQ(modeOf(mode.key()), mode.value()) << mode.key().toStdString();
+        }
     }
 }
 
@@ -417,7 +441,7 @@ TEST_F(FtpDebianServers, PureFtpdTellsTimesToTheSecond) {
 
 // At its quota pure-ftpd ends the data connection of the store in the middle and says why
 // on the control connection, which libcurl then drops unread: the message still gives its
-// words.
+// words, every line of them.
 TEST_F(FtpDebianServers, PureFtpdSaysWhyANewPageDoesNotFitItsQuota) {
     QByteArray page(3 << 20, 'p');
     for (qsizetype i = 0; i < page.size(); i += 7) page[i] = char('a' + i % 26);
@@ -428,8 +452,10 @@ TEST_F(FtpDebianServers, PureFtpdSaysWhyANewPageDoesNotFitItsQuota) {
     EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
     const QString prefix = QStringLiteral("Unable to upload file to ftp; /site/job1/big.htm; ");
     EXPECT_EQ(run.linesStartingWith(prefix), 1) << run.allText().toStdString();
-    EXPECT_TRUE(run.lineStarting(prefix).contains(QStringLiteral("; the server says 552 Quota exceeded")))
-        << run.allText().toStdString();
+    const QRegularExpression said(QStringLiteral("; the server says 552-Transfer aborted \\(quota\\) / 552-.* / 552 "
+                                                 "Quota exceeded: \\[/site/job1/kqtestFtp-new\\.big\\.htm\\] won't be saved! "
+                                                 "Error #55$"));
+    EXPECT_TRUE(said.match(run.lineStarting(prefix)).hasMatch()) << run.allText().toStdString();
     EXPECT_FALSE(readTreeWithoutProbe(site).contains(QStringLiteral("job1/big.htm")));
 }
 

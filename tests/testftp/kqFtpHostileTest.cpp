@@ -271,12 +271,12 @@ TEST_F(FtpHostile, ActsOnlyOnNamesTheEntryHoldsWhole) {
     run.run(settings(), false);
     EXPECT_EQ(serverTree(), before) << run.allText().toStdString();
     EXPECT_EQ(linesWith(run, 2, QStringLiteral("Remote name refused; /site/%1; longer than 100 characters!").arg(stale)), 1);
-    EXPECT_EQ(linesWith(run, 2, QStringLiteral("Remote name refused; /site/index.htm; listed twice!")), 2);
+    EXPECT_EQ(linesWith(run, 2, QStringLiteral("Remote name refused; /site/index.htm; listed twice!")), 1);
     EXPECT_TRUE(pathsOf("DELE").isEmpty());
-    // Its server copy unknown, the page is uploaded again; the 100-character one is not.
-    EXPECT_EQ(pathsOf("STOR"), (QStringList{"/site/ftptimer", "/site/kqtestFtp-new.index.htm"}));
-    EXPECT_EQ(pathsOf("RNTO"), (QStringList{"/site/index.htm"}));
-    EXPECT_EQ(run.mirror.failedCount(), 3);
+    // Which copy the server holds is unknown: the page is left alone, as the 100-character one is.
+    EXPECT_EQ(pathsOf("STOR"), (QStringList{"/site/ftptimer"}));
+    EXPECT_TRUE(pathsOf("RNTO").isEmpty());
+    EXPECT_EQ(run.mirror.failedCount(), 2);
 }
 
 // A server without chroot puts the login in the account's home: every command of the

@@ -250,25 +250,34 @@ TEST_F(FtpListing, RefusesNamesItCannotActOn) {
         EXPECT_EQ(reader.refusedNames()[0].name, c.name);  // as listed, for the log to show
     }
 
-    // A name listed twice: neither copy is an entry. "." and ".." are no fault.
-    _kqFtpEntryList list;
-    _kqFtpListingReader reader(january(), list);
-    reader.read("drwxr-xr-x 2 o g 4096 Mar 5 2019 .\n"
-                "drwxr-xr-x 2 o g 4096 Mar 5 2019 ..\n" +
-                prefix + "a.htm\n" + prefix + "twice\n" + prefix + QByteArray(100, 'n') + "\n" +
-                "drwxr-xr-x 2 o g 4096 Mar 5 2019 twice\n");
-    reader.finish();
-    ASSERT_EQ(list.count(), 2);
-    EXPECT_STREQ(list[0].name.c_str(), "a.htm");
-    EXPECT_EQ(list[1].name.length, 100);  // 100 characters fit whole
-    EXPECT_EQ(reader.refusedCount(), 2);
-    for (const _kqFtpRefusedName& refused : reader.refusedNames()) {
-        EXPECT_EQ(refused.name, "twice");
-        EXPECT_STREQ(refused.reason, "listed twice");
+    // A name listed twice (the same line twice, with two sizes, as a file and a folder, or
+    // once more with a "\r" that a listing whose lines end with "\n" alone puts beside it):
+    // neither line is an entry, and the name is refused once. "." and ".." are no fault.
+    const QByteArray dots = "drwxr-xr-x 2 o g 4096 Mar 5 2019 .\ndrwxr-xr-x 2 o g 4096 Mar 5 2019 ..\n";
+    const QByteArray twiceCases[] = {
+        prefix + "twice\n" + prefix + "twice\n",
+        prefix + "twice\n" + "-rw-r--r-- 1 o g 4 Mar 5 2019 twice\n",
+        prefix + "twice\n" + "drwxr-xr-x 2 o g 4096 Mar 5 2019 twice\n",
+        prefix + "twice\n" + prefix + "twice\r\n",
+    };
+    for (const QByteArray& twice : twiceCases) {
+        _kqFtpEntryList list;
+        _kqFtpListingReader reader(january(), list);
+        reader.read(dots + prefix + "a.htm\n" + twice + prefix + QByteArray(100, 'n') + "\n");
+        reader.finish();
+        ASSERT_EQ(list.count(), 2) << twice.constData();
+        EXPECT_STREQ(list[0].name.c_str(), "a.htm");
+        EXPECT_EQ(list[1].name.length, 100);  // 100 characters fit whole
+        EXPECT_EQ(reader.refusedCount(), 1) << twice.constData();
+        ASSERT_EQ(reader.refusedNames().size(), 1);
+        EXPECT_EQ(reader.refusedNames()[0].name, "twice");
+        EXPECT_STREQ(reader.refusedNames()[0].reason, "listed twice");
+        EXPECT_EQ(reader.namesListedTwice(), QList<QString>{QStringLiteral("twice")});
+        EXPECT_TRUE(reader.listedDotEntries());
     }
 
-    // A server that finds names whatever their case cannot tell these apart either: both
-    // are refused. Without that rule they are two names.
+    // A server that finds names whatever their case cannot tell these apart either: each
+    // pair is refused once. Without that rule they are two names.
     for (const bool foldsCase : {false, true}) {
         _kqFtpEntryList folded;
         _kqFtpListingReader foldingReader(january(), folded, foldsCase);
@@ -276,7 +285,10 @@ TEST_F(FtpListing, RefusesNamesItCannotActOn) {
                            "\xC3\x89T\xC3\x89.htm\n" + prefix + "other.htm\n");
         foldingReader.finish();
         EXPECT_EQ(folded.count(), foldsCase ? 1 : 5);
-        EXPECT_EQ(foldingReader.refusedCount(), foldsCase ? 4 : 0);
+        EXPECT_EQ(foldingReader.refusedCount(), foldsCase ? 2 : 0);
+        const QList<QString> twice{QStringLiteral("Index.htm"), QStringLiteral("\u00E9t\u00E9.htm")};
+        EXPECT_EQ(foldingReader.namesListedTwice(), foldsCase ? twice : QList<QString>());
+        EXPECT_FALSE(foldingReader.listedDotEntries());
     }
 }
 
@@ -311,7 +323,10 @@ TEST_F(FtpListing, ReadsAListingInAnyBlocks) {
 }
 
 // Servers end every line of a listing: one whose last line has no end was cut there,
-// whatever the server said of it.
+// whatever the server said of it. So was one whose lines end with "\r\n" but its last,
+// with a "\n" alone: that stood in the last name, where the listing was cut; libcurl
+// hands the reader such a listing with every "\r\n" turned into "\n", the line ends the
+// server sent come apart (readSent).
 TEST_F(FtpListing, TellsALastLineThatWasCut) {
     const QByteArray line = "-rw-r--r-- 1 o g 1 Mar 5 2019 page.htm";
     const QByteArray tooLong = "-rw-r--r-- 1 o g 1 Mar 5 2019 " + QByteArray(5000, 'x');
@@ -325,13 +340,20 @@ TEST_F(FtpListing, TellsALastLineThatWasCut) {
         {line + "\r\n" + line.first(20), true},
         {tooLong + "\r\n", false},
         {line + "\r\n" + tooLong, true},
+        {line + "\r\n" + line + "\r\n" + line.first(35) + "\n", true},
+        {line + "\n", false},
+        {line + "\n" + line + "\r\n", false},
+        {line + "\r\n" + tooLong + "\r\n" + line + "\r\n", false},
     };
     for (const auto& c : cases) {
-        _kqFtpEntryList list;
-        _kqFtpListingReader reader(january(), list);
-        ASSERT_TRUE(reader.read(c.listing));
-        reader.finish();
-        EXPECT_EQ(reader.lastLineCut(), c.cut) << c.listing.right(40).toStdString();
+        for (const bool converted : {false, true}) {
+            _kqFtpEntryList list;
+            _kqFtpListingReader reader(january(), list);
+            reader.readSent(c.listing);
+            ASSERT_TRUE(reader.read(converted ? QByteArray(c.listing).replace("\r\n", "\n") : c.listing));
+            reader.finish();
+            EXPECT_EQ(reader.lastLineCut(), c.cut) << c.listing.right(40).toStdString() << ' ' << converted;
+        }
     }
 }
 

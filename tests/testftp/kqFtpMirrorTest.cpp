@@ -154,7 +154,7 @@ TEST_F(FtpMirror, EmulatesThenMirrorsThenFindsNothingToDo) {
     EXPECT_TRUE(run.logged(QStringLiteral("   20 local files found"))) << run.allText().toStdString();
     EXPECT_TRUE(run.logged(QStringLiteral("   11 ftp files found"))) << run.allText().toStdString();
     const QString overLimit = QStringLiteral("Local file not uploaded; %1/over.bin; it holds 10485761 bytes, more than "
-                                             "the upload limit of 10485760: its server copy stays!")
+                                             "the upload limit of 10485760!")
                                   .arg(local);
     const auto saidOnce = [&] {
         return std::count_if(run.lines.begin(), run.lines.end(), [&](const LogLine& line) {

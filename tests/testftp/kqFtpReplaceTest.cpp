@@ -634,6 +634,11 @@ TEST_F(FtpReplace, AFolderNotListedWholeIsNeverComparedAsEmpty) {
          failure + QStringLiteral("LIST -a; the listing ends in the middle of a line (the server says 226 Transfer "
                                   "complete): "),
          secondTry + QStringLiteral("18"), 2},
+        {"the listing cut in its last name after a bare LF twice",
+         {QStringLiteral("--cut-listing"), QStringLiteral("^job1$"), QStringLiteral("2"), QStringLiteral("--cut-after-lf")},
+         failure + QStringLiteral("LIST -a; the listing ends in the middle of a line (the server says 226 Transfer "
+                                  "complete): "),
+         secondTry + QStringLiteral("18"), 2},
         {"LIST answered late twice", answer("LIST", "", 2), failure + QStringLiteral("LIST -a; "),
          secondTry + QStringLiteral("28"), -1},
         {"CWD refused for the moment once", answer("CWD", "450 Folder busy.", 1), {}, {}, 2},
@@ -732,6 +737,46 @@ TEST_F(FtpReplace, AFolderNotListedWholeIsNeverComparedAsEmpty) {
         EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
         expectMended();
     }
+}
+
+// A name the listing shows twice (a page, a folder) is named once and counted, and nothing
+// of it is touched in the run: no store, rename, mode change or deletion there, nothing
+// below the folder; the other pages of its folder are replaced in their modes. On a server
+// that gives new files 0600, every page keeps its bytes and its mode.
+TEST_F(FtpReplace, ANameListedTwiceIsLeftAlone) {
+    clear();
+    const struct {
+        const char* page;
+        int mode;
+    } pages[] = {{"job2/p001.htm", 0640}, {"job2/p002.htm", 0604}, {"job2/sub/p003.htm", 0644}};
+    for (const auto& page : pages) {
+        writeTreeFile(site, QLatin1StringView(page.page), "old page");
+        writeTreeFile(local, QLatin1StringView(page.page), "the new page");
+        ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + QLatin1StringView(page.page)).constData(), mode_t(page.mode)),
+                  0);
+    }
+    writeTreeFile(site, QStringLiteral("job2/sub/gone.htm"), "only on the server");
+    MirrorRun run;
+    ASSERT_TRUE(runAgainst(run, {QStringLiteral("--new-file-mode"), QStringLiteral("600"), QStringLiteral("--list-twice"),
+                                 QStringLiteral("^(p001\\.htm|sub)$")}));
+    // The two names, and the local file below sub.
+    EXPECT_EQ(run.mirror.failedCount(), 3) << run.allText().toStdString();
+    for (const char* name : {"p001.htm", "sub"})
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("Remote name refused; /site/job2/%1; listed twice!")
+                                            .arg(QLatin1StringView(name))),
+                  1)
+            << run.allText().toStdString();
+    EXPECT_EQ(serverTree(QStringLiteral("job2")),
+              (QMap<QString, QByteArray>{{QStringLiteral("p001.htm"), "old page"},
+                                         {QStringLiteral("p002.htm"), "the new page"},
+                                         {QStringLiteral("sub"), "<dir>"},
+                                         {QStringLiteral("sub/p003.htm"), "old page"},
+                                         {QStringLiteral("sub/gone.htm"), "only on the server"}}))
+        << run.allText().toStdString();
+    for (const auto& page : pages) EXPECT_EQ(modeOf(QLatin1StringView(page.page)), page.mode) << page.page;
+    for (const ServerCommand& command : commands())
+        EXPECT_FALSE(command.argument.contains(QStringLiteral("p001.htm")) || command.argument.contains(QStringLiteral("/sub")))
+            << command.line().toStdString();
 }
 
 // A page whose mode the server does not tell, though its listings show modes (it hides the

@@ -625,7 +625,8 @@ TEST_F(FtpSecure, ASchemeThatDoesNotFitThePortSaysWhichToUse) {
         {"ftps:// to plain FTP", "ftps://", false,
          "; the port answers in plain text: it expects ftp:// (encrypted where the server offers TLS)!"},
         {"ftp:// to implicit TLS", "", true,
-         "; the server sent no greeting: a port that waits for TLS from the start expects ftps://!"},
+         "; the server sent no greeting: a port that waits for TLS from the start expects ftps://, or the server does "
+         "not answer!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
