@@ -28,9 +28,10 @@ struct _kqFtpRefusedName {
 // Reads one listing as it arrives, block by block, and appends one entry per accepted
 // line, with an empty folder. Lines are separated by "\n" ("\r\n" allowed); lines that
 // are no entry ("total 12", ".", "..", anything unreadable, lines longer than 4096 bytes)
-// are skipped ("." and ".." are noted: see listedDotEntries). Names are taken exactly as listed: the name is the rest of the line from
-// its column, one blank after the date (Unix) or the size, ten after "<DIR>" (DOS), so
-// that a name that begins with blanks keeps them. A Unix line of a link ("lrwxrwxrwx ... job1 -> ../elsewhere") is an
+// are skipped ("." and ".." noted: see listedDotEntries). Names are taken exactly as
+// listed: the name is the rest of the line from its column, one blank after the date
+// (Unix) or the size, ten after "<DIR>" (DOS), so that a name that begins with blanks
+// keeps them. A Unix line of a link ("lrwxrwxrwx ... job1 -> ../elsewhere") is an
 // entry of kind kqFtpLink named by what comes before " -> " (a name in which " -> "
 // stands twice is refused: it cannot be told from where the link leads). A Unix line
 // gives the permission bits of its mode field (`mode`).

@@ -1,7 +1,7 @@
 // The mirror against a hostile server (hostileFtpServer.py): names that would leave the
 // target folder, folders that loop, listings that never end, names the entry would
-// hold cut, logins in the server URL and servers where nothing works. The server's
-// command log shows what the mirror asked of it.
+// hold cut, logins in the server URL, servers where nothing works and one that never
+// greets. The server's command log shows what the mirror asked of it.
 
 #include "fileModes.h"
 #include "ftpTestServer.h"
@@ -20,9 +20,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -821,6 +824,37 @@ TEST_F(FtpHostile, ARunThatCannotConnectCountsItsPlanAsFailed) {
         }
     }
     expectCommandsInsideTheSite();
+}
+
+// A server that takes the connection and never greets (hung) looks like a port that waits
+// for TLS from the start: after the reply time-out the run names both causes, and nothing
+// of the login goes.
+TEST_F(FtpHostile, AServerThatNeverGreetsIsNamedWithBothCauses) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    // The system takes the connection into the backlog; nothing ever reads or writes it.
+    ASSERT_TRUE(::bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(listener, 4) == 0 &&
+                ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+    _kqFtpSettings hung;
+    hung.fServer = QStringLiteral("127.0.0.1");
+    hung.fServerPort = ntohs(address.sin_port);
+    hung.fUser = QString::fromLatin1(FtpTestServer::user);
+    hung.fPass = QString::fromLatin1(FtpTestServer::password);
+    hung.fPath = QStringLiteral("site");
+    hung.localFolder = local;
+    MirrorRun run;
+    run.run(hung, false);
+    ::close(listener);
+    ASSERT_EQ(run.results.size(), 1);
+    EXPECT_EQ(run.results[0].endedAtStep, 2);
+    EXPECT_TRUE(run.lineStarting(QStringLiteral("Unable to connect to FTP"))
+                    .endsWith(QStringLiteral("; the server sent no greeting: a port that waits for TLS from the start "
+                                             "expects ftps://, or the server does not answer!")))
+        << run.allText().toStdString();
 }
 
 }  // namespace
