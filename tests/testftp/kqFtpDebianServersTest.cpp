@@ -13,6 +13,9 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -457,6 +460,34 @@ TEST_F(FtpDebianServers, PureFtpdSaysWhyANewPageDoesNotFitItsQuota) {
                                                  "Error #55$"));
     EXPECT_TRUE(said.match(run.lineStarting(prefix)).hasMatch()) << run.allText().toStdString();
     EXPECT_FALSE(readTreeWithoutProbe(site).contains(QStringLiteral("job1/big.htm")));
+}
+
+// On a full disk pure-ftpd fails the store in three lines ("451-Error during write to file",
+// "451-Transfer aborted", "451 0.006 seconds (measured here), ..."): the message quotes them
+// all, and no part of the page is left. The disk is a tmpfs of 512 kB mounted over the
+// server's folder for the test (it skips where none can be mounted).
+TEST_F(FtpDebianServers, PureFtpdOnAFullDiskIsQuotedByEveryLine) {
+    const QByteArray disk = QFile::encodeName(remote);
+    if (::mount("tmpfs", disk.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    const struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{disk};
+    ASSERT_TRUE(QDir().mkpath(site));
+    QByteArray page(1 << 20, 'p');
+    for (qsizetype i = 0; i < page.size(); i += 7) page[i] = char('a' + i % 26);
+    writeTreeFile(local, QStringLiteral("job1/big.htm"), page);
+    MirrorRun run;
+    runAgainst(run, QStringLiteral("pure-ftpd"), {});
+    if (IsSkipped() || HasFatalFailure()) return;
+    EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
+    const QString prefix = QStringLiteral("Unable to upload file to ftp; /site/job1/big.htm; ");
+    EXPECT_EQ(run.linesStartingWith(prefix), 1) << run.allText().toStdString();
+    EXPECT_TRUE(run.lineStarting(prefix).contains(
+        QStringLiteral("the server says 451-Error during write to file / 451-Transfer aborted / 451 ")))
+        << run.allText().toStdString();
+    EXPECT_EQ(readTreeWithoutProbe(site), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"}}));
 }
 
 }  // namespace
