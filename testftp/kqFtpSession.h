@@ -246,7 +246,8 @@ public:
     // certificate that could not be verified, on whichever connection, what it was and
     // what to do (kqFtpCertificateFailure). After libcurl's, the server's own words follow where it
     // refused the operation or a command of it ("Failed FTP upload: 552; the server says
-    // 552 Quota exceeded"), also when it said them just before it dropped the connection,
+    // 552 Quota exceeded"; of a reply of several lines, those that give its reason,
+    // replyReason), also when it said them just before it dropped the connection,
     // but never its answer to PASS, which may echo the password.
     QString errorText() const;
     // Whether the server answered the failure of the last operation: it refused the
@@ -259,7 +260,7 @@ public:
     QString answerWords(int index) const;
     // The server's words in the last reply of the last operation ("226 Transfer done (but
     // failed to open directory)"; of a reply of several lines, the one that says a listing
-    // is not whole, else its last), or "no answer": what it said where an operation that
+    // is not whole, else those that give its reason, replyReason), or "no answer": what it said where an operation that
     // did not fail gave less than it asked for. Never its answer to PASS.
     QString lastReplyWords() const;
     // Whether the last operation failed because the network is unreachable.
