@@ -144,4 +144,4 @@ if ((${#missed[@]})); then
   echo "planted: ${#missed[@]} of ${#runs[@]} runs (a fault in a target) missed: ${missed[*]}"
   exit 1
 fi
-echo "planted: every fault found in every target (${#runs[@]} runs)"
+echo "planted: every fault found in every target that must find it (${#runs[@]} of ${#runs[@]})"
