@@ -62,6 +62,8 @@ size_t inflateMember(std::span<const uint8_t> bytes, Reading& reading) {
 
 bool startsMember(std::span<const uint8_t> bytes) { return bytes.size() >= 2 && bytes[0] == 0x1f && bytes[1] == 0x8b; }
 
+// The file's content as a gzip reader takes it: a file without the magic as it is, otherwise
+// member after member while the bytes after one start another.
 Reading readAlone(std::span<const uint8_t> file) {
     Reading reading;
     if (!startsMember(file)) {

@@ -136,15 +136,17 @@ QString reasonFor(const QByteArray& content) {
 }
 
 // A refusal names its reason after the loader's beginning: the one the content calls for when
-// the stream is whole, else one of the container's codes.
+// the stream is whole; else the stream's fault, or what the content calls for when the tag or
+// the header came before the fault.
 bool saysWhy(const QString& error, const QString& path, const ContainerFile& container, const QByteArray& content) {
     const QString beginning = "Unable to load stat file '" + path + "': ";
     if (!error.startsWith(beginning)) return false;
     const QString reason = error.mid(beginning.size());
-    if (container.streamWhole()) return reason == reasonFor(content);
-    for (const int code : {int(Z_DATA_ERROR), int(Z_BUF_ERROR), int(deWrongHeader), int(deEndOfFile)})
-        if (reason == dataErrorText(code).toQString()) return true;
-    return !reasonFor(content).isEmpty() && reason == reasonFor(content);
+    const QString contentReason = reasonFor(content);
+    if (container.streamWhole()) return reason == contentReason;
+    if (reason == dataErrorText(Z_DATA_ERROR).toQString() || reason == dataErrorText(Z_BUF_ERROR).toQString())
+        return true;
+    return !contentReason.isEmpty() && reason == contentReason;
 }
 
 // Reads the planned file and checks what the model holds after.

@@ -2,8 +2,9 @@
 // A kqZP container file built from a plan (ContainerPlan): the tag, the pieces a target gives
 // and a few extra bytes, as one or two gzip members or as a plain file, with the container's
 // faults (a wrong tag, a wrong check value of the first or the last member, a wrong length,
-// bytes missing at the end) as the plan's choices. So a target's records are reached by every input rather than by the few that get
-// a gzip stream right, and each fault of the container is one mutation from a seed.
+// bytes missing at the end) as the plan's choices. So a target's records are reached by every
+// input rather than by the few that get a gzip stream right, and each fault of the container
+// is one mutation from a seed.
 //
 // Each piece is compressed on its own and ends on a byte boundary, so a piece made once (a
 // large template) serves every input, and what an input changes is compressed alone. What a
@@ -21,8 +22,8 @@
 #pragma pack(push, 1)
 struct ContainerPlan {
     enum Choice : uint8_t {
-        plain = 1,            // the content as it is, not a gzip stream
-        wrongTag = 2,         // the content starts with another tag
+        plain = 1,                 // the content as it is, not a gzip stream
+        wrongTag = 2,              // the content starts with another tag
         wrongCheckValue = 4,       // the first member's CRC-32 is not its content's
         wrongLength = 8,           // the last member's length is not its content's
         twoMembers = 16,           // a second gzip member starts at the piece `split` picks
