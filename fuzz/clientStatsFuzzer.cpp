@@ -12,16 +12,19 @@
 // structure id is a known one; then every day holds what was sent (the planned days field by
 // field, with the slots in use counted from the status bytes) and the error text is empty;
 // a refused file leaves the image cleared (every slot free), nothing of the one before, and
-// says why.
+// says why: of a whole stream, the reason its content calls for.
 
 #include "fuzzContainer.h"
 #include "fuzzFields.h"
 #include "fuzzFile.h"
 #include "fuzzInput.h"
 #include "kqClientStats.h"
+#include "kqDataError.h"
 #include "kqRecord.h"
+#include "kqStringQt.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <array>
 #include <cstddef>
@@ -266,6 +269,20 @@ bool isCleared(const _kqClientStats_data& stats) {
     return true;
 }
 
+// A refusal names its reason: of a whole stream the one its content calls for (the tag, the
+// image's size, the structure id), else one of the container's codes.
+bool saysWhy(const QString& error, const QString& path, const ContainerFile& container, uint32_t structureID) {
+    const QString beginning = "Unable to load client stat file '" + path + "' ";
+    const auto reason = [&](int code) { return error == beginning + dataErrorText(code).toQString(); };
+    const qsizetype size = container.contentSize();
+    if (!container.streamWhole() && (reason(Z_DATA_ERROR) || reason(Z_BUF_ERROR))) return true;
+    if (size < 4) return reason(deEndOfFile);
+    if (!container.tagRight()) return reason(deWrongHeader);
+    if (size != 4 + imageSize) return reason(size < 4 + imageSize ? deEndOfFile : deResultSize);
+    return structureID != 0xA103 && structureID != 0xA102 &&
+           error == "Unable to load stat file '" + path + "' Wrong Version/Magic ID";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -288,7 +305,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stats->padding[0] != 0 || stats->padding[1] != 0)
         std::abort();
     if (!loaded) {
-        if (!isCleared(*stats)) std::abort();
+        if (!isCleared(*stats) || !saysWhy(stats->errorText.toQString(), file.qPath(), container, structureID))
+            std::abort();
         return 0;
     }
     if (stats->StructureID != structureID) std::abort();

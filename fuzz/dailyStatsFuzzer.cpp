@@ -9,13 +9,14 @@
 // taken exactly when its stream is whole, its tag and type id are right and its data is whole
 // records; then each list holds the records of its type in the file's order, field by field
 // as they came (the older layout converted, names clamped to 50 characters); a refused file
-// leaves the lists empty and says why.
+// leaves the lists empty and says why: of a whole stream, the reason its content calls for.
 
 #include "fuzzContainer.h"
 #include "fuzzFields.h"
 #include "fuzzFile.h"
 #include "fuzzInput.h"
 #include "kqDailyStats.h"
+#include "kqDataError.h"
 #include "kqRecord.h"
 #include "kqStringQt.h"
 
@@ -117,6 +118,37 @@ bool recordHolds(const _SingleStatDay& record, const char* bytes, bool older) {
     return true;
 }
 
+// The reason a refusal of the content names, when its stream is whole; empty for a file taken.
+QString reasonFor(const QByteArray& content) {
+    if (content.size() < headerAt) return dataErrorText(deEndOfFile).toQString();
+    if (!content.startsWith(ContainerFile::tag)) return dataErrorText(deWrongHeader).toQString();
+    if (content.size() < recordsAt) return dataErrorText(deEndOfFile).toQString();
+    switch (kqFieldAt<uint32_t>(content.constData(), headerAt)) {
+    case 0: return QStringLiteral("Wrong/Old Header");
+    case 0xA203:
+    case 0xA202: break;
+    case 0xA201: return QStringLiteral("Old version");
+    default: return QStringLiteral("Wrong Magic ID/Version");
+    }
+    const qsizetype dataSize = content.size() - recordsAt;
+    if (dataSize % recordSize == 0) return {};
+    return QStringLiteral("data size %1 is not a multiple of the record size %2").arg(dataSize).arg(recordSize);
+}
+
+// A refusal names its reason after the loader's beginning: the one the content calls for when
+// the stream is whole; else the stream's fault, or what the content calls for when the tag or
+// the header came before the fault.
+bool saysWhy(const QString& error, const QString& path, const ContainerFile& container, const QByteArray& content) {
+    const QString beginning = "Unable to load stat file '" + path + "': ";
+    if (!error.startsWith(beginning)) return false;
+    const QString reason = error.mid(beginning.size());
+    const QString contentReason = reasonFor(content);
+    if (container.streamWhole()) return reason == contentReason;
+    if (reason == dataErrorText(Z_DATA_ERROR).toQString() || reason == dataErrorText(Z_BUF_ERROR).toQString())
+        return true;
+    return !contentReason.isEmpty() && reason == contentReason;
+}
+
 // Reads the planned file and checks what the model holds after.
 void readFile(_dailyStats_data& daily, const FuzzFile& file, const DailyFilePlan& plan) {
     const std::vector<ContainerPiece> pieces = piecesOf(plan);
@@ -130,6 +162,7 @@ void readFile(_dailyStats_data& daily, const FuzzFile& file, const DailyFilePlan
     const bool whole = container.streamWhole() && container.tagRight() && content.size() >= recordsAt &&
                        (typeID == 0xA203 || isOlderLayout(typeID)) && (content.size() - recordsAt) % recordSize == 0;
     if (loaded != whole || loaded != daily.errorText.isEmpty()) std::abort();
+    if (!loaded && !saysWhy(daily.errorText, file.qPath(), container, content)) std::abort();
 
     std::array<std::vector<const char*>, _dailyStats_data::listCount> expected;
     for (qsizetype at = recordsAt; whole && at < content.size(); at += recordSize) {

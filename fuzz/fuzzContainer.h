@@ -1,9 +1,10 @@
 #pragma once
 // A kqZP container file built from a plan (ContainerPlan): the tag, the pieces a target gives
 // and a few extra bytes, as one or two gzip members or as a plain file, with the container's
-// faults (a wrong tag, check value or length, bytes missing at the end) as the plan's
-// choices. So a target's records are reached by every input rather than by the few that get
-// a gzip stream right, and each fault of the container is one mutation from a seed.
+// faults (a wrong tag, a wrong check value of the first or the last member, a wrong length,
+// bytes missing at the end) as the plan's choices. So a target's records are reached by every
+// input rather than by the few that get a gzip stream right, and each fault of the container
+// is one mutation from a seed.
 //
 // Each piece is compressed on its own and ends on a byte boundary, so a piece made once (a
 // large template) serves every input, and what an input changes is compressed alone. What a
@@ -21,12 +22,13 @@
 #pragma pack(push, 1)
 struct ContainerPlan {
     enum Choice : uint8_t {
-        plain = 1,            // the content as it is, not a gzip stream
-        wrongTag = 2,         // the content starts with another tag
-        wrongCheckValue = 4,  // the first member's CRC-32 is not its content's
-        wrongLength = 8,      // the last member's length is not its content's
-        twoMembers = 16,      // a second gzip member starts at the piece `split` picks
-        nameField = 32,       // the gzip header carries a file name
+        plain = 1,                 // the content as it is, not a gzip stream
+        wrongTag = 2,              // the content starts with another tag
+        wrongCheckValue = 4,       // the first member's CRC-32 is not its content's
+        wrongLength = 8,           // the last member's length is not its content's
+        twoMembers = 16,           // a second gzip member starts at the piece `split` picks
+        nameField = 32,            // the gzip header carries a file name
+        wrongLastCheckValue = 64,  // the last member's CRC-32 is not its content's
     };
 
     uint8_t choices;
@@ -120,10 +122,11 @@ public:
         }
         const size_t split = plan.has(ContainerPlan::twoMembers) ? plan.split % (all.size() + 1) : all.size();
         const bool oneMember = split == all.size();
-        members[0] = member({all.data(), split}, plan.has(ContainerPlan::wrongCheckValue),
+        const bool lastCrcWrong = plan.has(ContainerPlan::wrongLastCheckValue);
+        members[0] = member({all.data(), split}, plan.has(ContainerPlan::wrongCheckValue) || (oneMember && lastCrcWrong),
                             oneMember && plan.has(ContainerPlan::wrongLength));
         members[1] = oneMember ? QByteArray()
-                               : member({all.data() + split, all.size() - split}, false,
+                               : member({all.data() + split, all.size() - split}, lastCrcWrong,
                                         plan.has(ContainerPlan::wrongLength));
         QByteArray& cutOne = members[oneMember ? 0 : 1];
         cutOne.chop(std::min<qsizetype>(plan.cut, cutOne.size() - headerSize));
@@ -135,7 +138,8 @@ public:
     // file always (what is cut is missing from the content), a gzip stream only whole.
     bool streamWhole() const {
         return plan.has(ContainerPlan::plain) ||
-               (plan.cut == 0 && !plan.has(ContainerPlan::wrongCheckValue) && !plan.has(ContainerPlan::wrongLength));
+               (plan.cut == 0 && !plan.has(ContainerPlan::wrongCheckValue) &&
+                !plan.has(ContainerPlan::wrongLastCheckValue) && !plan.has(ContainerPlan::wrongLength));
     }
 
     // The content a reader of a whole stream gets: the tag, the pieces, the extra bytes, less

@@ -13,7 +13,8 @@ from makeNetworkSeeds import patch, patches, write
 
 # ---- The container (fuzz/fuzzContainer.h): ContainerPlan
 
-PLAIN, WRONG_TAG, WRONG_CHECK_VALUE, WRONG_LENGTH, TWO_MEMBERS, NAME_FIELD = 1, 2, 4, 8, 16, 32
+PLAIN, WRONG_TAG, WRONG_CHECK_VALUE, WRONG_LENGTH, TWO_MEMBERS, NAME_FIELD, WRONG_LAST_CHECK_VALUE = \
+    1, 2, 4, 8, 16, 32, 64
 
 
 def container(choices=0, cut=0, extra=0, split=0):
@@ -82,6 +83,9 @@ DAILY_SEEDS = {
     "refused_wrong_tag": daily(records=EVERY_TYPE, box=container(WRONG_TAG)),
     "refused_wrong_check_value": daily(records=EVERY_TYPE, box=container(WRONG_CHECK_VALUE)),
     "refused_wrong_length": daily(records=EVERY_TYPE, box=container(WRONG_LENGTH)),
+    # The last record alone in a second member (pieces: tag, header, each record as two).
+    "refused_wrong_last_check_value": daily(records=EVERY_TYPE,
+                                            box=container(TWO_MEMBERS | WRONG_LAST_CHECK_VALUE, split=10)),
     "refused_check_value_cut": daily(records=EVERY_TYPE, box=container(cut=3)),
     "refused_stream_cut": daily(records=EVERY_TYPE, box=container(cut=60)),
     # The same model reads a second file: nothing of the first may stay.
@@ -126,6 +130,9 @@ CLIENT_SEEDS = {
     "refused_wrong_tag": client(box=container(WRONG_TAG)),
     "refused_wrong_check_value": client(box=container(WRONG_CHECK_VALUE)),
     "refused_wrong_length": client(box=container(WRONG_LENGTH)),
+    # The error text's bytes alone in a second member (pieces: tag, structure id, 180 day
+    # headers, 179 bodies whole and the planned day's in 54 chunks, the error text, the extra).
+    "refused_wrong_last_check_value": client(box=container(TWO_MEMBERS | WRONG_LAST_CHECK_VALUE, split=415)),
     "refused_check_value_cut": client(box=container(cut=4)),
     "refused_stream_cut": client(box=container(cut=200)),
 }

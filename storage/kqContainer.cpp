@@ -174,6 +174,8 @@ kqContainerReader::~kqContainerReader() {
 }
 
 int kqContainerReader::open(const QString& path, _KQ_DataBufferHeader& header) {
+    // A header that was not read holds nothing of an earlier one.
+    header = {};
     const int fd = kqPlatform::openRegularFile(kqNativeFileName(path).constData(), O_RDONLY);
     if (fd < 0 || !(file = gzdopen(fd, "rb"))) {
         if (fd >= 0) ::close(fd);

@@ -48,7 +48,8 @@ public:
 
     // Opens the file, reads and checks the tag and then the stored header. 0, or the code:
     // deRead (the OS error tells why) when it cannot be opened, deWrongHeader, or zlib's
-    // code of a damaged stream (deEndOfFile when the stream ends cleanly before).
+    // code of a damaged stream (deEndOfFile when the stream ends cleanly before). The header
+    // is zeroed first: a failed open leaves nothing of an earlier one.
     int open(const QString& path, _KQ_DataBufferHeader& header);
 
     // Up to n bytes of the data: the count, 0 at the end of the content, -1 on a failure

@@ -1,6 +1,7 @@
 #include "kqClientStats.h"
 
 #include "kqContainer.h"
+#include "kqDataError.h"
 #include "kqFileHelpers.h"
 #include "kqJobID.h"
 #include "kqRecord.h"
@@ -85,7 +86,7 @@ bool _kqClientStats_data::loadFromFile(const QString& path) {
     padding[0] = padding[1] = 0;
     if (code != 0) {
         clear();
-        errorText = "Unable to load client stat file '" + path + "' ";
+        errorText = "Unable to load client stat file '" + path + "' " + dataErrorText(code).toQString();
         return false;
     }
     if (StructureID != structureID && StructureID != olderStructureID) {

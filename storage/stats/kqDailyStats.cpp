@@ -91,8 +91,8 @@ bool _dailyStats_data::readRecords(const QString& path, bool fill, std::array<qs
         if (got == 0) break;
         if (got < recordSize) {
             if (const int code = reader.finish()) return unreadable(code);
-            errorText = "Unable to load stat file '" + path + ": file size " + QString::number(reader.consumed()) +
-                        " does not match data size " + QString::number(recordSize);
+            errorText = failure + "data size " + QString::number(reader.consumed()) +
+                        " is not a multiple of the record size " + QString::number(recordSize);
             return false;
         }
         // Both layouts keep the type at one place; a type past the three lists belongs to none.

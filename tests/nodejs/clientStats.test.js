@@ -141,11 +141,19 @@ describe('ClientStatsData', () => {
     assert.deepEqual(days.map((day) => [day.day, day.data(1234).memTotal10MB]), before);
   });
 
-  it('refuses files that are no whole image of a known version, leaving the image cleared', () => {
+  it('refuses files that are no whole image of a known version, saying why and leaving the image cleared', () => {
+    const refused = (reason) => (f) => `Unable to load client stat file '${f}' ${reason}`;
     for (const [name, error] of [
       ['clientA101.kqz', (f) => `Unable to load stat file '${f}' Wrong Version/Magic ID`],
-      ['clientShort.kqz', (f) => `Unable to load client stat file '${f}' `],
-      ['clientNoTag.kqz', (f) => `Unable to load client stat file '${f}' `],
+      ['clientNoTag.kqz', refused('Wrong File Header')],
+      ['clientShort.kqz', refused('File error: End of file reached!')],
+      ['clientOneByteShort.kqz', refused('File error: End of file reached!')],
+      ['clientEmptyContent.kqz', refused('File error: End of file reached!')],
+      ['clientZeroBytes.kqz', refused('File error: End of file reached!')],
+      ['clientLonger.kqz', refused('Decompression error, wrong result size')],
+      ['clientWrongCheckValue.kqz', refused('Compression Error, data CRC error')],
+      ['clientWrongLength.kqz', refused('Compression Error, data CRC error')],
+      ['clientCutTrailer.kqz', refused('Compression Error, buffer')],
     ]) {
       const client = loaded();
       assert.equal(client.loadFromFile(stats.file(name)), false, name);

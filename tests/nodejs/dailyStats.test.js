@@ -90,7 +90,7 @@ describe('DailyStatsData', () => {
 
   it('refuses files of another kind or size with the loader\'s texts, leaving the lists empty', () => {
     for (const [name, reason] of [
-      ['dailyBadSize.kqz', null],
+      ['dailyBadSize.kqz', 'data size 7409 is not a multiple of the record size 7408'],
       ['dailyType0.kqz', 'Wrong/Old Header'],
       ['dailyOld.kqz', 'Old version'],
       ['dailyForeign.kqz', 'Wrong Magic ID/Version'],
@@ -98,9 +98,7 @@ describe('DailyStatsData', () => {
       const daily = loaded('140315.kqz');
       const file = stats.file(name);
       assert.equal(daily.loadFromFile(file), false, name);
-      assert.equal(daily.getError(), reason === null
-        ? `Unable to load stat file '${file}: file size 7409 does not match data size 7408`
-        : `Unable to load stat file '${file}': ${reason}`);
+      assert.equal(daily.getError(), `Unable to load stat file '${file}': ${reason}`);
       assert.deepEqual(lists(daily), [[], [], []]);
     }
     const daily = kq.datafiles()._dailyStats_data();

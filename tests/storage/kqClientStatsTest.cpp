@@ -11,6 +11,9 @@ public:
     static constexpr const char* kind = "client";
 
 protected:
+    // Loads the file and compares the image with the values client.kqz was written with.
+    void expectTheImageOf(const char* name);
+
     std::unique_ptr<_kqClientStats_data> stats = _kqClientStats_data::create();
 };
 
@@ -55,8 +58,17 @@ bool isCleared(const _kqClientStats_data& stats) {
 
 }  // namespace
 
+// The image read whole, whichever way the gzip file was laid out.
 TEST_F(ClientStats, readsTheWholeImage) {
-    ASSERT_TRUE(stats->loadFromFile(files->path("client.kqz"))) << stats->errorText.toQString().toStdString();
+    for (const char* name : {"client.kqz", "clientHeaderFields.kqz", "clientTwoMembers.kqz", "clientZerosAfter.kqz"}) {
+        SCOPED_TRACE(name);
+        stats->clear();
+        expectTheImageOf(name);
+    }
+}
+
+void ClientStats::expectTheImageOf(const char* name) {
+    ASSERT_TRUE(stats->loadFromFile(files->path(name))) << stats->errorText.toQString().toStdString();
     EXPECT_TRUE(stats->errorText.isEmpty()) << "the file's bytes there are not an error text";
     EXPECT_EQ(stats->padding[0] | stats->padding[1], 0);
     const QJsonObject expected = files->expected("client.kqz").toObject();
@@ -81,25 +93,37 @@ TEST_F(ClientStats, readsTheWholeImage) {
     }
 }
 
-TEST_F(ClientStats, refusedFilesLeaveAClearedImage) {
+TEST_F(ClientStats, refusedFilesSayWhyAndLeaveAClearedImage) {
     struct Case {
         const char* name;
-        const char* message;  // %1 the path
+        const char* reason;  // after "Unable to load client stat file '<path>' "
     };
-    for (const Case& c : {Case{"clientA101.kqz", "Unable to load stat file '%1' Wrong Version/Magic ID"},
-                          Case{"clientNoTag.kqz", "Unable to load client stat file '%1' "},
+    const char* const shortContent = "File error: End of file reached!";
+    const char* const damagedStream = "Compression Error, data CRC error";
+    const char* const cutStream = "Compression Error, buffer";
+    for (const Case& c : {Case{"clientNoTag.kqz", "Wrong File Header"},
                           // Half an image: never a mix of the new half and the old image.
-                          Case{"clientShort.kqz", "Unable to load client stat file '%1' "},
-                          Case{"clientLonger.kqz", "Unable to load client stat file '%1' "},
-                          // The whole image, but its stream's check value missing or wrong.
-                          Case{"clientNoCheckValue.kqz", "Unable to load client stat file '%1' "},
-                          Case{"clientWrongCheckValue.kqz", "Unable to load client stat file '%1' "}}) {
+                          Case{"clientShort.kqz", shortContent},
+                          Case{"clientOneByteShort.kqz", shortContent},
+                          Case{"clientEmptyContent.kqz", shortContent},
+                          Case{"clientZeroBytes.kqz", shortContent},
+                          Case{"clientLonger.kqz", "Decompression error, wrong result size"},
+                          // The whole image, but its stream's trailer wrong or cut.
+                          Case{"clientWrongCheckValue.kqz", damagedStream},
+                          Case{"clientWrongLength.kqz", damagedStream},
+                          Case{"clientNoCheckValue.kqz", cutStream},
+                          Case{"clientCutTrailer.kqz", cutStream}}) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(stats->loadFromFile(files->path("client.kqz")));
         EXPECT_FALSE(stats->loadFromFile(files->path(c.name)));
-        EXPECT_EQ(stats->errorText.toQString(), QString::fromLatin1(c.message).arg(files->path(c.name)));
+        EXPECT_EQ(stats->errorText.toQString(),
+                  "Unable to load client stat file '" + files->path(c.name) + "' " + QString::fromLatin1(c.reason));
         EXPECT_TRUE(isCleared(*stats));
     }
+    ASSERT_TRUE(stats->loadFromFile(files->path("client.kqz")));
+    EXPECT_FALSE(stats->loadFromFile(files->path("clientA101.kqz")));
+    EXPECT_EQ(stats->errorText.toQString(), "Unable to load stat file '" + files->path("clientA101.kqz") + "' Wrong Version/Magic ID");
+    EXPECT_TRUE(isCleared(*stats));
 }
 
 TEST_F(ClientStats, noPathOrNoFileLeavesTheImage) {

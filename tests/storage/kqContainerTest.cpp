@@ -291,3 +291,35 @@ TEST(ContainerWriting, unicodePathsStayWhole) {
     char record[sizeof(_KQ_DataBufferHeader) + 100] = {};
     EXPECT_EQ(readContainerRecord(path, true, record, sizeof record), 0);
 }
+
+// Whatever another program writes whole reads: header fields, several members, zlib's own
+// writer. After the last member zlib ignores bytes that do not start another member; another
+// member is read, so that content going on in it, or a damaged one, refuses the record.
+TEST_F(ContainerFiles, aRecordEndsWithItsLastMember) {
+    const QByteArray expected = readWholeFile(file("record.kqz.expect"));
+    struct Case {
+        const char* name;
+        int code;
+    };
+    for (const Case& c : std::vector<Case>{{"recordHeaderFields.kqz", 0},
+                                           {"recordZlibWritten.kqz", 0},
+                                           {"recordThreeMembers.kqz", 0},
+                                           {"recordEmptyMemberAfter.kqz", 0},
+                                           {"recordZerosAfter.kqz", 0},
+                                           {"recordTextAfter.kqz", 0},
+                                           {"recordPlainImageAfter.kqz", 0},
+                                           {"recordMagicByteAfter.kqz", 0},
+                                           {"recordMemberAfter.kqz", deResultSize},
+                                           {"recordWrongMemberAfter.kqz", Z_DATA_ERROR},
+                                           {"recordCutMemberAfter.kqz", Z_BUF_ERROR},
+                                           {"recordForeignMemberAfter.kqz", Z_DATA_ERROR},
+                                           {"recordWrongLength.kqz", Z_DATA_ERROR},
+                                           {"recordCutTrailer.kqz", Z_BUF_ERROR}}) {
+        SCOPED_TRACE(c.name);
+        QByteArray record(4000, '\0');
+        EXPECT_EQ(readContainerRecord(path8(file(c.name)), true, record.data(), 4000), c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(record, expected);
+        }
+    }
+}

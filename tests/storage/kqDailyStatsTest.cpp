@@ -103,18 +103,18 @@ TEST_F(DailyStats, listIndexesAreClamped) {
 TEST_F(DailyStats, refusedFilesLeaveEmptyLists) {
     struct Case {
         const char* name;
-        QString message;  // after "Unable to load stat file '<path>"
+        QString reason;  // after "Unable to load stat file '<path>': "
     };
-    for (const Case& c : {Case{"dailyBadSize.kqz", ": file size 7409 does not match data size 7408"},
-                          Case{"dailyType0.kqz", "': Wrong/Old Header"},
-                          Case{"dailyOld.kqz", "': Old version"},
-                          Case{"dailyForeign.kqz", "': Wrong Magic ID/Version"},
-                          Case{"dailyNoTag.kqz", "': Wrong File Header"}}) {
+    for (const Case& c : {Case{"dailyBadSize.kqz", "data size 7409 is not a multiple of the record size 7408"},
+                          Case{"dailyType0.kqz", "Wrong/Old Header"},
+                          Case{"dailyOld.kqz", "Old version"},
+                          Case{"dailyForeign.kqz", "Wrong Magic ID/Version"},
+                          Case{"dailyNoTag.kqz", "Wrong File Header"}}) {
         SCOPED_TRACE(c.name);
         _dailyStats_data daily;
         ASSERT_TRUE(daily.loadFromFile(files->path("140315.kqz"), true));
         EXPECT_FALSE(daily.loadFromFile(files->path(c.name), true));
-        EXPECT_EQ(daily.errorText, "Unable to load stat file '" + files->path(c.name) + c.message);
+        EXPECT_EQ(daily.errorText, "Unable to load stat file '" + files->path(c.name) + "': " + c.reason);
         for (int list = 0; list < _dailyStats_data::listCount; ++list) EXPECT_TRUE(daily.singleStats(list).isEmpty());
         EXPECT_EQ(qint64(daily.date.seconds), 0) << "not a day's name";
     }

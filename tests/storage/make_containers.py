@@ -7,6 +7,8 @@ import sys
 import zlib
 from pathlib import Path
 
+from gzip_member import EXTRA_FIELD, gzip_member
+
 folder = Path(sys.argv[1])
 TAG = b"kqZP"
 
@@ -57,3 +59,29 @@ whole = gzip.compress(TAG + record)
 damaged = bytearray(whole)
 damaged[-8] ^= 0xFF
 (folder / "recordWrongCheckValue.kqz").write_bytes(bytes(damaged))
+
+# Whole record files as other programs write them, and what may follow the last member.
+gzip_written = gzip.compress(TAG + record)
+zlib_deflater = zlib.compressobj(9, zlib.DEFLATED, 31)
+taken = {
+    "recordHeaderFields": gzip_member(TAG + record, name=b"client.kqz", comment=b"written by hand", extra=EXTRA_FIELD,
+                                      header_crc=True),
+    "recordZlibWritten": zlib_deflater.compress(TAG + record) + zlib_deflater.flush(),
+    "recordThreeMembers": gzip.compress(TAG + record[:1000]) + gzip_member(record[1000:3000], name=b"b") +
+                          gzip.compress(record[3000:]),
+    "recordEmptyMemberAfter": gzip_written + gzip.compress(b""),
+    "recordZerosAfter": gzip_written + bytes(512),
+    "recordTextAfter": gzip_written + b"not a gzip member\n",
+    "recordPlainImageAfter": gzip_written + TAG + record,
+    "recordMagicByteAfter": gzip_written + b"\x1f",
+}
+refused = {
+    "recordMemberAfter": gzip_written + gzip.compress(b"\0"),
+    "recordWrongMemberAfter": gzip_written + gzip_member(b"", crc=1),
+    "recordCutMemberAfter": gzip_written + gzip.compress(b"")[:12],
+    "recordForeignMemberAfter": gzip_written + b"\x1f\x8b\x09" + bytes(20),
+    "recordWrongLength": gzip_member(TAG + record, length=len(record) + 5),
+    "recordCutTrailer": gzip_written[:-3],
+}
+for name, content in {**taken, **refused}.items():
+    (folder / (name + ".kqz")).write_bytes(content)

@@ -14,6 +14,8 @@ import zlib
 from itertools import count
 from pathlib import Path
 
+from gzip_member import EXTRA_FIELD, gzip_member
+
 folder = Path(sys.argv[1])
 kinds = set(sys.argv[2:])
 TAG = b"kqZP"
@@ -294,14 +296,28 @@ def client_file(name, content, expect=None):
 def write_client():
     image, expect = client_image(0xA102)
     client_file("client.kqz", TAG + image, expect)
+    # The same image as other writers may lay it out: every header field, two members, bytes
+    # after the last member that are no gzip member (ignored).
+    content = TAG + image
+    (folder / "clientHeaderFields.kqz").write_bytes(
+        gzip_member(content, name=b"client.kqz", comment=b"written by hand", extra=EXTRA_FIELD, header_crc=True, level=1))
+    (folder / "clientTwoMembers.kqz").write_bytes(gzip.compress(content[:IMAGE_SIZE // 3], compresslevel=1) +
+                                                 gzip.compress(content[IMAGE_SIZE // 3:], compresslevel=1))
+    whole = (folder / "client.kqz").read_bytes()
+    (folder / "clientZerosAfter.kqz").write_bytes(whole + bytes(512))
+
     client_file("clientShort.kqz", TAG + image[:IMAGE_SIZE // 2])
+    client_file("clientOneByteShort.kqz", TAG + image[:-1])
     client_file("clientNoTag.kqz", b"kqZX" + image)
     client_file("clientLonger.kqz", TAG + image + b"\0")
-    whole = (folder / "client.kqz").read_bytes()
+    client_file("clientEmptyContent.kqz", b"")
+    (folder / "clientZeroBytes.kqz").write_bytes(b"")
     (folder / "clientNoCheckValue.kqz").write_bytes(whole[:-8])  # every byte of the image, not its CRC-32
-    damaged = bytearray(whole)
-    damaged[-8] ^= 0xFF
-    (folder / "clientWrongCheckValue.kqz").write_bytes(bytes(damaged))
+    (folder / "clientCutTrailer.kqz").write_bytes(whole[:-3])
+    for name, at in (("clientWrongCheckValue.kqz", -8), ("clientWrongLength.kqz", -4)):
+        damaged = bytearray(whole)
+        damaged[at] ^= 0xFF
+        (folder / name).write_bytes(bytes(damaged))
     struct.pack_into("<I", image, 0, 0xA101)
     client_file("clientA101.kqz", TAG + image)
 
