@@ -299,8 +299,10 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     result = begun ? ::transfer(multi, easy, [this] { return stopsNow(); }, leftOpen) : CURLE_ABORTED_BY_CALLBACK;
     // Ended by the reply clock of an upload, as libcurl's own would end it.
     if (stopped == Stop::late) result = CURLE_OPERATION_TIMEDOUT;
+    if (stopped == Stop::cut) result = CURLE_PARTIAL_FILE;
     control.operationEnded(leftOpen, result);
-    if (leavesAReplyToCome()) control.drop();
+    // After a cut upload too: the page goes again on a new connection.
+    if (leavesAReplyToCome() || stopped == Stop::cut) control.drop();
     tlsWatch.operationEnded(result);
     if (result == CURLE_ABORTED_BY_CALLBACK && stopsNow()) stopped = Stop::endRequested;
     timeouts = result == CURLE_OPERATION_TIMEDOUT ? timeouts + 1 : 0;
@@ -543,9 +545,9 @@ int _kqFtpSession::store(const QString& path, FILE* file, const std::vector<_kqF
     storing = false;
     judging = false;
     curl_slist_free_all(store.afterTransfer);
-    // Only a store libcurl handed over whole: none it gave up is confirmed by a reply read
-    // after it.
-    const bool stored = source.ended && transferReply >= 200 && transferReply < 300;
+    // Only a store libcurl handed over whole, and the server took whole: none it gave up is
+    // confirmed by a reply read after it, nor one whose data connection the server cut.
+    const bool stored = source.ended && transferReply >= 200 && transferReply < 300 && stopped != Stop::cut;
     if (!stored) return result;
     // Not answered (a time-out, an end request): unclear.
     last.endWithoutReply();
@@ -755,6 +757,7 @@ QString _kqFtpSession::errorText() const {
     if (stopped == Stop::tlsRefused)
         return QStringLiteral("not sent: the server refused the encryption it spoke earlier in this run");
     if (stopped == Stop::late) return control.lateReply();
+    if (stopped == Stop::cut) return uploadCut;
     if (stopped == Stop::answered) {
         // The server's own words: why it refused, or what it said that does not tell.
         const int at = last.stoppedAt();
@@ -779,7 +782,7 @@ QString _kqFtpSession::errorText() const {
 
 bool _kqFtpSession::failureAnswered() const {
     if (stopped == Stop::answered) return true;
-    if (stopped == Stop::tlsRefused || result == CURLE_OPERATION_TIMEDOUT) return false;
+    if (stopped == Stop::tlsRefused || stopped == Stop::cut || result == CURLE_OPERATION_TIMEDOUT) return false;
     return lastRefusal() != nullptr;
 }
 
@@ -871,11 +874,20 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
     if (afterPreliminary) {
         transferReply = *code;
         transferEnded = true;
-        if (storing) control.uploadEndAnswered();
+        if (storing && !takeUploadEnd(*code, kept)) return false;
     }
     afterPreliminary = *code < 200;
     if (afterPreliminary && storing) control.uploadTransferBegins();
     return true;
+}
+
+bool _kqFtpSession::takeUploadEnd(int code, const Reply& reply) {
+    const std::optional<QString> cut =
+        control.uploadEndAnswered(code >= 200 && code < 300, [this] { return stopsNow(); });
+    if (!cut) return true;
+    stopped = Stop::cut;
+    uploadCut = *cut + QStringLiteral("; it answered ") + serverWords(finalLine(reply.lines));
+    return false;
 }
 
 int _kqFtpSession::closeSocketCallback(void* pointer, int socket) {

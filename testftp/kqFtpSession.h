@@ -354,6 +354,12 @@ private:
     // Takes one line of a reply (ending with "\r\n", or cut); false when libcurl is to stop
     // before it sends another command.
     bool takeReplyLine(QByteArrayView line);
+    // The reply that ends a store came: false when the store's data connection says that the
+    // server did not take it whole, whatever `code` says (see
+    // _kqFtpControlConnection::uploadEndAnswered); libcurl is then stopped before it sends
+    // the commands that follow the store, the operation fails (CURLE_PARTIAL_FILE,
+    // errorText says why) and its connection goes.
+    bool takeUploadEnd(int code, const Reply& reply);
     // The last reply of the operation in progress (or of the last one); none before one came.
     const Reply* lastReply() const;
     // The last reply of the operation in progress when it refused something and its words
@@ -397,8 +403,9 @@ private:
     _kqFtpUploadSource source;  // what the upload in progress reads
     qint64 received = 0;        // bytes of the listing in progress
     bool stoppable = true;      // the operation in progress stops on an end request
-    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, answered, lineCut, saidNotWhole, tlsRefused, late };
+    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, answered, lineCut, saidNotWhole, tlsRefused, late, cut };
     Stop stopped = Stop::no;    // why the operation in progress was stopped
+    QString uploadCut;          // why the server did not take the last upload whole, and what it answered
     // The last replies of the operation in progress, as many as one operation sends
     // commands at most, and how many came in all.
     std::array<Reply, 4> replies = {};
