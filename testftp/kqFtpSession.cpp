@@ -303,6 +303,7 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     control.operationEnded(leftOpen, result);
     // After a cut upload too: the page goes again on a new connection.
     if (leavesAReplyToCome() || stopped == Stop::cut) control.drop();
+    const bool dataNotEncrypted = dataConnectionNotEncrypted();
     tlsWatch.operationEnded(result);
     if (result == CURLE_ABORTED_BY_CALLBACK && stopsNow()) stopped = Stop::endRequested;
     timeouts = result == CURLE_OPERATION_TIMEDOUT ? timeouts + 1 : 0;
@@ -317,7 +318,27 @@ int _kqFtpSession::perform(const Transfer& transfer) {
         return result;
     }
     if (refusedSessionReuse()) return goOnOverANewConnection(transfer);
+    if (dataNotEncrypted) noteDataTlsRefusal();
     return result;
+}
+
+bool _kqFtpSession::dataConnectionNotEncrypted() const {
+    if (result == CURLE_OK || !tlsWatch.dataConnection) return false;
+    if (result == CURLE_PEER_FAILED_VERIFICATION) return true;
+    // Its handshake not completed: it failed, or nothing came in time (a peer that speaks
+    // plain text and waits), or the connection ended in the middle of it.
+    return !tlsWatch.dataHandshakeDone &&
+           (kqFtpIsHandshakeFailure(result) || result == CURLE_OPERATION_TIMEDOUT || result == CURLE_RECV_ERROR ||
+            result == CURLE_SEND_ERROR);
+}
+
+void _kqFtpSession::noteDataTlsRefusal() {
+    log(kqLogError, kqlfNoLineBreak,
+        QStringLiteral("The FTP server took encrypted data connections (PROT P), and one of them could not be "
+                       "encrypted; %1: nothing more is sent to it in this run, and nothing of the data went in clear!")
+            .arg(errorText()));
+    tlsRefusal = result;
+    stopped = Stop::tlsRefused;
 }
 
 bool _kqFtpSession::refusedTheTlsItSpoke() const {
@@ -383,7 +404,7 @@ int _kqFtpSession::goOnOverANewConnection(const Transfer& transfer) {
                 .arg(errorText()));
         tls13Refusals = Tls13Refusals::cappedAtTls12;
         again(true);
-        if (!kqFtpIsHandshakeFailure(result)) return result;
+        if (refusesTlsItSpoke() || !kqFtpIsHandshakeFailure(result)) return result;
         log(kqLogWarning, kqlfNone,
             QStringLiteral("The FTP server does not speak TLS 1.2 (%1): each data connection it refuses under TLS 1.3 "
                            "goes again over a new connection!")
@@ -863,6 +884,7 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
     loginAnswered = loginAnswered || *code == replyLoggedIn;
     control.replied(*code);
     // The handshake that follows the answer to PASV (or EPSV) is the data connection's.
+    if (*code == 227 || *code == 229) kqFtpDataConnectionComes(tlsWatch);
     if (storing && (*code == 227 || *code == 229)) kqFtpUploadDataComes(tlsWatch);
     if (transferEnded) {
         // The replies to the commands that follow a store, as they come: where one stops

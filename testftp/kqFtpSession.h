@@ -236,8 +236,9 @@ public:
     // sent anything.
     bool began() const { return begun; }
     // Whether a new connection refused the encryption an earlier one of the run spoke
-    // (see refusedTheTlsItSpoke): said once, and from then on every operation fails at
-    // once, without a connection, until the session opens again.
+    // (see refusedTheTlsItSpoke), or a data connection could not be encrypted after PROT P
+    // (see dataConnectionNotEncrypted): said once, and from then on every operation fails
+    // at once, without a connection, until the session opens again.
     bool refusesTlsItSpoke() const { return tlsRefusal != 0; }
 
     // The error text of the last operation: why a listing was stopped, what the server
@@ -335,6 +336,18 @@ private:
     // Logs the refusal once, in one line (another certificate with both fingerprints):
     // nothing more is sent in the run.
     void noteTlsRefusal();
+    // Whether the last operation failed because its data connection could not be
+    // encrypted, after the server took PROT P: its certificate failed (another one that
+    // verifies for the server's name is taken, as a site behind several servers shows
+    // several), or its handshake did not complete (the peer spoke plain text, or nothing in
+    // time, or the handshake failed). A data connection under TLS 1.3 that the server
+    // refuses goes first over a new connection (refusedSessionReuse); this holds for it
+    // when it fails again.
+    bool dataConnectionNotEncrypted() const;
+    // Logs that refusal once, in one line, with why (a certificate's names the first
+    // connection's fingerprint where it is another): nothing more is sent in the run, as
+    // after noteTlsRefusal.
+    void noteDataTlsRefusal();
     void newConnection(bool tls12AtMost);
     // The last reply of the operation as the answer to the one command of the sequence
     // (libcurl's own: CWD, LIST), where it came as such; none otherwise.
