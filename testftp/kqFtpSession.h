@@ -19,9 +19,10 @@
 // a page back under its name within graceAfterEnd. Each reply is awaited as
 // _kqFtpControlConnection says (the one that ends an upload while its bytes drain), and
 // an operation that leaves a reply owed (none came in time, or another is announced)
-// costs the connection: the next operation logs in on a new one. A new connection that
-// the server refuses securely after an earlier one was encrypted ends what the session
-// sends (refusesTlsItSpoke).
+// costs the connection: the next operation logs in on a new one. A store counts only where
+// its data connection says the server took it whole (takeUploadEnd). A new connection that
+// the server refuses securely after an earlier one was encrypted, and a data connection
+// that cannot be encrypted after PROT P, end what the session sends (refusesTlsItSpoke).
 
 #include "kqFtpControlConnection.h"
 #include "kqFtpReplies.h"
