@@ -221,6 +221,7 @@ void _kqFtpSession::close() {
     wipe(url);
     for (Reply& reply : replies) wipe(reply.lines);  // a server may echo anything
     wipe(replyLines);
+    wipe(uploadCut);
 }
 
 std::optional<QByteArray> _kqFtpSession::reportedLoginFolder() const {

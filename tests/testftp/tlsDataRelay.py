@@ -54,6 +54,16 @@ def received(connection):
         return b""
 
 
+def more_lines(connection, pending):
+    """The whole lines of `pending` and of what the connection brings next (None at its end),
+    and what is left of a line after them."""
+    data = received(connection)
+    if not data:
+        return None, pending
+    lines = (pending + data).split(b"\n")
+    return [line + b"\n" for line in lines[:-1]], lines[-1]
+
+
 def close(connection):
     try:
         connection.shutdown(socket.SHUT_RDWR)
@@ -146,13 +156,10 @@ def relay_control(client):
             if not ready:
                 return
             if server in ready:
-                data = received(server)
-                if not data:
+                lines, from_server = more_lines(server, from_server)
+                if lines is None:
                     return
-                from_server += data
-                while b"\n" in from_server:
-                    line, from_server = from_server.split(b"\n", 1)
-                    line += b"\n"
+                for line in lines:
                     if line.startswith(b"227"):
                         transfer = Transfer(protected)
                         line = data_port_answer(line, transfer)
@@ -160,12 +167,10 @@ def relay_control(client):
                         transfer.began.set()
                     client.sendall(line)
             if client in ready:
-                data = received(client)
-                if not data:
+                lines, from_client = more_lines(client, from_client)
+                if lines is None:
                     return
-                from_client += data
-                while b"\n" in from_client:
-                    line, from_client = from_client.split(b"\n", 1)
+                for line in lines:
                     verb = line.strip().upper()
                     if verb.startswith(b"AUTH "):
                         client.sendall(b"234 AUTH TLS successful.\r\n")
@@ -179,7 +184,7 @@ def relay_control(client):
                         if verb.startswith((b"STOR", b"LIST", b"NLST", b"RETR", b"MLSD")):
                             transfer.command = line.strip()
                             transfer.sent.set()
-                        server.sendall(line + b"\n")
+                        server.sendall(line)
     except (OSError, ssl.SSLError):
         pass
     finally:
