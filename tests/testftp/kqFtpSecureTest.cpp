@@ -526,8 +526,8 @@ TEST_F(FtpSecure, NothingGoesInClearAfterAnEncryptedLogin) {
 // TLS 1.2 one after a data connection refused under TLS 1.3) to a server that spoke TLS to
 // the first and now refuses it: AUTH TLS refused, a "334" followed by plain text, or
 // another certificate than the first connection verified (one signed by itself). The run
-// stops there, as at step 2, with one line that says so (another certificate with both
-// fingerprints), instead of a connection and a certificate's text for each entry left;
+// stops there, as at step 2, with one line that says so, its only error line (another
+// certificate with both fingerprints), instead of a connection and a certificate's text for each entry left;
 // nothing of the login goes in clear, nor to the other server. Every page holds its old
 // or its new bytes, and the next run mends what is left.
 TEST_F(FtpSecure, ALaterConnectionThatRefusesTheTlsTheServerSpokeStopsTheRun) {
@@ -589,6 +589,11 @@ TEST_F(FtpSecure, ALaterConnectionThatRefusesTheTlsTheServerSpokeStopsTheRun) {
         const QString line = run.lineStarting(c.said);
         EXPECT_TRUE(line.endsWith(c.saidEnd.isEmpty() ? c.said : c.saidEnd)) << run.allText().toStdString();
         EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server spoke TLS earlier in this run")), 1)
+            << run.allText().toStdString();
+        // The stop's only error line: what failed after it is no stop of its own.
+        EXPECT_EQ(std::count_if(run.lines.cbegin(), run.lines.cend(),
+                                [](const LogLine& logged) { return logged.level == kqLogError; }),
+                  1)
             << run.allText().toStdString();
         EXPECT_FALSE(run.logged(QStringLiteral("could not be verified"))) << run.allText().toStdString();
         EXPECT_GT(run.mirror.failedCount(), 0);
@@ -672,8 +677,8 @@ TEST_F(FtpSecure, ADataConnectionThatCannotBeEncryptedStopsTheRunInOneLine) {
             took.start();
             run.run(mirrorSettings(relay, local), false);
             EXPECT_EQ(run.results.first().endedAtStep, c.endedAt) << run.allText().toStdString();
-            int errorLines = 0;
-            for (const LogLine& line : run.lines) errorLines += line.level == kqLogError;
+            const auto errorLines = std::count_if(run.lines.cbegin(), run.lines.cend(),
+                                                  [](const LogLine& logged) { return logged.level == kqLogError; });
             if (c.endedAt < 0) {
                 EXPECT_EQ(errorLines, 0) << run.allText().toStdString();
                 EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
