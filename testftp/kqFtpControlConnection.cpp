@@ -36,10 +36,19 @@ struct DataEnd {
     uint64_t sent = 0;
 };
 
-// Linux's TCP states (TCP_INFO) in which the peer has not ended the connection.
-constexpr uint8_t tcpEstablished = 1, tcpFinWait1 = 4, tcpFinWait2 = 5;
+// Linux's TCP states (TCP_INFO) in which the peer has not ended the connection, and that of
+// one ended by a reset or after both ends.
+constexpr uint8_t tcpEstablished = 1, tcpFinWait1 = 4, tcpFinWait2 = 5, tcpClose = 7;
 
-DataEnd dataEnd(int socket) {
+// Whether the socket's connection is over: reset, or ended both ways.
+bool connectionOver(int socket) {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    return ::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || info.tcpi_state == tcpClose;
+}
+
+// `endSent`: our end went, and counts in the sequence.
+DataEnd dataEnd(int socket, bool endSent) {
     DataEnd end;
     tcp_info info{};
     socklen_t size = sizeof info;
@@ -58,7 +67,8 @@ DataEnd dataEnd(int socket) {
     // and still queued, they make all we sent.
     const uint64_t acknowledged = info.tcpi_bytes_acked;
     const uint64_t sequence = acknowledged + uint64_t(std::max(queued, 0));
-    end.sent = sequence >= 2 ? sequence - 2 : 0;
+    const uint64_t notBytes = endSent ? 2 : 1;
+    end.sent = sequence >= notBytes ? sequence - notBytes : 0;
     end.acknowledged = std::min<uint64_t>(acknowledged > 0 ? acknowledged - 1 : 0, end.sent);
     return end;
 }
@@ -130,7 +140,9 @@ bool _kqFtpControlConnection::closesControl(int socket) {
 int _kqFtpControlConnection::closeUploadData(int socket, bool whole) {
     if (!whole) return reset(socket);
     if (upload.socket >= 0) return ::close(socket);
-    // What the close would do: the server reads the end after the last byte.
+    // What the close would do: the server reads the end after the last byte. A connection
+    // already over (a reset whose error libcurl read, sending TLS's close) sends no end.
+    upload.endSent = !connectionOver(socket);
     ::shutdown(socket, SHUT_WR);
     upload.socket = socket;
     upload.transferring = false;
@@ -153,15 +165,16 @@ std::optional<QString> _kqFtpControlConnection::uploadDataCut(const std::functio
     // A server ends the data connection before it answers; one whose end has not come yet
     // is given the time of a reply.
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(replyTimeout);
-    DataEnd end = dataEnd(upload.socket);
+    DataEnd end = dataEnd(upload.socket, upload.endSent);
     bool stopped = false;
     while (!end.peerEnded && Clock::now() < deadline && !(stopped = stops())) {
         pollfd ended{upload.socket, POLLRDHUP, 0};
         ::poll(&ended, 1, 250);
-        end = dataEnd(upload.socket);
+        end = dataEnd(upload.socket, upload.endSent);
     }
     const QString counts = QStringLiteral("%1 of %2 bytes").arg(end.acknowledged).arg(end.sent);
-    if (end.reset) return QStringLiteral("the server reset the data connection once it had acknowledged ") + counts;
+    if (end.reset || !upload.endSent)
+        return QStringLiteral("the server reset the data connection once it had acknowledged ") + counts;
     if (!end.peerEnded && stopped) return QStringLiteral("stopped: the run was told to end");
     if (!end.peerEnded)
         return QStringLiteral("the server had not ended the data connection %1 s after its answer, and had "

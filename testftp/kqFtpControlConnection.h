@@ -135,6 +135,7 @@ private:
         bool transferring = false;        // from the preliminary reply to the data's close
         int socket = -1;
         int64_t waiting = 0;              // bytes the server had not acknowledged at the last look
+        bool endSent = false;             // our end went (the connection was not over before it)
         Clock::time_point lastMoved;      // the waiting bytes, the last time they did (first: the last byte handed)
         std::optional<Clock::time_point> allWithServer;  // none waits any more
         Late late = Late::no;             // the reply replyIsLate found late

@@ -1038,7 +1038,7 @@ TEST(FtpNetworkUnreachable, ToldByTheErrorCode) {
 // it, ended (FIN) after half of it with the rest unacknowledged (a server whose buffers hold
 // little), and not ended when the run is told to end. A 100 kB upload over the loopback.
 TEST(FtpControlConnection, AnUploadCountsOnlyWhereTheServerEndedItsDataConnectionAfterEveryByte) {
-    enum class Server { readsAllAndCloses, resetsAfterHalf, endsAfterHalf, neverEnds };
+    enum class Server { readsAllAndCloses, resetsAfterHalf, resetsBeforeOurEnd, endsAfterHalf, neverEnds };
     const struct {
         const char* name;
         Server server;
@@ -1046,6 +1046,9 @@ TEST(FtpControlConnection, AnUploadCountsOnlyWhereTheServerEndedItsDataConnectio
     } cases[] = {
         {"read to its end and closed", Server::readsAllAndCloses, nullptr},
         {"reset after half", Server::resetsAfterHalf, "the server reset the data connection once it had acknowledged "},
+        // As libcurl reads it, sending TLS's close: the error is gone from the socket.
+        {"reset before our end, its error read", Server::resetsBeforeOurEnd,
+         "the server reset the data connection once it had acknowledged "},
         {"ended after half", Server::endsAfterHalf, "the server ended the data connection once it had acknowledged "},
         {"not ended", Server::neverEnds, "stopped: the run was told to end"},
     };
@@ -1073,7 +1076,10 @@ TEST(FtpControlConnection, AnUploadCountsOnlyWhereTheServerEndedItsDataConnectio
 
         _kqFtpControlConnection control;
         control.operationStarts(true);
-        ASSERT_EQ(control.closeUploadData(client, true), 0);  // kept, shut for writing
+        const bool beforeOurEnd = c.server == Server::resetsBeforeOurEnd;
+        if (!beforeOurEnd) {
+            ASSERT_EQ(control.closeUploadData(client, true), 0);  // kept, shut for writing
+        }
         std::vector<char> read(size);
         size_t taken = 0;
         const size_t wanted = c.server == Server::readsAllAndCloses || c.server == Server::neverEnds ? size : size / 2;
@@ -1082,12 +1088,16 @@ TEST(FtpControlConnection, AnUploadCountsOnlyWhereTheServerEndedItsDataConnectio
             ASSERT_GT(got, 0);
             taken += size_t(got);
         }
-        if (c.server == Server::resetsAfterHalf) {
+        if (c.server == Server::resetsAfterHalf || beforeOurEnd) {
             const linger now{1, 0};
             ::setsockopt(server, SOL_SOCKET, SO_LINGER, &now, sizeof now);
         }
-        if (c.server == Server::readsAllAndCloses || c.server == Server::resetsAfterHalf) ::close(server);
+        if (c.server != Server::endsAfterHalf && c.server != Server::neverEnds) ::close(server);
         if (c.server == Server::endsAfterHalf) ::shutdown(server, SHUT_WR);
+        if (beforeOurEnd) {
+            EXPECT_EQ(::send(client, "x", 1, MSG_NOSIGNAL), -1);
+            ASSERT_EQ(control.closeUploadData(client, true), 0);
+        }
 
         const std::optional<QString> cut = control.uploadEndAnswered(true, [] { return true; });
         if (!c.said) {
