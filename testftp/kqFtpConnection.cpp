@@ -84,6 +84,8 @@ std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings
         result = session.upload(probeOnServer, probe.get());
     }
     if (result != CURLE_OK) {
+        // The session said in one line why the run stops.
+        if (session.refusesTlsItSpoke()) return std::nullopt;
         context.log(kqLogError, kqlfNoLineBreak,
                     QStringLiteral("Unable to upload ftpTimer file to ftp; %1! Error #%2")
                         .arg(session.errorText())
@@ -101,6 +103,7 @@ std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings
     _kqFtpListingReader reader(clock, scratch);
     result = session.list(serverFolder, "LIST", &reader);
     if (result != CURLE_OK) {
+        if (session.refusesTlsItSpoke()) return std::nullopt;
         context.log(kqLogError, kqlfNoLineBreak,
                     QStringLiteral("Unable to check ftpTimer file on ftp; %1! Error #%2")
                         .arg(session.errorText())
@@ -187,8 +190,6 @@ QString folderTried(const _kqFtpSettings& settings, int result, const _kqFtpSess
 // says it all).
 QString whyNotConnected(const _kqFtpSettings& settings, int result, const _kqFtpSession& session) {
     const QString scheme = serverScheme(settings.fServer);
-    // Said by the session, in full.
-    if (session.refusesTlsItSpoke()) return session.errorText();
     if (kqFtpIsHandshakeFailure(result)) {
         QString why = QStringLiteral("the encrypted connection could not be made: ") + session.errorText();
         // OpenSSL's words for a first answer that is no TLS record: a greeting in plain text.
@@ -220,7 +221,8 @@ bool logIn(const _kqFtpSettings& settings, bool trace, _kqFtpSession& session, _
                         .arg(serverForLog(settings)));
         result = firstListing(settings, trace, false, session);
     }
-    if (result == CURLE_OK) return true;
+    // The session said in one line why the run stops.
+    if (result == CURLE_OK || session.refusesTlsItSpoke()) return result == CURLE_OK;
     if (result == CURLE_FAILED_INIT) {
         context.log(kqLogError, kqlfNoLineBreak, QStringLiteral("Unable to initialise FTP!"));
         return false;

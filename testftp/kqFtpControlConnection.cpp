@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,6 +24,53 @@ int64_t waitingBytes(int socket) {
     int queued = 0;
     if (::ioctl(socket, SIOCOUTQ, &queued) != 0) return 0;
     return std::max(queued - 1, 0);
+}
+
+// What the system tells of an upload's data connection, shut for writing: whether its peer
+// ended it (a FIN or a reset), whether by a reset, and the bytes of ours it acknowledged of
+// those sent (the connection's, TLS's records too).
+struct DataEnd {
+    bool peerEnded = false;
+    bool reset = false;
+    uint64_t acknowledged = 0;
+    uint64_t sent = 0;
+};
+
+// Linux's TCP states (TCP_INFO) in which the peer has not ended the connection, and that of
+// one ended by a reset or after both ends.
+constexpr uint8_t tcpEstablished = 1, tcpFinWait1 = 4, tcpFinWait2 = 5, tcpClose = 7;
+
+// Whether the socket's connection is over: reset, or ended both ways.
+bool connectionOver(int socket) {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    return ::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || info.tcpi_state == tcpClose;
+}
+
+// `endSent`: our end went, and counts in the sequence.
+DataEnd dataEnd(int socket, bool endSent) {
+    DataEnd end;
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    int error = 0;
+    socklen_t errorSize = sizeof error;
+    int queued = 0;
+    if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &errorSize) != 0 || ::ioctl(socket, SIOCOUTQ, &queued) != 0) {
+        end.peerEnded = end.reset = true;  // nothing tells that the server took it
+        return end;
+    }
+    end.reset = error != 0;
+    end.peerEnded = end.reset || (info.tcpi_state != tcpEstablished && info.tcpi_state != tcpFinWait1 &&
+                                  info.tcpi_state != tcpFinWait2);
+    // The sequence counts the connection's start and our end besides the bytes: acknowledged
+    // and still queued, they make all we sent.
+    const uint64_t acknowledged = info.tcpi_bytes_acked;
+    const uint64_t sequence = acknowledged + uint64_t(std::max(queued, 0));
+    const uint64_t notBytes = endSent ? 2 : 1;
+    end.sent = sequence >= notBytes ? sequence - notBytes : 0;
+    end.acknowledged = std::min<uint64_t>(acknowledged > 0 ? acknowledged - 1 : 0, end.sent);
+    return end;
 }
 
 // Closes a socket with a reset: what it still holds is dropped, and its peer reads an
@@ -90,7 +140,9 @@ bool _kqFtpControlConnection::closesControl(int socket) {
 int _kqFtpControlConnection::closeUploadData(int socket, bool whole) {
     if (!whole) return reset(socket);
     if (upload.socket >= 0) return ::close(socket);
-    // What the close would do: the server reads the end after the last byte.
+    // What the close would do: the server reads the end after the last byte. A connection
+    // already over (a reset whose error libcurl read, sending TLS's close) sends no end.
+    upload.endSent = !connectionOver(socket);
     ::shutdown(socket, SHUT_WR);
     upload.socket = socket;
     upload.transferring = false;
@@ -100,10 +152,38 @@ int _kqFtpControlConnection::closeUploadData(int socket, bool whole) {
     return 0;
 }
 
-void _kqFtpControlConnection::uploadEndAnswered() {
+std::optional<QString> _kqFtpControlConnection::uploadEndAnswered(bool positive, const std::function<bool()>& stops) {
+    std::optional<QString> cut;
+    if (positive && upload.socket >= 0) cut = uploadDataCut(stops);
     releaseUploadData();
     upload.transferring = false;
     upload.lastReply = Clock::now();
+    return cut;
+}
+
+std::optional<QString> _kqFtpControlConnection::uploadDataCut(const std::function<bool()>& stops) const {
+    // A server ends the data connection before it answers; one whose end has not come yet
+    // is given the time of a reply.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(replyTimeout);
+    DataEnd end = dataEnd(upload.socket, upload.endSent);
+    bool stopped = false;
+    while (!end.peerEnded && Clock::now() < deadline && !(stopped = stops())) {
+        pollfd ended{upload.socket, POLLRDHUP, 0};
+        ::poll(&ended, 1, 250);
+        end = dataEnd(upload.socket, upload.endSent);
+    }
+    const QString counts = QStringLiteral("%1 of %2 bytes").arg(end.acknowledged).arg(end.sent);
+    if (end.reset || !upload.endSent)
+        return QStringLiteral("the server reset the data connection once it had acknowledged ") + counts;
+    if (!end.peerEnded && stopped) return QStringLiteral("stopped: the run was told to end");
+    if (!end.peerEnded)
+        return QStringLiteral("the server had not ended the data connection %1 s after its answer, and had "
+                              "acknowledged %2")
+            .arg(replyTimeout)
+            .arg(counts);
+    if (end.acknowledged < end.sent)
+        return QStringLiteral("the server ended the data connection once it had acknowledged ") + counts;
+    return std::nullopt;
 }
 
 bool _kqFtpControlConnection::replyIsLate() {

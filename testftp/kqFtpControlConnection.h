@@ -27,9 +27,17 @@
 // An upload libcurl did not hand over whole (too slow, timed out, stopped, a read error)
 // ends with a reset of its data connection, never with the clean end that tells the server
 // the file is whole.
+//
+// A positive reply to an upload confirms it only where that data connection agrees: the
+// server ended it cleanly (a FIN, not a reset) once it had acknowledged every byte of ours.
+// A server that reads part of an upload and closes its side (its system resets the
+// connection where our bytes wait unread, or sends its end before they came) may still say
+// "226": the data connection, read at no cost from the socket kept, tells that it did not
+// take the file whole.
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -89,8 +97,12 @@ public:
     // object's) when libcurl handed it `whole`, until the reply that ends the upload comes
     // or the operation ends; reset otherwise. The close's result.
     int closeUploadData(int socket, bool whole);
-    // It came: the replies after it are awaited replyTimeout again.
-    void uploadEndAnswered();
+    // It came, and `positive` says whether it confirms the store: then the data connection
+    // kept tells whether the server took the upload whole (nothing), or why not ("the server
+    // reset the data connection once it had acknowledged 51200 of 102400 bytes"). Where the
+    // server has not ended it yet, its end is awaited as a reply is (replyTimeout), unless
+    // `stops` says so first. The replies after it are awaited replyTimeout again.
+    std::optional<QString> uploadEndAnswered(bool positive, const std::function<bool()>& stops);
     // During an upload, whether the reply awaited is late (libcurl's progress, at least
     // once a second).
     bool replyIsLate();
@@ -101,6 +113,9 @@ private:
     using Clock = std::chrono::steady_clock;
     // When the reply that ends the upload is given up, as its bytes moved so far.
     Clock::time_point uploadEndDeadline() const;
+    // Why the server did not take the upload whole, as its data connection shows: nothing
+    // when it ended it cleanly after acknowledging every byte of ours.
+    std::optional<QString> uploadDataCut(const std::function<bool()>& stops) const;
     void setReplyTimeout(long seconds);
     void releaseUploadData();
 
@@ -120,6 +135,7 @@ private:
         bool transferring = false;        // from the preliminary reply to the data's close
         int socket = -1;
         int64_t waiting = 0;              // bytes the server had not acknowledged at the last look
+        bool endSent = false;             // our end went (the connection was not over before it)
         Clock::time_point lastMoved;      // the waiting bytes, the last time they did (first: the last byte handed)
         std::optional<Clock::time_point> allWithServer;  // none waits any more
         Late late = Late::no;             // the reply replyIsLate found late

@@ -23,8 +23,11 @@ constexpr int keptModesNamed = 20;
 bool saysNoSpace(int reply) { return reply == _kqFtpSession::replyStorageExceeded; }
 
 // Whether the data connection of a store ended in the middle, without an answer that said
-// why: what the server took of it may stand.
-bool endedInTheMiddle(int result) { return result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR; }
+// why (or with one that said the store went well: the server did not take it whole, see
+// _kqFtpSession::takeUploadEnd): what the server took of it may stand.
+bool endedInTheMiddle(int result) {
+    return result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR || result == CURLE_PARTIAL_FILE;
+}
 
 // Whether a store was stopped by a late or unclear answer (`code`, 0 for none): none came in
 // time, the connection ended without one, or it is none the command expects (a

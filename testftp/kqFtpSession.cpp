@@ -222,6 +222,7 @@ void _kqFtpSession::close() {
     wipe(url);
     for (Reply& reply : replies) wipe(reply.lines);  // a server may echo anything
     wipe(replyLines);
+    wipe(uploadCut);
 }
 
 std::optional<QByteArray> _kqFtpSession::reportedLoginFolder() const {
@@ -301,8 +302,11 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     result = begun ? ::transfer(multi, easy, [this] { return stopsNow(); }, leftOpen) : CURLE_ABORTED_BY_CALLBACK;
     // Ended by the reply clock of an upload, as libcurl's own would end it.
     if (stopped == Stop::late) result = CURLE_OPERATION_TIMEDOUT;
+    if (stopped == Stop::cut) result = CURLE_PARTIAL_FILE;
     control.operationEnded(leftOpen, result);
-    if (leavesAReplyToCome()) control.drop();
+    // After a cut upload too: the page goes again on a new connection.
+    if (leavesAReplyToCome() || stopped == Stop::cut) control.drop();
+    const bool dataNotEncrypted = dataConnectionNotEncrypted();
     tlsWatch.operationEnded(result);
     if (result == CURLE_ABORTED_BY_CALLBACK && stopsNow()) stopped = Stop::endRequested;
     timeouts = result == CURLE_OPERATION_TIMEDOUT ? timeouts + 1 : 0;
@@ -317,7 +321,27 @@ int _kqFtpSession::perform(const Transfer& transfer) {
         return result;
     }
     if (refusedSessionReuse()) return goOnOverANewConnection(transfer);
+    if (dataNotEncrypted) noteDataTlsRefusal();
     return result;
+}
+
+bool _kqFtpSession::dataConnectionNotEncrypted() const {
+    if (result == CURLE_OK || !tlsWatch.dataConnection) return false;
+    if (result == CURLE_PEER_FAILED_VERIFICATION) return true;
+    // Its handshake not completed: it failed, or nothing came in time (a peer that speaks
+    // plain text and waits), or the connection ended in the middle of it.
+    return !tlsWatch.dataHandshakeDone &&
+           (kqFtpIsHandshakeFailure(result) || result == CURLE_OPERATION_TIMEDOUT || result == CURLE_RECV_ERROR ||
+            result == CURLE_SEND_ERROR);
+}
+
+void _kqFtpSession::noteDataTlsRefusal() {
+    log(kqLogError, kqlfNoLineBreak,
+        QStringLiteral("The FTP server took encrypted data connections (PROT P), and one of them could not be "
+                       "encrypted; %1: nothing more is sent to it in this run, and nothing of the data went in clear!")
+            .arg(errorText()));
+    tlsRefusal = result;
+    stopped = Stop::tlsRefused;
 }
 
 bool _kqFtpSession::refusedTheTlsItSpoke() const {
@@ -383,7 +407,7 @@ int _kqFtpSession::goOnOverANewConnection(const Transfer& transfer) {
                 .arg(errorText()));
         tls13Refusals = Tls13Refusals::cappedAtTls12;
         again(true);
-        if (!kqFtpIsHandshakeFailure(result)) return result;
+        if (refusesTlsItSpoke() || !kqFtpIsHandshakeFailure(result)) return result;
         log(kqLogWarning, kqlfNone,
             QStringLiteral("The FTP server does not speak TLS 1.2 (%1): each data connection it refuses under TLS 1.3 "
                            "goes again over a new connection!")
@@ -545,9 +569,9 @@ int _kqFtpSession::store(const QString& path, FILE* file, const std::vector<_kqF
     storing = false;
     judging = false;
     curl_slist_free_all(store.afterTransfer);
-    // Only a store libcurl handed over whole: none it gave up is confirmed by a reply read
-    // after it.
-    const bool stored = source.ended && transferReply >= 200 && transferReply < 300;
+    // Only a store libcurl handed over whole, and the server took whole: none it gave up is
+    // confirmed by a reply read after it, nor one whose data connection the server cut.
+    const bool stored = source.ended && transferReply >= 200 && transferReply < 300 && stopped != Stop::cut;
     if (!stored) return result;
     // Not answered (a time-out, an end request): unclear.
     last.endWithoutReply();
@@ -757,6 +781,7 @@ QString _kqFtpSession::errorText() const {
     if (stopped == Stop::tlsRefused)
         return QStringLiteral("not sent: the server refused the encryption it spoke earlier in this run");
     if (stopped == Stop::late) return control.lateReply();
+    if (stopped == Stop::cut) return uploadCut;
     if (stopped == Stop::answered) {
         // The server's own words: why it refused, or what it said that does not tell.
         const int at = last.stoppedAt();
@@ -781,7 +806,7 @@ QString _kqFtpSession::errorText() const {
 
 bool _kqFtpSession::failureAnswered() const {
     if (stopped == Stop::answered) return true;
-    if (stopped == Stop::tlsRefused || result == CURLE_OPERATION_TIMEDOUT) return false;
+    if (stopped == Stop::tlsRefused || stopped == Stop::cut || result == CURLE_OPERATION_TIMEDOUT) return false;
     return lastRefusal() != nullptr;
 }
 
@@ -862,6 +887,7 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
     loginAnswered = loginAnswered || *code == replyLoggedIn;
     control.replied(*code);
     // The handshake that follows the answer to PASV (or EPSV) is the data connection's.
+    if (*code == 227 || *code == 229) kqFtpDataConnectionComes(tlsWatch);
     if (storing && (*code == 227 || *code == 229)) kqFtpUploadDataComes(tlsWatch);
     if (transferEnded) {
         // The replies to the commands that follow a store, as they come: where one stops
@@ -873,11 +899,20 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
     if (afterPreliminary) {
         transferReply = *code;
         transferEnded = true;
-        if (storing) control.uploadEndAnswered();
+        if (storing && !takeUploadEnd(*code, kept)) return false;
     }
     afterPreliminary = *code < 200;
     if (afterPreliminary && storing) control.uploadTransferBegins();
     return true;
+}
+
+bool _kqFtpSession::takeUploadEnd(int code, const Reply& reply) {
+    const std::optional<QString> cut =
+        control.uploadEndAnswered(code >= 200 && code < 300, [this] { return stopsNow(); });
+    if (!cut) return true;
+    stopped = Stop::cut;
+    uploadCut = *cut + QStringLiteral("; it answered ") + serverWords(finalLine(reply.lines));
+    return false;
 }
 
 int _kqFtpSession::closeSocketCallback(void* pointer, int socket) {

@@ -19,9 +19,10 @@
 // a page back under its name within graceAfterEnd. Each reply is awaited as
 // _kqFtpControlConnection says (the one that ends an upload while its bytes drain), and
 // an operation that leaves a reply owed (none came in time, or another is announced)
-// costs the connection: the next operation logs in on a new one. A new connection that
-// the server refuses securely after an earlier one was encrypted ends what the session
-// sends (refusesTlsItSpoke).
+// costs the connection: the next operation logs in on a new one. A store counts only where
+// its data connection says the server took it whole (takeUploadEnd). A new connection that
+// the server refuses securely after an earlier one was encrypted, and a data connection
+// that cannot be encrypted after PROT P, end what the session sends (refusesTlsItSpoke).
 
 #include "kqFtpControlConnection.h"
 #include "kqFtpReplies.h"
@@ -236,8 +237,9 @@ public:
     // sent anything.
     bool began() const { return begun; }
     // Whether a new connection refused the encryption an earlier one of the run spoke
-    // (see refusedTheTlsItSpoke): said once, and from then on every operation fails at
-    // once, without a connection, until the session opens again.
+    // (see refusedTheTlsItSpoke), or a data connection could not be encrypted after PROT P
+    // (see dataConnectionNotEncrypted): said once, and from then on every operation fails
+    // at once, without a connection, until the session opens again.
     bool refusesTlsItSpoke() const { return tlsRefusal != 0; }
 
     // The error text of the last operation: why a listing was stopped, what the server
@@ -336,6 +338,18 @@ private:
     // Logs the refusal once, in one line (another certificate with both fingerprints):
     // nothing more is sent in the run.
     void noteTlsRefusal();
+    // Whether the last operation failed because its data connection could not be
+    // encrypted, after the server took PROT P: its certificate failed (another one that
+    // verifies for the server's name is taken, as a site behind several servers shows
+    // several), or its handshake did not complete (the peer spoke plain text, or nothing in
+    // time, or the handshake failed). A data connection under TLS 1.3 that the server
+    // refuses goes first over a new connection (refusedSessionReuse); this holds for it
+    // when it fails again.
+    bool dataConnectionNotEncrypted() const;
+    // Logs that refusal once, in one line, with why (a certificate's names the first
+    // connection's fingerprint where it is another): nothing more is sent in the run, as
+    // after noteTlsRefusal.
+    void noteDataTlsRefusal();
     void newConnection(bool tls12AtMost);
     // The last reply of the operation as the answer to the one command of the sequence
     // (libcurl's own: CWD, LIST), where it came as such; none otherwise.
@@ -355,6 +369,12 @@ private:
     // Takes one line of a reply (ending with "\r\n", or cut); false when libcurl is to stop
     // before it sends another command.
     bool takeReplyLine(QByteArrayView line);
+    // The reply that ends a store came: false when the store's data connection says that the
+    // server did not take it whole, whatever `code` says (see
+    // _kqFtpControlConnection::uploadEndAnswered); libcurl is then stopped before it sends
+    // the commands that follow the store, the operation fails (CURLE_PARTIAL_FILE,
+    // errorText says why) and its connection goes.
+    bool takeUploadEnd(int code, const Reply& reply);
     // The last reply of the operation in progress (or of the last one); none before one came.
     const Reply* lastReply() const;
     // The last reply of the operation in progress when it refused something and its words
@@ -398,8 +418,9 @@ private:
     _kqFtpUploadSource source;  // what the upload in progress reads
     qint64 received = 0;        // bytes of the listing in progress
     bool stoppable = true;      // the operation in progress stops on an end request
-    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, answered, lineCut, saidNotWhole, tlsRefused, late };
+    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, answered, lineCut, saidNotWhole, tlsRefused, late, cut };
     Stop stopped = Stop::no;    // why the operation in progress was stopped
+    QString uploadCut;          // why the server did not take the last upload whole, and what it answered
     // The last replies of the operation in progress, as many as one operation sends
     // commands at most, and how many came in all.
     std::array<Reply, 4> replies = {};

@@ -4,6 +4,8 @@
 #include "kqFtpSession.h"
 #include "kqLogLevels.h"
 
+#include <algorithm>
+
 void _kqFtpStepContext::refuse(const QString& what, const QString& path, const QString& reason) {
     log(kqLogWarning, kqlfNone, QStringLiteral("%1; %2; %3!").arg(what, path, reason));
     countFailures();
@@ -31,7 +33,9 @@ std::optional<QString> _kqFtpStepContext::checkedRemotePath(const QString& fPath
 }
 
 void _kqFtpStepContext::transferFailed(const _kqFtpSession& session, int level, int flags, const QString& line) {
-    log(level, flags, line);
+    // Once the session said, in its one error line, why nothing more goes to the server,
+    // what fails after it is no stop of its own.
+    log(session.refusesTlsItSpoke() ? std::max(level, int(kqLogWarning)) : level, flags, line);
     countFailures();
     if (session.networkUnreachable()) requestAbort();
     stoppedAnswering(session);

@@ -48,9 +48,10 @@ public:
     // The server path of an entry or folder below the target folder `fPath`; a path that
     // would leave it is refused and gives nothing.
     std::optional<QString> checkedRemotePath(const QString& fPath, const QString& folder, const QString& name = {});
-    // A failed transfer of the session: its line logged and counted as failed; then an
-    // unreachable network raises the abort request, and the server that stopped
-    // answering is logged (once).
+    // A failed transfer of the session: its line logged and counted as failed (an error
+    // line at level 2 once the session refused the server's encryption, which it said in
+    // one error line); then an unreachable network raises the abort request, and the server
+    // that stopped answering is logged (once).
     void transferFailed(const _kqFtpSession& session, int level, int flags, const QString& line);
     // Whether the steps stop their transfers: an abort is requested, the server has
     // stopped answering (logged once), or it refused the encryption it spoke earlier in

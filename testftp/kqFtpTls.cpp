@@ -105,12 +105,20 @@ void noteHandshake(const SSL* ssl, int where, int) {
             watch->uploadData = const_cast<SSL*>(ssl);
             SSL_set_quiet_shutdown(watch->uploadData, 1);
         }
+        if (std::exchange(watch->dataConnectionComes, false)) {
+            watch->dataConnection = ssl;
+            // The control connection's certificate passed, or no data connection would come.
+            if (watch->firstVerified.isEmpty() && watch->encrypted()) watch->firstVerified = watch->sha256;
+        }
         watch->begun = true;
         watch->chainError = 0;
         watch->authoritySubject.clear();
         watch->authoritySha256.clear();
     }
-    if (where & SSL_CB_HANDSHAKE_DONE) watch->version = SSL_version(ssl);
+    if (where & SSL_CB_HANDSHAKE_DONE) {
+        watch->version = SSL_version(ssl);
+        watch->dataHandshakeDone = watch->dataHandshakeDone || ssl == watch->dataConnection;
+    }
 }
 
 // Whether a chain error says that no trusted authority signed the top of what the server
@@ -172,6 +180,8 @@ bool _kqFtpTlsWatch::outOfDate() const {
 void _kqFtpTlsWatch::operationEnded(int curlResult) {
     uploadDataComes = false;
     uploadData = nullptr;
+    dataConnectionComes = dataHandshakeDone = false;
+    dataConnection = nullptr;
     if (firstVerified.isEmpty() && encrypted() && !noCertificate() && curlResult != CURLE_PEER_FAILED_VERIFICATION)
         firstVerified = sha256;
 }

@@ -36,6 +36,11 @@ struct _kqFtpTlsWatch {
     // that begins once uploadDataComes is that connection's (see kqFtpUploadDataComes).
     bool uploadDataComes = false;
     ssl_st* uploadData = nullptr;
+    // The handshake that begins once dataConnectionComes is a data connection's (see
+    // kqFtpDataConnectionComes): whether one began in the operation, and was completed.
+    bool dataConnectionComes = false;
+    const ssl_st* dataConnection = nullptr;
+    bool dataHandshakeDone = false;
 
     // The certificate has not been seen.
     bool noCertificate() const { return sha256.isEmpty(); }
@@ -86,6 +91,9 @@ constexpr int kqFtpTls13 = 0x0304;
 // to PASV came): it ends without TLS's close, as a reset connection does, until
 // kqFtpUploadDataWhole says that libcurl handed it every byte.
 inline void kqFtpUploadDataComes(_kqFtpTlsWatch& watch) { watch.uploadDataComes = true; }
+// The handshake that begins next is that of a data connection (the server's answer to PASV
+// came), a listing's or a store's.
+inline void kqFtpDataConnectionComes(_kqFtpTlsWatch& watch) { watch.dataConnectionComes = true; }
 void kqFtpUploadDataWhole(_kqFtpTlsWatch& watch);
 
 // Whether a libcurl result is a failed TLS handshake, but for a certificate that could not

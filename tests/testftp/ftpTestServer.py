@@ -84,6 +84,11 @@ probe's too, that many seconds after its last byte (a server that scans each fil
 it answers); --upload-ends FILE writes a line for each upload: its server path, the bytes
 it took and how its data connection ended ("end", under TLS its close; "reset"; "eof", the
 connection's end without TLS's close; or "open": the server closed it first).
+--cut-uploads-at BYTES close|reset ends the data connection of every upload but the probe a
+moment (0.2 s) after BYTES of it came, the rest unread (what the client sent meanwhile waits in
+the buffers), and answers "226 Transfer complete." all the same: "close"
+closes it as a server would (its system resets it where our bytes wait unread, or ends it
+before they came), "reset" resets it (SO_LINGER 0).
 
 --windows-rules names files as Windows servers (IIS) do: a name is found whatever its
 case and with the dots and blanks it ends with dropped, a file stored over another keeps
@@ -102,6 +107,7 @@ import re
 import signal
 import socket
 import stat
+import struct
 import time
 
 from ftpCommandLog import CommandLog
@@ -166,6 +172,7 @@ parser.add_argument("--slow-after", nargs=2, type=int, metavar=("BYTES", "RATE")
 parser.add_argument("--answer-uploads-late", type=float)
 parser.add_argument("--answer-reset")
 parser.add_argument("--upload-ends")
+parser.add_argument("--cut-uploads-at", nargs=2, metavar=("BYTES", "HOW"))
 parser.add_argument("--windows-rules", action="store_true")
 parser.add_argument("--refuse-commands", default="")
 parser.add_argument("--command-refusal", default="502 Command not implemented.")
@@ -366,6 +373,32 @@ class TimedDTPHandler(ThrottledDTPHandler):
                                _errback=channel.handle_error)
 
 
+class CuttingDTPHandler(TimedDTPHandler):
+    """Ends every upload but the probe's once --cut-uploads-at BYTES of it came, the rest
+    unread, and says "226" all the same."""
+
+    cutting = False
+
+    def recv(self, buffer_size):
+        cut_at = int(options.cut_uploads_at[0])
+        chunk = super().recv(max(min(buffer_size, cut_at - self.taken), 1))
+        if not self.cutting and self.taken >= cut_at and self.file_obj is not None and \
+                os.path.basename(self.file_obj.name) != "ftptimer":
+            self.cutting = True
+            self.del_channel()
+            self.add_channel = lambda *args, **kwargs: None  # nothing more is read
+            self.ioloop.call_later(0.2, self.cut, _errback=self.handle_error)
+        return chunk
+
+    def cut(self):
+        if options.cut_uploads_at[1] == "reset":
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.transfer_finished = True
+        self._resp = ("226 Transfer complete.", logging.debug)
+        self._error = True  # under TLS: no close of its own, the socket's alone
+        self.close()
+
+
 class DosFS(SkewedFS):
     """Lists like a Windows server: "03-05-19  10:15PM       <DIR>          name"."""
 
@@ -398,6 +431,10 @@ class EarlyHandshakeDTPHandler(TLS_DTPHandler):
 class TimedTlsDTPHandler(TimedDTPHandler, EarlyHandshakeDTPHandler):
     """The same under TLS, whose close is the clean end ("eof": the connection ended
     without it)."""
+
+
+class CuttingTlsDTPHandler(CuttingDTPHandler, TimedTlsDTPHandler):
+    """The same under TLS."""
 
 
 def windows_name(name):
@@ -718,6 +755,8 @@ if options.stop_reading_after:
     Handler.dtp_handler = StoppingDTPHandler
 if options.pause_reading_at or options.slow_after or options.answer_uploads_late or options.upload_ends:
     Handler.dtp_handler = TimedDTPHandler
+if options.cut_uploads_at:
+    Handler.dtp_handler = CuttingDTPHandler
 if options.quota:
     Handler.dtp_handler = QuotaDTPHandler
 if options.tls:
@@ -732,7 +771,8 @@ if options.tls:
         version = {"1.2": SSL.TLS1_2_VERSION, "1.3": SSL.TLS1_3_VERSION}[options.tls_only]
         Handler.get_ssl_context().set_min_proto_version(version)
         Handler.get_ssl_context().set_max_proto_version(version)
-    Handler.dtp_handler = TimedTlsDTPHandler if Handler.dtp_handler is TimedDTPHandler else EarlyHandshakeDTPHandler
+    Handler.dtp_handler = {TimedDTPHandler: TimedTlsDTPHandler, CuttingDTPHandler: CuttingTlsDTPHandler}.get(
+        Handler.dtp_handler, EarlyHandshakeDTPHandler)
 Handler.use_gmt_times = False
 Handler.auth_failed_timeout = 0
 server = FTPServer(("127.0.0.1", 0), Handler)

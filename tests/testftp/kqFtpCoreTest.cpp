@@ -1,9 +1,11 @@
 // The mirror's pieces without a server: URL paths, server URLs and masking, the name
 // rule and server paths, the names of the copies of a replaced page, the entry order, the compare merge against a plain search,
-// the local filter, the read callback and the unreachable-network test.
+// the local filter, the read callback, the unreachable-network test, and how an upload's data connection
+// ended (over the loopback).
 
 #include "kqCRC.h"
 #include "kqFtpCompare.h"
+#include "kqFtpControlConnection.h"
 #include "kqFtpCopyNames.h"
 #include "kqFtpLocalFilter.h"
 #include "kqFtpNames.h"
@@ -23,6 +25,11 @@
 #include <algorithm>
 #include <random>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1050,6 +1057,86 @@ TEST(FtpNetworkUnreachable, ToldByTheErrorCode) {
     const CURLcode unreachable = curl_easy_perform(handle);
     EXPECT_TRUE(_kqFtpSession::isNetworkUnreachable(handle, unreachable));
     curl_easy_cleanup(handle);
+}
+
+// An upload's data connection, kept shut for writing until the reply that ends the upload,
+// as the server ended it: read to its end and closed (the store counts), reset after half of
+// it, ended (FIN) after half of it with the rest unacknowledged (a server whose buffers hold
+// little), and not ended when the run is told to end. A 100 kB upload over the loopback.
+TEST(FtpControlConnection, AnUploadCountsOnlyWhereTheServerEndedItsDataConnectionAfterEveryByte) {
+    enum class Server { readsAllAndCloses, resetsAfterHalf, resetsBeforeOurEnd, endsAfterHalf, neverEnds };
+    const struct {
+        const char* name;
+        Server server;
+        const char* said;  // how the reason begins; null: the store counts
+    } cases[] = {
+        {"read to its end and closed", Server::readsAllAndCloses, nullptr},
+        {"reset after half", Server::resetsAfterHalf, "the server reset the data connection once it had acknowledged "},
+        // As libcurl reads it, sending TLS's close: the error is gone from the socket.
+        {"reset before our end, its error read", Server::resetsBeforeOurEnd,
+         "the server reset the data connection once it had acknowledged "},
+        {"ended after half", Server::endsAfterHalf, "the server ended the data connection once it had acknowledged "},
+        {"not ended", Server::neverEnds, "stopped: the run was told to end"},
+    };
+    constexpr int size = 100000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(listener, 0);
+        const int small = 4096;  // taken by what it accepts: what the server does not read waits with the client
+        ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), length), 0);
+        const int server = ::accept(listener, nullptr, nullptr);
+        ::close(listener);
+        ASSERT_GE(server, 0);
+        const std::vector<char> upload(size, 'u');
+        ASSERT_EQ(::send(client, upload.data(), upload.size(), 0), size);
+
+        _kqFtpControlConnection control;
+        control.operationStarts(true);
+        const bool beforeOurEnd = c.server == Server::resetsBeforeOurEnd;
+        if (!beforeOurEnd) {
+            ASSERT_EQ(control.closeUploadData(client, true), 0);  // kept, shut for writing
+        }
+        std::vector<char> read(size);
+        size_t taken = 0;
+        const size_t wanted = c.server == Server::readsAllAndCloses || c.server == Server::neverEnds ? size : size / 2;
+        while (taken < wanted) {
+            const ssize_t got = ::recv(server, read.data() + taken, wanted - taken, 0);
+            ASSERT_GT(got, 0);
+            taken += size_t(got);
+        }
+        if (c.server == Server::resetsAfterHalf || beforeOurEnd) {
+            const linger now{1, 0};
+            ::setsockopt(server, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        }
+        if (c.server != Server::endsAfterHalf && c.server != Server::neverEnds) ::close(server);
+        if (c.server == Server::endsAfterHalf) ::shutdown(server, SHUT_WR);
+        if (beforeOurEnd) {
+            EXPECT_EQ(::send(client, "x", 1, MSG_NOSIGNAL), -1);
+            ASSERT_EQ(control.closeUploadData(client, true), 0);
+        }
+
+        const std::optional<QString> cut = control.uploadEndAnswered(true, [] { return true; });
+        if (!c.said) {
+            EXPECT_FALSE(cut) << cut->toStdString();
+        } else {
+            ASSERT_TRUE(cut);
+            EXPECT_TRUE(cut->startsWith(QLatin1StringView(c.said))) << cut->toStdString();
+            if (c.server != Server::neverEnds) {
+                EXPECT_TRUE(cut->endsWith(QStringLiteral(" of %1 bytes").arg(size))) << cut->toStdString();
+            }
+        }
+        if (c.server == Server::endsAfterHalf || c.server == Server::neverEnds) ::close(server);
+    }
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
 #include "kqFtpCurlMemory.h"
+#include "kqLogLevels.h"
 #include "kqFtpSession.h"
 #include "mirrorRun.h"
 #include "processMemory.h"
 #include "testCertificates.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
 #include <memory>
@@ -524,8 +526,8 @@ TEST_F(FtpSecure, NothingGoesInClearAfterAnEncryptedLogin) {
 // TLS 1.2 one after a data connection refused under TLS 1.3) to a server that spoke TLS to
 // the first and now refuses it: AUTH TLS refused, a "334" followed by plain text, or
 // another certificate than the first connection verified (one signed by itself). The run
-// stops there, as at step 2, with one line that says so (another certificate with both
-// fingerprints), instead of a connection and a certificate's text for each entry left;
+// stops there, as at step 2, with one line that says so, its only error line (another
+// certificate with both fingerprints), instead of a connection and a certificate's text for each entry left;
 // nothing of the login goes in clear, nor to the other server. Every page holds its old
 // or its new bytes, and the next run mends what is left.
 TEST_F(FtpSecure, ALaterConnectionThatRefusesTheTlsTheServerSpokeStopsTheRun) {
@@ -588,6 +590,11 @@ TEST_F(FtpSecure, ALaterConnectionThatRefusesTheTlsTheServerSpokeStopsTheRun) {
         EXPECT_TRUE(line.endsWith(c.saidEnd.isEmpty() ? c.said : c.saidEnd)) << run.allText().toStdString();
         EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server spoke TLS earlier in this run")), 1)
             << run.allText().toStdString();
+        // The stop's only error line: what failed after it is no stop of its own.
+        EXPECT_EQ(std::count_if(run.lines.cbegin(), run.lines.cend(),
+                                [](const LogLine& logged) { return logged.level == kqLogError; }),
+                  1)
+            << run.allText().toStdString();
         EXPECT_FALSE(run.logged(QStringLiteral("could not be verified"))) << run.allText().toStdString();
         EXPECT_GT(run.mirror.failedCount(), 0);
         // One connection made again, and nothing after it; the first server had the login,
@@ -607,6 +614,100 @@ TEST_F(FtpSecure, ALaterConnectionThatRefusesTheTlsTheServerSpokeStopsTheRun) {
                 << page.key().toStdString();
 
         run.run(mirrorSettings(first.server, local), false);
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(readTreeWithoutProbe(site), wanted) << run.allText().toStdString();
+    }
+}
+
+// A server that took PROT P and whose data connections then cannot be encrypted (a relay
+// that speaks TLS on the control connection, tlsDataRelay.py): plain text on them (a
+// listing's, at the login; an upload's, where the server takes the client's TLS hello for
+// the file and answers nothing), or a certificate signed by itself. The run stops at the
+// first, within seconds, with one error line (a certificate's names the fingerprint the
+// first connection verified), and nothing cut stands under a page's name; the next run
+// mends what was left. A data connection whose certificate is another one that verifies
+// for the server's name (a site behind several servers) is taken: that run lands whole.
+TEST_F(FtpSecure, ADataConnectionThatCannotBeEncryptedStopsTheRunInOneLine) {
+    const QString refusal = QStringLiteral("The FTP server took encrypted data connections (PROT P), and one of "
+                                           "them could not be encrypted; ");
+    // Another certificate that verifies: the one an intermediate authority signed, with it.
+    const QString otherValid = temporary.filePath(QStringLiteral("other-valid.pem"));
+    {
+        QByteArray chain;
+        for (const QString& part : {certificates.withoutIntermediate.certificate,
+                                    temporary.filePath(QStringLiteral("tls/intermediate.pem")),
+                                    certificates.withoutIntermediate.key}) {
+            QFile file(part);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << part.toStdString();
+            chain += file.readAll();
+        }
+        QFile file(otherValid);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(chain) == chain.size());
+    }
+    const struct {
+        const char* name;
+        QString data;      // the relay's --data
+        QString said;      // what the error line holds
+        int endedAt;       // the step, -1 for a run that went through
+    } cases[] = {
+        {"plain data connections", QStringLiteral("plain"), QStringLiteral("wrong version number"), 2},
+        {"plain stores", QStringLiteral("plain-stores"), QStringLiteral("SSL connection timeout"), 6},
+        {"a certificate signed by itself", certificates.selfSigned.both,
+         QStringLiteral("not the certificate the run's first connection verified (SHA-256 %1)")
+             .arg(certificates.trusted.sha256),
+         2},
+        {"another certificate that verifies", otherValid, {}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSite(2);
+        writeTreeFile(site, QStringLiteral("job1/index.htm"), "old job page");
+        QFile::remove(commandLog);
+        const QMap<QString, QByteArray> before = readTreeWithoutProbe(site), wanted = readTreeWithoutProbe(local);
+        const FtpTestServer server(remote, {QStringLiteral("--log"), commandLog});
+        ASSERT_TRUE(server.isListening());
+        const QStringList relayArguments{QStringLiteral("--to"), QString::number(server.serverPort())};
+        {
+            const FtpTestServer relay(certificates.trusted.both,
+                                      relayArguments + QStringList{QStringLiteral("--data"), c.data},
+                                      "tlsDataRelay.py");
+            ASSERT_TRUE(relay.isListening());
+            MirrorRun run;
+            QElapsedTimer took;
+            took.start();
+            run.run(mirrorSettings(relay, local), false);
+            EXPECT_EQ(run.results.first().endedAtStep, c.endedAt) << run.allText().toStdString();
+            const auto errorLines = std::count_if(run.lines.cbegin(), run.lines.cend(),
+                                                  [](const LogLine& logged) { return logged.level == kqLogError; });
+            if (c.endedAt < 0) {
+                EXPECT_EQ(errorLines, 0) << run.allText().toStdString();
+                EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+                EXPECT_EQ(readTreeWithoutProbe(site), wanted) << run.allText().toStdString();
+                continue;
+            }
+            // The upload's waits out libcurl's handshake time (10 s) once; before, each entry
+            // left did, over a new connection each.
+            EXPECT_LT(took.elapsed(), 45000) << run.allText().toStdString();
+            EXPECT_EQ(errorLines, 1) << run.allText().toStdString();
+            const QString line = run.lineStarting(refusal);
+            EXPECT_TRUE(line.contains(c.said)) << run.allText().toStdString();
+            EXPECT_TRUE(line.endsWith(QStringLiteral(": nothing more is sent to it in this run, and nothing of the "
+                                                     "data went in clear!")))
+                << line.toStdString();
+            EXPECT_GT(run.mirror.failedCount(), 0);
+            int logins = 0;
+            for (const ServerCommand& command : readCommandLog(commandLog)) logins += command.command == u"USER";
+            EXPECT_EQ(logins, 1);
+            // Every page whole, old or new; what a replacement left, the next run mends.
+            const QMap<QString, QByteArray> after = readTreeWithoutProbe(site);
+            for (auto page = after.begin(); page != after.end(); ++page)
+                EXPECT_TRUE(page.value() == wanted.value(page.key()) || page.value() == before.value(page.key()) ||
+                            page.key().contains(QStringLiteral("kqtestFtp-")))
+                    << page.key().toStdString();
+        }
+        const FtpTestServer relay(certificates.trusted.both, relayArguments, "tlsDataRelay.py");
+        MirrorRun run;
+        run.run(mirrorSettings(relay, local), false);
         EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
         EXPECT_EQ(readTreeWithoutProbe(site), wanted) << run.allText().toStdString();
     }

@@ -215,6 +215,81 @@ TEST_F(FtpSlowServers, AnUploadGivenUpIsNeverStored) {
     qunsetenv(_kqFtpSession::caFileVariable);
 }
 
+// A server that reads half of a page's upload, ends its data connection with the rest
+// unread (closed: its system resets it where our bytes wait, or ends it before they came;
+// or reset) and answers "226" all the same: pages of 100 kB and 1 MB, which libcurl hands
+// over whole before the end comes, and of 4 MB, which it is still sending; in clear and
+// under TLS. No cut upload goes under the page's name or is counted copied: the page keeps
+// its old bytes and mode, goes once more after the others, and fails with why (the bytes
+// the server acknowledged, of how many, and its answer); no new copy of it stays and no
+// rename or mode command names it. The small page beside it lands, and the next run against a
+// sound server lands both.
+TEST_F(FtpSlowServers, AnUploadTheServerCutIsNeverStoredWhateverItAnswers) {
+    const TestCertificates certificates{temporary.filePath(QStringLiteral("tls"))};
+    ASSERT_TRUE(certificates.error.isEmpty()) << certificates.error.toStdString();
+    qputenv(_kqFtpSession::caFileVariable, certificates.authority.toLocal8Bit());
+    const QString newCopy = QStringLiteral("/site/job1/kqtestFtp-new.big.htm");
+    const struct {
+        qint64 size;
+        const char* how;  // --cut-uploads-at's
+        bool tls;
+    } cases[] = {
+        {100000, "close", false}, {100000, "reset", false}, {1000000, "close", false},
+        {1000000, "reset", false}, {4000000, "close", false}, {4000000, "reset", false},
+        {100000, "close", true},  {1000000, "reset", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 bytes, %2%3").arg(c.size).arg(QLatin1StringView(c.how),
+                                                                     c.tls ? QStringLiteral(", TLS") : QString())
+                         .toStdString());
+        ASSERT_TRUE(clearFolders());
+        QFile::remove(endsLog);
+        QFile::remove(commandLog);
+        writeChangedPages(c.size);
+        ASSERT_TRUE(QFile::setPermissions(site + QStringLiteral("/job1/big.htm"),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        QStringList flavour{QStringLiteral("--cut-uploads-at"), QString::number(c.size / 2), QLatin1StringView(c.how),
+                            QStringLiteral("--upload-ends"), endsLog, QStringLiteral("--log"), commandLog};
+        if (c.tls) flavour << QStringLiteral("--tls") << certificates.trusted.both << QStringLiteral("--tls-required");
+        {
+            const FtpTestServer server(remote, flavour);
+            ASSERT_TRUE(server.isListening());
+            MirrorRun run;
+            run.run(mirrorSettings(server, local), false);
+            EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
+            EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to upload file to ftp; /site/job1/big.htm; ")), 1)
+                << run.allText().toStdString();
+            // libcurl still sending when the end comes (a 4 MB page, a 1 MB one at times) says so
+            // itself.
+            if (c.size < 1000000) {
+                EXPECT_TRUE(run.logged(QStringLiteral("bytes; it answered 226 Transfer complete! Error #18")))
+                    << run.allText().toStdString();
+            }
+            const QMap<QString, QByteArray> tree = readTreeWithoutProbe(site);
+            EXPECT_EQ(tree.value(QStringLiteral("job1/big.htm")), "old big page");
+            EXPECT_EQ(modeOf(QStringLiteral("job1/big.htm")), 0604);
+            EXPECT_EQ(tree.value(QStringLiteral("job1/small.htm")), "new small page");
+            EXPECT_FALSE(tree.contains(QStringLiteral("job1/kqtestFtp-new.big.htm"))) << run.allText().toStdString();
+            QList<UploadEnd> ends = uploadEnds(4);  // the probe, both tries of the page, the small page
+            ends.removeIf([&](const UploadEnd& end) { return end.path != newCopy; });
+            EXPECT_EQ(ends.size(), 2) << run.allText().toStdString();
+            for (const UploadEnd& end : ends) EXPECT_LE(end.bytes, c.size / 2);
+            int logins = 0;
+            for (const ServerCommand& command : readCommandLog(commandLog)) {
+                logins += command.command == u"USER";
+                EXPECT_FALSE((command.command == u"RNFR" && command.path == newCopy) ||
+                             (command.command == u"SITE" && command.argument.endsWith(newCopy)))
+                    << command.line().toStdString();
+            }
+            EXPECT_GE(logins, 2);  // the second try on a new connection
+        }
+        const FtpTestServer sound(remote);
+        MirrorRun run;
+        expectBothLand(run, sound);
+    }
+    qunsetenv(_kqFtpSession::caFileVariable);
+}
+
 // Debian's proftpd stops, with every session of it, for 16 seconds as soon as the new copy
 // of a 9 MB page is written to (a disk or scanner pause), then goes on. The upload libcurl
 // gave up meanwhile ends with a reset: proftpd never takes what it got of it for a whole
