@@ -538,31 +538,37 @@ TEST_F(FtpSecure, OnlyAServerThatRefusesTlsGetsALoginInClear) {
     }
 }
 
-// A server that refuses data connections under TLS 1.3 ("522 ... session reuse required")
-// gets the rest of the run over a new connection with TLS 1.2, said once: every upload
-// lands, and both logins went encrypted.
+// A server that refuses data connections under TLS 1.3 (vsftpd's "522 ... session reuse
+// required", proftpd's "425 Unable to build data connection") gets the rest of the run over a
+// new connection with TLS 1.2, said once: every upload lands, and both logins went encrypted.
 TEST_F(FtpSecure, ARefusedDataConnectionUnderTls13GoesOnWithTls12) {
-    writeSite(2);
-    const PyftpdlibServer server(remote, commandLog,
-                                 {QStringLiteral("--tls"), certificates.trusted.both, QStringLiteral("--refuse-tls13-data")});
-    ASSERT_TRUE(server.isListening());
-    const CapturedServer relay(captureFile, server.port());
-    ASSERT_TRUE(relay.server().isListening());
-    MirrorRun run;
-    run.run(settingsThrough(relay, ""), false);
-    EXPECT_EQ(run.results.first().endedAtStep, -1) << run.allText().toStdString();
-    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
-    EXPECT_EQ(readTreeWithoutProbe(site), readTreeWithoutProbe(local)) << run.allText().toStdString();
-    EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refused a data connection under TLS 1.3")), 1)
-        << run.allText().toStdString();
-    // libcurl's own words depend on when the data connection closed ("server did not report
-    // OK, got 522", "Send failure: Broken pipe; the server says 522 ...", and where it finds
-    // the data connection closed before the 522 comes, "Recv failure: Connection reset by
-    // peer" alone).
-    EXPECT_TRUE(run.logged(QStringLiteral("): the run goes on over a new connection with TLS 1.2!")))
-        << run.allText().toStdString();
-    EXPECT_EQ(passwordCommands(commandLog).size(), 2);
-    EXPECT_FALSE(relay.sent().contains(password));
+    for (const char* refusal : {"522 SSL connection failed: session reuse required",
+                                "425 Unable to build data connection: Operation not permitted"}) {
+        SCOPED_TRACE(refusal);
+        writeSite(2);
+        QFile::remove(commandLog);
+        const PyftpdlibServer server(remote, commandLog,
+                                     {QStringLiteral("--tls"), certificates.trusted.both,
+                                      QStringLiteral("--refuse-tls13-data"), QLatin1StringView(refusal)});
+        ASSERT_TRUE(server.isListening());
+        const CapturedServer relay(captureFile, server.port());
+        ASSERT_TRUE(relay.server().isListening());
+        MirrorRun run;
+        run.run(settingsThrough(relay, ""), false);
+        EXPECT_EQ(run.results.first().endedAtStep, -1) << run.allText().toStdString();
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(readTreeWithoutProbe(site), readTreeWithoutProbe(local)) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refused a data connection under TLS 1.3")), 1)
+            << run.allText().toStdString();
+        // libcurl's own words depend on when the data connection closed ("server did not report
+        // OK, got 522", "Send failure: Broken pipe; the server says 522 ...", and where it finds
+        // the data connection closed before the reply comes, "Recv failure: Connection reset by
+        // peer" alone).
+        EXPECT_TRUE(run.logged(QStringLiteral("): the run goes on over a new connection with TLS 1.2!")))
+            << run.allText().toStdString();
+        EXPECT_EQ(passwordCommands(commandLog).size(), 2);
+        EXPECT_FALSE(relay.sent().contains(password));
+    }
 }
 
 // A server that took the login encrypted and then refuses encrypted data connections
