@@ -95,6 +95,13 @@ private:
 
 const QByteArray password(FtpTestServer::password);
 
+// Nothing of the login went in clear through the relay: no password, no USER.
+void expectLoginEncrypted(const CapturedServer& relay) {
+    const QByteArray sent = relay.sent();
+    EXPECT_FALSE(sent.contains(password));
+    EXPECT_FALSE(sent.contains("USER ")) << sent.left(40).toStdString();
+}
+
 // One of the server certificates of TestCertificates.
 using Certificate = const TestCertificates::Server TestCertificates::*;
 
@@ -124,6 +131,19 @@ public:
         _kqFtpSettings settings = mirrorSettings(relay.server(), local);
         settings.fServer = QLatin1StringView(scheme) + QStringLiteral("127.0.0.1");
         return settings;
+    }
+
+    // A run with `settings` that lands every page in its run, never saying `neverSaid`, nor
+    // that the login went unencrypted.
+    void landsEveryPage(const _kqFtpSettings& settings, const QString& neverSaid) const {
+        MirrorRun run;
+        run.run(settings, false);
+        ASSERT_EQ(run.results.size(), 1);
+        EXPECT_EQ(run.results.first().endedAtStep, -1) << run.allText().toStdString();
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(readTreeWithoutProbe(site), readTreeWithoutProbe(local)) << run.allText().toStdString();
+        EXPECT_FALSE(run.logged(neverSaid)) << run.allText().toStdString();
+        EXPECT_FALSE(run.logged(QStringLiteral("unencrypted")));
     }
 
     const TestCertificates certificates{temporary.filePath(QStringLiteral("tls"))};
@@ -353,18 +373,9 @@ TEST_F(FtpSecure, ATls13OnlyVsftpdTakesEveryUploadInItsRun) {
             writeTreeFile(local, QStringLiteral("index.htm"), "top page, " + mark);
             writeTreeFile(local, QStringLiteral("job2/index.htm"), "job page 2, " + mark);
             writeTreeFile(local, QStringLiteral("job2/new%1.htm").arg(round), mark);
-            MirrorRun run;
-            run.run(settings, false);
-            ASSERT_EQ(run.results.size(), 1);
-            EXPECT_EQ(run.results.first().endedAtStep, -1) << run.allText().toStdString();
-            EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
-            EXPECT_EQ(readTreeWithoutProbe(site), readTreeWithoutProbe(local)) << run.allText().toStdString();
-            EXPECT_FALSE(run.logged(QStringLiteral("space"))) << run.allText().toStdString();
-            EXPECT_FALSE(run.logged(QStringLiteral("unencrypted")));
+            landsEveryPage(settings, QStringLiteral("space"));
         }
-        const QByteArray sent = relay.sent();
-        EXPECT_FALSE(sent.contains(password));
-        EXPECT_FALSE(sent.contains("USER ")) << sent.left(40).toStdString();
+        expectLoginEncrypted(relay);
         EXPECT_TRUE(server.passwordReached());
     }
 }
@@ -439,18 +450,9 @@ TEST_F(FtpSecure, EveryDataConnectionResumesASessionTheServerTakes) {
             writeTreeFile(local, QStringLiteral("job1/big.htm"), QByteArray((2 << 20) + round, 'a' + char(round)));
             for (int page = 1; page <= smallPages; ++page)
                 writeTreeFile(local, QStringLiteral("job2/page%1.htm").arg(page), "page, " + mark);
-            MirrorRun run;
-            run.run(settings, false);
-            ASSERT_EQ(run.results.size(), 1);
-            EXPECT_EQ(run.results.first().endedAtStep, -1) << run.allText().toStdString();
-            EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
-            EXPECT_EQ(readTreeWithoutProbe(site), readTreeWithoutProbe(local)) << run.allText().toStdString();
-            EXPECT_FALSE(run.logged(QStringLiteral("under TLS 1.3"))) << run.allText().toStdString();
-            EXPECT_FALSE(run.logged(QStringLiteral("unencrypted")));
+            landsEveryPage(settings, QStringLiteral("under TLS 1.3"));
         }
-        const QByteArray sent = relay.sent();
-        EXPECT_FALSE(sent.contains(password));
-        EXPECT_FALSE(sent.contains("USER ")) << sent.left(40).toStdString();
+        expectLoginEncrypted(relay);
         QFile log(serverLog);
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         const QByteArray said = log.readAll();
