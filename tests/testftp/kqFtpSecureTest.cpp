@@ -411,19 +411,20 @@ TEST_F(FtpSecure, EveryDataConnectionResumesASessionTheServerTakes) {
         const char* name;
         std::function<std::unique_ptr<DebianFtpServer>()> start;
         const char* user;
-        const char* resumed;     // its log's line for each data connection that took up a session
-        const char* notResumed;  // and for one that did not
+        const char* dataConnection;  // what its log's line for each data connection holds
+        const char* resumed;         // what that line holds for one that took up a session
     } cases[] = {
         {"proftpd, TLS 1.3, AllowOverwrite off", [&] { return proftpd("1.3", nullptr); }, FtpTestServer::user,
-         "client reused TLS session for data connection", "did not reuse"},
+         "TLS session", "client reused TLS session for data connection"},
         {"proftpd, TLS 1.3, AllowOverwrite on", [&] { return proftpd("1.3", "on"); }, FtpTestServer::user,
-         "client reused TLS session for data connection", "did not reuse"},
+         "TLS session", "client reused TLS session for data connection"},
         {"proftpd, TLS 1.2, AllowOverwrite off", [&] { return proftpd("1.2", nullptr); }, FtpTestServer::user,
-         "client reused TLS session for data connection", "did not reuse"},
+         "TLS session", "client reused TLS session for data connection"},
         {"proftpd, TLS 1.2, AllowOverwrite on", [&] { return proftpd("1.2", "on"); }, FtpTestServer::user,
-         "client reused TLS session for data connection", "did not reuse"},
-        {"vsftpd, require_ssl_reuse, TLS 1.3", vsftpd, DebianFtpServer::anonymousUser, "SSL version: TLSv1.3",
-         "reused"},
+         "TLS session", "client reused TLS session for data connection"},
+        // Its line for the control connection's handshake comes before the login.
+        {"vsftpd, require_ssl_reuse, TLS 1.3", vsftpd, DebianFtpServer::anonymousUser,
+         "[anonymous] DEBUG: Client \"127.0.0.1\", \"SSL version: TLSv1.3", ", reused, "},
     };
     if (!QFile::exists(modules + QStringLiteral("/mod_tls.so")))
         GTEST_SKIP() << "proftpd's mod_tls is missing: scripts/install.sh unpacks proftpd-mod-crypto into "
@@ -455,10 +456,14 @@ TEST_F(FtpSecure, EveryDataConnectionResumesASessionTheServerTakes) {
         expectLoginEncrypted(relay);
         QFile log(serverLog);
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-        const QByteArray said = log.readAll();
-        EXPECT_EQ(said.count(c.notResumed), 0);
+        int dataConnections = 0;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (!line.contains(c.dataConnection)) continue;
+            ++dataConnections;
+            EXPECT_TRUE(line.contains(c.resumed)) << line.toStdString();
+        }
         // Each run lists and uploads more than its pages.
-        EXPECT_GT(said.count(c.resumed), runs * smallPages);
+        EXPECT_GT(dataConnections, runs * smallPages);
     }
 }
 
