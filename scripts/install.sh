@@ -36,13 +36,15 @@ fi
 # Debian's vsftpd, pure-ftpd and proftpd for the FTP mirror's tests, unpacked from their
 # packages into the build folder and not installed (an installed one would start its service on
 # port 21). proftpd-core needs four libraries that Debian 12 does not install by default; they
-# are unpacked beside it (debianFtpServer.py names the folder to the dynamic linker). The tests
-# skip, saying why, where one is missing.
+# are unpacked beside it (debianFtpServer.py names the folder to the dynamic linker), and so is
+# its TLS module (mod_tls, in proftpd-mod-crypto). The tests skip, saying why, where one is
+# missing.
 servers=build/debian-servers
 for server in vsftpd:usr/sbin/vsftpd pure-ftpd:usr/sbin/pure-ftpd \
-  "proftpd-core libmemcached11 libmemcachedutil2 libhashkit2 libpcre2-posix3:usr/sbin/proftpd"; do
+  "proftpd-core libmemcached11 libmemcachedutil2 libhashkit2 libpcre2-posix3:usr/sbin/proftpd" \
+  proftpd-mod-crypto:usr/lib/proftpd/mod_tls.so; do
   read -r -a packages_of_server <<<"${server%%:*}"
-  [[ -x $servers/${server#*:} ]] && continue
+  [[ -e $servers/${server#*:} ]] && continue
   download=$(mktemp -d)
   if (cd "$download" && { apt-get download "${packages_of_server[@]}" >/dev/null 2>&1 ||
     { "${sudo_cmd[@]}" apt-get update >/dev/null && apt-get download "${packages_of_server[@]}" >/dev/null; }; }); then

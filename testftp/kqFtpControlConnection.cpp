@@ -94,6 +94,7 @@ void _kqFtpControlConnection::forget() {
     upload = {};
     easy = nullptr;
     owed = false;
+    forgetCommands();
     controlSocket = droppedSocket = -1;
 }
 
@@ -106,9 +107,23 @@ void _kqFtpControlConnection::operationStarts(bool isUpload) {
     setReplyTimeout(replyTimeoutOutOfTheWay);
 }
 
+void _kqFtpControlConnection::commandSent(QByteArrayView line) {
+    ++unanswered;
+    if (verbs.size() >= maxVerbs) return;
+    const qsizetype space = line.indexOf(' ');
+    verbs.push_back((space < 0 ? line : line.first(space)).trimmed().toByteArray());
+}
+
+QByteArray _kqFtpControlConnection::answering() const { return verbs.empty() ? QByteArray() : verbs.front(); }
+
 void _kqFtpControlConnection::replied(int code) {
     owed = code < 200 || code >= 600;
     upload.lastReply = Clock::now();
+    // A preliminary reply announces the final one; a reply where no command was sent is a
+    // greeting.
+    if (code < 200 || unanswered == 0) return;
+    --unanswered;
+    if (!verbs.empty()) verbs.pop_front();
 }
 
 void _kqFtpControlConnection::operationEnded(int socket, int result) {
@@ -120,6 +135,7 @@ void _kqFtpControlConnection::operationEnded(int socket, int result) {
 
 void _kqFtpControlConnection::drop() {
     owed = false;
+    forgetCommands();
     if (controlSocket < 0) return;
     ::shutdown(controlSocket, SHUT_RDWR);
     droppedSocket = std::exchange(controlSocket, -1);
@@ -134,6 +150,7 @@ bool _kqFtpControlConnection::closesDropped(int socket) {
 bool _kqFtpControlConnection::closesControl(int socket) {
     if (socket < 0 || socket != controlSocket) return false;
     controlSocket = -1;
+    forgetCommands();
     return true;
 }
 
@@ -222,6 +239,11 @@ _kqFtpControlConnection::Clock::time_point _kqFtpControlConnection::uploadEndDea
 
 void _kqFtpControlConnection::setReplyTimeout(long seconds) {
     if (easy) curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+}
+
+void _kqFtpControlConnection::forgetCommands() {
+    unanswered = 0;
+    verbs.clear();
 }
 
 void _kqFtpControlConnection::releaseUploadData() {

@@ -5,8 +5,11 @@
 //
 // A reply is owed when the operation timed out (a reply, or the transfer's end, did not
 // come in time) or was stopped by the end request (a command may have gone without its
-// reply), or when the last reply announces another (1xx) or is none a command expects (a
-// code outside 100-599). A connection left so by an operation is dropped: the reply that
+// reply), when the last reply announces another (1xx) or is none a command expects (a
+// code outside 100-599), or when a command libcurl sent has had no final reply: each final
+// reply answers the oldest command without one, whatever libcurl took it for (a store
+// refused while its data connection's handshake was under way comes as the answer to the
+// PASV libcurl sends again after it). A connection left so by an operation is dropped: the reply that
 // comes late would be read as the next command's, and every answer after it one behind.
 //
 // Every reply is awaited replyTimeout seconds from the moment its command went (libcurl
@@ -37,9 +40,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 typedef void CURL;
@@ -66,12 +72,17 @@ public:
 
     // An operation begins, an upload (whose replies this object times) or not.
     void operationStarts(bool upload);
+    // libcurl sent a command (`line`, as libcurl's trace shows it): its verb is kept until
+    // its final reply comes (never what follows it, a password).
+    void commandSent(QByteArrayView line);
+    // The verb of the command the next final reply answers ("STOR"), empty when none is owed.
+    QByteArray answering() const;
     // The code of every reply.
     void replied(int code);
     // The operation ended with libcurl's `result` and left the control connection on
     // `socket` (-1 for none): a data connection kept for its upload's end is closed.
     void operationEnded(int socket, int result);
-    bool owesAReply() const { return owed; }
+    bool owesAReply() const { return owed || unanswered > 0; }
     // Whether the last operation left the connection open: the next one takes it up
     // without a login.
     bool isOpen() const { return controlSocket >= 0; }
@@ -117,10 +128,18 @@ private:
     // when it ended it cleanly after acknowledging every byte of ours.
     std::optional<QString> uploadDataCut(const std::function<bool()>& stops) const;
     void setReplyTimeout(long seconds);
+    // What a connection owed, no other answers.
+    void forgetCommands();
     void releaseUploadData();
+
+    // Commands kept by their verbs at most: the replies of more are only counted.
+    static constexpr std::size_t maxVerbs = 8;
 
     CURL* easy = nullptr;
     bool owed = false;
+    // The commands sent on the connection without a final reply, the verbs of the oldest.
+    int unanswered = 0;
+    std::deque<QByteArray> verbs;
     // The socket of the control connection the last operation left open, and the one
     // drop shut down and libcurl has not closed yet; -1 for none.
     int controlSocket = -1;

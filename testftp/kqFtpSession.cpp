@@ -22,6 +22,9 @@ static_assert(std::is_same_v<curl_socket_t, int>, "the close callback's socket")
 
 namespace {
 
+// The commands whose answers say whether data moved (the data connection's).
+const QSet<QByteArray> transferCommands{"STOR", "APPE", "LIST", "NLST", "RETR", "MLSD"};
+
 // How long one wait for the connection's sockets lasts at most: an end request is seen
 // between two waits.
 constexpr long pollInterval = 250;  // ms
@@ -31,6 +34,10 @@ constexpr qint64 lastWordsWait = 500;  // ms
 // The reply of a server whose data connection's TLS failed (vsftpd: "522 SSL connection
 // failed: session reuse required").
 constexpr int replyTlsDataRefused = 522;
+// proftpd's reply where a data connection did not take up the control connection's TLS
+// session ("425 Unable to build data connection: Operation not permitted"), after the
+// handshake.
+constexpr int replyDataConnectionFailed = 425;
 // A new connection's greeting, and the reply that ends a login.
 constexpr int replyGreeting = 220;
 constexpr int replyLoggedIn = 230;
@@ -175,6 +182,10 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings, bool askForTls) {
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &kqFtpWatchTls);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &tlsWatch);
+    // The TLS sessions each data connection takes up are the watch's (kqFtpTlsSessions.h).
+    curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &_kqFtpSession::socketOpened);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
     // Besides the system's store (libcurl's certificate folder).
     if (const QByteArray caFile = qgetenv(caFileVariable); !caFile.isEmpty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
@@ -210,7 +221,7 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings, bool askForTls) {
 }
 
 void _kqFtpSession::close() {
-    if (easy) curl_easy_setopt(easy, CURLOPT_VERBOSE, trace ? 1L : 0L);
+    if (easy) curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
     if (easy && multi && endRequested && endRequested()) control.drop();
     // The multi handle holds the open connection and closes it (QUIT).
     if (multi) curl_multi_cleanup(multi);
@@ -285,8 +296,9 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_READDATA, &source);
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, transfer.timeLimit);
-    // A listing's bytes as the server sent them come through the debug callback alone.
-    curl_easy_setopt(easy, CURLOPT_VERBOSE, trace || transfer.reader ? 1L : 0L);
+    // Always: the commands libcurl sends are counted, and a listing's bytes are read as the
+    // server sent them (debugCallback); the trace is logged only where `trace` says so.
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
     reader = transfer.reader;
     stoppable = transfer.stoppable;
     received = 0;
@@ -294,10 +306,12 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     // A dropped connection goes first, on its own: closed by libcurl inside the operation,
     // its failed QUIT would be the operation's error text (libcurl keeps a transfer's
     // first).
-    if (control.holdsDropped()) connectAgain();
+    if (control.holdsDropped() || (!transfer.noBody && ticketsSpent())) connectAgain();
     begun = !stopsNow();
     const bool encryptedBefore = tlsWatch.encrypted();
     control.operationStarts(transfer.upload);
+    tlsWatch.operationStarts();
+    transferAnswer = 0;
     curl_socket_t leftOpen = CURL_SOCKET_BAD;
     result = begun ? ::transfer(multi, easy, [this] { return stopsNow(); }, leftOpen) : CURLE_ABORTED_BY_CALLBACK;
     // Ended by the reply clock of an upload, as libcurl's own would end it.
@@ -326,11 +340,11 @@ int _kqFtpSession::perform(const Transfer& transfer) {
 }
 
 bool _kqFtpSession::dataConnectionNotEncrypted() const {
-    if (result == CURLE_OK || !tlsWatch.dataConnection) return false;
+    if (result == CURLE_OK || !tlsWatch.data.ssl) return false;
     if (result == CURLE_PEER_FAILED_VERIFICATION) return true;
     // Its handshake not completed: it failed, or nothing came in time (a peer that speaks
     // plain text and waits), or the connection ended in the middle of it.
-    return !tlsWatch.dataHandshakeDone &&
+    return !tlsWatch.data.done &&
            (kqFtpIsHandshakeFailure(result) || result == CURLE_OPERATION_TIMEDOUT || result == CURLE_RECV_ERROR ||
             result == CURLE_SEND_ERROR);
 }
@@ -342,6 +356,10 @@ void _kqFtpSession::noteDataTlsRefusal() {
             .arg(errorText()));
     tlsRefusal = result;
     stopped = Stop::tlsRefused;
+}
+
+bool _kqFtpSession::ticketsSpent() const {
+    return control.isOpen() && tlsWatch.version == kqFtpTls13 && tlsWatch.sessions.ticketsSpent();
 }
 
 bool _kqFtpSession::refusedTheTlsItSpoke() const {
@@ -383,6 +401,14 @@ bool _kqFtpSession::refusedSessionReuse() const {
     if (result == CURLE_OK || connectingAgain || tlsWatch.version != kqFtpTls13 || replyCount == 0) return false;
     const int code = replies[(replyCount - 1) % replies.size()].code;
     if (code == replyTlsDataRefused) return true;
+    if (code == replyDataConnectionFailed && tlsWatch.data.ssl) return true;
+    // Closed or reset during its handshake before the server sent a byte, where the transfer's
+    // command was not refused by an answer of its own (a store over a file the server keeps,
+    // whose data connection it resets: see store). Not a handshake that got no answer in
+    // time: whatever waits so speaks no TLS (see dataConnectionNotEncrypted).
+    if (kqFtpDataClosedUnheard(tlsWatch) && result != CURLE_OPERATION_TIMEDOUT &&
+        (transferAnswer == 0 || transferAnswer == replyDataConnectionFailed))
+        return true;
     // The refusal follows the server's "150", and libcurl may find the data connection
     // closed before it comes; it then reads no more replies. A data connection that failed
     // so is taken for the refusal: a listing that received nothing, an upload wherever it
@@ -569,6 +595,14 @@ int _kqFtpSession::store(const QString& path, FILE* file, const std::vector<_kqF
     storing = false;
     judging = false;
     curl_slist_free_all(store.afterTransfer);
+    // A store refused while its data connection's handshake was under way: the server resets
+    // that connection, and libcurl takes it for a failed passive connection, sends PASV
+    // again and reads the refusal as its answer. It is the store's; the connection, which
+    // still owes the PASV's answer, went with the operation.
+    if (result != CURLE_OK && result != CURLE_UPLOAD_FAILED && transferAnswer >= 400 && !transferBegan()) {
+        result = CURLE_UPLOAD_FAILED;
+        std::snprintf(errorBuffer, sizeof(errorBuffer), "Failed FTP upload: %d", transferAnswer);
+    }
     // Only a store libcurl handed over whole, and the server took whole: none it gave up is
     // confirmed by a reply read after it, nor one whose data connection the server cut.
     const bool stored = source.ended && transferReply >= 200 && transferReply < 300 && stopped != Stop::cut;
@@ -879,6 +913,8 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
     if (!answersPassword && replyLines.size() + line.size() <= maxReplyBytes) replyLines += line;
     const std::optional<int> code = finalReplyCode(trimmedLine(line));
     if (!code) return true;  // a line of a reply that goes on
+    // The answer to the command that moves data, whatever libcurl took it for.
+    if (*code >= 200 && transferCommands.contains(control.answering())) transferAnswer = *code;
     Reply& kept = replies[replyCount % replies.size()];
     wipe(kept.lines);  // a server may echo anything
     kept = {*code, std::exchange(replyLines, {})};
@@ -887,8 +923,10 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
     loginAnswered = loginAnswered || *code == replyLoggedIn;
     control.replied(*code);
     // The handshake that follows the answer to PASV (or EPSV) is the data connection's.
-    if (*code == 227 || *code == 229) kqFtpDataConnectionComes(tlsWatch);
-    if (storing && (*code == 227 || *code == 229)) kqFtpUploadDataComes(tlsWatch);
+    if (*code == 227 || *code == 229) {
+        kqFtpDataConnectionComes(tlsWatch);
+        if (storing) kqFtpUploadDataComes(tlsWatch);
+    }
     if (transferEnded) {
         // The replies to the commands that follow a store, as they come: where one stops
         // their sequence, libcurl is stopped before it sends the next.
@@ -974,13 +1012,16 @@ size_t _kqFtpSession::readCallback(char* data, size_t size, size_t count, void* 
     const size_t read = std::fread(data, 1, size * count, source->file);
     if (read == 0 && std::ferror(source->file)) return CURL_READFUNC_ABORT;
     source->ended = read == 0;
-    if (source->ended && source->tls) kqFtpUploadDataWhole(*source->tls);
+    if (!source->tls) return read;
+    if (source->ended) kqFtpUploadDataWhole(*source->tls);
+    kqFtpTakeDataTickets(*source->tls);
     return read;
 }
 
 int _kqFtpSession::debugCallback(CURL*, int type, char* data, size_t size, void* pointer) {
     auto* session = static_cast<_kqFtpSession*>(pointer);
     if (type == CURLINFO_DATA_IN && session->reader) session->reader->readSent(QByteArrayView(data, qsizetype(size)));
+    if (type == CURLINFO_HEADER_OUT) session->control.commandSent(QByteArrayView(data, qsizetype(size)));
     if (!session->trace) return 0;
     switch (type) {
     case CURLINFO_TEXT: session->logBytes({}, data, size); break;
@@ -989,6 +1030,11 @@ int _kqFtpSession::debugCallback(CURL*, int type, char* data, size_t size, void*
     default: break;
     }
     return 0;
+}
+
+int _kqFtpSession::socketOpened(void* pointer, int socket, int) {
+    static_cast<_kqFtpSession*>(pointer)->tlsWatch.lastSocket = socket;
+    return CURL_SOCKOPT_OK;
 }
 
 void _kqFtpSession::logBytes(QLatin1StringView prefix, const char* data, size_t size) {

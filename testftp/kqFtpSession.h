@@ -317,11 +317,18 @@ private:
     // is gone from its cache once a connection that took it up ended without TLS's close
     // (OpenSSL drops it): a data connection the system reset (see closeSocketCallback)
     // cost the next one its session.
-    // Whether the last operation failed so, or its data connection under TLS 1.3 broke
-    // after the server's "150" and no final reply was read (libcurl does not read it once
-    // the data connection failed, and under TLS nobody else can): a listing before a byte
-    // came, an upload wherever it was (libcurl's side of the handshake ends before the
-    // server's, which refuses the session after it, so bytes may have gone).
+    // proftpd's mod_tls wants the same by default, and answers "425 Unable to build data
+    // connection: Operation not permitted" after the handshake. Each data connection offers
+    // a session the server takes (kqFtpTlsSessions.h); where it still refuses one under TLS
+    // 1.3, this says so.
+    // Whether the last operation failed so (522, or 425 after its data connection's
+    // handshake began), or the server closed or reset its data connection under TLS 1.3
+    // during the handshake before it sent a byte, where the transfer's command was not
+    // refused by an answer of its own; or its data connection under TLS 1.3 broke after the
+    // server's "150" and no final reply was read (libcurl does not read it once the data
+    // connection failed, and under TLS nobody else can): a listing before a byte came, an
+    // upload wherever it was (libcurl's side of the handshake ends before the server's,
+    // which refuses the session after it, so bytes may have gone).
     bool refusedSessionReuse() const;
     // Does the operation again over a new connection (the old one goes with QUIT, so that
     // a server that takes few connections from one client takes the new one), said
@@ -329,6 +336,11 @@ private:
     // with TLS 1.3 again, whose new connection brings fresh sessions. Its certificate is
     // verified as the first connection's was. At most once for each operation.
     int goOnOverANewConnection(const Transfer& transfer);
+    // Whether the open connection, under TLS 1.3, has offered every ticket it was given: a
+    // data connection goes over a new one then, whose login brings new tickets (a server may
+    // take each once, and hand none out with a store's data connection; see
+    // kqFtpTlsSessions.h).
+    bool ticketsSpent() const;
     // Whether the operation just performed, after an earlier connection of the run was
     // encrypted, was refused securely at the start of a new connection: AUTH TLS or PROT P
     // refused, or a handshake that failed before the login (a certificate that fails or
@@ -395,7 +407,11 @@ private:
     static int closeSocketCallback(void* session, int socket);
     bool isControlSocket(int socket) const;
     void readLastWords(int socket);
+    // Counts every command libcurl sends (_kqFtpControlConnection::commandSent); logs the
+    // trace where `trace` says so.
     static int debugCallback(CURL* handle, int type, char* data, size_t size, void* session);
+    // libcurl opened a socket: the last one is a data connection's once its handshake begins.
+    static int socketOpened(void* session, int socket, int purpose);
     // Logs bytes sent or received (a line of the protocol trace, a received block) after
     // `prefix`.
     void logBytes(QLatin1StringView prefix, const char* data, size_t size);
@@ -426,6 +442,7 @@ private:
     std::array<Reply, 4> replies = {};
     uint64_t replyCount = 0;
     int transferReply = 0;      // the reply that ended the data transfer (226), 0 before
+    int transferAnswer = 0;     // the final answer to the command that moves data (STOR, LIST), 0 before
     bool transferEnded = false; // it came: what follows answers the commands after the transfer
     bool afterPreliminary = false;  // a preliminary reply (150) came: the next ends the transfer
     QByteArray replyLines;      // the lines so far of the reply in progress (none of the answer to PASS)

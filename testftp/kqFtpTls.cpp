@@ -9,6 +9,8 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <openssl/err.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
@@ -99,16 +101,23 @@ void noteHandshake(const SSL* ssl, int where, int) {
     _kqFtpTlsWatch* watch = watchOf(ssl);
     if (!watch) return;
     if (where & SSL_CB_HANDSHAKE_START) {
+        // OpenSSL hands its callbacks the connection as const; it is libcurl's, alive until
+        // the operation ends, and takes its session before its first message goes.
+        SSL* connection = const_cast<SSL*>(ssl);
+        if (std::exchange(watch->dataComes, false)) {
+            watch->data = {connection, watch->lastSocket};
+            watch->sessions.offerTo(connection);
+            // The control connection's certificate passed, or no data connection would come.
+            if (watch->firstVerified.isEmpty() && watch->encrypted()) watch->firstVerified = watch->sha256;
+        } else {
+            watch->sessions.controlConnectionStarts();
+            watch->data = {};
+        }
         if (std::exchange(watch->uploadDataComes, false)) {
             // OpenSSL hands its callbacks the connection as const; it is libcurl's, alive
             // until the store ends.
             watch->uploadData = const_cast<SSL*>(ssl);
             SSL_set_quiet_shutdown(watch->uploadData, 1);
-        }
-        if (std::exchange(watch->dataConnectionComes, false)) {
-            watch->dataConnection = ssl;
-            // The control connection's certificate passed, or no data connection would come.
-            if (watch->firstVerified.isEmpty() && watch->encrypted()) watch->firstVerified = watch->sha256;
         }
         watch->begun = true;
         watch->chainError = 0;
@@ -117,8 +126,47 @@ void noteHandshake(const SSL* ssl, int where, int) {
     }
     if (where & SSL_CB_HANDSHAKE_DONE) {
         watch->version = SSL_version(ssl);
-        watch->dataHandshakeDone = watch->dataHandshakeDone || ssl == watch->dataConnection;
+        if (ssl == watch->data.ssl) watch->data.done = true;
     }
+}
+
+// Every message (and record header) a connection sends or receives.
+void noteMessage(int written, int, int, const void*, size_t, SSL* ssl, void*) {
+    _kqFtpTlsWatch* watch = watchOf(ssl);
+    if (watch && !written && ssl == watch->data.ssl) watch->data.heard = true;
+}
+
+// OpenSSL's new session of a connection (the client side's cache is this): kept.
+int takeSession(SSL* ssl, SSL_SESSION* session) {
+    _kqFtpTlsWatch* watch = watchOf(ssl);
+    if (!watch) return 0;
+    watch->sessions.take(session);
+    if (ssl == watch->data.ssl) watch->data.ticket = true;
+    return 1;
+}
+
+// Reads what came on `ssl` from `socket` so far itself, past libcurl's I/O (which only works
+// inside libcurl's own calls): its tickets go to takeSession.
+void readTickets(SSL* ssl, int socket) {
+    BIO* curlRead = SSL_get_rbio(ssl);
+    BIO* curlWrite = SSL_get_wbio(ssl);
+    BIO* direct = curlRead && curlWrite ? BIO_new_socket(socket, BIO_NOCLOSE) : nullptr;
+    if (!direct) return;
+    // Each set0 takes one reference and lets one of the BIO before go.
+    BIO_up_ref(curlRead);
+    BIO_up_ref(curlWrite);
+    BIO_up_ref(direct);
+    SSL_set0_rbio(ssl, direct);
+    SSL_set0_wbio(ssl, direct);
+    char scratch[256];
+    // A store's data connection brings nothing but the server's handshake messages: a bound
+    // of records keeps a server that sends data anyway from holding the upload up.
+    for (int records = 0; records < 64 && SSL_read(ssl, scratch, sizeof(scratch)) > 0; ++records) {
+    }
+    OPENSSL_cleanse(scratch, sizeof(scratch));
+    ERR_clear_error();  // what libcurl reads of the queue is its own calls'
+    SSL_set0_rbio(ssl, curlRead);
+    SSL_set0_wbio(ssl, curlWrite);
 }
 
 // Whether a chain error says that no trusted authority signed the top of what the server
@@ -180,8 +228,7 @@ bool _kqFtpTlsWatch::outOfDate() const {
 void _kqFtpTlsWatch::operationEnded(int curlResult) {
     uploadDataComes = false;
     uploadData = nullptr;
-    dataConnectionComes = dataHandshakeDone = false;
-    dataConnection = nullptr;
+    dataComes = false;
     if (firstVerified.isEmpty() && encrypted() && !noCertificate() && curlResult != CURLE_PEER_FAILED_VERIFICATION)
         firstVerified = sha256;
 }
@@ -204,7 +251,23 @@ int kqFtpWatchTls(void*, void* sslContext, void* watch) {
     if (watchIndex() < 0 || !SSL_CTX_set_ex_data(context, watchIndex(), watch)) return CURLE_OK;
     SSL_CTX_set_verify(context, SSL_CTX_get_verify_mode(context), noteVerification);
     SSL_CTX_set_info_callback(context, noteHandshake);
+    SSL_CTX_set_msg_callback(context, noteMessage);
+    // The sessions are kept here, not in libcurl's cache (which offers each data connection
+    // the last session it got, a ticket the server may have taken already).
+    SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL);
+    SSL_CTX_sess_set_new_cb(context, takeSession);
     return CURLE_OK;
+}
+
+void kqFtpTakeDataTickets(_kqFtpTlsWatch& watch) {
+    SSL* ssl = watch.data.ssl;
+    if (!ssl || watch.data.socket < 0 || !watch.data.done || watch.data.ticket || SSL_version(ssl) != TLS1_3_VERSION)
+        return;
+    readTickets(ssl, watch.data.socket);
+}
+
+bool kqFtpDataClosedUnheard(const _kqFtpTlsWatch& watch) {
+    return watch.data.ssl && !watch.data.heard && !watch.data.done;
 }
 
 void kqFtpUploadDataWhole(_kqFtpTlsWatch& watch) {

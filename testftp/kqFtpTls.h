@@ -3,7 +3,10 @@
 // presented, also when it failed verification (libcurl's CURLOPT_CERTINFO only reads it
 // after a handshake that succeeded), whether it failed, and the protocol version agreed.
 // Read from OpenSSL's own callbacks on each connection's context (libcurl's
-// CURLOPT_SSL_CTX_FUNCTION).
+// CURLOPT_SSL_CTX_FUNCTION), which also give each data connection the session it takes up
+// (kqFtpTlsSessions.h).
+
+#include "kqFtpTlsSessions.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,11 +39,22 @@ struct _kqFtpTlsWatch {
     // that begins once uploadDataComes is that connection's (see kqFtpUploadDataComes).
     bool uploadDataComes = false;
     ssl_st* uploadData = nullptr;
-    // The handshake that begins once dataConnectionComes is a data connection's (see
-    // kqFtpDataConnectionComes): whether one began in the operation, and was completed.
-    bool dataConnectionComes = false;
-    const ssl_st* dataConnection = nullptr;
-    bool dataHandshakeDone = false;
+
+    // The sessions of the control connection and its data connections, and the one each
+    // data connection takes up (the handshake that begins once dataComes is a data
+    // connection's; any other is a new control connection's).
+    _kqFtpTlsSessions sessions;
+    bool dataComes = false;
+    // The socket libcurl opened last: a data connection's, once its handshake begins.
+    int lastSocket = -1;
+    // The data connection of the operation in progress, libcurl's until it closes it.
+    struct DataConnection {
+        ssl_st* ssl = nullptr;
+        int socket = -1;
+        bool heard = false;   // the server sent it bytes (of TLS, or whatever it sent)
+        bool done = false;    // its handshake completed
+        bool ticket = false;  // a session came on it
+    } data;
 
     // The certificate has not been seen.
     bool noCertificate() const { return sha256.isEmpty(); }
@@ -50,6 +64,8 @@ struct _kqFtpTlsWatch {
     // The certificate of the last handshake is out of its validity period (expired, or not
     // valid yet).
     bool outOfDate() const;
+    // An operation begins: no data connection of its own yet.
+    void operationStarts() { data = {}; }
     // An operation ended with libcurl's `curlResult`: the certificate of a handshake it
     // completed was verified, unless the result says otherwise.
     void operationEnded(int curlResult);
@@ -91,9 +107,15 @@ constexpr int kqFtpTls13 = 0x0304;
 // to PASV came): it ends without TLS's close, as a reset connection does, until
 // kqFtpUploadDataWhole says that libcurl handed it every byte.
 inline void kqFtpUploadDataComes(_kqFtpTlsWatch& watch) { watch.uploadDataComes = true; }
-// The handshake that begins next is that of a data connection (the server's answer to PASV
-// came), a listing's or a store's.
-inline void kqFtpDataConnectionComes(_kqFtpTlsWatch& watch) { watch.dataConnectionComes = true; }
+// The handshake that begins next is a data connection's (the server answered PASV or EPSV).
+inline void kqFtpDataConnectionComes(_kqFtpTlsWatch& watch) { watch.dataComes = true; }
+// The ticket a server sends on a store's data connection after the handshake (vsftpd does,
+// proftpd hands none out there): libcurl reads nothing on that connection. Read from what came
+// so far.
+void kqFtpTakeDataTickets(_kqFtpTlsWatch& watch);
+// Whether the data connection's handshake began and ended before the server sent a byte: the
+// server closed or reset the connection at once (as one that refuses the session offered).
+bool kqFtpDataClosedUnheard(const _kqFtpTlsWatch& watch);
 void kqFtpUploadDataWhole(_kqFtpTlsWatch& watch);
 
 // Whether a libcurl result is a failed TLS handshake, but for a certificate that could not

@@ -41,6 +41,7 @@ When the server cannot run here (not root, not unpacked) the reason goes to stan
 the exit code is 77: the test skips, saying why. Any other failure is the test's.
 """
 import argparse
+import collections
 import ctypes
 import dbm.ndbm
 import glob
@@ -52,6 +53,7 @@ import signal
 import socket
 import subprocess
 import sys
+import threading
 import time
 
 USER = "farm"
@@ -73,6 +75,7 @@ options = parser.parse_args()
 servers = os.path.abspath(options.servers)
 root = os.path.abspath(options.root)
 server = None  # the server process, once started
+said = collections.deque(maxlen=20)  # the last lines it wrote to standard error
 
 
 def skip(reason):
@@ -102,10 +105,15 @@ def give_to(uid, gid, folder):
 
 def started(command, variables=None):
     """The server, in a process group of its own that its sessions join, ending with the
-    helper however the helper ends; `variables` are added to its environment."""
-    return subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                            start_new_session=True, env=dict(server_environment(), **(variables or {})),
-                            preexec_fn=lambda: ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM))
+    helper however the helper ends; `variables` are added to its environment. What it writes
+    to standard error is read as it comes (proftpd -n writes a line for every session: a
+    pipe left full would stop it taking connections), the last lines kept in `said`."""
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                               start_new_session=True, env=dict(server_environment(), **(variables or {})),
+                               preexec_fn=lambda: ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM))
+    process.reader = threading.Thread(target=lambda: said.extend(process.stderr), daemon=True)
+    process.reader.start()
+    return process
 
 
 def server_environment():
@@ -278,8 +286,9 @@ try:
     # However long a busy machine takes: until it takes connections, or ends.
     while not takes_connections(port):
         if server.poll() is not None:
+            server.reader.join(1)  # until it read the end of what the server wrote
             print("%s ended at once (exit code %d): %s" % (options.server, server.returncode,
-                                                          server.stderr.read().strip()[-300:]), file=sys.stderr)
+                                                          "".join(said).strip()[-300:]), file=sys.stderr)
             sys.exit(1)
         time.sleep(0.05)
     print("PORT", port, flush=True)

@@ -46,9 +46,11 @@ other fact but type and size).
 Encryption: --tls PEM (a certificate and its key) offers TLS (AUTH TLS) with that
 certificate, --tls-required refuses a login and data connections without it, --implicit-tls
 speaks TLS from the connection's start (ftps://), --tls-only 1.2|1.3 speaks that version
-alone, --require-client-certificate ends a handshake whose client shows no certificate, and --refuse-tls13-data answers every listing and upload whose control connection
-is under TLS 1.3 with "150" and then "522 SSL connection failed: session reuse required"
-(as vsftpd does now and then to libcurl's data connections under TLS 1.3).
+alone, --require-client-certificate ends a handshake whose client shows no certificate, and --refuse-tls13-data [REPLY] answers every listing and upload whose control
+connection is under TLS 1.3 with "150", ends its data connection and answers REPLY, by default
+"522 SSL connection failed: session reuse required" (as vsftpd does to a data connection that
+takes up no session; proftpd's is "425 Unable to build data connection: Operation not
+permitted").
 
 Settings of real servers with consequences for what a replacement leaves: --rename-refusal
 REPLY is the reply to a refused RNFR of --refuse-renames all ("502 Command not
@@ -154,7 +156,7 @@ parser.add_argument("--tls")
 parser.add_argument("--tls-required", action="store_true")
 parser.add_argument("--implicit-tls", action="store_true")
 parser.add_argument("--tls-only", choices=["1.2", "1.3"])
-parser.add_argument("--refuse-tls13-data", action="store_true")
+parser.add_argument("--refuse-tls13-data", nargs="?", const="522 SSL connection failed: session reuse required")
 parser.add_argument("--require-client-certificate", action="store_true")
 parser.add_argument("--rename-refusal", default="550 Renaming refused.")
 parser.add_argument("--keep-pending-rename", action="store_true")
@@ -535,7 +537,7 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
             self.respond("150 Ok to send data.")
             if self.data_channel is not None:
                 self.data_channel.close()
-            self.respond("522 SSL connection failed: session reuse required")
+            self.respond(options.refuse_tls13_data)
             return
         if cmd in refused_path_commands and "/" in arg:
             self.respond("550 Paths refused: a name in the current folder, please.")

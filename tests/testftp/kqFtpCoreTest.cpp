@@ -33,6 +33,38 @@
 
 namespace {
 
+// Each final reply answers the oldest command without one, whatever libcurl took it for: a
+// store refused while its data connection's handshake was under way comes as the answer to
+// the PASV libcurl sends again after it, and the connection then still owes that PASV's.
+TEST(FtpControlConnection, PairsEachFinalReplyWithTheOldestCommandWithoutOne) {
+    _kqFtpControlConnection control;
+    control.replied(220);  // a greeting answers nothing
+    EXPECT_FALSE(control.owesAReply());
+    for (const char* line : {"PASV\r\n", "TYPE I\r\n", "STOR /site/ftptimer\r\n", "PASV\r\n"})
+        control.commandSent(line);
+    EXPECT_EQ(control.answering(), "PASV");
+    control.replied(227);
+    EXPECT_EQ(control.answering(), "TYPE");
+    control.replied(200);
+    EXPECT_EQ(control.answering(), "STOR");
+    control.replied(550);
+    EXPECT_EQ(control.answering(), "PASV");
+    EXPECT_TRUE(control.owesAReply());
+    control.replied(227);
+    EXPECT_FALSE(control.owesAReply());
+    // A preliminary reply announces the final one: the store is still answered by what follows.
+    control.commandSent("STOR /site/page.htm\r\n");
+    control.replied(150);
+    EXPECT_EQ(control.answering(), "STOR");
+    control.replied(226);
+    EXPECT_FALSE(control.owesAReply());
+    // A dropped connection owes nothing more.
+    control.commandSent("RNTO /site/page.htm\r\n");
+    control.drop();
+    EXPECT_FALSE(control.owesAReply());
+    EXPECT_TRUE(control.answering().isEmpty());
+}
+
 TEST(FtpText, EscapesEachPathSegment) {
     EXPECT_EQ(ftpUrlPath(QStringLiteral("/site/job 1/a#b?c%d.htm")), QByteArray("/site/job%201/a%23b%3Fc%25d.htm"));
     EXPECT_EQ(ftpUrlPath(QStringLiteral("/caf\u00e9/")), QByteArray("/caf%C3%A9/"));

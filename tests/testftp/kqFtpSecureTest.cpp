@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -96,6 +97,13 @@ private:
 
 const QByteArray password(FtpTestServer::password);
 
+// Nothing of the login went in clear through the relay: no password, no USER.
+void expectLoginEncrypted(const CapturedServer& relay) {
+    const QByteArray sent = relay.sent();
+    EXPECT_FALSE(sent.contains(password));
+    EXPECT_FALSE(sent.contains("USER ")) << sent.left(40).toStdString();
+}
+
 // One of the server certificates of TestCertificates.
 using Certificate = const TestCertificates::Server TestCertificates::*;
 
@@ -125,6 +133,19 @@ public:
         _kqFtpSettings settings = mirrorSettings(relay.server(), local);
         settings.fServer = QLatin1StringView(scheme) + QStringLiteral("127.0.0.1");
         return settings;
+    }
+
+    // A run with `settings` that lands every page in its run, never saying `neverSaid`, nor
+    // that the login went unencrypted.
+    void landsEveryPage(const _kqFtpSettings& settings, const QString& neverSaid) const {
+        MirrorRun run;
+        run.run(settings, false);
+        ASSERT_EQ(run.results.size(), 1);
+        EXPECT_EQ(run.results.first().endedAtStep, -1) << run.allText().toStdString();
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(readTreeWithoutProbe(site), readTreeWithoutProbe(local)) << run.allText().toStdString();
+        EXPECT_FALSE(run.logged(neverSaid)) << run.allText().toStdString();
+        EXPECT_FALSE(run.logged(QStringLiteral("unencrypted")));
     }
 
     const TestCertificates certificates{temporary.filePath(QStringLiteral("tls"))};
@@ -354,19 +375,97 @@ TEST_F(FtpSecure, ATls13OnlyVsftpdTakesEveryUploadInItsRun) {
             writeTreeFile(local, QStringLiteral("index.htm"), "top page, " + mark);
             writeTreeFile(local, QStringLiteral("job2/index.htm"), "job page 2, " + mark);
             writeTreeFile(local, QStringLiteral("job2/new%1.htm").arg(round), mark);
-            MirrorRun run;
-            run.run(settings, false);
-            ASSERT_EQ(run.results.size(), 1);
-            EXPECT_EQ(run.results.first().endedAtStep, -1) << run.allText().toStdString();
-            EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
-            EXPECT_EQ(readTreeWithoutProbe(site), readTreeWithoutProbe(local)) << run.allText().toStdString();
-            EXPECT_FALSE(run.logged(QStringLiteral("space"))) << run.allText().toStdString();
-            EXPECT_FALSE(run.logged(QStringLiteral("unencrypted")));
+            landsEveryPage(settings, QStringLiteral("space"));
         }
-        const QByteArray sent = relay.sent();
-        EXPECT_FALSE(sent.contains(password));
-        EXPECT_FALSE(sent.contains("USER ")) << sent.left(40).toStdString();
+        expectLoginEncrypted(relay);
         EXPECT_TRUE(server.passwordReached());
+    }
+}
+
+// Servers that want every data connection to take up the control connection's TLS session
+// and take each TLS 1.3 ticket once (proftpd's mod_tls with its defaults, AllowOverwrite off
+// as proftpd's own default and on) or again (vsftpd's require_ssl_reuse): six runs with
+// changes, a 2 MB page and 50 small ones, land every page whole in its run, nothing of the
+// login in clear, and the server's own log shows every data connection resumed, with no
+// fall-back to TLS 1.2 said.
+TEST_F(FtpSecure, EveryDataConnectionResumesASessionTheServerTakes) {
+    const QString modules = QStringLiteral(KQ_SOURCE_DIR "/build/debian-servers/usr/lib/proftpd");
+    const QString serverLog = temporary.filePath(QStringLiteral("server.log"));
+    const auto proftpd = [&](const char* version, const char* overwrite) {
+        QStringList settings{QStringLiteral("ModulePath ") + modules, QStringLiteral("LoadModule mod_tls.c"),
+                             QStringLiteral("TLSEngine on"),
+                             QStringLiteral("TLSRSACertificateFile ") + certificates.trusted.certificate,
+                             QStringLiteral("TLSRSACertificateKeyFile ") + certificates.trusted.key,
+                             QStringLiteral("TLSLog ") + serverLog};
+        if (overwrite) settings << QStringLiteral("AllowOverwrite ") + QLatin1StringView(overwrite);
+        return std::make_unique<DebianFtpServer>(remote, QStringLiteral("proftpd"), settings,
+                                                 QStringList{QStringLiteral("--tls-only"), QLatin1StringView(version)});
+    };
+    const auto vsftpd = [&] {
+        return std::make_unique<DebianFtpServer>(
+            remote, DebianFtpServer::Anonymous{site, serverLog, QStringLiteral("1.3")},
+            QStringList{QStringLiteral("ssl_enable=YES"), QStringLiteral("allow_anon_ssl=YES"),
+                        QStringLiteral("require_ssl_reuse=YES"), QStringLiteral("debug_ssl=YES"),
+                        QStringLiteral("rsa_cert_file=") + certificates.trusted.certificate,
+                        QStringLiteral("rsa_private_key_file=") + certificates.trusted.key});
+    };
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<DebianFtpServer>()> start;
+        const char* user;
+        const char* dataConnection;  // what its log's line for each data connection holds
+        const char* resumed;         // what that line holds for one that took up a session
+    } cases[] = {
+        {"proftpd, TLS 1.3, AllowOverwrite off", [&] { return proftpd("1.3", nullptr); }, FtpTestServer::user,
+         "TLS session", "client reused TLS session for data connection"},
+        {"proftpd, TLS 1.3, AllowOverwrite on", [&] { return proftpd("1.3", "on"); }, FtpTestServer::user,
+         "TLS session", "client reused TLS session for data connection"},
+        {"proftpd, TLS 1.2, AllowOverwrite off", [&] { return proftpd("1.2", nullptr); }, FtpTestServer::user,
+         "TLS session", "client reused TLS session for data connection"},
+        {"proftpd, TLS 1.2, AllowOverwrite on", [&] { return proftpd("1.2", "on"); }, FtpTestServer::user,
+         "TLS session", "client reused TLS session for data connection"},
+        // Its line for the control connection's handshake comes before the login.
+        {"vsftpd, require_ssl_reuse, TLS 1.3", vsftpd, DebianFtpServer::anonymousUser,
+         "[anonymous] DEBUG: Client \"127.0.0.1\", \"SSL version: TLSv1.3", ", reused, "},
+    };
+    if (!QFile::exists(modules + QStringLiteral("/mod_tls.so")))
+        GTEST_SKIP() << "proftpd's mod_tls is missing: scripts/install.sh unpacks proftpd-mod-crypto into "
+                     << modules.toStdString();
+    constexpr int runs = 6;
+    constexpr int smallPages = 50;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(clearFolders());
+        QFile::remove(serverLog);
+        QFile::remove(captureFile);
+        const std::unique_ptr<DebianFtpServer> server = c.start();
+        if (server->cannotRunHere()) GTEST_SKIP() << server->whyNotListening().toStdString();
+        ASSERT_TRUE(server->isListening()) << server->whyNotListening().toStdString();
+        const CapturedServer relay(captureFile, server->serverPort());
+        ASSERT_TRUE(relay.server().isListening());
+        _kqFtpSettings settings = settingsThrough(relay, "");
+        settings.fUser = QString::fromLatin1(c.user);
+        for (int round = 1; round <= runs; ++round) {
+            SCOPED_TRACE(round);
+            // A size of its own each round: a change of the same size within the clock margin
+            // would not be seen.
+            const QByteArray mark = "round " + QByteArray::number(round) + QByteArray(round, '.');
+            writeTreeFile(local, QStringLiteral("job1/big.htm"), QByteArray((2 << 20) + round, 'a' + char(round)));
+            for (int page = 1; page <= smallPages; ++page)
+                writeTreeFile(local, QStringLiteral("job2/page%1.htm").arg(page), "page, " + mark);
+            landsEveryPage(settings, QStringLiteral("under TLS 1.3"));
+        }
+        expectLoginEncrypted(relay);
+        QFile log(serverLog);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        int dataConnections = 0;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (!line.contains(c.dataConnection)) continue;
+            ++dataConnections;
+            EXPECT_TRUE(line.contains(c.resumed)) << line.toStdString();
+        }
+        // Each run lists and uploads more than its pages.
+        EXPECT_GT(dataConnections, runs * smallPages);
     }
 }
 
@@ -448,31 +547,37 @@ TEST_F(FtpSecure, OnlyAServerThatRefusesTlsGetsALoginInClear) {
     }
 }
 
-// A server that refuses data connections under TLS 1.3 ("522 ... session reuse required")
-// gets the rest of the run over a new connection with TLS 1.2, said once: every upload
-// lands, and both logins went encrypted.
+// A server that refuses data connections under TLS 1.3 (vsftpd's "522 ... session reuse
+// required", proftpd's "425 Unable to build data connection") gets the rest of the run over a
+// new connection with TLS 1.2, said once: every upload lands, and both logins went encrypted.
 TEST_F(FtpSecure, ARefusedDataConnectionUnderTls13GoesOnWithTls12) {
-    writeSite(2);
-    const PyftpdlibServer server(remote, commandLog,
-                                 {QStringLiteral("--tls"), certificates.trusted.both, QStringLiteral("--refuse-tls13-data")});
-    ASSERT_TRUE(server.isListening());
-    const CapturedServer relay(captureFile, server.port());
-    ASSERT_TRUE(relay.server().isListening());
-    MirrorRun run;
-    run.run(settingsThrough(relay, ""), false);
-    EXPECT_EQ(run.results.first().endedAtStep, -1) << run.allText().toStdString();
-    EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
-    EXPECT_EQ(readTreeWithoutProbe(site), readTreeWithoutProbe(local)) << run.allText().toStdString();
-    EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refused a data connection under TLS 1.3")), 1)
-        << run.allText().toStdString();
-    // libcurl's own words depend on when the data connection closed ("server did not report
-    // OK, got 522", "Send failure: Broken pipe; the server says 522 ...", and where it finds
-    // the data connection closed before the 522 comes, "Recv failure: Connection reset by
-    // peer" alone).
-    EXPECT_TRUE(run.logged(QStringLiteral("): the run goes on over a new connection with TLS 1.2!")))
-        << run.allText().toStdString();
-    EXPECT_EQ(passwordCommands(commandLog).size(), 2);
-    EXPECT_FALSE(relay.sent().contains(password));
+    for (const char* refusal : {"522 SSL connection failed: session reuse required",
+                                "425 Unable to build data connection: Operation not permitted"}) {
+        SCOPED_TRACE(refusal);
+        writeSite(2);
+        QFile::remove(commandLog);
+        const PyftpdlibServer server(remote, commandLog,
+                                     {QStringLiteral("--tls"), certificates.trusted.both,
+                                      QStringLiteral("--refuse-tls13-data"), QLatin1StringView(refusal)});
+        ASSERT_TRUE(server.isListening());
+        const CapturedServer relay(captureFile, server.port());
+        ASSERT_TRUE(relay.server().isListening());
+        MirrorRun run;
+        run.run(settingsThrough(relay, ""), false);
+        EXPECT_EQ(run.results.first().endedAtStep, -1) << run.allText().toStdString();
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(readTreeWithoutProbe(site), readTreeWithoutProbe(local)) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server refused a data connection under TLS 1.3")), 1)
+            << run.allText().toStdString();
+        // libcurl's own words depend on when the data connection closed ("server did not report
+        // OK, got 522", "Send failure: Broken pipe; the server says 522 ...", and where it finds
+        // the data connection closed before the reply comes, "Recv failure: Connection reset by
+        // peer" alone).
+        EXPECT_TRUE(run.logged(QStringLiteral("): the run goes on over a new connection with TLS 1.2!")))
+            << run.allText().toStdString();
+        EXPECT_EQ(passwordCommands(commandLog).size(), 2);
+        EXPECT_FALSE(relay.sent().contains(password));
+    }
 }
 
 // A server that took the login encrypted and then refuses encrypted data connections
