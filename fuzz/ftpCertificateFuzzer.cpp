@@ -53,13 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               name.size() <= 4 + _kqFtpTlsWatch::maxTextBytes);
     const QString shown = kqFtpShownCertificate(watch);
     check(!holdsControlCharacter(shown) && shown.size() <= maxShown && shown.endsWith(fingerprint));
-    const _kqFtpTlsWatch before = watch;
+    const QString subject = watch.subject, sha256 = watch.sha256;
+    const QStringList names = watch.names;
     kqFtpNoteCertificate(watch, certificate);
-    check(watch.subject == before.subject && watch.names == before.names && watch.sha256 == before.sha256);
+    check(watch.subject == subject && watch.names == names && watch.sha256 == sha256);
     for (const int chainError : {0, X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, X509_V_ERR_CERT_HAS_EXPIRED,
                                  X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN})
         for (const bool asAuthority : {false, true}) {
-            _kqFtpTlsWatch failed = watch;
+            // A watch holds the sessions of its connections, and is not copied.
+            _kqFtpTlsWatch failed;
+            kqFtpNoteCertificate(failed, certificate);
             failed.chainError = chainError;
             if (asAuthority) {
                 failed.authoritySubject = watch.subject;
