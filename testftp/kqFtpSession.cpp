@@ -1013,8 +1013,10 @@ size_t _kqFtpSession::readCallback(char* data, size_t size, size_t count, void* 
     if (read == 0 && std::ferror(source->file)) return CURL_READFUNC_ABORT;
     source->ended = read == 0;
     if (!source->tls) return read;
-    if (source->ended) kqFtpUploadDataWhole(*source->tls);
     kqFtpTakeDataTickets(*source->tls);
+    if (!source->ended) return read;
+    kqFtpUploadDataWhole(*source->tls);
+    kqFtpAwaitStoreTicket(*source->tls);
     return read;
 }
 

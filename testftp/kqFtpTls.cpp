@@ -13,7 +13,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 
+#include <chrono>
 #include <utility>
 
 static_assert(kqFtpTls12 == TLS1_2_VERSION && kqFtpTls13 == TLS1_3_VERSION, "OpenSSL's version numbers");
@@ -259,11 +261,34 @@ int kqFtpWatchTls(void*, void* sslContext, void* watch) {
     return CURLE_OK;
 }
 
+namespace {
+
+// Whether a ticket may still come on the data connection: TLS 1.3, its handshake done, none
+// came yet.
+bool ticketMayCome(const _kqFtpTlsWatch& watch) {
+    const SSL* ssl = watch.data.ssl;
+    return ssl && watch.data.socket >= 0 && watch.data.done && !watch.data.ticket && SSL_version(ssl) == TLS1_3_VERSION;
+}
+
+}  // namespace
+
 void kqFtpTakeDataTickets(_kqFtpTlsWatch& watch) {
-    SSL* ssl = watch.data.ssl;
-    if (!ssl || watch.data.socket < 0 || !watch.data.done || watch.data.ticket || SSL_version(ssl) != TLS1_3_VERSION)
-        return;
-    readTickets(ssl, watch.data.socket);
+    if (ticketMayCome(watch)) readTickets(watch.data.ssl, watch.data.socket);
+}
+
+void kqFtpAwaitStoreTicket(_kqFtpTlsWatch& watch) {
+    if (watch.storesBringNoTicket || !watch.sessions.ticketsSpent()) return;
+    // Bounded in time and in reads (each of a bounded number of records): a server that
+    // keeps sending holds the upload up no longer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kqFtpStoreTicketWaitMs);
+    for (int reads = 0; reads < 8 && ticketMayCome(watch); ++reads) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd arrived{watch.data.socket, POLLIN, 0};
+        if (left.count() <= 0 || poll(&arrived, 1, int(left.count()) + 1) <= 0) break;
+        readTickets(watch.data.ssl, watch.data.socket);
+    }
+    if (ticketMayCome(watch)) watch.storesBringNoTicket = true;
 }
 
 bool kqFtpDataClosedUnheard(const _kqFtpTlsWatch& watch) {

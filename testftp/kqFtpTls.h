@@ -55,6 +55,9 @@ struct _kqFtpTlsWatch {
         bool done = false;    // its handshake completed
         bool ticket = false;  // a session came on it
     } data;
+    // A store's data connection brought no ticket within kqFtpStoreTicketWaitMs of its last
+    // byte: the server hands out none there (proftpd), and later stores wait for none.
+    bool storesBringNoTicket = false;
 
     // The certificate has not been seen.
     bool noCertificate() const { return sha256.isEmpty(); }
@@ -113,6 +116,12 @@ inline void kqFtpDataConnectionComes(_kqFtpTlsWatch& watch) { watch.dataComes = 
 // proftpd hands none out there): libcurl reads nothing on that connection. Read from what came
 // so far.
 void kqFtpTakeDataTickets(_kqFtpTlsWatch& watch);
+// libcurl has every byte of the store: where no ticket came on its data connection and none
+// is left unoffered (the next data connection would need a new login), the ticket is awaited
+// a little before libcurl closes the connection. vsftpd sends it within a few milliseconds of
+// the handshake's end, often after a small file was handed over.
+constexpr int kqFtpStoreTicketWaitMs = 20;
+void kqFtpAwaitStoreTicket(_kqFtpTlsWatch& watch);
 // Whether the data connection's handshake began and ended before the server sent a byte: the
 // server closed or reset the connection at once (as one that refuses the session offered).
 bool kqFtpDataClosedUnheard(const _kqFtpTlsWatch& watch);
