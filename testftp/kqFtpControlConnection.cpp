@@ -216,7 +216,7 @@ bool _kqFtpControlConnection::replyIsLate() {
     upload.waiting = waiting;
     if (waiting == 0 && !upload.allWithServer) upload.allWithServer = now;
     if (now <= uploadEndDeadline()) return false;
-    upload.late = upload.allWithServer ? Late::uploadEnd : Late::uploadStalled;
+    upload.late = !upload.endSent ? Late::uploadOver : upload.allWithServer ? Late::uploadEnd : Late::uploadStalled;
     return true;
 }
 
@@ -228,11 +228,16 @@ QString _kqFtpControlConnection::lateReply() const {
     case Late::uploadEnd:
         return QStringLiteral("no answer to the upload's end within %1 s of the server holding all of it")
             .arg(uploadEndTimeout);
+    case Late::uploadOver:
+        return QStringLiteral("no answer within %1 s of the upload's data connection being reset").arg(replyTimeout);
     default: return QStringLiteral("no answer within %1 s").arg(replyTimeout);
     }
 }
 
 _kqFtpControlConnection::Clock::time_point _kqFtpControlConnection::uploadEndDeadline() const {
+    // A connection over before our end went holds nothing the server still reads: its
+    // answer, if any, is one reply like any other.
+    if (!upload.endSent) return upload.lastMoved + std::chrono::seconds(replyTimeout);
     if (!upload.allWithServer) return upload.lastMoved + std::chrono::seconds(stallTime);
     return *upload.allWithServer + std::chrono::seconds(uploadEndTimeout);
 }

@@ -26,7 +26,9 @@
 //     kept from libcurl's close (shut for writing, as that close would) until the reply
 //     comes: while bytes of ours wait in the socket (the server takes them as it reads
 //     them), the reply is awaited as long as they move, and given up stallTime after they
-//     last did; once the server holds them all, it is awaited uploadEndTimeout more.
+//     last did; once the server holds them all, it is awaited uploadEndTimeout more. A
+//     connection already over (reset) when libcurl closed it holds nothing the server still
+//     reads: the reply is awaited replyTimeout, as any other.
 // An upload libcurl did not hand over whole (too slow, timed out, stopped, a read error)
 // ends with a reset of its data connection, never with the clean end that tells the server
 // the file is whole.
@@ -77,6 +79,8 @@ public:
     void commandSent(QByteArrayView line);
     // The verb of the command the next final reply answers ("STOR"), empty when none is owed.
     QByteArray answering() const;
+    // How many commands sent have had no final reply.
+    int unansweredCommands() const { return unanswered; }
     // The code of every reply.
     void replied(int code);
     // The operation ended with libcurl's `result` and left the control connection on
@@ -145,7 +149,7 @@ private:
     int controlSocket = -1;
     int droppedSocket = -1;
 
-    enum class Late { no, reply, uploadStalled, uploadEnd };
+    enum class Late { no, reply, uploadStalled, uploadEnd, uploadOver };
     // The upload in progress: its replies, and its data connection once libcurl handed
     // its last byte.
     struct Upload {

@@ -50,7 +50,7 @@ alone, --require-client-certificate ends a handshake whose client shows no certi
 connection is under TLS 1.3 with "150", ends its data connection and answers REPLY, by default
 "522 SSL connection failed: session reuse required" (as vsftpd does to a data connection that
 takes up no session; proftpd's is "425 Unable to build data connection: Operation not
-permitted").
+permitted"); it resumes no TLS session.
 
 Settings of real servers with consequences for what a replacement leaves: --rename-refusal
 REPLY is the reply to a refused RNFR of --refuse-renames all ("502 Command not
@@ -767,6 +767,10 @@ if options.tls:
     # Data connections take up the control connection's TLS session, as clients do
     # (OpenSSL refuses a session taken up without a context for it).
     Handler.get_ssl_context().set_session_id(b"kqtestFtp")
+    if options.refuse_tls13_data:
+        # As a server whose refusal is that of a session it does not resume: it resumes none.
+        Handler.get_ssl_context().set_options(SSL.OP_NO_TICKET)
+        Handler.get_ssl_context().set_session_cache_mode(SSL.SESS_CACHE_OFF)
     if options.require_client_certificate:
         Handler.get_ssl_context().set_verify(SSL.VERIFY_PEER | SSL.VERIFY_FAIL_IF_NO_PEER_CERT, lambda *_: True)
     if options.tls_only:

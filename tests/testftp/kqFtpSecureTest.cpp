@@ -21,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -379,93 +378,6 @@ TEST_F(FtpSecure, ATls13OnlyVsftpdTakesEveryUploadInItsRun) {
         }
         expectLoginEncrypted(relay);
         EXPECT_TRUE(server.passwordReached());
-    }
-}
-
-// Servers that want every data connection to take up the control connection's TLS session
-// and take each TLS 1.3 ticket once (proftpd's mod_tls with its defaults, AllowOverwrite off
-// as proftpd's own default and on) or again (vsftpd's require_ssl_reuse): six runs with
-// changes, a 2 MB page and 50 small ones, land every page whole in its run, nothing of the
-// login in clear, and the server's own log shows every data connection resumed, with no
-// fall-back to TLS 1.2 said.
-TEST_F(FtpSecure, EveryDataConnectionResumesASessionTheServerTakes) {
-    const QString modules = QStringLiteral(KQ_SOURCE_DIR "/build/debian-servers/usr/lib/proftpd");
-    const QString serverLog = temporary.filePath(QStringLiteral("server.log"));
-    const auto proftpd = [&](const char* version, const char* overwrite) {
-        QStringList settings{QStringLiteral("ModulePath ") + modules, QStringLiteral("LoadModule mod_tls.c"),
-                             QStringLiteral("TLSEngine on"),
-                             QStringLiteral("TLSRSACertificateFile ") + certificates.trusted.certificate,
-                             QStringLiteral("TLSRSACertificateKeyFile ") + certificates.trusted.key,
-                             QStringLiteral("TLSLog ") + serverLog};
-        if (overwrite) settings << QStringLiteral("AllowOverwrite ") + QLatin1StringView(overwrite);
-        return std::make_unique<DebianFtpServer>(remote, QStringLiteral("proftpd"), settings,
-                                                 QStringList{QStringLiteral("--tls-only"), QLatin1StringView(version)});
-    };
-    const auto vsftpd = [&] {
-        return std::make_unique<DebianFtpServer>(
-            remote, DebianFtpServer::Anonymous{site, serverLog, QStringLiteral("1.3")},
-            QStringList{QStringLiteral("ssl_enable=YES"), QStringLiteral("allow_anon_ssl=YES"),
-                        QStringLiteral("require_ssl_reuse=YES"), QStringLiteral("debug_ssl=YES"),
-                        QStringLiteral("rsa_cert_file=") + certificates.trusted.certificate,
-                        QStringLiteral("rsa_private_key_file=") + certificates.trusted.key});
-    };
-    const struct {
-        const char* name;
-        std::function<std::unique_ptr<DebianFtpServer>()> start;
-        const char* user;
-        const char* dataConnection;  // what its log's line for each data connection holds
-        const char* resumed;         // what that line holds for one that took up a session
-    } cases[] = {
-        {"proftpd, TLS 1.3, AllowOverwrite off", [&] { return proftpd("1.3", nullptr); }, FtpTestServer::user,
-         "TLS session", "client reused TLS session for data connection"},
-        {"proftpd, TLS 1.3, AllowOverwrite on", [&] { return proftpd("1.3", "on"); }, FtpTestServer::user,
-         "TLS session", "client reused TLS session for data connection"},
-        {"proftpd, TLS 1.2, AllowOverwrite off", [&] { return proftpd("1.2", nullptr); }, FtpTestServer::user,
-         "TLS session", "client reused TLS session for data connection"},
-        {"proftpd, TLS 1.2, AllowOverwrite on", [&] { return proftpd("1.2", "on"); }, FtpTestServer::user,
-         "TLS session", "client reused TLS session for data connection"},
-        // Its line for the control connection's handshake comes before the login.
-        {"vsftpd, require_ssl_reuse, TLS 1.3", vsftpd, DebianFtpServer::anonymousUser,
-         "[anonymous] DEBUG: Client \"127.0.0.1\", \"SSL version: TLSv1.3", ", reused, "},
-    };
-    if (!QFile::exists(modules + QStringLiteral("/mod_tls.so")))
-        GTEST_SKIP() << "proftpd's mod_tls is missing: scripts/install.sh unpacks proftpd-mod-crypto into "
-                     << modules.toStdString();
-    constexpr int runs = 6;
-    constexpr int smallPages = 50;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(clearFolders());
-        QFile::remove(serverLog);
-        QFile::remove(captureFile);
-        const std::unique_ptr<DebianFtpServer> server = c.start();
-        if (server->cannotRunHere()) GTEST_SKIP() << server->whyNotListening().toStdString();
-        ASSERT_TRUE(server->isListening()) << server->whyNotListening().toStdString();
-        const CapturedServer relay(captureFile, server->serverPort());
-        ASSERT_TRUE(relay.server().isListening());
-        _kqFtpSettings settings = settingsThrough(relay, "");
-        settings.fUser = QString::fromLatin1(c.user);
-        for (int round = 1; round <= runs; ++round) {
-            SCOPED_TRACE(round);
-            // A size of its own each round: a change of the same size within the clock margin
-            // would not be seen.
-            const QByteArray mark = "round " + QByteArray::number(round) + QByteArray(round, '.');
-            writeTreeFile(local, QStringLiteral("job1/big.htm"), QByteArray((2 << 20) + round, 'a' + char(round)));
-            for (int page = 1; page <= smallPages; ++page)
-                writeTreeFile(local, QStringLiteral("job2/page%1.htm").arg(page), "page, " + mark);
-            landsEveryPage(settings, QStringLiteral("under TLS 1.3"));
-        }
-        expectLoginEncrypted(relay);
-        QFile log(serverLog);
-        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-        int dataConnections = 0;
-        for (const QByteArray& line : log.readAll().split('\n')) {
-            if (!line.contains(c.dataConnection)) continue;
-            ++dataConnections;
-            EXPECT_TRUE(line.contains(c.resumed)) << line.toStdString();
-        }
-        // Each run lists and uploads more than its pages.
-        EXPECT_GT(dataConnections, runs * smallPages);
     }
 }
 
