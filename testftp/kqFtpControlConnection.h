@@ -27,8 +27,9 @@
 //     comes: while bytes of ours wait in the socket (the server takes them as it reads
 //     them), the reply is awaited as long as they move, and given up stallTime after they
 //     last did; once the server holds them all, it is awaited uploadEndTimeout more. A
-//     connection already over (reset) when libcurl closed it holds nothing the server still
-//     reads: the reply is awaited replyTimeout, as any other.
+//     connection found reset (what waited in it is dropped), when libcurl closed it or after,
+//     holds nothing the server still reads: the reply is awaited replyTimeout from then, as
+//     any other.
 // An upload libcurl did not hand over whole (too slow, timed out, stopped, a read error)
 // ends with a reset of its data connection, never with the clean end that tells the server
 // the file is whole.
@@ -161,6 +162,7 @@ private:
         bool endSent = false;             // our end went (the connection was not over before it)
         Clock::time_point lastMoved;      // the waiting bytes, the last time they did (first: the last byte handed)
         std::optional<Clock::time_point> allWithServer;  // none waits any more
+        std::optional<Clock::time_point> over;           // the connection was found reset: since when
         Late late = Late::no;             // the reply replyIsLate found late
     } upload;
 };
