@@ -641,7 +641,9 @@ TEST_F(FtpSecure, ALaterConnectionThatRefusesTheTlsTheServerSpokeStopsTheRun) {
 // listing's, at the login; an upload's, where the server takes the client's TLS hello for
 // the file and answers nothing), or a certificate signed by itself. The run stops at the
 // first, within seconds, with one error line (a certificate's names the fingerprint the
-// first connection verified), and nothing cut stands under a page's name; the next run
+// first connection verified), on its one login (no TLS 1.2 tried first, whether libcurl read
+// the server's "150" before the handshake failed or not), and nothing cut stands under a
+// page's name; the next run
 // mends what was left. A data connection whose certificate is another one that verifies
 // for the server's name (a site behind several servers) is taken: that run lands whole.
 TEST_F(FtpSecure, ADataConnectionThatCannotBeEncryptedStopsTheRunInOneLine) {
@@ -712,9 +714,12 @@ TEST_F(FtpSecure, ADataConnectionThatCannotBeEncryptedStopsTheRunInOneLine) {
                                                      "data went in clear!")))
                 << line.toStdString();
             EXPECT_GT(run.mirror.failedCount(), 0);
+            // Found on the connection it came on, whichever reply libcurl read before its
+            // handshake failed: no other connection, no TLS 1.2 tried first.
             int logins = 0;
             for (const ServerCommand& command : readCommandLog(commandLog)) logins += command.command == u"USER";
-            EXPECT_EQ(logins, 1);
+            EXPECT_EQ(logins, 1) << run.allText().toStdString();
+            EXPECT_FALSE(run.logged(QStringLiteral("TLS 1.2"))) << run.allText().toStdString();
             // Every page whole, old or new; what a replacement left, the next run mends.
             const QMap<QString, QByteArray> after = readTreeWithoutProbe(site);
             for (auto page = after.begin(); page != after.end(); ++page)
