@@ -23,18 +23,14 @@ constexpr int replyDataConnectionFailed = 425;
 // both ways), its end came, our end went after it.
 constexpr uint8_t tcpClosed = 7, tcpCloseWait = 8, tcpLastAck = 9;
 
-// Whether the peer of `socket` ended the connection: reset (an error pending, or the
-// connection closed) or closed its side.
+// Whether the peer of `socket` ended the connection: reset it (closed) or closed its side. The
+// error a reset leaves is not read: the upload's end is judged by it later
+// (_kqFtpControlConnection).
 bool peerEnded(int socket) {
     tcp_info info{};
     socklen_t size = sizeof info;
-    int error = 0;
-    socklen_t errorSize = sizeof error;
-    if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
-        ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &errorSize) != 0)
-        return false;
-    return error != 0 || info.tcpi_state == tcpClosed || info.tcpi_state == tcpCloseWait ||
-           info.tcpi_state == tcpLastAck;
+    if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return false;
+    return info.tcpi_state == tcpClosed || info.tcpi_state == tcpCloseWait || info.tcpi_state == tcpLastAck;
 }
 
 }  // namespace
