@@ -49,10 +49,6 @@ bool stoppedUnclearly(int result, int code) {
     }
 }
 
-// Whether a reply says that the command is not there at all (500, 502, 504): the only
-// refusal that speaks for every name alike.
-bool saysNotImplemented(int code) { return code == 500 || code == 502 || code == 504; }
-
 // Whether a refusal is for the moment: a 4xx reply, transient in the FTP standard. It
 // says nothing of the name, nor of the server.
 bool isForTheMoment(int code) { return code >= 400 && code < 500; }

@@ -156,7 +156,8 @@ TEST_F(FtpDebianServers, AFolderVsftpdCannotOpenEndsTheRunWithItsWords) {
 // A folder the login may enter and write but not read (0311), and one of more entries than
 // pure-ftpd lists (-L 10:5): vsftpd and pure-ftpd confirm such a listing (226) in words that
 // say it is not whole; proftpd lists the unreadable folder as an empty one, without the "."
-// and ".." it lists in every folder it reads. The run never compares the folder as empty: on
+// and ".." it lists in every folder it reads, and refuses its MLSD, which the run asks once
+// more for an empty listing. The run never compares the folder as empty: on
 // these servers, which give new files 0600, its pages keep their bytes and modes, the run
 // names the folder with the server's words and counts its local files, and the other
 // folders are mirrored. Once the folder's mode is mended, the next run mirrors it, each
@@ -173,8 +174,8 @@ TEST_F(FtpDebianServers, AListingTheServerSaysIsNotWholeLeavesItsFolderAlone) {
         {"pure-ftpd", {QStringLiteral("-U"), QStringLiteral("177:077"), QStringLiteral("-L"), QStringLiteral("10:5")},
          0755, "226 Output truncated to 10 matches: "},
         {"proftpd", {QStringLiteral("Umask 077")}, 0311,
-         "the listing holds no \".\" or \"..\", which the server lists in every folder it can read (the server says "
-         "226 Transfer complete): "},
+         "the listing holds nothing, not even the \".\" and \"..\" of other listings (the server says 226 Transfer "
+         "complete), and no entry of the folder itself shows in MLSD (550 /site/job1: Permission denied): "},
     };
     const int modes[] = {0604, 0640, 0755};
     for (const auto& c : cases) {
