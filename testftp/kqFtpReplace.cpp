@@ -843,7 +843,11 @@ void _kqFtpReplacer::copiesStay(const QString& command, const QString& why) {
 
 void _kqFtpReplacer::removeCopy(const QString& path) {
     if (session.command("DELE", path) == CURLE_OK) return;
-    context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Unable to remove copy on ftp; %1; %2!").arg(path, session.errorText()));
+    const QString why = session.errorText();
+    // Nothing there to remove: a copy the server discarded (pure-ftpd past its quota: "552
+    // Quota exceeded: [...] won't be saved") is gone.
+    if (session.replyCode() == 550 && standsAt(path) == false) return;
+    context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Unable to remove copy on ftp; %1; %2!").arg(path, why));
 }
 
 std::optional<bool> _kqFtpReplacer::renameDone(int result, const QString& source) {

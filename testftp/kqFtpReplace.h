@@ -261,7 +261,8 @@ private:
     // Logs and counts a rename whose answer did not tell whether it was done, where the
     // server does not tell either: nothing more is sent for the page.
     void copiesStay(const QString& command, const QString& why);
-    // Removes a copy that is no longer needed; one left stays for the next run.
+    // Removes a copy that is no longer needed; one left stays for the next run (said, but
+    // not where the DELE was refused because the server holds nothing there).
     void removeCopy(const QString& path);
     // Whether the rename of the last sequence, whose answer did not come clearly (`result`),
     // was done, as the server shows it: `source` gone. Not when its RNFR was not answered

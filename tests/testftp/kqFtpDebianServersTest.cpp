@@ -445,22 +445,35 @@ TEST_F(FtpDebianServers, PureFtpdTellsTimesToTheSecond) {
 
 // At its quota pure-ftpd ends the data connection of the store in the middle and says why
 // on the control connection, which libcurl then drops unread: the message still gives its
-// words, every line of them.
-TEST_F(FtpDebianServers, PureFtpdSaysWhyANewPageDoesNotFitItsQuota) {
+// words, every line of them, in one line for each page (a changed page's says that its old
+// copy stays, whole). The copy the server says it will not save is gone: the DELE that
+// finds nothing is no failure to remove it.
+TEST_F(FtpDebianServers, PureFtpdSaysWhyAPageDoesNotFitItsQuota) {
     QByteArray page(3 << 20, 'p');
     for (qsizetype i = 0; i < page.size(); i += 7) page[i] = char('a' + i % 26);
     writeTreeFile(local, QStringLiteral("job1/big.htm"), page);
+    writeTreeFile(local, QStringLiteral("job1/changed.htm"), page);
+    writeTreeFile(site, QStringLiteral("job1/changed.htm"), "old page");
     MirrorRun run;
     runAgainst(run, QStringLiteral("pure-ftpd"), {QStringLiteral("-n"), QStringLiteral("1000:1")});
     if (IsSkipped() || HasFatalFailure()) return;
-    EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
-    const QString prefix = QStringLiteral("Unable to upload file to ftp; /site/job1/big.htm; ");
-    EXPECT_EQ(run.linesStartingWith(prefix), 1) << run.allText().toStdString();
-    const QRegularExpression said(QStringLiteral("; the server says 552-Transfer aborted \\(quota\\) / 552-.* / 552 "
-                                                 "Quota exceeded: \\[/site/job1/kqtestFtp-new\\.big\\.htm\\] won't be saved! "
-                                                 "Error #55$"));
-    EXPECT_TRUE(said.match(run.lineStarting(prefix)).hasMatch()) << run.allText().toStdString();
-    EXPECT_FALSE(readTreeWithoutProbe(site).contains(QStringLiteral("job1/big.htm")));
+    EXPECT_EQ(run.mirror.failedCount(), 2) << run.allText().toStdString();
+    for (const char* name : {"big", "changed"}) {
+        const QString prefix = QStringLiteral("Unable to upload file to ftp; /site/job1/%1.htm; ").arg(QLatin1StringView(name));
+        EXPECT_EQ(run.linesStartingWith(prefix), 1) << run.allText().toStdString();
+        const QRegularExpression said(
+            QStringLiteral("; the server says 552-Transfer aborted \\(quota\\) / 552-.* / 552 Quota exceeded: "
+                           "\\[/site/job1/kqtestFtp-new\\.%1\\.htm\\] won't be saved! Error #55$")
+                .arg(QLatin1StringView(name)));
+        EXPECT_TRUE(said.match(run.lineStarting(prefix)).hasMatch()) << run.allText().toStdString();
+    }
+    EXPECT_TRUE(run.lineStarting(QStringLiteral("Unable to upload file to ftp; /site/job1/changed.htm; the server's "
+                                                "space does not hold both copies of the page (the old one stays): "))
+                    .size())
+        << run.allText().toStdString();
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to remove copy")), 0) << run.allText().toStdString();
+    EXPECT_EQ(readTreeWithoutProbe(site), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                                    {QStringLiteral("job1/changed.htm"), "old page"}}));
 }
 
 // On a full disk pure-ftpd fails the store in three lines ("451-Error during write to file",
