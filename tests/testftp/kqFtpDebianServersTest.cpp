@@ -358,6 +358,46 @@ TEST_F(FtpDebianServers, ProftpdNeverChangesTheModeOfAHiddenPageUnsaid) {
     }
 }
 
+// proftpd hiding pages by a rule of its own on names without a leading dot (HideFiles
+// ^secret) and storing nothing over files (AllowOverwrite off): no listing shows the page,
+// so each run stores its new copy as a new page's, and the server refuses to rename it onto
+// the page. A page that SIZE and MDTM then show up to date stays as it is: never aside under
+// an old copy's name, its mode kept, its new copy gone (the server's own log). A changed one
+// is replaced whole.
+TEST_F(FtpDebianServers, ProftpdLeavesAPageItHidesAloneWhileItIsUpToDate) {
+    const QString log = temporary.filePath(QStringLiteral("proftpd.log"));
+    const QStringList settings =
+        QStringList{QStringLiteral("<Directory />\nAllowOverwrite off\nHideFiles ^secret\n</Directory>")} +
+        DebianFtpServer::commandLogSettings(QStringLiteral("proftpd"), log);
+    const QString page = QStringLiteral("job1/secret.htm");
+    writeTreeFile(local, page, "the secret page");
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "index");
+    writeTreeFile(site, page, "old");
+    for (const char* run : {"changed", "up to date", "up to date again"}) {
+        SCOPED_TRACE(run);
+        QFile::remove(log);
+        MirrorRun mirror;
+        runAgainst(mirror, QStringLiteral("proftpd"), settings);
+        if (IsSkipped() || HasFatalFailure()) return;
+        EXPECT_EQ(mirror.mirror.failedCount(), 0) << mirror.allText().toStdString();
+        EXPECT_EQ(readTreeWithoutProbe(site), readTreeWithoutProbe(local)) << mirror.allText().toStdString();
+        const QStringList asides =
+            DebianFtpServer::commandsInLog(log).filter(QRegularExpression(QStringLiteral("^RNTO .*kqtestFtp-old")));
+        if (QLatin1StringView(run) == u"changed") {
+            EXPECT_EQ(asides, QStringList{QStringLiteral("RNTO /site/job1/kqtestFtp-old.secret.htm")});
+            ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + page).constData(), 0640), 0);
+            continue;
+        }
+        EXPECT_EQ(asides, QStringList()) << mirror.allText().toStdString();
+        EXPECT_EQ(modeOf(page), 0640);
+        EXPECT_EQ(mirror.linesStartingWith(QStringLiteral("page up to date on ftp; /site/job1/secret.htm; no listing "
+                                                          "shows it, and SIZE and MDTM tell its size and time: it "
+                                                          "stays as it is!")),
+                  1)
+            << mirror.allText().toStdString();
+    }
+}
+
 // vsftpd with Debian's umask 077 and without SITE in cmds_allowed gives every new copy
 // 0600 and refuses SITE CHMOD (550, which a name could explain: from the second refusal of
 // an ordinary name on it speaks for the server). Where STAT tells what new copies get, a
