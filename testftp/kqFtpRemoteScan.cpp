@@ -123,7 +123,8 @@ RemoteScan::Listing RemoteScan::listFolder(const QString& folder, bool again) {
             failure = {QStringLiteral("LIST -a"),
                        QStringLiteral("the listing holds nothing, not even the \".\" and \"..\" of other listings "
                                       "(the server says %1), and no entry of the folder itself shows in %2")
-                           .arg(listed, answers.join(QStringLiteral(" or "))),
+                           .arg(listed, answers.isEmpty() ? QStringLiteral("MLSD or STAT, which the server does not offer")
+                                                          : answers.join(QStringLiteral(" or "))),
                        false};
         }
     }
@@ -219,7 +220,7 @@ bool RemoteScan::showsItself(const QString& path, int first, QStringList& answer
         } else {
             remote.truncate(first);
             mlsdOffered = !saysNotImplemented(int(session.replyCode()));
-            if (mlsdOffered) return false;  // refused for this folder
+            if (mlsdOffered) return false;  // refused for this folder, or not answered
         }
     }
     if (!statOffered || context.transfersStopped(session)) return false;
