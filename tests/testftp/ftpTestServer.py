@@ -40,7 +40,7 @@ its last name after a "\n" its lines do not end with (a name that holds one),
 --list-twice REGEX lists every entry whose name matches REGEX twice (the same line),
 --dot-entries WHERE lists "." and ".." first in the listings of the folders that hold
 something (WHERE "entries") or of those whose name matches WHERE (a REGEX; "" for the top),
-and in no other (lftp and curl see no difference), while MLSD lists every folder's own
+and in no other, while MLSD lists every folder's own
 entry ("type=cdir") and its parent's first, and STAT of a folder shows "." and ".." first
 (as proftpd does),
 --drop-after-rnto N closes the connection without an answer after the Nth RNTO and every
