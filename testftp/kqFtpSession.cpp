@@ -247,6 +247,9 @@ long _kqFtpSession::replyCode() const {
     if (stopped == Stop::tlsRefused) return 0;  // what the server said was no command's answer
     long code = 0;
     if (easy) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    // A refusal read where libcurl stopped reading (a failing store's control connection,
+    // readLastWords) answers the operation, not the "150" libcurl read before it.
+    if (const Reply* refusal = lastRefusal(); code < 400 && refusal && failureAnswered()) return refusal->code;
     return code;
 }
 
@@ -355,7 +358,15 @@ void _kqFtpSession::noteDataTlsRefusal() {
                        "encrypted; %1: nothing more is sent to it in this run, and nothing of the data went in clear!")
             .arg(errorText()));
     tlsRefusal = result;
+    tlsRefusalWhy = showsAnotherCertificate()
+                        ? QStringLiteral("not sent: a data connection showed another certificate earlier in this run")
+                        : QStringLiteral("not sent: a data connection could not be encrypted earlier in this run");
     stopped = Stop::tlsRefused;
+}
+
+bool _kqFtpSession::showsAnotherCertificate() const {
+    return result == CURLE_PEER_FAILED_VERIFICATION && !tlsWatch.noCertificate() && !tlsWatch.firstVerified.isEmpty() &&
+           tlsWatch.firstVerified != tlsWatch.sha256;
 }
 
 bool _kqFtpSession::ticketsSpent() const {
@@ -374,8 +385,7 @@ bool _kqFtpSession::refusedTheTlsItSpoke() const {
 }
 
 void _kqFtpSession::noteTlsRefusal() {
-    const bool anotherCertificate = result == CURLE_PEER_FAILED_VERIFICATION && !tlsWatch.noCertificate() &&
-                                    !tlsWatch.firstVerified.isEmpty() && tlsWatch.firstVerified != tlsWatch.sha256;
+    const bool anotherCertificate = showsAnotherCertificate();
     const QString what =
         anotherCertificate
             ? QStringLiteral("now shows another certificate; certificate %1; the run's first connection verified "
@@ -387,6 +397,9 @@ void _kqFtpSession::noteTlsRefusal() {
                   .arg(errorText());
     log(kqLogError, kqlfNoLineBreak, QStringLiteral("The FTP server spoke TLS earlier in this run and %1!").arg(what));
     tlsRefusal = result;
+    tlsRefusalWhy = anotherCertificate
+                        ? QStringLiteral("not sent: the server showed another certificate earlier in this run")
+                        : QStringLiteral("not sent: the server refused the encryption it spoke earlier in this run");
     stopped = Stop::tlsRefused;
 }
 
@@ -812,8 +825,7 @@ QString _kqFtpSession::errorText() const {
     if (stopped == Stop::lineCut)
         return QStringLiteral("the listing ends in the middle of a line (the server says %1)").arg(lastReplyWords());
     if (stopped == Stop::saidNotWhole) return lastReplyWords();
-    if (stopped == Stop::tlsRefused)
-        return QStringLiteral("not sent: the server refused the encryption it spoke earlier in this run");
+    if (stopped == Stop::tlsRefused) return tlsRefusalWhy;
     if (stopped == Stop::late) return control.lateReply();
     if (stopped == Stop::cut) return uploadCut;
     if (stopped == Stop::answered) {
