@@ -321,7 +321,8 @@ def wait_until_stopped(pid, pidfd):
     """Until the process sent SIGSTOP has stopped (till then it may start another, a fork
     under way), or ended; at most a minute. Its state is read from /proc, then the pidfd
     tells that it was this process's (it is still alive)."""
-    for _ in range(60000):
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
         try:
             with open("/proc/%d/stat" % pid) as stat:
                 state = stat.read().rsplit(")", 1)[1].split()[0]
@@ -459,7 +460,8 @@ try:
         pause_at(os.path.join(root, options.pause_at[0]), int(options.pause_at[1]), float(options.pause_at[2]))
     server.wait()
 finally:
-    # Nothing cuts the end short; the helper can start no process here (see started).
+    # Nothing cuts the end short; no process can be started once the space has ended (see
+    # started): the state is removed without one.
     for number in ENDING_SIGNALS:
         signal.signal(number, signal.SIG_IGN)
     ended = end_server()

@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import uuid
 
@@ -86,11 +87,10 @@ def ended(pidfd, seconds=0):
 def wait_for(what, condition):
     """Until `condition()` holds, at most BOUND seconds (a subject, not a time: the bound is
     for a helper that never gets there); `what` (or what it gives) names it."""
-    finished = threading.Event()
     for _ in range(BOUND * 20):
         if condition():
             return
-        finished.wait(0.05)
+        time.sleep(0.05)
     raise AssertionError("not within %d s: %s" % (BOUND, what() if callable(what) else what))
 
 
