@@ -78,7 +78,7 @@ struct ClientStatsPlan {
     FuzzPatch patches[4];
 };
 #pragma pack(pop)
-static_assert(sizeof(ClientStatsPlan) == 6 + 3 + 3 * 25 + 4 * 9);
+static_assert(sizeof(ClientStatsPlan) == 9 + 3 + 3 * 25 + 4 * 9);
 
 // Every byte of a day's body tells where in the body it is.
 const QByteArray& templateBodyBytes() {
