@@ -113,11 +113,13 @@ SEND_SIZE = 77468
 
 
 def job_list(count=8, jobs=range(1, 9), status=(1, 2, 4, 8, 16, 1, 2, 1), data_class=MIN_INFO, records=(),
-             job_count=None, faults=0, size_off=0, given=()):
+             job_count=None, faults=0, size_off=0, given=(), relist=False):
+    """relist: the entries name the jobs the earlier answers named first, then `jobs`."""
     jobs, records = list(jobs), list(records)
     assert len(jobs) <= 8 and len(records) <= 4
     return struct.pack("<BbhhBB8s8s4s", faults, size_off, count, len(records) if job_count is None else job_count,
-                       data_class, len(records), bytes(jobs), bytes(status), bytes(records)) + patches(4, given)
+                       data_class, len(records), bytes(jobs), bytes(status), bytes(records)) + patches(4, given) + \
+        bytes([relist])
 
 
 HOLDING = job_list(data_class=BASICS, records=[1, 2])
@@ -138,6 +140,19 @@ JOB_LIST_SEEDS = {
     # A list that holds records, then answers that change it.
     "update": HOLDING + job_list(count=5, jobs=[2, 5, 6, 7, 8], data_class=BASICS, records=[2, 5])
     + job_list(count=3, jobs=[5, 6, 2], data_class=SEND, records=[6, 2]),
+    # Jobs an answer no longer lists, listed again by the next: held by their basics, by their
+    # full record or by their entry alone, dropped by an answer of each data class, and listed
+    # again by one without their records or with a record of the other kind.
+    "dropped_basics_by_send_relisted": job_list(data_class=BASICS, records=[7, 8])
+    + job_list(count=6, data_class=SEND, records=[1]) + job_list(relist=True),
+    "dropped_send_by_basics_relisted": job_list(data_class=SEND, records=[7, 8])
+    + job_list(count=6, data_class=BASICS, records=[1]) + job_list(data_class=BASICS, records=[7], relist=True),
+    "dropped_basics_by_min_info_relisted": job_list(data_class=BASICS, records=[1, 8])
+    + job_list(count=6, jobs=range(2, 8)) + job_list(data_class=SEND, records=[8], relist=True),
+    "dropped_send_by_no_client_data_relisted": job_list(data_class=SEND, records=[2, 3])
+    + job_list(count=4, jobs=range(4, 8), data_class=NO_CLIENT_DATA) + job_list(relist=True),
+    "dropped_entries_by_basics_relisted": job_list()
+    + job_list(count=4, data_class=BASICS, records=[1]) + job_list(data_class=SEND, records=[8], relist=True),
     # A list that holds records, then an update it must refuse whole, one for each check.
     "refused_check_value": HOLDING + job_list(data_class=BASICS, records=[2, 1], faults=WRONG_CHECK_VALUE),
     "refused_announced_size": HOLDING + job_list(data_class=BASICS, records=[2], size_off=1),
@@ -159,9 +174,11 @@ USER_SIZE = 1000
 USER_NAME, USER_EMAIL, USER_MAP_LOCAL, USER_LOGIN = 0, 206, 470, 630
 
 
-def user_list(users=2, version_xor=0, size_off=0, text_lengths=0, given=()):
-    """users: -128 and 127 stand for the least and the most a count can be."""
-    return struct.pack("<HbhB", version_xor, users, size_off, text_lengths) + patches(4, given)
+def user_list(users=2, version_xor=0, size_off=0, text_lengths=0, given=(), dropped=None):
+    """users: -128 and 127 stand for the least and the most a count can be; dropped: the user of
+    the list they come from (users + 1 of them) that is not sent."""
+    return struct.pack("<HbhB", version_xor, users, size_off, text_lengths) + patches(4, given) + \
+        bytes([0 if dropped is None else dropped + 1])
 
 
 TWO_USERS = user_list(2)
@@ -170,6 +187,9 @@ USER_LIST_SEEDS = {
     "no_users": user_list(0),
     "two_users": TWO_USERS,
     "counts_changing": user_list(3) + user_list(3, text_lengths=40) + user_list(1),
+    # A user dropped and listed again: the first, then one in the middle.
+    "dropped_then_listed_again": user_list(3) + user_list(2, dropped=0) + user_list(3),
+    "dropped_in_the_middle_then_listed_again": user_list(3) + user_list(2, dropped=1) + user_list(3),
     # Texts of their full capacity, and beyond it.
     "texts_at_and_beyond_capacity": user_list(2, given=[
         patch(USERS, USER_NAME, u16(100)),
@@ -199,9 +219,11 @@ SORT_NAME, SORT_SERVER_ORDER, SORT_CPU = 0, 1, 4
 
 
 def client_list(clients=3, connectors=1, take_counts=True, version_xor=0, entry_off=0, turn=0, size_off=0,
-                text_lengths=0, sort=(SORT_SERVER_ORDER, 0), given=()):
+                text_lengths=0, sort=(SORT_SERVER_ORDER, 0), given=(), dropped=None):
+    """dropped: the counted client that changes places with the first not counted."""
     return struct.pack("<BHhhhBbBBB", TAKE_COUNTS if take_counts else 0, version_xor, clients, connectors, entry_off,
-                       turn, size_off, text_lengths, *sort) + patches(4, given)
+                       turn, size_off, text_lengths, *sort) + patches(4, given) + \
+        bytes([0 if dropped is None else dropped + 1])
 
 
 FOUR_ENTRIES = client_list()
@@ -223,6 +245,10 @@ CLIENT_LIST_SEEDS = {
     "counts_kept_order_same": FOUR_ENTRIES + client_list(take_counts=False, text_lengths=9),
     "counts_kept_order_other": FOUR_ENTRIES + client_list(5, 2, take_counts=False, turn=1),
     "counts_changing": FOUR_ENTRIES + client_list(2, 3, sort=(SORT_NAME, 0)),
+    # A client dropped for another and listed again, with the counts taken and kept.
+    "dropped_then_listed_again": FOUR_ENTRIES + client_list(dropped=1) + FOUR_ENTRIES,
+    "dropped_then_listed_again_counts_kept": FOUR_ENTRIES + client_list(take_counts=False, dropped=0)
+    + client_list(take_counts=False, sort=(SORT_NAME, 0)),
     # A list, then an answer it must refuse, one for each check.
     "refused_version": FOUR_ENTRIES + client_list(version_xor=0x0001),
     "refused_cut": FOUR_ENTRIES + client_list(size_off=-1),
