@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seeds of the fuzz targets of the farm server's answers (fuzz/corpus/answer/,
 joblist/, userlist/ and clientlist/): each input is a plan, packed as the target's
-AnswerPlan, and one seed stands for each way an answer is read, taken or refused.
+AnswerPlan, and one seed stands for each way an answer is read, taken or refused. A seed whose
+name starts with "refused_" holds an answer the reader refuses; the others hold whole answers
+only (sound seeds).
 
 Usage: fuzz/makeNetworkSeeds.py   (replaces the seeds of both targets)
 """
@@ -54,23 +56,23 @@ ANSWER_SEEDS = {
     "status_refused": answer(STATUS_CODE, DT_STATUS_ID, bytes([11, 0, 0, 0, 0, 0])),
     "status_partly": answer(STATUS_CODE, DT_STATUS_ID, bytes([14, 0, 3, 0, 2, 0])),
     "status_scrambled": answer(STATUS_CODE | PASSWORD, DT_STATUS_ID, bytes([12, 0, 0, 0, 0, 0]), SCRAMBLED),
-    "no_data": answer(EXACT_TARGET, DT_USER_LIST, encoding=COMPRESSED),
+    "refused_no_data": answer(EXACT_TARGET, DT_USER_LIST, encoding=COMPRESSED),
     "raw_plain": answer(EXACT_TARGET, DT_USER_LIST, b"thirty bytes of plain data...."),
     "raw_compressed": answer(EXACT_TARGET | PASSWORD, DT_USER_LIST, TEXT, COMPRESSED | SCRAMBLED),
-    "raw_size_off": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, size_raw_off=-1),
-    "raw_cut_short": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, cut=9),
-    "raw_stream_patched": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, data_patches=[patch(3, 20, b"\xff")]),
+    "refused_raw_size_off": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, size_raw_off=-1),
+    "refused_raw_cut_short": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, cut=9),
+    "refused_raw_stream_patched": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, data_patches=[patch(3, 20, b"\xff")]),
     # Plain data beyond the 1,024 bytes the CRC-32 covers, whole and without its last byte.
     "raw_plain_long": answer(EXACT_TARGET, DT_USER_LIST, TEXT, length_off=1200),
-    "raw_plain_long_last_byte_missing": answer(EXACT_TARGET, DT_USER_LIST, TEXT, LAST_BYTE_MISSING,
+    "refused_raw_plain_long_last_byte_missing": answer(EXACT_TARGET, DT_USER_LIST, TEXT, LAST_BYTE_MISSING,
                                                length_off=1200),
-    "work_buffer_plain_long_last_byte_missing": answer(WORK_BUFFER, DT_JOB_LIST, TEXT, LAST_BYTE_MISSING,
+    "refused_work_buffer_plain_long_last_byte_missing": answer(WORK_BUFFER, DT_JOB_LIST, TEXT, LAST_BYTE_MISSING,
                                                        length_off=1200),
-    "small_target": answer(SMALL_TARGET, DT_CLIENT_MULTI, TEXT[:24]),
+    "refused_small_target": answer(SMALL_TARGET, DT_CLIENT_MULTI, TEXT[:24]),
     "work_buffer": answer(WORK_BUFFER | PASSWORD, DT_JOB_LIST, TEXT, COMPRESSED | SCRAMBLED),
-    "work_buffer_wrong_crc": answer(WORK_BUFFER, DT_JOB_LIST, TEXT, COMPRESSED, crc_off=1),
-    "header_cut": answer(EXACT_TARGET, DT_USER_LIST, TEXT[:20], cut=140),
-    "header_older_version": answer(EXACT_TARGET, DT_USER_LIST, TEXT[:20], header=[patch(0, 0, u16(0x0D05))]),
+    "refused_work_buffer_wrong_crc": answer(WORK_BUFFER, DT_JOB_LIST, TEXT, COMPRESSED, crc_off=1),
+    "refused_header_cut": answer(EXACT_TARGET, DT_USER_LIST, TEXT[:20], cut=140),
+    "refused_header_older_version": answer(EXACT_TARGET, DT_USER_LIST, TEXT[:20], header=[patch(0, 0, u16(0x0D05))]),
     "global_info": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD),
     "global_info_scrambled": answer(GLOBAL_INFO | PASSWORD, DT_GLOBAL_INFO, encoding=COMPRESSED | SCRAMBLED,
                                     content=GLOBAL_INFO_RECORD),
@@ -89,16 +91,16 @@ ANSWER_SEEDS = {
                                                     patch(0, LISTS_AT + LIST_NAME_AT, u16(51)),
                                                     patch(0, BLOCK_AT + BLOCK_TEXT_AT[1], u16(0xFFFF)),
                                                 ]),
-    "global_info_wrong_crc": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
+    "refused_global_info_wrong_crc": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
                                     crc_off=0x20),
-    "global_info_wrong_check_value": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED,
+    "refused_global_info_wrong_check_value": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED,
                                             content=GLOBAL_INFO_RECORD, adler_off=1),
-    "global_info_other_version": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
+    "refused_global_info_other_version": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
                                         data_patches=[patch(0, 0, u16(0xC502))]),
-    "global_info_short": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
+    "refused_global_info_short": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
                                 length_off=-1),
-    "global_info_as_status": answer(GLOBAL_INFO, DT_STATUS_ID, bytes([1, 0, 0, 0, 0, 0])),
-    "global_info_plain_last_byte_missing": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=LAST_BYTE_MISSING,
+    "refused_global_info_as_status": answer(GLOBAL_INFO, DT_STATUS_ID, bytes([1, 0, 0, 0, 0, 0])),
+    "refused_global_info_plain_last_byte_missing": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=LAST_BYTE_MISSING,
                                                   content=GLOBAL_INFO_RECORD),
 }
 

@@ -2,8 +2,8 @@
 """Writes the seeds of the container, server, daily and client statistics fuzz targets
 (fuzz/corpus/container/, serverstats/, dailystats/, clientstats/): each input is a plan,
 packed as the target's plan struct, or for the container target a file or a plan of one, and
-one seed stands for each way a file is taken or refused. A seed whose name holds "refused"
-holds a file the reader refuses; the others hold whole files only (sound seeds).
+one seed stands for each way a file is taken or refused. A seed whose name starts with
+"refused_" holds a file the reader refuses; the others hold whole files only (sound seeds).
 
 Usage: fuzz/makeStatsFileSeeds.py   (replaces the seeds of the four targets)
 """
@@ -157,7 +157,7 @@ DAILY_SEEDS = {
     "refused_stream_cut": daily(records=EVERY_TYPE, box=container(cut=60)),
     # The same model reads a second file: nothing of the first may stay.
     "then_older_layout": daily(records=EVERY_TYPE) + daily(A202, [(2, 9), (0, 1)]),
-    "then_refused": daily(records=EVERY_TYPE) + daily(records=EVERY_TYPE, box=container(cut=1)),
+    "refused_after_one_read": daily(records=EVERY_TYPE) + daily(records=EVERY_TYPE, box=container(cut=1)),
 }
 
 
