@@ -124,12 +124,13 @@ void checkBuffer(const std::string& path, const Reading& reading) {
     }
     if (std::memcmp(&buffer.typeID, content.constData() + tagSize, sizeof buffer.typeID) != 0 ||
         buffer.dataSize != dataSize || buffer.readPos != 0 ||
-        QByteArray(buffer.data(), buffer.dataSize) != content.mid(tagSize + headerSize))
+        QByteArrayView(buffer.data(), buffer.dataSize) != QByteArrayView(content).sliced(tagSize + headerSize))
         std::abort();
     // What was taken reads back piece by piece.
     char piece[64];
     for (qsizetype at = 0; buffer.read(piece, sizeof piece); at += qsizetype(sizeof piece))
-        if (QByteArray(piece, sizeof piece) != content.mid(tagSize + headerSize + at, sizeof piece)) std::abort();
+        if (QByteArrayView(piece, sizeof piece) != QByteArrayView(content).sliced(tagSize + headerSize + at, sizeof piece))
+            std::abort();
 }
 
 // The record container: [tag] and exactly one record, which ends the content.
@@ -153,7 +154,7 @@ void checkRecord(const std::string& path, const Reading& reading, bool withTag, 
             std::abort();
         return;
     }
-    if (QByteArray(record, size) != content.mid(at, size)) std::abort();
+    if (QByteArrayView(record, size) != QByteArrayView(content).sliced(at, size)) std::abort();
 }
 
 constexpr char planMark[] = {'p', 'l', 'a', 'n'};

@@ -194,7 +194,8 @@ for run in "${runs[@]}"; do
     status=0
     "$binary" "${args[@]}" -max_total_time=$((seconds - (SECONDS - start))) "$corpus" >"$roundLog" 2>&1 || status=$?
     { echo "planted: round $rounds"; cat "$roundLog"; } >>"$log"
-    inputs=$((inputs + $(grep -o '^#[0-9]*' "$roundLog" | tail -n 1 | tr -d '#' || echo 0)))
+    executed=$(sed -n 's/^#\([0-9][0-9]*\).*/\1/p' "$roundLog" | tail -n 1)
+    inputs=$((inputs + ${executed:-0}))
     ((status == 0)) && break
     input=$(sed -n 's/.*Test unit written to //p' "$roundLog" | tail -n 1)
     read -r failure frame < <(failureOf "$roundLog")
