@@ -285,6 +285,11 @@ bool saysWhy(const QString& error, const QString& path, const ContainerFile& con
 
 }  // namespace
 
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+    static constexpr size_t planAt[] = {offsetof(ClientStatsPlan, container)};
+    return mutateContainerPlans(data, size, maxSize, seed, planAt);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const FuzzFile file("clientstats");
     static const auto stats = _kqClientStats_data::create();

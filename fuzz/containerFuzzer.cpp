@@ -194,6 +194,13 @@ void checkFile(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
+// A plan's container choices as a planned file's, libFuzzer's own mutations for any file.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+    const bool planned = size >= sizeof(PlannedFile) && std::memcmp(data, planMark, sizeof planMark) == 0;
+    static constexpr size_t planAt[] = {offsetof(PlannedFile, container)};
+    return mutateContainerPlans(data, size, maxSize, seed, std::span(planAt).first(planned ? 1 : 0));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < sizeof(PlannedFile) || std::memcmp(data, planMark, sizeof planMark) != 0) {
         checkFile({data, size});

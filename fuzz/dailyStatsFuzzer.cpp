@@ -200,6 +200,12 @@ void readFile(_dailyStats_data& daily, const FuzzFile& file, const DailyFilePlan
 
 }  // namespace
 
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+    static constexpr size_t planAt[] = {offsetof(DailyFilePlan, container),
+                                        sizeof(DailyFilePlan) + offsetof(DailyFilePlan, container)};
+    return mutateContainerPlans(data, size, maxSize, seed, planAt);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const FuzzFile file("dailystats");
     _dailyStats_data daily;
