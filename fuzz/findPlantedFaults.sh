@@ -104,6 +104,7 @@ failureOf() {
       location = $NF
       name = $0
       sub(/^ *#[0-9]+ 0x[0-9a-f]+ in /, "", name)
+      sub(/ [^ ]*$/, "", name)
       gsub(/\(anonymous namespace\)::/, "", name)
       sub(/\(.*/, "", name)
       frame = name " " location
@@ -185,7 +186,7 @@ for run in "${runs[@]}"; do
   inputs=0
   rounds=0
   found=""     # the input the target's check failed on
-  how=""       # whether by a seed
+  bySeed=false
   elsewhere="" # the frame of the first failure outside it
   # Rounds until the check fails or the time is up; each failure elsewhere ends one.
   while ((SECONDS - start < seconds)); do
@@ -201,7 +202,7 @@ for run in "${runs[@]}"; do
     read -r failure frame < <(failureOf "$roundLog")
     if [[ $failure == check && -n $input ]]; then
       found=$input
-      grep -q INITED "$roundLog" || how=" (by a seed)"
+      grep -q INITED "$roundLog" || bySeed=true
       break
     fi
     if [[ -z $elsewhere ]]; then
@@ -214,7 +215,8 @@ for run in "${runs[@]}"; do
     fi
   done
   took=$((SECONDS - start))
-  when="in ${took}s after $inputs inputs$how"
+  when="in ${took}s after $inputs inputs"
+  $bySeed && when="in ${took}s by a seed"
   ((rounds > 1)) && when+=" ($rounds rounds)"
   aloneFailure=passes
   if [[ -n $found ]]; then
