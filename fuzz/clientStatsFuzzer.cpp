@@ -286,8 +286,8 @@ bool saysWhy(const QString& error, const QString& path, const ContainerFile& con
 }  // namespace
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
-    static constexpr size_t planAt[] = {offsetof(ClientStatsPlan, container)};
-    return mutateContainerPlans(data, size, maxSize, seed, planAt);
+    return mutatePlans(data, size, maxSize, seed, {offsetof(ClientStatsPlan, container), 0, 1}, sizeof(ContainerPlan),
+                       containerPlanFields);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

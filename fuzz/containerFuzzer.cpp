@@ -197,8 +197,8 @@ void checkFile(std::span<const uint8_t> bytes) {
 // A plan's container choices as a planned file's, libFuzzer's own mutations for any file.
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
     const bool planned = size >= sizeof(PlannedFile) && std::memcmp(data, planMark, sizeof planMark) == 0;
-    static constexpr size_t planAt[] = {offsetof(PlannedFile, container)};
-    return mutateContainerPlans(data, size, maxSize, seed, std::span(planAt).first(planned ? 1 : 0));
+    return mutatePlans(data, size, maxSize, seed, {offsetof(PlannedFile, container), 0, planned ? 1u : 0u},
+                       sizeof(ContainerPlan), containerPlanFields);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

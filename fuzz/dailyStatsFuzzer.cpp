@@ -201,9 +201,8 @@ void readFile(_dailyStats_data& daily, const FuzzFile& file, const DailyFilePlan
 }  // namespace
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
-    static constexpr size_t planAt[] = {offsetof(DailyFilePlan, container),
-                                        sizeof(DailyFilePlan) + offsetof(DailyFilePlan, container)};
-    return mutateContainerPlans(data, size, maxSize, seed, planAt);
+    return mutatePlans(data, size, maxSize, seed, {offsetof(DailyFilePlan, container), sizeof(DailyFilePlan), 2},
+                       sizeof(ContainerPlan), containerPlanFields);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

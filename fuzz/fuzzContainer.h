@@ -5,31 +5,29 @@
 // bytes missing at the end, a damaged block before any piece, a damaged header of the last
 // member) as the plan's choices. So a target's records are reached by every input rather than
 // by the few that get a gzip stream right, and each fault of the container, wherever in the
-// file, is one mutation from a seed: damage behind the first 256 KiB of content, which zlib's
-// gzread meets in a later read than the content before it, among them.
+// file, is one mutation from a seed: among them damage that zlib's gzread meets in a later
+// read than the content before it (behind the 512 KiB it inflates at a time, or in a later
+// member behind the first 256 KiB), when a target's pieces reach that far.
 //
 // Each piece is compressed on its own and ends on a byte boundary, so a piece made once (a
 // large template) serves every input, and what an input changes is compressed alone. What a
 // reader may take of the file is said here on its own: the content, when the stream is whole.
 //
-// mutateContainerPlans: a target's custom mutation, which flips one choice of a plan of its
-// input, or draws one of its numbers anew, every other time. libFuzzer's own mutations, spread
-// over every byte of an input of a hundred and more, seldom flip one bit of the plan alone, and
-// a target that reads megabytes an input (the client statistics' 39 MB image) runs too few
-// inputs in a few minutes to come upon it.
+// containerPlanFields: the fields of a container plan a target's custom mutation changes alone
+// (fuzzInput.h, mutatePlans): the faults made one of them alone, or none (the most often), a
+// choice of the file's shape flipped, the cut, the extra bytes, the split or the damage's place
+// drawn anew.
+
+#include "fuzzInput.h"
 
 #include <QByteArray>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <random>
 #include <span>
 #include <vector>
 #include <zlib.h>
-
-extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
 #pragma pack(push, 1)
 struct ContainerPlan {
@@ -55,6 +53,19 @@ struct ContainerPlan {
 };
 #pragma pack(pop)
 static_assert(sizeof(ContainerPlan) == 9);
+
+constexpr PlanField containerPlanFields[] = {
+    {offsetof(ContainerPlan, choices), sizeof(ContainerPlan::choices), PlanField::oneOf,
+     ContainerPlan::wrongTag | ContainerPlan::wrongCheckValue | ContainerPlan::wrongLength |
+         ContainerPlan::wrongLastCheckValue | ContainerPlan::damagedData | ContainerPlan::damagedLastHeader,
+     3},
+    {offsetof(ContainerPlan, choices), sizeof(ContainerPlan::choices), PlanField::flip,
+     ContainerPlan::plain | ContainerPlan::twoMembers | ContainerPlan::nameField},
+    {offsetof(ContainerPlan, cut), sizeof(ContainerPlan::cut)},
+    {offsetof(ContainerPlan, extra), 1},
+    {offsetof(ContainerPlan, split), sizeof(ContainerPlan::split)},
+    {offsetof(ContainerPlan, damageAt), sizeof(ContainerPlan::damageAt)},
+};
 
 // Bytes of the content with their raw deflate blocks, none of them the last block of its
 // stream, ending on a byte boundary.
@@ -238,32 +249,3 @@ private:
     QByteArray members[2];
 };
 
-// Mutates the input as a target's LLVMFuzzerCustomMutator: every other time one of the
-// container plans the input holds at planOffsets (those it reaches) gets one choice flipped or
-// its cut, extra bytes, split or damage's place drawn anew; else, and when it holds none,
-// libFuzzer's own mutations.
-inline size_t mutateContainerPlans(uint8_t* data, size_t size, size_t maxSize, unsigned seed,
-                                   std::span<const size_t> planOffsets) {
-    std::minstd_rand random(seed);
-    size_t held = 0;
-    while (held < planOffsets.size() && planOffsets[held] + sizeof(ContainerPlan) <= size) ++held;
-    if (held == 0 || random() % 2 == 0) return LLVMFuzzerMutate(data, size, maxSize);
-
-    ContainerPlan plan;
-    uint8_t* const at = data + planOffsets[random() % held];
-    std::memcpy(&plan, at, sizeof plan);
-    constexpr unsigned choiceCount = 9;
-    const unsigned pick = unsigned(random() % (choiceCount + 4));
-    if (pick < choiceCount)
-        plan.choices = uint16_t(plan.choices ^ (1u << pick));
-    else if (pick == choiceCount)
-        plan.cut = uint8_t(random());
-    else if (pick == choiceCount + 1)
-        plan.extra = uint16_t(random() % 64);
-    else if (pick == choiceCount + 2)
-        plan.split = uint16_t(random());
-    else
-        plan.damageAt = uint16_t(random());
-    std::memcpy(at, &plan, sizeof plan);
-    return size;
-}

@@ -6,7 +6,10 @@
 // name first every job the input's earlier answers named, then its own, so that a job an
 // answer between dropped comes back, whatever the answers before held of it. So every field
 // and every check the list makes is a few mutations away from a seed, and an input tells all
-// the list went through: a failing input fails alone.
+// the list went through: a failing input fails alone. Every other input changes one choice of
+// one answer alone (mutatePlans): a fault of its stream, the size its header announces, its
+// data class, its records or relisting; so an answer refused after the list held what earlier
+// answers brought is common among the few inputs a second that 15 MB answers allow.
 //
 // An answer is taken exactly when it is sound (wellFormed: the version, counts that are
 // not negative, a size that the counts make and the header announces, the check value
@@ -395,6 +398,17 @@ void offer(_JobList& list, const AnswerPlan& plan, int answer, Named& named) {
 }
 
 }  // namespace
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+    static constexpr PlanField fields[] = {
+        {offsetof(AnswerPlan, faults), 1, PlanField::oneOf, AnswerPlan::faultBits, 2},
+        {offsetof(AnswerPlan, sizeOff), 1},
+        {offsetof(AnswerPlan, dataClass), 1, PlanField::flip, 0x03},
+        {offsetof(AnswerPlan, recordsSent), 1, PlanField::flip, 0x07},
+        {offsetof(AnswerPlan, relist), 1, PlanField::flip, 0x01},
+    };
+    return mutatePlans(data, size, maxSize, seed, {0, sizeof(AnswerPlan), maxAnswers}, sizeof(AnswerPlan), fields);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     _JobList list;
