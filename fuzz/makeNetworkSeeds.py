@@ -142,6 +142,12 @@ JOB_LIST_SEEDS = {
     # A list that holds records, then answers that change it.
     "update": HOLDING + job_list(count=5, jobs=[2, 5, 6, 7, 8], data_class=BASICS, records=[2, 5])
     + job_list(count=3, jobs=[5, 6, 2], data_class=SEND, records=[6, 2]),
+    # Answers that bring the records of jobs the list holds again, of the same kind: rewritten
+    # in place.
+    "basics_rewritten": job_list(data_class=BASICS, records=[1, 2, 3])
+    + job_list(data_class=BASICS, records=[3, 2, 1]) + job_list(data_class=BASICS, records=[2]),
+    "send_rewritten": job_list(data_class=SEND, records=[1, 2])
+    + job_list(data_class=SEND, records=[2, 1]) + job_list(data_class=SEND, records=[1, 2]),
     # Jobs an answer no longer lists, listed again by the next: held by their basics, by their
     # full record or by their entry alone, dropped by an answer of each data class, and listed
     # again by one without their records or with a record of the other kind.
