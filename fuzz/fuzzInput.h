@@ -6,12 +6,13 @@
 // so that any field of a large record is one patch away from a seed that holds it right.
 //
 // mutatePlans: a target's custom mutation, which changes one field of one plan of its input
-// alone every other time: a choice flipped, or a number drawn anew. libFuzzer's own mutations,
-// spread over every byte of an input of a hundred bytes and more, seldom change one field
-// alone; a target that reads megabytes an input runs too few inputs in a few minutes to come
-// upon a fault that one flip of a plan makes.
+// alone every other time: a choice flipped or made one of several alone, or a number drawn
+// anew. libFuzzer's own mutations, spread over every byte of an input of a hundred bytes and
+// more, seldom change one field alone; a target that reads megabytes an input runs too few
+// inputs in a few minutes to come upon a fault that one flip of a plan makes.
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -121,7 +122,7 @@ inline size_t mutatePlans(uint8_t* data, size_t size, size_t maxSize, unsigned s
         for (; n > 0 && bits != 0; --n) bits &= bits - 1;
         return bits & (~bits + 1);
     };
-    const auto choices = unsigned(__builtin_popcount(field->choiceBits));
+    const auto choices = unsigned(std::popcount(field->choiceBits));
     switch (field->change) {
     case PlanField::drawn: value = uint32_t(random()); break;
     case PlanField::flip: value ^= choiceBit(unsigned(random() % std::max(choices, 1u))); break;
