@@ -209,10 +209,10 @@ for run in "${runs[@]}"; do
       elsewhere=$frame
       [[ -n $input ]] && cp "$input" "$kept/$name.elsewhere.input"
     fi
-    # A seed that fails so would fail every round: it goes.
-    if [[ -n $input ]]; then
-      for seed in "$corpus"/*; do cmp -s "$seed" "$input" && rm -f "$seed"; done
-    fi
+    # Without an input there is nothing to go on from; a seed that failed would fail every
+    # round: it goes.
+    [[ -n $input ]] || break
+    for seed in "$corpus"/*; do cmp -s "$seed" "$input" && rm -f "$seed"; done
   done
   took=$((SECONDS - start))
   when="in ${took}s after $inputs inputs"
@@ -229,7 +229,8 @@ for run in "${runs[@]}"; do
   if [[ -z $found ]]; then
     outcome=missed
     message="NOT FOUND $when"
-    [[ -n $elsewhere ]] && message+="; its only failures were outside the target's check, the first at $elsewhere ($kept/$name.elsewhere.input)"
+    [[ -n $elsewhere ]] && message+="; its only failures were outside the target's check, the first at $elsewhere"
+    [[ -f $kept/$name.elsewhere.input ]] && message+=" ($kept/$name.elsewhere.input)"
     message+=" (log: $log)"
   elif [[ $aloneFailure != check* ]]; then
     outcome=missed
