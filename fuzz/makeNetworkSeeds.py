@@ -109,7 +109,8 @@ ANSWER_SEEDS = {
 WRONG_CHECK_VALUE, STREAM_CUT, BYTE_AFTER_STREAM = 1, 2, 4
 MIN_INFO, BASICS, NO_CLIENT_DATA, SEND = 0, 1, 2, 3
 LEAD, ENTRIES, TAIL, RECORDS = range(4)
-# Where the user, project and renderer texts of an entry start, and their capacities.
+# An entry's size; where its user, project and renderer texts start, and their capacities.
+ENTRY_SIZE = 296
 ENTRY_TEXTS = ((22, 25), (78, 50), (184, 25))
 SEND_SIZE = 77468
 
@@ -139,6 +140,11 @@ JOB_LIST_SEEDS = {
     "full_texts": job_list(data_class=SEND, records=[1], given=[
         patch(ENTRIES, at, u16(capacity)) for at, capacity in ENTRY_TEXTS
     ] + [patch(RECORDS, SEND_SIZE - 1, b"\x7f")]),
+    # The second entry's texts one longer than their capacity, the third's user the longest a
+    # length can say: taken, clamped.
+    "texts_beyond_capacity": job_list(data_class=SEND, records=[2], given=[
+        patch(ENTRIES, ENTRY_SIZE + at, u16(capacity + 1)) for at, capacity in ENTRY_TEXTS
+    ] + [patch(ENTRIES, 2 * ENTRY_SIZE + ENTRY_TEXTS[0][0], u16(0xFFFF))]),
     # A list that holds records, then answers that change it.
     "update": HOLDING + job_list(count=5, jobs=[2, 5, 6, 7, 8], data_class=BASICS, records=[2, 5])
     + job_list(count=3, jobs=[5, 6, 2], data_class=SEND, records=[6, 2]),
