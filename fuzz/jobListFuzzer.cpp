@@ -401,7 +401,7 @@ void offer(_JobList& list, const AnswerPlan& plan, int answer, Named& named) {
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
     static constexpr PlanField fields[] = {
-        {offsetof(AnswerPlan, faults), 1, PlanField::oneOf, AnswerPlan::faultBits, 2},
+        {offsetof(AnswerPlan, faults), 1, PlanField::oneOf, AnswerPlan::faultBits, 3},
         {offsetof(AnswerPlan, sizeOff), 1},
         {offsetof(AnswerPlan, dataClass), 1, PlanField::flip, 0x03},
         {offsetof(AnswerPlan, recordsSent), 1, PlanField::flip, 0x07},

@@ -156,17 +156,18 @@ JOB_LIST_SEEDS = {
     + job_list(data_class=SEND, records=[2, 1]) + job_list(data_class=SEND, records=[1, 2]),
     # Jobs an answer no longer lists, listed again by the next: held by their basics, by their
     # full record or by their entry alone, dropped by an answer of each data class, and listed
-    # again by one without their records or with a record of the other kind.
+    # again by one without their records or with a record of the other kind (beside a held
+    # job's record rewritten).
     "dropped_basics_by_send_relisted": job_list(data_class=BASICS, records=[7, 8])
     + job_list(count=6, data_class=SEND, records=[1]) + job_list(relist=True),
     "dropped_send_by_basics_relisted": job_list(data_class=SEND, records=[7, 8])
-    + job_list(count=6, data_class=BASICS, records=[1]) + job_list(data_class=BASICS, records=[7], relist=True),
+    + job_list(count=6, data_class=BASICS, records=[1]) + job_list(data_class=BASICS, records=[1, 7], relist=True),
     "dropped_basics_by_min_info_relisted": job_list(data_class=BASICS, records=[1, 8])
     + job_list(count=6, jobs=range(2, 8)) + job_list(data_class=SEND, records=[8], relist=True),
     "dropped_send_by_no_client_data_relisted": job_list(data_class=SEND, records=[2, 3])
     + job_list(count=4, jobs=range(4, 8), data_class=NO_CLIENT_DATA) + job_list(relist=True),
     "dropped_entries_by_basics_relisted": job_list()
-    + job_list(count=4, data_class=BASICS, records=[1]) + job_list(data_class=SEND, records=[8], relist=True),
+    + job_list(count=4, data_class=BASICS, records=[1]) + job_list(data_class=BASICS, records=[1, 8], relist=True),
     # A list that holds records, then an update it must refuse whole, one for each check.
     "refused_check_value": HOLDING + job_list(data_class=BASICS, records=[2, 1], faults=WRONG_CHECK_VALUE),
     "refused_announced_size": HOLDING + job_list(data_class=BASICS, records=[2], size_off=1),
