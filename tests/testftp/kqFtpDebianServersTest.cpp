@@ -484,10 +484,11 @@ TEST_F(FtpDebianServers, PureFtpdTellsTimesToTheSecond) {
 }
 
 // At its quota pure-ftpd ends the data connection of the store in the middle and says why
-// on the control connection, which libcurl then drops unread: the message still gives its
-// words, every line of them, in one line for each page (a changed page's says that its old
-// copy stays, whole). The copy the server says it will not save is gone: the DELE that
-// finds nothing is no failure to remove it.
+// on the control connection: the message gives its words, every line of them, in one line
+// for each page (a changed page's says that its old copy stays, whole), whether libcurl read
+// them itself (#70) or found the data connection reset first and dropped them unread (#55),
+// as the server's two ends race. The copy the server says it will not save is gone: the DELE
+// that finds nothing is no failure to remove it.
 TEST_F(FtpDebianServers, PureFtpdSaysWhyAPageDoesNotFitItsQuota) {
     QByteArray page(3 << 20, 'p');
     for (qsizetype i = 0; i < page.size(); i += 7) page[i] = char('a' + i % 26);
@@ -503,7 +504,7 @@ TEST_F(FtpDebianServers, PureFtpdSaysWhyAPageDoesNotFitItsQuota) {
         EXPECT_EQ(run.linesStartingWith(prefix), 1) << run.allText().toStdString();
         const QRegularExpression said(
             QStringLiteral("; the server says 552-Transfer aborted \\(quota\\) / 552-.* / 552 Quota exceeded: "
-                           "\\[/site/job1/kqtestFtp-new\\.%1\\.htm\\] won't be saved! Error #55$")
+                           "\\[/site/job1/kqtestFtp-new\\.%1\\.htm\\] won't be saved! Error #(55|70)$")
                 .arg(QLatin1StringView(name)));
         EXPECT_TRUE(said.match(run.lineStarting(prefix)).hasMatch()) << run.allText().toStdString();
     }
