@@ -1,11 +1,12 @@
-// Hands a client list, cleared for every input, up to two ClientMulti answers, each built
+// Hands a client list, cleared for every input, up to three ClientMulti answers, each built
 // here from a compact plan in the input (AnswerPlan): the version, the counts, whether the
-// list takes them, the order (the clients counted, turned, then the connectors counted, then
-// the rest), the size handed over, text lengths, and a few patches over the head, the client
-// records, the connector records or the order. Every record is a pattern that tells where
-// each of its bytes is and which answer brought it (fillPattern), its texts of lengths
-// inside and beyond their capacities. So every count, order value and field is a few
-// mutations away from a seed, and a failing input fails alone.
+// list takes them, the order (the clients counted, turned, one of them dropped for the first
+// not counted or none, then the connectors counted, then the rest), the size handed over,
+// text lengths, and a few patches over the head, the client records, the connector records or
+// the order. Every record is a pattern that tells where each of its bytes is and which answer
+// brought it (fillPattern), its texts of lengths inside and beyond their capacities. So every
+// count, order value and field, and a client that one answer drops and the next lists again,
+// are a few mutations away from a seed, and a failing input fails alone.
 //
 // What the answer holds is read here on its own (soundAnswer, checkTaken): it is taken
 // exactly when it is whole, its version is the list's, its counts are inside the
@@ -53,7 +54,7 @@ constexpr size_t connectorsAt = clientsAt + clientCapacity * clientSize;
 constexpr size_t orderAt = connectorsAt + connectorCapacity * connectorSize;
 constexpr uint16_t versionWord = 0xC106;
 constexpr uint16_t connectorBase = 10000;
-constexpr int maxAnswers = 2;
+constexpr int maxAnswers = 3;
 static_assert(orderAt + positions * sizeof(uint16_t) == answerSize);
 
 constexpr FixedText statusTexts[] = {
@@ -78,9 +79,12 @@ struct AnswerPlan {
     uint8_t sortColumn;
     uint8_t sortDirection;
     FuzzPatch patches[4];  // over the head, the client records, the connector records or the order
+    // The counted client (dropped - 1) % clients, once turned, changes places with the first
+    // client not counted; 0: none.
+    uint8_t dropped;
 };
 #pragma pack(pop)
-static_assert(sizeof(AnswerPlan) == 50);
+static_assert(sizeof(AnswerPlan) == 51);
 
 // The bytes handed over, exactly as many as the list is told.
 struct Answer {
@@ -99,20 +103,21 @@ void fillStatus(std::span<char> record, size_t place, int answer, const AnswerPl
     std::memcpy(record.data() + offsetof(_ClientStatusBasic, maxJobThreads), &inUse, sizeof inUse);
 }
 
-// The clients counted (turned), then the connectors counted, then the other clients and
-// connectors: every record once.
+// The clients counted (turned, one dropped as the plan asks), then the connectors counted,
+// then the other clients and connectors: every record once.
 void fillOrder(char* order, const AnswerPlan& plan) {
     const int clients = std::clamp<int>(plan.clientCount, 0, clientCapacity);
     const int connectors = std::clamp<int>(plan.connectorCount, 0, connectorCapacity);
-    int position = 0;
-    const auto put = [&](int value) {
-        const auto word = uint16_t(value);
-        std::memcpy(order + size_t(position++) * sizeof word, &word, sizeof word);
-    };
-    for (int k = 0; k < clients; ++k) put((k + plan.turn) % clients);
-    for (int k = 0; k < connectors; ++k) put(connectorBase + k);
-    for (int k = clients; k < clientCapacity; ++k) put(k);
-    for (int k = connectors; k < connectorCapacity; ++k) put(connectorBase + k);
+    std::vector<uint16_t> values;
+    values.reserve(positions);
+    for (int k = 0; k < clients; ++k) values.push_back(uint16_t((k + plan.turn) % clients));
+    for (int k = 0; k < connectors; ++k) values.push_back(uint16_t(connectorBase + k));
+    const size_t firstNotCounted = values.size();
+    for (int k = clients; k < clientCapacity; ++k) values.push_back(uint16_t(k));
+    for (int k = connectors; k < connectorCapacity; ++k) values.push_back(uint16_t(connectorBase + k));
+    if (plan.dropped != 0 && clients > 0 && clients < clientCapacity)
+        std::swap(values[size_t(plan.dropped - 1) % size_t(clients)], values[firstNotCounted]);
+    std::memcpy(order, values.data(), values.size() * sizeof values[0]);
 }
 
 Answer answerOf(const AnswerPlan& plan, int answer) {

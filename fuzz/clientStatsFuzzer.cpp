@@ -78,7 +78,7 @@ struct ClientStatsPlan {
     FuzzPatch patches[4];
 };
 #pragma pack(pop)
-static_assert(sizeof(ClientStatsPlan) == 6 + 3 + 3 * 25 + 4 * 9);
+static_assert(sizeof(ClientStatsPlan) == 9 + 3 + 3 * 25 + 4 * 9);
 
 // Every byte of a day's body tells where in the body it is.
 const QByteArray& templateBodyBytes() {
@@ -284,6 +284,11 @@ bool saysWhy(const QString& error, const QString& path, const ContainerFile& con
 }
 
 }  // namespace
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+    return mutatePlans(data, size, maxSize, seed, {offsetof(ClientStatsPlan, container), 0, 1}, sizeof(ContainerPlan),
+                       containerPlanFields);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const FuzzFile file("clientstats");

@@ -4,11 +4,19 @@
 // member after member is inflated, each checked against its trailer's check value and
 // length, and whatever follows the last member without starting another is ignored.
 //
+// An input that starts with "plan" is not the file but a plan of one (PlannedFile): a
+// container (fuzzContainer.h) of the input's other bytes and up to 1 MiB of a template behind
+// them, so that a fault of the stream far behind the first bytes of content, which a reader
+// meets in a later read than what came before, is a mutation from a seed. Its bytes are read
+// as any file's.
+//
 // A reader takes a file exactly when that reading ends without a fault and the content is
 // what the reader asks for (the tag, then a buffer's header and data, or one record to the
 // byte); what it takes is that content. A refusal gives the reason the content or the fault
 // calls for.
 
+#include "fuzzContainer.h"
+#include "fuzzFields.h"
 #include "fuzzFile.h"
 #include "kqContainer.h"
 #include "kqDataBuffer.h"
@@ -22,6 +30,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -115,12 +124,13 @@ void checkBuffer(const std::string& path, const Reading& reading) {
     }
     if (std::memcmp(&buffer.typeID, content.constData() + tagSize, sizeof buffer.typeID) != 0 ||
         buffer.dataSize != dataSize || buffer.readPos != 0 ||
-        QByteArray(buffer.data(), buffer.dataSize) != content.mid(tagSize + headerSize))
+        QByteArrayView(buffer.data(), buffer.dataSize) != QByteArrayView(content).sliced(tagSize + headerSize))
         std::abort();
     // What was taken reads back piece by piece.
     char piece[64];
     for (qsizetype at = 0; buffer.read(piece, sizeof piece); at += qsizetype(sizeof piece))
-        if (QByteArray(piece, sizeof piece) != content.mid(tagSize + headerSize + at, sizeof piece)) std::abort();
+        if (QByteArrayView(piece, sizeof piece) != QByteArrayView(content).sliced(tagSize + headerSize + at, sizeof piece))
+            std::abort();
 }
 
 // The record container: [tag] and exactly one record, which ends the content.
@@ -144,17 +154,61 @@ void checkRecord(const std::string& path, const Reading& reading, bool withTag, 
             std::abort();
         return;
     }
-    if (QByteArray(record, size) != content.mid(at, size)) std::abort();
+    if (QByteArrayView(record, size) != QByteArrayView(content).sliced(at, size)) std::abort();
+}
+
+constexpr char planMark[] = {'p', 'l', 'a', 'n'};
+constexpr int bulkPieces = 16;
+constexpr qsizetype bulkPieceSize = 64 * 1024;
+
+#pragma pack(push, 1)
+struct PlannedFile {
+    char mark[sizeof planMark];
+    ContainerPlan container;
+    uint8_t bulk;  // bulk % (bulkPieces + 1) pieces of 64 KiB of the template behind the input's bytes
+};
+#pragma pack(pop)
+static_assert(sizeof(PlannedFile) == 14);
+
+// The file a plan makes: the tag, the input's bytes after the plan, the template's pieces.
+QByteArray plannedFile(const PlannedFile& plan, std::span<const uint8_t> rest) {
+    static const ContainerPiece bulk = ContainerPiece::deflated(patternBytes(bulkPieceSize));
+    const ContainerPiece given =
+        ContainerPiece::stored(QByteArray(reinterpret_cast<const char*>(rest.data()), qsizetype(rest.size())));
+    ContainerFile container(plan.container);
+    container.add(given);
+    for (int n = 0; n < plan.bulk % (bulkPieces + 1); ++n) container.add(bulk);
+    QByteArray file;
+    for (const std::span<const char> part : container.parts()) file.append(part.data(), qsizetype(part.size()));
+    return file;
+}
+
+void checkFile(std::span<const uint8_t> bytes) {
+    static const FuzzFile file("container");
+    if (!file.write(bytes.data(), bytes.size())) return;
+    const Reading reading = readAlone(bytes);
+    checkBuffer(file.path(), reading);
+    checkRecord(file.path(), reading, true, recordSize);
+    checkRecord(file.path(), reading, false, untaggedRecordSize);
 }
 
 }  // namespace
 
+// A plan's container choices as a planned file's, libFuzzer's own mutations for any file.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+    const bool planned = size >= sizeof(PlannedFile) && std::memcmp(data, planMark, sizeof planMark) == 0;
+    return mutatePlans(data, size, maxSize, seed, {offsetof(PlannedFile, container), 0, planned ? 1u : 0u},
+                       sizeof(ContainerPlan), containerPlanFields);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const FuzzFile file("container");
-    if (!file.write(data, size)) return 0;
-    const Reading reading = readAlone({data, size});
-    checkBuffer(file.path(), reading);
-    checkRecord(file.path(), reading, true, recordSize);
-    checkRecord(file.path(), reading, false, untaggedRecordSize);
+    if (size < sizeof(PlannedFile) || std::memcmp(data, planMark, sizeof planMark) != 0) {
+        checkFile({data, size});
+        return 0;
+    }
+    PlannedFile plan;
+    std::memcpy(&plan, data, sizeof plan);
+    const QByteArray file = plannedFile(plan, {data + sizeof plan, size - sizeof plan});
+    checkFile({reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size())});
     return 0;
 }

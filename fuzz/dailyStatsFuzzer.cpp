@@ -1,9 +1,11 @@
 // The daily statistics reader over files built from a short plan (DailyFilePlan), up to two
 // an input, read one after the other by the same model: a container (fuzzContainer.h) of a
 // header of the plan's type id and up to six day records, each of the plan's type and name
-// length over a template in which every byte tells where it is, with a few patches. So every
-// kind of record, either layout, each list and its count, a record cut short and every fault
-// of the container are a few mutations from a seed, and a failing input fails alone.
+// length over a template in which every byte tells where it is, with a few patches, then up
+// to 127 records of a template of their own (the bulk, up to 941 KB: a fault behind it is met
+// in a later read than the content before it). So every kind of record, either layout, each
+// list and its count, a record cut short and every fault of the container, wherever it lies,
+// are a few mutations from a seed, and a failing input fails alone.
 //
 // What the content holds is read here on its own, by the layout's byte offsets: a file is
 // taken exactly when its stream is whole, its tag and type id are right and its data is whole
@@ -37,6 +39,7 @@ constexpr qsizetype headerAt = 4;
 constexpr qsizetype recordsAt = headerAt + 32;
 constexpr qsizetype recordSize = 7408;
 constexpr int maxRecords = 6;
+constexpr int maxBulkRecords = 127;
 constexpr int nameCapacity = 50;
 // Type ids the plan picks from: the current and older layouts, then three refused.
 constexpr uint32_t typeIDs[] = {0xA203, 0xA202, 0xA201, 0, 0xA204};
@@ -55,12 +58,14 @@ struct DailyFilePlan {
     uint8_t records;  // records % (maxRecords + 1)
     RecordPlan record[maxRecords];
     FuzzPatch patches[3];  // over the header and the records
+    uint8_t bulk;          // bulk % (maxBulkRecords + 1) records of the bulk after the planned ones
 
     uint32_t headerTypeID() const { return typeIDs[typeID % std::size(typeIDs)]; }
     int recordCount() const { return records % (maxRecords + 1); }
+    int bulkCount() const { return bulk % (maxBulkRecords + 1); }
 };
 #pragma pack(pop)
-static_assert(sizeof(DailyFilePlan) == 6 + 2 + 3 * maxRecords + 3 * 9);
+static_assert(sizeof(DailyFilePlan) == 9 + 2 + 3 * maxRecords + 3 * 9 + 1);
 
 // The n-th record of a file: its name's units letters, the rest a pattern of its own, the
 // plan's type and name length where the layout keeps them.
@@ -74,12 +79,27 @@ QByteArray recordOf(const RecordPlan& plan, int n, bool older) {
     return bytes;
 }
 
-// The file's content pieces: the header, then each record as two pieces (name and type,
-// then samples), so that a second gzip member may start inside a record.
+// The bulk's n-th record of a layout, deflated once: of each type in turn (3 is no list's), its
+// name of a length of its own.
+const ContainerPiece& bulkRecord(int n, bool older) {
+    static const auto pieces = [] {
+        std::array<std::vector<ContainerPiece>, 2> made;
+        for (const bool layout : {false, true})
+            for (int k = 0; k < maxBulkRecords; ++k)
+                made[layout].push_back(ContainerPiece::deflated(
+                    recordOf({uint8_t(k % 4), uint16_t(k % (nameCapacity + 3))}, maxRecords + k, layout)));
+        return made;
+    }();
+    return pieces[older][size_t(n)];
+}
+
+// The file's content pieces: the header, then each planned record as two pieces (name and
+// type, then samples), so that a second gzip member may start inside a record; the bulk's
+// records are added to the container after them.
 std::vector<ContainerPiece> piecesOf(const DailyFilePlan& plan) {
     QByteArray header(32, '\0');
     put(header, 0, plan.headerTypeID());
-    put(header, 4, int32_t(plan.recordCount() * recordSize));
+    put(header, 4, int32_t((plan.recordCount() + plan.bulkCount()) * recordSize));
     QByteArray records;
     for (int n = 0; n < plan.recordCount(); ++n)
         records += recordOf(plan.record[n], n, isOlderLayout(plan.headerTypeID()));
@@ -154,6 +174,7 @@ void readFile(_dailyStats_data& daily, const FuzzFile& file, const DailyFilePlan
     const std::vector<ContainerPiece> pieces = piecesOf(plan);
     ContainerFile container(plan.container);
     for (const ContainerPiece& piece : pieces) container.add(piece);
+    for (int n = 0; n < plan.bulkCount(); ++n) container.add(bulkRecord(n, isOlderLayout(plan.headerTypeID())));
     if (!file.write(container.parts())) return;
     const bool loaded = daily.loadFromFile(file.qPath(), true);
 
@@ -178,6 +199,11 @@ void readFile(_dailyStats_data& daily, const FuzzFile& file, const DailyFilePlan
 }
 
 }  // namespace
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+    return mutatePlans(data, size, maxSize, seed, {offsetof(DailyFilePlan, container), sizeof(DailyFilePlan), 2},
+                       sizeof(ContainerPlan), containerPlanFields);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const FuzzFile file("dailystats");

@@ -11,7 +11,10 @@
 // is the copy name of the page it names. The listing is told cut exactly where it does
 // not end with a line end, or where its first line ends with "\r\n" and its last (another)
 // with a "\n" alone. A name listed twice is named once and is no entry's; "." or ".." is
-// noted only where a line's name is one (a link's too).
+// noted only where a line's name is one (a link's too), and entries are held exactly where
+// one was taken or refused. Read as MLSD's facts, the listing gives no entry, the folder's
+// own only where a line says "type=cdir", and entries wherever a line that is not too long
+// names no type, in blocks as in one.
 
 #include "fuzzInput.h"
 #include "kqFtpCopyNames.h"
@@ -95,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(!reader.listedDotEntries() || listedWhole(listing, ".", true) || listedWhole(listing, "..", true));
     check(reader.refusedCount() >= reader.namesListedTwice().size());
     const int appended = inBlocks.count();
+    check(reader.heldEntries() == (appended > 0 || reader.refusedCount() > 0));
     check(appended <= listing.count('\n') + 1);
 
     QSet<QByteArray> names;
@@ -133,5 +137,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wholeReader.finish();
     check(whole.count() == appended);
     for (int i = 0; i < appended; ++i) check(std::memcmp(&inBlocks[i], &whole[i], sizeof(_FtpFileEntry)) == 0);
+
+    whole.clear();
+    _kqFtpListingReader facts(clock, whole, foldsCase, _kqFtpListingForm::facts), factsWhole(clock, whole, foldsCase,
+                                                                                            _kqFtpListingForm::facts);
+    for (qsizetype at = 0; at < listing.size(); at += qsizetype(blockSize))
+        check(facts.read(QByteArrayView(listing).sliced(at, std::min<qsizetype>(qsizetype(blockSize), listing.size() - at))));
+    facts.finish();
+    factsWhole.read(listing);
+    factsWhole.finish();
+    check(whole.count() == 0);
+    check(facts.listedDotEntries() == factsWhole.listedDotEntries() && facts.heldEntries() == factsWhole.heldEntries());
+    check(!facts.listedDotEntries() || listing.toLower().contains("type=cdir"));
+    for (const QByteArray& line : listing.split('\n'))
+        if (!line.trimmed().isEmpty() && line.size() <= _kqFtpListingReader::maxLineBytes &&
+            !line.toLower().contains("type="))
+            check(facts.heldEntries());
     return 0;
 }

@@ -2,13 +2,23 @@
 // A kqZP container file built from a plan (ContainerPlan): the tag, the pieces a target gives
 // and a few extra bytes, as one or two gzip members or as a plain file, with the container's
 // faults (a wrong tag, a wrong check value of the first or the last member, a wrong length,
-// bytes missing at the end) as the plan's choices. So a target's records are reached by every
-// input rather than by the few that get a gzip stream right, and each fault of the container
-// is one mutation from a seed.
+// bytes missing at the end, a damaged block before any piece, a damaged header of the last
+// member) as the plan's choices. So a target's records are reached by every input rather than
+// by the few that get a gzip stream right, and each fault of the container, wherever in the
+// file, is one mutation from a seed: among them damage that zlib's gzread meets in a later
+// read than the content before it (behind the 512 KiB it inflates at a time, or in a later
+// member behind the first 256 KiB), when a target's pieces reach that far.
 //
 // Each piece is compressed on its own and ends on a byte boundary, so a piece made once (a
 // large template) serves every input, and what an input changes is compressed alone. What a
 // reader may take of the file is said here on its own: the content, when the stream is whole.
+//
+// containerPlanFields: the fields of a container plan a target's custom mutation changes alone
+// (fuzzInput.h, mutatePlans): the faults made one of them alone, or none (the most often), a
+// choice of the file's shape flipped, the cut, the extra bytes, the split or the damage's place
+// drawn anew.
+
+#include "fuzzInput.h"
 
 #include <QByteArray>
 
@@ -21,7 +31,7 @@
 
 #pragma pack(push, 1)
 struct ContainerPlan {
-    enum Choice : uint8_t {
+    enum Choice : uint16_t {
         plain = 1,                 // the content as it is, not a gzip stream
         wrongTag = 2,              // the content starts with another tag
         wrongCheckValue = 4,       // the first member's CRC-32 is not its content's
@@ -29,17 +39,33 @@ struct ContainerPlan {
         twoMembers = 16,           // a second gzip member starts at the piece `split` picks
         nameField = 32,            // the gzip header carries a file name
         wrongLastCheckValue = 64,  // the last member's CRC-32 is not its content's
+        damagedData = 128,         // a block of no valid type stands before the piece `damageAt` picks
+        damagedLastHeader = 256,   // the last member's header sets a flag no gzip writer sets
     };
 
-    uint8_t choices;
-    uint8_t cut;     // bytes missing at the file's end
-    uint16_t extra;  // content bytes after the pieces
-    uint16_t split;  // with twoMembers: split % (pieces + 1) pieces in the first member
+    uint16_t choices;
+    uint8_t cut;        // bytes missing at the file's end
+    uint16_t extra;     // content bytes after the pieces
+    uint16_t split;     // with twoMembers: split % (pieces + 1) pieces in the first member
+    uint16_t damageAt;  // with damagedData: the block stands before piece damageAt % (pieces + 1)
 
     bool has(Choice choice) const { return (choices & choice) != 0; }
 };
 #pragma pack(pop)
-static_assert(sizeof(ContainerPlan) == 6);
+static_assert(sizeof(ContainerPlan) == 9);
+
+constexpr PlanField containerPlanFields[] = {
+    {offsetof(ContainerPlan, choices), sizeof(ContainerPlan::choices), PlanField::oneOf,
+     ContainerPlan::wrongTag | ContainerPlan::wrongCheckValue | ContainerPlan::wrongLength |
+         ContainerPlan::wrongLastCheckValue | ContainerPlan::damagedData | ContainerPlan::damagedLastHeader,
+     3},
+    {offsetof(ContainerPlan, choices), sizeof(ContainerPlan::choices), PlanField::flip,
+     ContainerPlan::plain | ContainerPlan::twoMembers | ContainerPlan::nameField},
+    {offsetof(ContainerPlan, cut), sizeof(ContainerPlan::cut)},
+    {offsetof(ContainerPlan, extra), 1},
+    {offsetof(ContainerPlan, split), sizeof(ContainerPlan::split)},
+    {offsetof(ContainerPlan, damageAt), sizeof(ContainerPlan::damageAt)},
+};
 
 // Bytes of the content with their raw deflate blocks, none of them the last block of its
 // stream, ending on a byte boundary.
@@ -122,12 +148,19 @@ public:
         }
         const size_t split = plan.has(ContainerPlan::twoMembers) ? plan.split % (all.size() + 1) : all.size();
         const bool oneMember = split == all.size();
-        const bool lastCrcWrong = plan.has(ContainerPlan::wrongLastCheckValue);
-        members[0] = member({all.data(), split}, plan.has(ContainerPlan::wrongCheckValue) || (oneMember && lastCrcWrong),
-                            oneMember && plan.has(ContainerPlan::wrongLength));
-        members[1] = oneMember ? QByteArray()
-                               : member({all.data() + split, all.size() - split}, lastCrcWrong,
-                                        plan.has(ContainerPlan::wrongLength));
+        const size_t damageAt = plan.has(ContainerPlan::damagedData) ? plan.damageAt % (all.size() + 1) : noDamage;
+        MemberFaults first{plan.has(ContainerPlan::wrongCheckValue), false, false,
+                           damageAt < split || (oneMember && damageAt == split) ? damageAt : noDamage};
+        const MemberFaults last{plan.has(ContainerPlan::wrongLastCheckValue), plan.has(ContainerPlan::wrongLength),
+                                plan.has(ContainerPlan::damagedLastHeader),
+                                damageAt >= split && damageAt != noDamage ? damageAt - split : noDamage};
+        if (oneMember) {
+            first.wrongCrc = first.wrongCrc || last.wrongCrc;
+            first.wrongLength = last.wrongLength;
+            first.damagedHeader = last.damagedHeader;
+        }
+        members[0] = member({all.data(), split}, first);
+        members[1] = oneMember ? QByteArray() : member({all.data() + split, all.size() - split}, last);
         QByteArray& cutOne = members[oneMember ? 0 : 1];
         cutOne.chop(std::min<qsizetype>(plan.cut, cutOne.size() - headerSize));
         for (const QByteArray& bytes : members) parts.emplace_back(bytes.constData(), size_t(bytes.size()));
@@ -139,7 +172,8 @@ public:
     bool streamWhole() const {
         return plan.has(ContainerPlan::plain) ||
                (plan.cut == 0 && !plan.has(ContainerPlan::wrongCheckValue) &&
-                !plan.has(ContainerPlan::wrongLastCheckValue) && !plan.has(ContainerPlan::wrongLength));
+                !plan.has(ContainerPlan::wrongLastCheckValue) && !plan.has(ContainerPlan::wrongLength) &&
+                !plan.has(ContainerPlan::damagedData) && !plan.has(ContainerPlan::damagedLastHeader));
     }
 
     // The content a reader of a whole stream gets: the tag, the pieces, the extra bytes, less
@@ -162,26 +196,42 @@ public:
 
 private:
     static constexpr qsizetype headerSize = 10;
+    static constexpr size_t noDamage = SIZE_MAX;
+    // A block header of the reserved type 3, which inflate refuses ("invalid block type").
+    static constexpr char invalidBlock = 0x06;
+    static constexpr char reservedFlag = 0x20;
 
-    // A gzip member of the pieces, its trailer's check value or length wrong as asked.
-    QByteArray member(std::span<const ContainerPiece* const> members, bool wrongCrc, bool wrongLength) const {
+    // What a member gets wrong: its trailer's check value or length, a reserved flag in its
+    // header, a block of no valid type before its piece damageBefore (its piece count: before
+    // its last block; noDamage: none).
+    struct MemberFaults {
+        bool wrongCrc = false;
+        bool wrongLength = false;
+        bool damagedHeader = false;
+        size_t damageBefore = noDamage;
+    };
+
+    QByteArray member(std::span<const ContainerPiece* const> pieces, const MemberFaults& faults) const {
         QByteArray bytes("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", headerSize);
         if (plan.has(ContainerPlan::nameField)) {
             bytes[3] = 0x08;
             bytes.append("day.kqz", 8);
         }
+        if (faults.damagedHeader) bytes[3] = char(bytes[3] | reservedFlag);
         qsizetype blocks = 0;
-        for (const ContainerPiece* piece : members) blocks += piece->blocks.size();
-        bytes.reserve(bytes.size() + blocks + 10);
+        for (const ContainerPiece* piece : pieces) blocks += piece->blocks.size();
+        bytes.reserve(bytes.size() + blocks + 11);
         uLong crc = crc32(0, nullptr, 0);
         uint32_t length = 0;
-        for (const ContainerPiece* piece : members) {
-            bytes += piece->blocks;
-            crc = crc32_combine(crc, piece->crc, z_off_t(piece->bytes.size()));
-            length += uint32_t(piece->bytes.size());
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (i == faults.damageBefore) bytes.append(invalidBlock);
+            bytes += pieces[i]->blocks;
+            crc = crc32_combine(crc, pieces[i]->crc, z_off_t(pieces[i]->bytes.size()));
+            length += uint32_t(pieces[i]->bytes.size());
         }
+        if (faults.damageBefore == pieces.size()) bytes.append(invalidBlock);
         bytes.append("\x03\x00", 2);  // the last block: empty
-        const uint32_t trailer[2] = {uint32_t(crc) ^ (wrongCrc ? 1 : 0), length ^ (wrongLength ? 1 : 0)};
+        const uint32_t trailer[2] = {uint32_t(crc) ^ (faults.wrongCrc ? 1 : 0), length ^ (faults.wrongLength ? 1 : 0)};
         bytes.append(reinterpret_cast<const char*>(trailer), sizeof trailer);
         return bytes;
     }
@@ -198,3 +248,4 @@ private:
     std::vector<const ContainerPiece*> pieces;
     QByteArray members[2];
 };
+

@@ -2,9 +2,14 @@
 // plan in the input (AnswerPlan): the head, the first eight entries (the rest of the 15 MB
 // block is zero), the tail's job count and data class, the records behind the block made
 // from a new job's record, a few patches over any of these bytes, and the faults of the
-// zlib stream and of the size its header announces. So every field and every check the
-// list makes is a few mutations away from a seed, and an input tells all the list went
-// through: a failing input fails alone.
+// zlib stream and of the size its header announces. An answer may relist: its given entries
+// name first every job the input's earlier answers named, then its own, so that a job an
+// answer between dropped comes back, whatever the answers before held of it. So every field
+// and every check the list makes is a few mutations away from a seed, and an input tells all
+// the list went through: a failing input fails alone. Every other input changes one choice of
+// one answer alone (mutatePlans): a fault of its stream, the size its header announces, its
+// data class, its records or relisting; so an answer refused after the list held what earlier
+// answers brought is common among the few inputs a second that 15 MB answers allow.
 //
 // An answer is taken exactly when it is sound (wellFormed: the version, counts that are
 // not negative, a size that the counts make and the header announces, the check value
@@ -30,6 +35,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -67,12 +73,36 @@ struct AnswerPlan {
     uint8_t recordJobs[maxRecords];     // each record's job ID
     // Over the block's head, its given entries, its tail or the records.
     FuzzPatch patches[4];
+    uint8_t relist;  // with bit 0, the given entries name the jobs the earlier answers named first
 
     int records() const { return recordsSent % (maxRecords + 1); }
     size_t bytesCut() const { return faults & streamCut ? 1 + (faults >> 4) : 0; }
+    // The given entries listed.
+    size_t listed() const { return size_t(std::clamp<int>(count, 0, givenEntries)); }
 };
 #pragma pack(pop)
-static_assert(sizeof(AnswerPlan) == 64);
+static_assert(sizeof(AnswerPlan) == 65);
+
+// The jobs the input's answers named in their listed given entries so far, each once, in the
+// order they first came.
+using Named = std::vector<uint8_t>;
+
+// The job each given entry of the answer names: the plan's, or with relist the jobs named
+// before and then the plan's.
+std::array<uint8_t, givenEntries> entryJobsOf(const AnswerPlan& plan, const Named& named) {
+    std::array<uint8_t, givenEntries> jobs;
+    std::copy(std::begin(plan.entryJobs), std::end(plan.entryJobs), jobs.begin());
+    if (!(plan.relist & 1)) return jobs;
+    Named first = named;
+    first.insert(first.end(), std::begin(plan.entryJobs), std::end(plan.entryJobs));
+    std::copy_n(first.begin(), givenEntries, jobs.begin());
+    return jobs;
+}
+
+void noteNamed(Named& named, const AnswerPlan& plan, const std::array<uint8_t, givenEntries>& jobs) {
+    for (size_t i = 0; i < plan.listed(); ++i)
+        if (std::find(named.begin(), named.end(), jobs[i]) == named.end()) named.push_back(jobs[i]);
+}
 
 struct Piece {
     std::vector<char> deflated;
@@ -172,7 +202,7 @@ void put(QByteArray& bytes, size_t offset, const Field& value) {
     std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
 
-AnswerBytes answerOf(const AnswerPlan& plan, int answer) {
+AnswerBytes answerOf(const AnswerPlan& plan, const std::array<uint8_t, givenEntries>& jobs, int answer) {
     AnswerBytes bytes;
     bytes.front = QByteArray(qsizetype(leadSize + entriesSize), '\0');
     put(bytes.front, offsetof(_JobListAnswer, version), _JobListAnswer::versionWord);
@@ -180,7 +210,7 @@ AnswerBytes answerOf(const AnswerPlan& plan, int answer) {
     put(bytes.front, offsetof(_JobListAnswer, serverTime), timeAt(serverSeconds + answer));
     put(bytes.front, offsetof(_JobListAnswer, count), plan.count);
     for (size_t i = 0; i < givenEntries; ++i) {
-        const kqJ::_JobMinInfo entry = entryOf(plan.entryJobs[i], plan.entryStatus[i], int(i));
+        const kqJ::_JobMinInfo entry = entryOf(jobs[i], plan.entryStatus[i], int(i));
         put(bytes.front, leadSize + i * sizeof entry, entry);
     }
     bytes.back = QByteArray(qsizetype(tailSize), '\0');
@@ -342,8 +372,10 @@ Shown expectedAfter(const Shown& before, AnswerBytes& bytes, qint64 localTime) {
 }
 
 // Offers the planned answer, the input's answer-th, to the list and checks what it shows after.
-void offer(_JobList& list, const AnswerPlan& plan, int answer) {
-    AnswerBytes bytes = answerOf(plan, answer);
+void offer(_JobList& list, const AnswerPlan& plan, int answer, Named& named) {
+    const std::array<uint8_t, givenEntries> jobs = entryJobsOf(plan, named);
+    noteNamed(named, plan, jobs);
+    AnswerBytes bytes = answerOf(plan, jobs, answer);
     _KQ_DataBuffer buffer;
     streamOf(bytes, plan, buffer);
 
@@ -367,11 +399,23 @@ void offer(_JobList& list, const AnswerPlan& plan, int answer) {
 
 }  // namespace
 
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+    static constexpr PlanField fields[] = {
+        {offsetof(AnswerPlan, faults), 1, PlanField::oneOf, AnswerPlan::faultBits, 3},
+        {offsetof(AnswerPlan, sizeOff), 1},
+        {offsetof(AnswerPlan, dataClass), 1, PlanField::flip, 0x03},
+        {offsetof(AnswerPlan, recordsSent), 1, PlanField::flip, 0x07},
+        {offsetof(AnswerPlan, relist), 1, PlanField::flip, 0x01},
+    };
+    return mutatePlans(data, size, maxSize, seed, {0, sizeof(AnswerPlan), maxAnswers}, sizeof(AnswerPlan), fields);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     _JobList list;
     FuzzInput input(data, size);
+    Named named;
     for (int answers = 0; answers < maxAnswers && (answers == 0 || input.left() > 0); ++answers)
-        offer(list, input.next<AnswerPlan>(), answers);
+        offer(list, input.next<AnswerPlan>(), answers, named);
     // Everything the views would show stays inside the list.
     qsizetype shown = 0;
     for (int i = 0; i < list.getMaxJobsFiltered(); ++i) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seeds of the frame-statistics fuzz target (fuzz/corpus/framestats/): each input
 is up to two plans, packed as the target's FilePlan, and one seed stands for each way a file
-is read or refused.
+is read or refused. A seed whose name starts with "refused_" holds a file the reader refuses.
 
 Usage: fuzz/makeFrameStatsSeeds.py   (replaces the target's seeds)
 """
@@ -39,7 +39,7 @@ SEEDS = {
     "refused_empty": frame_file(records=0),
     "refused_size": frame_file(records=3, size_off=1),
     # A file read, then one refused, and the other way round.
-    "read_then_refused": frame_file(OLDER, CHUNK + 1) + frame_file(records=2, size_off=-1),
+    "refused_after_one_read": frame_file(OLDER, CHUNK + 1) + frame_file(records=2, size_off=-1),
     "refused_then_read": frame_file(records=1, size_off=5) + frame_file(OLDER, 3),
 }
 

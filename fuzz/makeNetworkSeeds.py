@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seeds of the fuzz targets of the farm server's answers (fuzz/corpus/answer/,
 joblist/, userlist/ and clientlist/): each input is a plan, packed as the target's
-AnswerPlan, and one seed stands for each way an answer is read, taken or refused.
+AnswerPlan, and one seed stands for each way an answer is read, taken or refused. A seed whose
+name starts with "refused_" holds an answer the reader refuses; the others hold whole answers
+only (sound seeds).
 
 Usage: fuzz/makeNetworkSeeds.py   (replaces the seeds of both targets)
 """
@@ -54,23 +56,23 @@ ANSWER_SEEDS = {
     "status_refused": answer(STATUS_CODE, DT_STATUS_ID, bytes([11, 0, 0, 0, 0, 0])),
     "status_partly": answer(STATUS_CODE, DT_STATUS_ID, bytes([14, 0, 3, 0, 2, 0])),
     "status_scrambled": answer(STATUS_CODE | PASSWORD, DT_STATUS_ID, bytes([12, 0, 0, 0, 0, 0]), SCRAMBLED),
-    "no_data": answer(EXACT_TARGET, DT_USER_LIST, encoding=COMPRESSED),
+    "refused_no_data": answer(EXACT_TARGET, DT_USER_LIST, encoding=COMPRESSED),
     "raw_plain": answer(EXACT_TARGET, DT_USER_LIST, b"thirty bytes of plain data...."),
     "raw_compressed": answer(EXACT_TARGET | PASSWORD, DT_USER_LIST, TEXT, COMPRESSED | SCRAMBLED),
-    "raw_size_off": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, size_raw_off=-1),
-    "raw_cut_short": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, cut=9),
-    "raw_stream_patched": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, data_patches=[patch(3, 20, b"\xff")]),
+    "refused_raw_size_off": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, size_raw_off=-1),
+    "refused_raw_cut_short": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, cut=9),
+    "refused_raw_stream_patched": answer(EXACT_TARGET, DT_USER_LIST, TEXT, COMPRESSED, data_patches=[patch(3, 20, b"\xff")]),
     # Plain data beyond the 1,024 bytes the CRC-32 covers, whole and without its last byte.
     "raw_plain_long": answer(EXACT_TARGET, DT_USER_LIST, TEXT, length_off=1200),
-    "raw_plain_long_last_byte_missing": answer(EXACT_TARGET, DT_USER_LIST, TEXT, LAST_BYTE_MISSING,
+    "refused_raw_plain_long_last_byte_missing": answer(EXACT_TARGET, DT_USER_LIST, TEXT, LAST_BYTE_MISSING,
                                                length_off=1200),
-    "work_buffer_plain_long_last_byte_missing": answer(WORK_BUFFER, DT_JOB_LIST, TEXT, LAST_BYTE_MISSING,
+    "refused_work_buffer_plain_long_last_byte_missing": answer(WORK_BUFFER, DT_JOB_LIST, TEXT, LAST_BYTE_MISSING,
                                                        length_off=1200),
-    "small_target": answer(SMALL_TARGET, DT_CLIENT_MULTI, TEXT[:24]),
+    "refused_small_target": answer(SMALL_TARGET, DT_CLIENT_MULTI, TEXT[:24]),
     "work_buffer": answer(WORK_BUFFER | PASSWORD, DT_JOB_LIST, TEXT, COMPRESSED | SCRAMBLED),
-    "work_buffer_wrong_crc": answer(WORK_BUFFER, DT_JOB_LIST, TEXT, COMPRESSED, crc_off=1),
-    "header_cut": answer(EXACT_TARGET, DT_USER_LIST, TEXT[:20], cut=140),
-    "header_older_version": answer(EXACT_TARGET, DT_USER_LIST, TEXT[:20], header=[patch(0, 0, u16(0x0D05))]),
+    "refused_work_buffer_wrong_crc": answer(WORK_BUFFER, DT_JOB_LIST, TEXT, COMPRESSED, crc_off=1),
+    "refused_header_cut": answer(EXACT_TARGET, DT_USER_LIST, TEXT[:20], cut=140),
+    "refused_header_older_version": answer(EXACT_TARGET, DT_USER_LIST, TEXT[:20], header=[patch(0, 0, u16(0x0D05))]),
     "global_info": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD),
     "global_info_scrambled": answer(GLOBAL_INFO | PASSWORD, DT_GLOBAL_INFO, encoding=COMPRESSED | SCRAMBLED,
                                     content=GLOBAL_INFO_RECORD),
@@ -89,16 +91,16 @@ ANSWER_SEEDS = {
                                                     patch(0, LISTS_AT + LIST_NAME_AT, u16(51)),
                                                     patch(0, BLOCK_AT + BLOCK_TEXT_AT[1], u16(0xFFFF)),
                                                 ]),
-    "global_info_wrong_crc": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
+    "refused_global_info_wrong_crc": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
                                     crc_off=0x20),
-    "global_info_wrong_check_value": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED,
+    "refused_global_info_wrong_check_value": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED,
                                             content=GLOBAL_INFO_RECORD, adler_off=1),
-    "global_info_other_version": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
+    "refused_global_info_other_version": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
                                         data_patches=[patch(0, 0, u16(0xC502))]),
-    "global_info_short": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
+    "refused_global_info_short": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=COMPRESSED, content=GLOBAL_INFO_RECORD,
                                 length_off=-1),
-    "global_info_as_status": answer(GLOBAL_INFO, DT_STATUS_ID, bytes([1, 0, 0, 0, 0, 0])),
-    "global_info_plain_last_byte_missing": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=LAST_BYTE_MISSING,
+    "refused_global_info_as_status": answer(GLOBAL_INFO, DT_STATUS_ID, bytes([1, 0, 0, 0, 0, 0])),
+    "refused_global_info_plain_last_byte_missing": answer(GLOBAL_INFO, DT_GLOBAL_INFO, encoding=LAST_BYTE_MISSING,
                                                   content=GLOBAL_INFO_RECORD),
 }
 
@@ -107,17 +109,20 @@ ANSWER_SEEDS = {
 WRONG_CHECK_VALUE, STREAM_CUT, BYTE_AFTER_STREAM = 1, 2, 4
 MIN_INFO, BASICS, NO_CLIENT_DATA, SEND = 0, 1, 2, 3
 LEAD, ENTRIES, TAIL, RECORDS = range(4)
-# Where the user, project and renderer texts of an entry start, and their capacities.
+# An entry's size; where its user, project and renderer texts start, and their capacities.
+ENTRY_SIZE = 296
 ENTRY_TEXTS = ((22, 25), (78, 50), (184, 25))
 SEND_SIZE = 77468
 
 
 def job_list(count=8, jobs=range(1, 9), status=(1, 2, 4, 8, 16, 1, 2, 1), data_class=MIN_INFO, records=(),
-             job_count=None, faults=0, size_off=0, given=()):
+             job_count=None, faults=0, size_off=0, given=(), relist=False):
+    """relist: the entries name the jobs the earlier answers named first, then `jobs`."""
     jobs, records = list(jobs), list(records)
     assert len(jobs) <= 8 and len(records) <= 4
     return struct.pack("<BbhhBB8s8s4s", faults, size_off, count, len(records) if job_count is None else job_count,
-                       data_class, len(records), bytes(jobs), bytes(status), bytes(records)) + patches(4, given)
+                       data_class, len(records), bytes(jobs), bytes(status), bytes(records)) + patches(4, given) + \
+        bytes([relist])
 
 
 HOLDING = job_list(data_class=BASICS, records=[1, 2])
@@ -135,9 +140,34 @@ JOB_LIST_SEEDS = {
     "full_texts": job_list(data_class=SEND, records=[1], given=[
         patch(ENTRIES, at, u16(capacity)) for at, capacity in ENTRY_TEXTS
     ] + [patch(RECORDS, SEND_SIZE - 1, b"\x7f")]),
+    # The second entry's texts one longer than their capacity, the third's user the longest a
+    # length can say: taken, clamped.
+    "texts_beyond_capacity": job_list(data_class=SEND, records=[2], given=[
+        patch(ENTRIES, ENTRY_SIZE + at, u16(capacity + 1)) for at, capacity in ENTRY_TEXTS
+    ] + [patch(ENTRIES, 2 * ENTRY_SIZE + ENTRY_TEXTS[0][0], u16(0xFFFF))]),
     # A list that holds records, then answers that change it.
     "update": HOLDING + job_list(count=5, jobs=[2, 5, 6, 7, 8], data_class=BASICS, records=[2, 5])
     + job_list(count=3, jobs=[5, 6, 2], data_class=SEND, records=[6, 2]),
+    # Answers that bring the records of jobs the list holds again, of the same kind: rewritten
+    # in place.
+    "basics_rewritten": job_list(data_class=BASICS, records=[1, 2, 3])
+    + job_list(data_class=BASICS, records=[3, 2, 1]) + job_list(data_class=BASICS, records=[2]),
+    "send_rewritten": job_list(data_class=SEND, records=[1, 2])
+    + job_list(data_class=SEND, records=[2, 1]) + job_list(data_class=SEND, records=[1, 2]),
+    # Jobs an answer no longer lists, listed again by the next: held by their basics, by their
+    # full record or by their entry alone, dropped by an answer of each data class, and listed
+    # again by one without their records or with a record of the other kind (beside a held
+    # job's record rewritten).
+    "dropped_basics_by_send_relisted": job_list(data_class=BASICS, records=[7, 8])
+    + job_list(count=6, data_class=SEND, records=[1]) + job_list(relist=True),
+    "dropped_send_by_basics_relisted": job_list(data_class=SEND, records=[7, 8])
+    + job_list(count=6, data_class=BASICS, records=[1]) + job_list(data_class=BASICS, records=[1, 7], relist=True),
+    "dropped_basics_by_min_info_relisted": job_list(data_class=BASICS, records=[1, 8])
+    + job_list(count=6, jobs=range(2, 8)) + job_list(data_class=SEND, records=[8], relist=True),
+    "dropped_send_by_no_client_data_relisted": job_list(data_class=SEND, records=[2, 3])
+    + job_list(count=4, jobs=range(4, 8), data_class=NO_CLIENT_DATA) + job_list(relist=True),
+    "dropped_entries_by_basics_relisted": job_list()
+    + job_list(count=4, data_class=BASICS, records=[1]) + job_list(data_class=BASICS, records=[1, 8], relist=True),
     # A list that holds records, then an update it must refuse whole, one for each check.
     "refused_check_value": HOLDING + job_list(data_class=BASICS, records=[2, 1], faults=WRONG_CHECK_VALUE),
     "refused_announced_size": HOLDING + job_list(data_class=BASICS, records=[2], size_off=1),
@@ -159,9 +189,11 @@ USER_SIZE = 1000
 USER_NAME, USER_EMAIL, USER_MAP_LOCAL, USER_LOGIN = 0, 206, 470, 630
 
 
-def user_list(users=2, version_xor=0, size_off=0, text_lengths=0, given=()):
-    """users: -128 and 127 stand for the least and the most a count can be."""
-    return struct.pack("<HbhB", version_xor, users, size_off, text_lengths) + patches(4, given)
+def user_list(users=2, version_xor=0, size_off=0, text_lengths=0, given=(), dropped=None):
+    """users: -128 and 127 stand for the least and the most a count can be; dropped: the user of
+    the list they come from (users + 1 of them) that is not sent."""
+    return struct.pack("<HbhB", version_xor, users, size_off, text_lengths) + patches(4, given) + \
+        bytes([0 if dropped is None else dropped + 1])
 
 
 TWO_USERS = user_list(2)
@@ -170,6 +202,9 @@ USER_LIST_SEEDS = {
     "no_users": user_list(0),
     "two_users": TWO_USERS,
     "counts_changing": user_list(3) + user_list(3, text_lengths=40) + user_list(1),
+    # A user dropped and listed again: the first, then one in the middle.
+    "dropped_then_listed_again": user_list(3) + user_list(2, dropped=0) + user_list(3),
+    "dropped_in_the_middle_then_listed_again": user_list(3) + user_list(2, dropped=1) + user_list(3),
     # Texts of their full capacity, and beyond it.
     "texts_at_and_beyond_capacity": user_list(2, given=[
         patch(USERS, USER_NAME, u16(100)),
@@ -199,9 +234,11 @@ SORT_NAME, SORT_SERVER_ORDER, SORT_CPU = 0, 1, 4
 
 
 def client_list(clients=3, connectors=1, take_counts=True, version_xor=0, entry_off=0, turn=0, size_off=0,
-                text_lengths=0, sort=(SORT_SERVER_ORDER, 0), given=()):
+                text_lengths=0, sort=(SORT_SERVER_ORDER, 0), given=(), dropped=None):
+    """dropped: the counted client that changes places with the first not counted."""
     return struct.pack("<BHhhhBbBBB", TAKE_COUNTS if take_counts else 0, version_xor, clients, connectors, entry_off,
-                       turn, size_off, text_lengths, *sort) + patches(4, given)
+                       turn, size_off, text_lengths, *sort) + patches(4, given) + \
+        bytes([0 if dropped is None else dropped + 1])
 
 
 FOUR_ENTRIES = client_list()
@@ -223,6 +260,10 @@ CLIENT_LIST_SEEDS = {
     "counts_kept_order_same": FOUR_ENTRIES + client_list(take_counts=False, text_lengths=9),
     "counts_kept_order_other": FOUR_ENTRIES + client_list(5, 2, take_counts=False, turn=1),
     "counts_changing": FOUR_ENTRIES + client_list(2, 3, sort=(SORT_NAME, 0)),
+    # A client dropped for another and listed again, with the counts taken and kept.
+    "dropped_then_listed_again": FOUR_ENTRIES + client_list(dropped=1) + FOUR_ENTRIES,
+    "dropped_then_listed_again_counts_kept": FOUR_ENTRIES + client_list(take_counts=False, dropped=0)
+    + client_list(take_counts=False, sort=(SORT_NAME, 0)),
     # A list, then an answer it must refuse, one for each check.
     "refused_version": FOUR_ENTRIES + client_list(version_xor=0x0001),
     "refused_cut": FOUR_ENTRIES + client_list(size_off=-1),

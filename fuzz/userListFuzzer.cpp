@@ -1,9 +1,11 @@
 // Hands a new user list up to three UserList answers, each built here from a compact plan in
-// the input (AnswerPlan): the version, a count of users and as many records, the size handed
-// over, text lengths, and a few patches over the head, the fixed records or the users. Every
-// record is a pattern that tells where each of its bytes is and which answer brought it
-// (fillPattern), its texts of lengths inside and beyond their capacities. So every count and
-// every field is a few mutations away from a seed, and a failing input fails alone.
+// the input (AnswerPlan): the version, a count of users and as many records, one user of the
+// list they come from left out or none, the size handed over, text lengths, and a few patches
+// over the head, the fixed records or the users. Every record is a pattern that tells which
+// user it is, where each of its bytes is and which answer brought it (fillPattern), its texts
+// of lengths inside and beyond their capacities. So every count and every field, and a user
+// that one answer drops and the next lists again, are a few mutations away from a seed, and a
+// failing input fails alone.
 //
 // What the answer holds is read here on its own (soundAnswer, checkTaken): it is taken
 // exactly when its version is the list's, its count is not negative and its size holds the
@@ -62,9 +64,12 @@ struct AnswerPlan {
     int16_t sizeOff;      // the size handed over minus the size sent
     uint8_t textLengths;  // moves every text's length (fillRecord)
     FuzzPatch patches[4]; // over the head, the fixed records or the users
+    // The users sent are the list's users 0 to users but the one this picks: (dropped - 1) %
+    // (users + 1); 0: the last.
+    uint8_t dropped;
 };
 #pragma pack(pop)
-static_assert(sizeof(AnswerPlan) == 42);
+static_assert(sizeof(AnswerPlan) == 43);
 
 // The count a plan's byte stands for: as a signed byte, except that -128 and 127 stand for
 // the least and the most a count can be. A table, not comparisons, so that the fuzzer's
@@ -97,8 +102,11 @@ Answer answerOf(const AnswerPlan& plan, int answer) {
     const uint16_t version = versionWord ^ plan.versionXor;
     std::memcpy(bytes, &version, sizeof version);
     std::memcpy(bytes + countAt, &count, sizeof count);
-    for (size_t r = 0; r < fixedRecords + users; ++r)
-        fillRecord({bytes + fixedAt + r * recordSize, recordSize}, r, answer, userTexts, plan.textLengths);
+    const size_t left = plan.dropped == 0 ? users : size_t(plan.dropped - 1) % (users + 1);
+    for (size_t r = 0; r < fixedRecords + users; ++r) {
+        const size_t user = r < fixedRecords + left ? r : r + 1;
+        fillRecord({bytes + fixedAt + r * recordSize, recordSize}, user, answer, userTexts, plan.textLengths);
+    }
     for (const FuzzPatch& patch : plan.patches)
         patch.applyTo({{bytes, fixedAt}, {bytes + fixedAt, fixedRecords * recordSize},
                        {bytes + usersAt, users * recordSize}});

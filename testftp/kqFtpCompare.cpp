@@ -113,7 +113,7 @@ void planTransfers(_FtpFileEntry* local, int& localCount, _FtpFileEntry* remote,
     };
     const auto takeLocalOnly = [&](int& localKept, int& localRead) {
         const std::optional<_kqFtpServerFile> copy = unlistedCopy(local[localRead]);
-        const bool upToDate = copy && copy->size == local[localRead].size && local[localRead].time < copy->time;
+        const bool upToDate = copy && isUpToDateBeside(local[localRead], *copy);
         if (!upToDate) {
             keep(local, localKept, localRead);
             if (copy) local[localKept - 1].mode = kqFtpServerCopy;  // its mode is asked when it is replaced
@@ -258,10 +258,7 @@ bool compareLists(const _kqFtpSettings& settings, const _kqFtpConnected& server,
             const std::optional<QString> path = pathOf(entry);
             if (!path) return std::nullopt;
             ++dotFilesAsked;
-            const std::optional<uint64_t> size = toldSize(*path, session);
-            const std::optional<int64_t> told = size ? toldTime(rules, *path, session) : std::nullopt;
-            if (!told) return std::nullopt;
-            return _kqFtpServerFile{*size, *told - server.clockOffset};
+            return toldFile(rules, server.clockOffset, *path, session);
         };
     }
     planTransfers(local.entries(), localCount, remote.entries(), remoteCount, view);

@@ -11,13 +11,6 @@
 #include <optional>
 #include <vector>
 
-// A server copy that no listing shows, as the server tells it: its size, and its time
-// on the local clock.
-struct _kqFtpServerFile {
-    uint64_t size = 0;
-    int64_t time = 0;
-};
-
 // What the matching knows of the server and may ask it (step 4 fills it from the server's
 // rules and its connection); by default nothing: names as they are, nothing asked.
 struct _kqFtpServerView {

@@ -201,8 +201,9 @@ _kqFtpListingClock listingClockAt(int64_t now) {
     return {local.tm_year, now};
 }
 
-_kqFtpListingReader::_kqFtpListingReader(const _kqFtpListingClock& clock, _kqFtpEntryList& list, bool foldsCase)
-    : clock(clock), list(list), foldsCase(foldsCase), first(list.count()) {}
+_kqFtpListingReader::_kqFtpListingReader(const _kqFtpListingClock& clock, _kqFtpEntryList& list, bool foldsCase,
+                                         _kqFtpListingForm form)
+    : clock(clock), list(list), foldsCase(foldsCase), form(form), first(list.count()) {}
 
 bool _kqFtpListingReader::read(QByteArrayView bytes) {
     while (!bytes.isEmpty()) {
@@ -245,6 +246,10 @@ void _kqFtpListingReader::finish() {
 // False when the entry found no room.
 bool _kqFtpListingReader::readLine(QByteArrayView bytes) {
     if (bytes.endsWith('\r')) bytes.chop(1);
+    if (form == _kqFtpListingForm::facts) {
+        readFacts(bytes);
+        return true;
+    }
     Parsed parsed;
     const bool utf8 = QUtf8StringView(bytes).isValidUtf8();
     const QString line = listedName(bytes);  // the fields that are read are ASCII
@@ -253,6 +258,7 @@ bool _kqFtpListingReader::readLine(QByteArrayView bytes) {
     if (parsed.isDir == kqFtpLink) {
         const qsizetype arrow = parsed.name.indexOf(u" -> ");
         if (arrow >= 0 && parsed.name.indexOf(u" -> ", arrow + 1) >= 0) {
+            ++entryLines;
             refuse(utf8 ? parsed.name.toUtf8() : parsed.name.toLatin1(), "a link whose name cannot be told from where it leads");
             return true;
         }
@@ -263,6 +269,7 @@ bool _kqFtpListingReader::readLine(QByteArrayView bytes) {
         dotEntries = true;
         return true;
     }
+    ++entryLines;
     QString name = parsed.name.toString();
     if (!utf8) {
         // Another field may be what is no UTF-8 (an owner's name in Latin-1): the name's
@@ -286,6 +293,21 @@ bool _kqFtpListingReader::readLine(QByteArrayView bytes) {
     entry->mode = parsed.mode;
     entry->name = name;
     return true;
+}
+
+// "fact=value;fact=value; name", the facts up to the first blank, their names in any
+// case. A line of no such form names something all the same.
+void _kqFtpListingReader::readFacts(QByteArrayView line) {
+    if (line.trimmed().isEmpty()) return;
+    const QByteArray facts = line.first(std::max<qsizetype>(line.indexOf(' '), 0)).toByteArray().toLower();
+    for (const QByteArray& fact : facts.split(';')) {
+        if (!fact.startsWith("type=")) continue;
+        const QByteArray type = fact.sliced(5);
+        if (type == "cdir") dotEntries = true;
+        if (type == "cdir" || type == "pdir") return;
+        break;
+    }
+    ++entryLines;
 }
 
 void _kqFtpListingReader::refuse(const QByteArray& name, const char* reason) {

@@ -1,7 +1,8 @@
 #pragma once
 // Reading the lines of a remote folder listing (LIST) into entries: the Unix form
 // ("drwxr-xr-x 2 owner group 4096 Mar  5 14:07 name") and the DOS form
-// ("03-05-19  10:15PM  <DIR>  name").
+// ("03-05-19  10:15PM  <DIR>  name"); and what MLSD's facts ("type=cdir;... .") show of a
+// folder that LIST showed empty.
 
 #include "kqFtpEntry.h"
 
@@ -24,6 +25,10 @@ struct _kqFtpRefusedName {
     QByteArray name;
     const char* reason;
 };
+
+// The form of a listing's lines: LIST's (Unix or DOS), or MLSD's, a line of facts and the
+// name ("type=cdir;modify=20240105120000; .").
+enum class _kqFtpListingForm { list, facts };
 
 // Reads one listing as it arrives, block by block, and appends one entry per accepted
 // line, with an empty folder. Lines are separated by "\n" ("\r\n" allowed); lines that
@@ -49,13 +54,18 @@ struct _kqFtpRefusedName {
 // An entry dated by its year (older ones) gives its day only: dated at its midnight and
 // marked dayOnly.
 // DOS times are local times; two-digit years 70..99 are 19xx, 00..69 20xx.
+//
+// A listing of facts (MLSD) appends no entry: it is read only for a folder whose LIST
+// showed nothing. Its "type=cdir" line is the folder's own entry (listedDotEntries), and
+// every line but that and the parent's ("type=pdir") counts as an entry (heldEntries).
 class _kqFtpListingReader {
 public:
     // Refused names beyond this many are only counted.
     static constexpr int maxRefusedNamesKept = 100;
     static constexpr qsizetype maxLineBytes = 4096;
 
-    _kqFtpListingReader(const _kqFtpListingClock& clock, _kqFtpEntryList& list, bool foldsCase = false);
+    _kqFtpListingReader(const _kqFtpListingClock& clock, _kqFtpEntryList& list, bool foldsCase = false,
+                        _kqFtpListingForm form = _kqFtpListingForm::list);
 
     // Takes the next bytes of the listing. False when an entry found the list full: the
     // listing cannot be taken whole.
@@ -73,8 +83,10 @@ public:
     // whatever the server said of it.
     bool lastLineCut() const { return cut; }
     // Whether the listing held "." or "..": a server that lists them in every folder it
-    // can read lists them in every whole listing.
+    // can read lists them in every whole listing. Of facts: the folder's own entry.
     bool listedDotEntries() const { return dotEntries; }
+    // Whether a line named an entry other than "." and "..", taken or refused.
+    bool heldEntries() const { return entryLines > 0; }
 
     // The entries of this listing are those from firstEntry() to the end of the list.
     int firstEntry() const { return first; }
@@ -86,12 +98,14 @@ public:
 
 private:
     bool readLine(QByteArrayView line);
+    void readFacts(QByteArrayView line);
     void refuse(const QByteArray& name, const char* reason);
     void refuseNamesListedTwice();
 
     _kqFtpListingClock clock;
     _kqFtpEntryList& list;
     bool foldsCase;
+    _kqFtpListingForm form;
     int first;
     QByteArray pending;     // the line read so far
     bool skipping = false;  // the line in progress is too long: skipped to its end
@@ -101,6 +115,7 @@ private:
     bool lastSentWithReturn = false;  // before the last
     char lastSentByte = 0;
     bool dotEntries = false;  // see listedDotEntries
+    int entryLines = 0;       // see heldEntries
     QList<QString> twiceNames;  // see namesListedTwice
     int refused = 0;
     QList<_kqFtpRefusedName> refusedKept;

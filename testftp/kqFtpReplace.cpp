@@ -55,10 +55,6 @@ bool stoppedUnclearly(int result, int code, bool broke) {
 // the file (451, 452, 552; a 5xx of its own), not that the data connection failed (425, 426).
 bool saysWriteFailed(int code) { return code >= 400 && code < 600 && code != 425 && code != 426; }
 
-// Whether a reply says that the command is not there at all (500, 502, 504): the only
-// refusal that speaks for every name alike.
-bool saysNotImplemented(int code) { return code == 500 || code == 502 || code == 504; }
-
 // Whether a refusal is for the moment: a 4xx reply, transient in the FTP standard. It
 // says nothing of the name, nor of the server.
 bool isForTheMoment(int code) { return code >= 400 && code < 500; }
@@ -102,11 +98,12 @@ const QString hiddenModeWhy =
 // The replacement of one page in progress.
 struct _kqFtpReplacer::Page {
     Page(const _kqFtpPagePaths& paths, const _kqFtpUpload& upload)
-        : paths(paths), file(upload.file), name(nameOfPath(paths.page)), listedCopy(upload.mode & kqFtpServerCopy),
-          lastTry(upload.lastTry) {}
+        : paths(paths), file(upload.file), local(upload.entry), name(nameOfPath(paths.page)),
+          listedCopy(upload.mode & kqFtpServerCopy), lastTry(upload.lastTry) {}
 
     const _kqFtpPagePaths& paths;
     FILE* file;
+    const _FtpFileEntry* local;    // its size and time
     QString name;                  // the page's own name
     bool listedCopy;               // step 4 found a server copy of it
     bool lastTry;                  // refused for the moment once in this run: again, it fails
@@ -202,8 +199,8 @@ bool putBack(const QString& copy, const QString& page, bool overPage, _kqFtpSess
 }
 
 _kqFtpReplacer::_kqFtpReplacer(_kqFtpSession& session, _kqFtpStepContext& context, const _kqFtpCautions& cautions,
-                               const _kqFtpServerRules& rules)
-    : session(session), context(context), cautions(cautions), rules(rules) {}
+                               const _kqFtpServerRules& rules, int64_t clockOffset)
+    : session(session), context(context), cautions(cautions), rules(rules), clockOffset(clockOffset) {}
 
 bool _kqFtpReplacer::put(const _kqFtpPagePaths& paths, const _kqFtpUpload& upload) {
     Page page(paths, upload);
@@ -356,7 +353,8 @@ _kqFtpReplacer::Step _kqFtpReplacer::afterRenameIn(Page& page) {
             return forNow(page, failure.command + QStringLiteral("; ") + failure.why);
         }
         // Refused, as by servers that will not rename onto an existing file: the old copy
-        // goes aside first.
+        // goes aside first, unless it is one no listing showed that needs no replacing.
+        if (!page.listedCopy && hiddenPageUpToDate(page)) return Step::done;
         return Step::oldAside;
     }
     // Not answered clearly, or not at all: the server tells whether it was done.
@@ -375,6 +373,18 @@ _kqFtpReplacer::Step _kqFtpReplacer::afterRenameIn(Page& page) {
     // run removes.
     if (verb == "RNTO" || failure.code > 0) removeCopy(page.paths.newCopy);
     return Step::done;
+}
+
+bool _kqFtpReplacer::hiddenPageUpToDate(Page& page) {
+    if (!page.local || !rules.timeCommand || _kqFtpStepContext::serverStoppedAnswering(session)) return false;
+    const std::optional<_kqFtpServerFile> told = toldFile(rules, clockOffset, page.paths.page, session);
+    if (!told || !isUpToDateBeside(*page.local, *told)) return false;
+    removeCopy(page.paths.newCopy);
+    context.log(kqLogFtpDetail, kqlfNone,
+                QStringLiteral("page up to date on ftp; %1; no listing shows it, and SIZE and %2 tell its size and "
+                               "time: it stays as it is!")
+                    .arg(page.paths.page, QLatin1StringView(rules.timeCommand)));
+    return true;
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::oldAside(Page& page) {
@@ -869,7 +879,11 @@ void _kqFtpReplacer::copiesStay(const QString& command, const QString& why) {
 
 void _kqFtpReplacer::removeCopy(const QString& path) {
     if (session.command("DELE", path) == CURLE_OK) return;
-    context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Unable to remove copy on ftp; %1; %2!").arg(path, session.errorText()));
+    const QString why = session.errorText();
+    // Nothing there to remove: a copy the server discarded (pure-ftpd past its quota: "552
+    // Quota exceeded: [...] won't be saved") is gone.
+    if (session.replyCode() == 550 && standsAt(path) == false) return;
+    context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Unable to remove copy on ftp; %1; %2!").arg(path, why));
 }
 
 std::optional<bool> _kqFtpReplacer::renameDone(int result, const QString& source) {

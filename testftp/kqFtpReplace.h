@@ -22,7 +22,10 @@
 //                 inPlace, else renameIn
 //   renameIn      RNFR new RNTO page             the page old, or new          RNFR: the page goes inPlace;    removes new
 //                                                                              RNTO: the server will not
-//                                                                              rename onto a file (oldAside)
+//                                                                              rename onto a file (oldAside;
+//                                                                              a page no listing showed that
+//                                                                              SIZE and MDTM show up to date
+//                                                                              stays, its new copy goes)
 //   oldAside      RNFR page RNTO old             the old copy aside, the new   RNTO: an old copy in the way    puts old back
 //                                                one beside it                 (clearOld); RNFR: inPlace
 //   clearOld      DELE old, RNFR page RNTO old   as oldAside                   nothing was in the way: inPlace puts old back
@@ -93,6 +96,8 @@
 // the listing showed as a link that still stands: a store would write through it, while a
 // rename onto it replaces the link itself.
 
+#include "kqFtpEntry.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -134,13 +139,15 @@ struct _kqFtpUpload {
     uint16_t mode = 0;       // the entry's: kqFtpModeShown and the bits its server copy was listed with, kqFtpServerCopy
     uint16_t localMode = 0;  // the local file's permission bits
     bool lastTry = false;    // it went once in this run and was refused for the moment
+    const _FtpFileEntry* entry = nullptr;  // the local entry (its size and time)
 };
 
 // Puts the uploads of one run on the server, each whole or not at all.
 class _kqFtpReplacer {
 public:
+    // `clockOffset`: the run's, server - local (see connectToServer).
     _kqFtpReplacer(_kqFtpSession& session, _kqFtpStepContext& context, const _kqFtpCautions& cautions,
-                   const _kqFtpServerRules& rules);
+                   const _kqFtpServerRules& rules, int64_t clockOffset);
 
     // Puts the upload at paths.page, with the permission bits of its server copy. An
     // upload that does not stand there whole is logged and counted, and the old copy
@@ -206,6 +213,10 @@ private:
     bool wouldCutAfterAFailedWrite(const Page& page, Step step);
     // What the rename of the new copy onto the page got, sent alone or with the store.
     Step afterRenameIn(Page& page);
+    // Whether a page no listing showed, which the server would not rename the new copy onto
+    // (it hides the page by a rule of its own), is up to date as the server tells its size
+    // and time: then its new copy goes, and it stays as it is.
+    bool hiddenPageUpToDate(Page& page);
     // The rename of the page aside (`aside`) was not done, as the server showed: it goes
     // again once for a page, else it fails, and the new copy goes where the server
     // `answered`.
@@ -269,7 +280,8 @@ private:
     // Logs and counts a rename whose answer did not tell whether it was done, where the
     // server does not tell either: nothing more is sent for the page.
     void copiesStay(const QString& command, const QString& why);
-    // Removes a copy that is no longer needed; one left stays for the next run.
+    // Removes a copy that is no longer needed; one left stays for the next run (said, but
+    // not where the DELE was refused because the server holds nothing there).
     void removeCopy(const QString& path);
     // Whether the rename of the last sequence, whose answer did not come clearly (`result`),
     // was done, as the server shows it: `source` gone. Not when its RNFR was not answered
@@ -287,6 +299,7 @@ private:
     _kqFtpStepContext& context;
     const _kqFtpCautions& cautions;
     const _kqFtpServerRules& rules;
+    const int64_t clockOffset;
     struct Conclusion {
         bool wholeServer = false;
         bool carriedOut = false;  // the server did it for a name in this run

@@ -29,6 +29,10 @@ std::optional<int> finalReplyCode(QByteArrayView line);
 // What the reply `code` says about a command with `verb` ("RNFR", "SITE CHMOD 644").
 _kqFtpVerdict replyVerdict(QByteArrayView verb, int code);
 
+// Whether a reply says that the command is not there at all (500, 502, 504): the only
+// refusal that speaks for every name alike.
+inline bool saysNotImplemented(int code) { return code == 500 || code == 502 || code == 504; }
+
 // The folder a final line of a reply to PWD names: 257, a blank, then the path in double
 // quotes, a quote within it doubled ("257 \"/site/a\"\"b\" is the current directory" names
 // /site/a"b); nothing for any other line.

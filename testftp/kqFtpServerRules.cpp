@@ -125,6 +125,14 @@ std::optional<uint64_t> toldSize(const QString& path, _kqFtpSession& session) {
     return isAccepted(reply) ? readToldSize(reply.lines) : std::nullopt;
 }
 
+std::optional<_kqFtpServerFile> toldFile(const _kqFtpServerRules& rules, int64_t clockOffset, const QString& path,
+                                         _kqFtpSession& session) {
+    const std::optional<uint64_t> size = toldSize(path, session);
+    const std::optional<int64_t> told = size ? toldTime(rules, path, session) : std::nullopt;
+    if (!told) return std::nullopt;
+    return _kqFtpServerFile{*size, *told - clockOffset};
+}
+
 std::optional<uint64_t> readToldSize(QByteArrayView reply) {
     const QByteArrayView digits = lastLineText(reply);
     bool number = !digits.isEmpty() && digits.size() <= 19;

@@ -66,6 +66,22 @@ std::optional<int64_t> toldTime(const _kqFtpServerRules& rules, const QString& p
 // (no such file, or no answer).
 std::optional<uint64_t> toldSize(const QString& path, _kqFtpSession& session);
 
+// A server file that no listing shows, as the server tells it: its size, and its time on
+// the local clock.
+struct _kqFtpServerFile {
+    uint64_t size = 0;
+    int64_t time = 0;
+};
+// The file at `path` as the server tells it (SIZE, then the command that tells times), its
+// time moved to the local clock by the run's `clockOffset` (server - local, with its
+// margin); nothing when it tells no size or no time.
+std::optional<_kqFtpServerFile> toldFile(const _kqFtpServerRules& rules, int64_t clockOffset, const QString& path,
+                                         _kqFtpSession& session);
+// Whether the local file is up to date beside that server file: the same size, and older.
+inline bool isUpToDateBeside(const _FtpFileEntry& local, const _kqFtpServerFile& server) {
+    return server.size == local.size && local.time < server.time;
+}
+
 // The size in a reply to SIZE ("213 1234").
 std::optional<uint64_t> readToldSize(QByteArrayView reply);
 // The time in a reply to MDTM ("213 20240105120000", fractions of a second allowed) or

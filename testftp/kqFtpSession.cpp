@@ -345,10 +345,18 @@ void _kqFtpSession::noteDataTlsRefusal() {
                        "encrypted; %1: nothing more is sent to it in this run, and nothing of the data went in clear!")
             .arg(errorText()));
     tlsRefusal = result;
+    tlsRefusalWhy = showsAnotherCertificate()
+                        ? QStringLiteral("not sent: a data connection showed another certificate earlier in this run")
+                        : QStringLiteral("not sent: a data connection could not be encrypted earlier in this run");
     stopped = Stop::tlsRefused;
 }
 
 bool _kqFtpSession::sessionExpired() const { return control.isOpen() && tlsWatch.sessions.expired(); }
+
+bool _kqFtpSession::showsAnotherCertificate() const {
+    return result == CURLE_PEER_FAILED_VERIFICATION && !tlsWatch.noCertificate() && !tlsWatch.firstVerified.isEmpty() &&
+           tlsWatch.firstVerified != tlsWatch.sha256;
+}
 
 bool _kqFtpSession::refusedTheTlsItSpoke() const {
     // AUTH TLS refused, or PROT P after it: only a connection's start asks for them.
@@ -362,8 +370,7 @@ bool _kqFtpSession::refusedTheTlsItSpoke() const {
 }
 
 void _kqFtpSession::noteTlsRefusal() {
-    const bool anotherCertificate = result == CURLE_PEER_FAILED_VERIFICATION && !tlsWatch.noCertificate() &&
-                                    !tlsWatch.firstVerified.isEmpty() && tlsWatch.firstVerified != tlsWatch.sha256;
+    const bool anotherCertificate = showsAnotherCertificate();
     const QString what =
         anotherCertificate
             ? QStringLiteral("now shows another certificate; certificate %1; the run's first connection verified "
@@ -375,6 +382,9 @@ void _kqFtpSession::noteTlsRefusal() {
                   .arg(errorText());
     log(kqLogError, kqlfNoLineBreak, QStringLiteral("The FTP server spoke TLS earlier in this run and %1!").arg(what));
     tlsRefusal = result;
+    tlsRefusalWhy = anotherCertificate
+                        ? QStringLiteral("not sent: the server showed another certificate earlier in this run")
+                        : QStringLiteral("not sent: the server refused the encryption it spoke earlier in this run");
     stopped = Stop::tlsRefused;
 }
 
@@ -781,8 +791,7 @@ QString _kqFtpSession::errorText() const {
     if (stopped == Stop::lineCut)
         return QStringLiteral("the listing ends in the middle of a line (the server says %1)").arg(lastReplyWords());
     if (stopped == Stop::saidNotWhole) return lastReplyWords();
-    if (stopped == Stop::tlsRefused)
-        return QStringLiteral("not sent: the server refused the encryption it spoke earlier in this run");
+    if (stopped == Stop::tlsRefused) return tlsRefusalWhy;
     if (stopped == Stop::late) return control.lateReply();
     if (stopped == Stop::cut) return uploadCut;
     if (stopped == Stop::answered) {

@@ -208,8 +208,9 @@ public:
     // connection opens again, fileExists asks nothing when it did not.
     void setSizeTells(bool tells) { sizeTellsExistence = tells; }
     bool sizeTells() const { return sizeTellsExistence; }
-    // The server's reply code to the last operation, or to the command of its sequence
-    // that stopped it; 0 when none came.
+    // The server's reply code to the last operation (also a refusal libcurl left unread,
+    // see failureAnswered), or to the command of its sequence that stopped it; 0 when none
+    // came.
     long replyCode() const;
     // A reply of the server: its code and its lines as they came (an MLST reply holds the
     // file's facts on a line before its last), as many as maxReplyBytes; code 0 when none
@@ -338,12 +339,15 @@ private:
     // Logs the refusal once, in one line (another certificate with both fingerprints):
     // nothing more is sent in the run.
     void noteTlsRefusal();
+    // Whether the last operation's handshake failed on a certificate other than the one the
+    // run's first connection verified.
+    bool showsAnotherCertificate() const;
     // The last operation failed because its data connection could not be encrypted, after
     // the server took PROT P (kqFtpDataConnection.h: notEncrypted; a certificate that fails,
     // where another one that verifies for the server's name is taken, as a site behind
-    // several servers shows several): logs that refusal once, in one line, with why (a certificate's names the first
-    // connection's fingerprint where it is another): nothing more is sent in the run, as
-    // after noteTlsRefusal.
+    // several servers shows several): logs that refusal once, in one line, with why (a
+    // certificate's names the first connection's fingerprint where it is another): nothing
+    // more is sent in the run, as after noteTlsRefusal.
     void noteDataTlsRefusal();
     void newConnection(bool tls12AtMost);
     // The last reply of the operation as the answer to the one command of the sequence
@@ -448,6 +452,7 @@ private:
     int tlsRefusal = 0;         // libcurl's result where the server refused the TLS it spoke (refusesTlsItSpoke)
     _kqFtpDataConnection::Failure dataFailure = {};  // what the last operation's data connection failed by
     bool lastWordsRead = false; // readEncryptedLastWords read the control connection in this operation
+    QString tlsRefusalWhy;      // the error text of every operation after it: the stop's cause, in short
     bool greeted = false;       // the operation in progress began with a new connection's greeting (220)
     bool loginAnswered = false; // it logged in (230)
     bool judging = false;       // the replies after the transfer go to `last` as they come

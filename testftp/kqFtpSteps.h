@@ -152,18 +152,18 @@ _kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const
                                _kqFtpCautions& cautions);
 
 // Step 6: creates the folders (MKD; RNFR and RNTO for the folders step 4 found in another
-// case) and uploads the files of `local` below `serverFolder`, the first first, so that a
+// case) and uploads the files of `local` below the server folder, the first first, so that a
 // folder is created before its content; nothing goes into a folder whose creation failed
 // (the listing showed no folder of that name: what stands there may be a link, or
 // anything). Each file is looked up again below the job data folder and read whole before
 // its transfer starts, and put in place of its server copy whole or not at all, with the
-// mode the listing showed (kqFtpReplace.h, as the server's `rules` allow), never through a
+// mode the listing showed (kqFtpReplace.h, as the server's rules allow), never through a
 // link `cautions` holds; a file the server refused for the moment goes once more after the
 // others. An emulated step tries nothing and reports every entry.
-_kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& serverFolder,
-                               const _kqFtpServerRules& rules, bool emulated, const _kqFtpEntryList& local,
-                               const _kqFtpCautions& cautions, const _kqFtpFoldersInOtherCase& foldersInOtherCase,
-                               _kqFtpSession& session, _kqFtpStepContext& context);
+_kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const _kqFtpConnected& server, bool emulated,
+                               const _kqFtpEntryList& local, const _kqFtpCautions& cautions,
+                               const _kqFtpFoldersInOtherCase& foldersInOtherCase, _kqFtpSession& session,
+                               _kqFtpStepContext& context);
 
 // Ends an open connection, logged: step 7, and step 2 before it connects again.
 void disconnectFromServer(_kqFtpSession& session, _kqFtpStepContext& context);

@@ -161,8 +161,7 @@ bool _kqFTPSync::runStep(int number) {
         deletions = deleteOnServer(server.serverFolder, dontDelete, ftpList, leftovers, session, context, cautions);
         return deletions.finished;
     case 6:
-        copies = uploadToServer(current, server.serverFolder, server.rules, dontCopy, localList, cautions,
-                                foldersInOtherCase, session, context);
+        copies = uploadToServer(current, server, dontCopy, localList, cautions, foldersInOtherCase, session, context);
         return copies.finished;
     default: return closeConnection();
     }

@@ -155,7 +155,7 @@ bool uploadFile(const _kqFtpSettings& settings, const QString& serverFolder, con
         context.countFailures();
         return false;
     }
-    return replacer.put(*paths, {file.get(), entry.mode, uint16_t(item.info.st_mode & 0777), lastTry});
+    return replacer.put(*paths, {file.get(), entry.mode, uint16_t(item.info.st_mode & 0777), lastTry, &entry});
 }
 
 }  // namespace
@@ -197,10 +197,11 @@ _kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const
     return done;
 }
 
-_kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& serverFolder,
-                               const _kqFtpServerRules& rules, bool emulated, const _kqFtpEntryList& local,
-                               const _kqFtpCautions& cautions, const _kqFtpFoldersInOtherCase& foldersInOtherCase,
-                               _kqFtpSession& session, _kqFtpStepContext& context) {
+_kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const _kqFtpConnected& server, bool emulated,
+                               const _kqFtpEntryList& local, const _kqFtpCautions& cautions,
+                               const _kqFtpFoldersInOtherCase& foldersInOtherCase, _kqFtpSession& session,
+                               _kqFtpStepContext& context) {
+    const QString& serverFolder = server.serverFolder;
     _kqFtpTransfers done;
     if (skipsStep(QStringLiteral("Copy new files to FTP..."), emulated, context)) return {local.count(), true};
     session.logReceived = false;
@@ -235,7 +236,7 @@ _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const QString& se
     };
 
     // First entry first: a folder is created before its content.
-    _kqFtpReplacer replacer(session, context, cautions, rules);
+    _kqFtpReplacer replacer(session, context, cautions, server.rules, server.clockOffset);
     std::vector<int> again;  // the files refused for the moment: they go once more after the others
     for (int i = 0; i < local.count(); ++i) {
         const _FtpFileEntry& entry = local[i];

@@ -7,8 +7,17 @@ debianFtpServer.py ROOT --server vsftpd|pure-ftpd|proftpd --servers DIR
 The servers are run from their packages as scripts/install.sh unpacks them into DIR
 (build/debian-servers), never installed: an installed one would start its service on port
 21. The helper starts one on a free port of 127.0.0.1 serving ROOT, prints "PORT <n>" once it
-takes connections, and runs until it is asked to end (SIGTERM) or the process that started it
-ends; then it ends the server with every session of it.
+takes connections, and runs until it is asked to end (SIGTERM, SIGINT, SIGHUP, or the end of
+its standard input), the process that started it ends, or the server ends.
+
+The server runs in a PID namespace of its own, below a first process of the helper's
+(serverSpaceInit.py): every process the server starts is in that space, its sessions and a
+daemon that forks away from its first process included, whoever its parent is now. However
+the helper ends (asked to, its parent gone, an error of its own) it kills that first process
+and waits until the system has ended every process of the space with it, stopped ones
+included; when the helper itself is killed, the first process ends by its parent-death signal,
+and the space with it. A machine where no PID namespace can be made cannot run the servers
+(exit code 77, below).
 
 Each login changes the machine as little as its case allows:
 - pure-ftpd: the tests' user ("farm", "s3cret pass") from a PureDB file of the helper's,
@@ -34,8 +43,14 @@ override ("cmds_allowed=...", "ssl_enable=YES", "vsftpd_log_file=..."; for proft
 "Umask 077", or a block "<Directory />\nAllowOverwrite off\nHideFiles ^\\.\n</Directory>").
 --tls-only 1.2|1.3 lets the server speak that TLS version alone (OpenSSL's system default,
 from a configuration of this server's named by OPENSSL_CONF). --pause-at FILE BYTES SECONDS
-stops the server with every session of it for SECONDS once FILE (below ROOT) holds BYTES (a
-disk or scanner pause), once.
+stops every process of the server's space for SECONDS once FILE (below ROOT) holds BYTES (a
+disk or scanner pause), once, printing "PAUSED" once they are stopped and "RESUMED" once they
+go on. A process that ends meanwhile, at any step, is passed over.
+--at-pause-step STEP ACTION is the tests' seam into the pause: at STEP ("listed": a process
+found in /proc; "opened": its pidfd opened; "checked": found to be of the server's space;
+"stopped": sent SIGSTOP; "paused": every process stopped) ACTION "end-a-process" ends a process
+of the space the helper started there for it (it is gone at once, reaped), and "fail" makes the
+helper fail with an error of its own.
 
 When the server cannot run here (not root, not unpacked) the reason goes to standard error and
 the exit code is 77: the test skips, saying why. Any other failure is the test's.
@@ -49,6 +64,7 @@ import hashlib
 import os
 import pwd
 import re
+import shutil
 import signal
 import socket
 import subprocess
@@ -59,7 +75,12 @@ import time
 USER = "farm"
 PASSWORD = "s3cret pass"
 PROGRAMS = {"vsftpd": "usr/sbin/vsftpd", "pure-ftpd": "usr/sbin/pure-ftpd", "proftpd": "usr/sbin/proftpd"}
+SPACE_INIT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "serverSpaceInit.py")
 PR_SET_PDEATHSIG = 1
+CLONE_NEWPID = 0x20000000
+ENDING_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+PAUSE_STEPS = ("listed", "opened", "checked", "stopped", "paused")
+libc = ctypes.CDLL(None, use_errno=True)
 
 parser = argparse.ArgumentParser()
 parser.add_argument("root")
@@ -71,10 +92,15 @@ parser.add_argument("--set", action="append", default=[])
 parser.add_argument("--arg", action="append", default=[])
 parser.add_argument("--tls-only", choices=["1.2", "1.3"])
 parser.add_argument("--pause-at", nargs=3, metavar=("FILE", "BYTES", "SECONDS"))
+parser.add_argument("--at-pause-step", nargs=2, metavar=("STEP", "ACTION"))
 options = parser.parse_args()
+if options.at_pause_step and (options.at_pause_step[0] not in PAUSE_STEPS or
+                              options.at_pause_step[1] not in ("end-a-process", "fail")):
+    parser.error("--at-pause-step takes a step of %s and end-a-process or fail" % ", ".join(PAUSE_STEPS))
 servers = os.path.abspath(options.servers)
 root = os.path.abspath(options.root)
-server = None  # the server process, once started
+server = None  # the first process of the server's space, once started
+decoy = None  # the process --at-pause-step ends, while it runs
 said = collections.deque(maxlen=20)  # the last lines it wrote to standard error
 
 
@@ -104,15 +130,29 @@ def give_to(uid, gid, folder):
 
 
 def started(command, variables=None):
-    """The server, in a process group of its own that its sessions join, ending with the
-    helper however the helper ends; `variables` are added to its environment. What it writes
-    to standard error is read as it comes (proftpd -n writes a line for every session: a
-    pipe left full would stop it taking connections), the last lines kept in `said`."""
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                               start_new_session=True, env=dict(server_environment(), **(variables or {})),
-                               preexec_fn=lambda: ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM))
-    process.reader = threading.Thread(target=lambda: said.extend(process.stderr), daemon=True)
-    process.reader.start()
+    """The server, started in a PID namespace of its own by the first process of the space
+    (serverSpaceInit.py), which is returned: every process the server starts is in the
+    space (`space` names it), and ends with that first process, which ends with the helper
+    however the helper ends. `variables` are added to the server's environment. What the
+    server writes to standard error is read as it comes (proftpd -n writes a line for every
+    session: a pipe left full would stop it taking connections), the last lines kept in `said`.
+    From here on every process the helper starts is in the space, none once the space has
+    ended, and the helper can start no thread (the system refuses a thread whose process
+    starts its children in another space): the reader's thread is started first."""
+    environment = dict(server_environment(), **(variables or {}))
+    reading, written = os.pipe()
+    reader = threading.Thread(target=lambda: said.extend(open(reading, errors="replace")), daemon=True)
+    reader.start()
+    try:
+        if libc.unshare(CLONE_NEWPID) != 0:
+            skip("no PID namespace can be made for it: %s" % os.strerror(ctypes.get_errno()))
+        process = subprocess.Popen([sys.executable, SPACE_INIT] + command, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=written, start_new_session=True, env=environment,
+                                   preexec_fn=lambda: libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL))
+    finally:
+        os.close(written)
+    process.space = os.stat("/proc/self/ns/pid_for_children")
+    process.reader = reader
     return process
 
 
@@ -230,34 +270,154 @@ def start_proftpd(program, port, state):
                    {"LD_LIBRARY_PATH": os.path.join(servers, "usr/lib/x86_64-linux-gnu")})
 
 
-def server_processes():
-    """The server and every process it started (vsftpd's sessions leave its process group)."""
-    parents = {}
-    for entry in os.listdir("/proc"):
+def in_space(pid):
+    """Whether the process `pid` is of the server's space (False once it has gone)."""
+    try:
+        found = os.stat("/proc/%d/ns/pid" % pid)
+    except OSError:
+        return False
+    return (found.st_dev, found.st_ino) == (server.space.st_dev, server.space.st_ino)
+
+
+def at_pause_step(step, pid=None):
+    """The tests' seam (--at-pause-step): at `step` of the pause, for the process `pid` (any
+    process at "paused"), ends the decoy or fails."""
+    if not options.at_pause_step or options.at_pause_step[0] != step:
+        return
+    if options.at_pause_step[1] == "fail":
+        raise RuntimeError("failing at the pause's step %s, as asked" % step)
+    if decoy is not None and pid in (None, decoy.pid):
+        decoy.kill()
+        decoy.wait()
+
+
+def stopped_process(pid):
+    """A pidfd of the process `pid`, stopped, when it is of the server's space; None when it
+    is not, or has gone at any step. The pidfd is taken first: the membership read from
+    /proc afterwards is that process's while the pidfd still finds it alive, as its number is
+    not given to another process before it is reaped."""
+    at_pause_step("listed", pid)
+    try:
+        pidfd = os.pidfd_open(pid)
+    except ProcessLookupError:
+        return None
+    try:
+        at_pause_step("opened", pid)
+        if in_space(pid):
+            at_pause_step("checked", pid)
+            signal.pidfd_send_signal(pidfd, signal.SIGSTOP)
+            at_pause_step("stopped", pid)
+            return pidfd
+    except ProcessLookupError:
+        pass
+    except BaseException:
+        os.close(pidfd)
+        raise
+    os.close(pidfd)
+    return None
+
+
+def wait_until_stopped(pid, pidfd):
+    """Until the process sent SIGSTOP has stopped (till then it may start another, a fork
+    under way), or ended; at most a minute. Its state is read from /proc, then the pidfd
+    tells that it was this process's (it is still alive)."""
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
         try:
-            with open("/proc/%s/stat" % entry) as stat:
-                parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
-        except (ValueError, OSError):
-            continue
-    found = [server.pid]
-    for pid in found:
-        found += [child for child, parent in parents.items() if parent == pid]
-    return found
+            with open("/proc/%d/stat" % pid) as stat:
+                state = stat.read().rsplit(")", 1)[1].split()[0]
+            signal.pidfd_send_signal(pidfd, 0)
+        except (OSError, IndexError):
+            return
+        if state in ("T", "t", "Z", "X"):
+            return
+        time.sleep(0.001)
+
+
+def stop_space(stopped):
+    """Stops every process of the server's space but its first, adding each one's pidfd to
+    `stopped` (by process id), until a scan of /proc finds none left to stop once the
+    processes stopped before it have stopped (a session may start during a scan), at most 100
+    scans."""
+    for _ in range(100):
+        found = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) in stopped or int(entry) == server.pid:
+                continue
+            pidfd = stopped_process(int(entry))
+            if pidfd is not None:
+                found[int(entry)] = pidfd
+        stopped.update(found)
+        if not found:
+            return
+        for pid, pidfd in found.items():
+            wait_until_stopped(pid, pidfd)
+
+
+def resume(stopped):
+    for pidfd in stopped.values():
+        try:
+            signal.pidfd_send_signal(pidfd, signal.SIGCONT)
+        except ProcessLookupError:  # it ended while stopped
+            pass
+        os.close(pidfd)
+
+
+def holds(path, size):
+    try:
+        return os.stat(path).st_size >= size
+    except OSError:
+        return False
 
 
 def pause_at(path, size, seconds):
-    """Stops the server and its sessions for `seconds` once the file at `path` holds `size`
-    bytes."""
+    """Stops the server with every process of its space for `seconds` once the file at
+    `path` holds `size` bytes."""
+    global decoy
+    if options.at_pause_step and options.at_pause_step[1] == "end-a-process":
+        decoy = subprocess.Popen(["sleep", "infinity"])
     while server.poll() is None:
-        if os.path.exists(path) and os.path.getsize(path) >= size:
-            stopped = server_processes()
-            for pid in stopped:
-                os.kill(pid, signal.SIGSTOP)
-            time.sleep(seconds)
-            for pid in stopped:
-                os.kill(pid, signal.SIGCONT)
+        if holds(path, size):
+            stopped = {}
+            try:
+                stop_space(stopped)
+                at_pause_step("paused")
+                print("PAUSED", flush=True)
+                time.sleep(seconds)
+            finally:
+                resume(stopped)
+            print("RESUMED", flush=True)
             return
         time.sleep(0.01)
+
+
+def end_server():
+    """Ends every process of the server's space: the system kills them all, stopped ones
+    included, when the space's first process is killed, and that process's wait returns once
+    they have ended (a process of the space the helper started itself must be reaped first).
+    Whether they ended within a minute."""
+    if decoy is not None and decoy.poll() is None:
+        decoy.kill()
+        decoy.wait()
+    if server is None or server.poll() is not None:
+        return True
+    server.kill()
+    try:
+        server.wait(60)
+        return True
+    except subprocess.TimeoutExpired:
+        return False
+
+
+def end_when_input_ends():
+    """The helper's standard input ends when the process that started it ends, whoever its
+    parent is now: the helper then ends as when asked to."""
+    try:
+        while os.read(0, 65536):
+            pass
+    except OSError:
+        pass
+    signal.pthread_kill(threading.main_thread().ident, signal.SIGTERM)
 
 
 def takes_connections(port):
@@ -274,9 +434,13 @@ program = os.path.join(servers, PROGRAMS[options.server])
 if not os.access(program, os.X_OK):
     skip("%s is missing: scripts/install.sh unpacks Debian's package there" % program)
 # End with the test that started the helper, also when it crashes.
-ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
-signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
-signal.signal(signal.SIGINT, lambda *_: sys.exit(0))
+parent = os.getppid()
+libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+for number in ENDING_SIGNALS:
+    signal.signal(number, lambda *_: sys.exit(0))
+if os.getppid() != parent:
+    sys.exit(0)
+threading.Thread(target=end_when_input_ends, daemon=True).start()
 port = free_port()
 state = os.path.join(servers, "run-%d-%d" % (os.getpid(), port))  # this server's files
 os.makedirs(state)
@@ -296,7 +460,15 @@ try:
         pause_at(os.path.join(root, options.pause_at[0]), int(options.pause_at[1]), float(options.pause_at[2]))
     server.wait()
 finally:
-    if server is not None and server.poll() is None:
-        os.killpg(server.pid, signal.SIGKILL)
-        server.wait()
-    subprocess.run(["rm", "-rf", state, pam_service_file()])
+    # Nothing cuts the end short; no process can be started once the space has ended (see
+    # started): the state is removed without one.
+    for number in ENDING_SIGNALS:
+        signal.signal(number, signal.SIG_IGN)
+    ended = end_server()
+    shutil.rmtree(state, ignore_errors=True)
+    try:
+        os.remove(pam_service_file())
+    except FileNotFoundError:
+        pass
+    if not ended:
+        sys.exit("processes of %s still run a minute after its space was ended" % options.server)

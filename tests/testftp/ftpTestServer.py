@@ -39,6 +39,11 @@ time-out), --cut-listing REGEX COUNT sends the first COUNT listings of each fold
 REGEX cut in the middle of a line and says "226" (0: every one), with --cut-after-lf cut inside
 its last name after a "\n" its lines do not end with (a name that holds one),
 --list-twice REGEX lists every entry whose name matches REGEX twice (the same line),
+--dot-entries WHERE lists "." and ".." first in the listings of the folders that hold
+something (WHERE "entries") or of those whose name matches WHERE (a REGEX; "" for the top),
+and in no other, while MLSD lists every folder's own
+entry ("type=cdir") and its parent's first, and STAT of a folder shows "." and ".." first
+(as proftpd does),
 --drop-after-rnto N closes the connection without an answer after the Nth RNTO and every
 Nth after it, carried out or refused, and --mlst-mode-form FORM writes MLST's unix.mode
 fact as the example FORM is written ("644", "0644", "00644", "100644", "-rw-r--r--"; no
@@ -152,6 +157,7 @@ parser.add_argument("--answer", nargs=4, action="append", default=[], metavar=("
 parser.add_argument("--cut-listing", nargs=2, metavar=("REGEX", "COUNT"))
 parser.add_argument("--cut-after-lf", action="store_true")
 parser.add_argument("--list-twice")
+parser.add_argument("--dot-entries")
 parser.add_argument("--drop-after-rnto", type=int, default=0)
 parser.add_argument("--mlst-mode-form", choices=["644", "0644", "00644", "100644", "-rw-r--r--"])
 parser.add_argument("--tls")
@@ -562,13 +568,21 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
             return
         super().pre_process_command(line, cmd, arg)
 
+    def dot_entries(self, path, names):
+        """The "." and ".." that --dot-entries lists in front of a folder's names."""
+        folder = os.path.basename(self.fs.fs2ftp(path).rstrip("/"))
+        listed = bool(names) if options.dot_entries == "entries" else re.fullmatch(options.dot_entries, folder)
+        return [".", ".."] if listed else []
+
     def ftp_LIST(self, path):
         folder = os.path.basename(self.fs.fs2ftp(path).rstrip("/"))
         cuts = options.cut_listing and re.search(options.cut_listing[0], folder) and \
             counted(("cut", folder), options.cut_listing[1])
-        if not cuts and not options.list_twice:
+        if not cuts and not options.list_twice and options.dot_entries is None:
             return super().ftp_LIST(path)
-        names = self.fs.listdir(path)
+        names = sorted(self.fs.listdir(path))
+        if options.dot_entries is not None:
+            names = self.dot_entries(path, names) + names
         if options.list_twice:
             names = [twice for name in names for twice in [name] * (2 if re.search(options.list_twice, name) else 1)]
         listing = b"".join(self.fs.format_list(path, names))
@@ -607,7 +621,21 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
             self.push("213-Status of %s:\r\n" % self.fs.fs2ftp(path))
             self.respond("213 End of status")
             return
+        if path and options.dot_entries is not None and self.fs.isdir(path):
+            self.push("213-Status of %s:\r\n" % self.fs.fs2ftp(path))
+            for line in self.fs.format_list(path, [".", ".."] + sorted(self.fs.listdir(path))):
+                self.push(line.decode("utf8"))
+            self.respond("213 End of status.")
+            return
         return super().ftp_STAT(path)
+
+    def ftp_MLSD(self, path):
+        if options.dot_entries is None or not self.fs.isdir(path):
+            return super().ftp_MLSD(path)
+        listing = [".", ".."] + self.fs.listdir(path)
+        facts = self.fs.format_mlsx(path, listing, self.authorizer.get_perms(self.username), self._current_facts)
+        self.push_dtp_data(b"".join(facts), isproducer=False, cmd="MLSD")
+        return path
 
     def on_login(self, username):
         self.fs.cwd = options.login_folder

@@ -22,7 +22,6 @@ import codecs
 import ctypes
 import itertools
 import logging
-import os
 import signal
 
 from ftpCommandLog import CommandLog

@@ -156,7 +156,8 @@ TEST_F(FtpDebianServers, AFolderVsftpdCannotOpenEndsTheRunWithItsWords) {
 // A folder the login may enter and write but not read (0311), and one of more entries than
 // pure-ftpd lists (-L 10:5): vsftpd and pure-ftpd confirm such a listing (226) in words that
 // say it is not whole; proftpd lists the unreadable folder as an empty one, without the "."
-// and ".." it lists in every folder it reads. The run never compares the folder as empty: on
+// and ".." it lists in every folder it reads, and refuses its MLSD, which the run asks once
+// more for an empty listing. The run never compares the folder as empty: on
 // these servers, which give new files 0600, its pages keep their bytes and modes, the run
 // names the folder with the server's words and counts its local files, and the other
 // folders are mirrored. Once the folder's mode is mended, the next run mirrors it, each
@@ -173,8 +174,8 @@ TEST_F(FtpDebianServers, AListingTheServerSaysIsNotWholeLeavesItsFolderAlone) {
         {"pure-ftpd", {QStringLiteral("-U"), QStringLiteral("177:077"), QStringLiteral("-L"), QStringLiteral("10:5")},
          0755, "226 Output truncated to 10 matches: "},
         {"proftpd", {QStringLiteral("Umask 077")}, 0311,
-         "the listing holds no \".\" or \"..\", which the server lists in every folder it can read (the server says "
-         "226 Transfer complete): "},
+         "the listing holds nothing, not even the \".\" and \"..\" of other listings (the server says 226 Transfer "
+         "complete), and no entry of the folder itself shows in MLSD (550 /site/job1: Permission denied): "},
     };
     const int modes[] = {0604, 0640, 0755};
     for (const auto& c : cases) {
@@ -357,6 +358,46 @@ TEST_F(FtpDebianServers, ProftpdNeverChangesTheModeOfAHiddenPageUnsaid) {
     }
 }
 
+// proftpd hiding pages by a rule of its own on names without a leading dot (HideFiles
+// ^secret) and storing nothing over files (AllowOverwrite off): no listing shows the page,
+// so each run stores its new copy as a new page's, and the server refuses to rename it onto
+// the page. A page that SIZE and MDTM then show up to date stays as it is: never aside under
+// an old copy's name, its mode kept, its new copy gone (the server's own log). A changed one
+// is replaced whole.
+TEST_F(FtpDebianServers, ProftpdLeavesAPageItHidesAloneWhileItIsUpToDate) {
+    const QString log = temporary.filePath(QStringLiteral("proftpd.log"));
+    const QStringList settings =
+        QStringList{QStringLiteral("<Directory />\nAllowOverwrite off\nHideFiles ^secret\n</Directory>")} +
+        DebianFtpServer::commandLogSettings(QStringLiteral("proftpd"), log);
+    const QString page = QStringLiteral("job1/secret.htm");
+    writeTreeFile(local, page, "the secret page");
+    writeTreeFile(local, QStringLiteral("job1/index.htm"), "index");
+    writeTreeFile(site, page, "old");
+    for (const char* run : {"changed", "up to date", "up to date again"}) {
+        SCOPED_TRACE(run);
+        QFile::remove(log);
+        MirrorRun mirror;
+        runAgainst(mirror, QStringLiteral("proftpd"), settings);
+        if (IsSkipped() || HasFatalFailure()) return;
+        EXPECT_EQ(mirror.mirror.failedCount(), 0) << mirror.allText().toStdString();
+        EXPECT_EQ(readTreeWithoutProbe(site), readTreeWithoutProbe(local)) << mirror.allText().toStdString();
+        const QStringList asides =
+            DebianFtpServer::commandsInLog(log).filter(QRegularExpression(QStringLiteral("^RNTO .*kqtestFtp-old")));
+        if (QLatin1StringView(run) == u"changed") {
+            EXPECT_EQ(asides, QStringList{QStringLiteral("RNTO /site/job1/kqtestFtp-old.secret.htm")});
+            ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + page).constData(), 0640), 0);
+            continue;
+        }
+        EXPECT_EQ(asides, QStringList()) << mirror.allText().toStdString();
+        EXPECT_EQ(modeOf(page), 0640);
+        EXPECT_EQ(mirror.linesStartingWith(QStringLiteral("page up to date on ftp; /site/job1/secret.htm; no listing "
+                                                          "shows it, and SIZE and MDTM tell its size and time: it "
+                                                          "stays as it is!")),
+                  1)
+            << mirror.allText().toStdString();
+    }
+}
+
 // vsftpd with Debian's umask 077 and without SITE in cmds_allowed gives every new copy
 // 0600 and refuses SITE CHMOD (550, which a name could explain: from the second refusal of
 // an ordinary name on it speaks for the server). Where STAT tells what new copies get, a
@@ -443,23 +484,37 @@ TEST_F(FtpDebianServers, PureFtpdTellsTimesToTheSecond) {
 }
 
 // At its quota pure-ftpd ends the data connection of the store in the middle and says why
-// on the control connection, which libcurl then drops unread: the message still gives its
-// words, every line of them.
-TEST_F(FtpDebianServers, PureFtpdSaysWhyANewPageDoesNotFitItsQuota) {
+// on the control connection: the message gives its words, every line of them, in one line
+// for each page (a changed page's says that its old copy stays, whole), whether libcurl read
+// them itself (#70) or found the data connection reset first and dropped them unread (#55),
+// as the server's two ends race. The copy the server says it will not save is gone: the DELE
+// that finds nothing is no failure to remove it.
+TEST_F(FtpDebianServers, PureFtpdSaysWhyAPageDoesNotFitItsQuota) {
     QByteArray page(3 << 20, 'p');
     for (qsizetype i = 0; i < page.size(); i += 7) page[i] = char('a' + i % 26);
     writeTreeFile(local, QStringLiteral("job1/big.htm"), page);
+    writeTreeFile(local, QStringLiteral("job1/changed.htm"), page);
+    writeTreeFile(site, QStringLiteral("job1/changed.htm"), "old page");
     MirrorRun run;
     runAgainst(run, QStringLiteral("pure-ftpd"), {QStringLiteral("-n"), QStringLiteral("1000:1")});
     if (IsSkipped() || HasFatalFailure()) return;
-    EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
-    const QString prefix = QStringLiteral("Unable to upload file to ftp; /site/job1/big.htm; ");
-    EXPECT_EQ(run.linesStartingWith(prefix), 1) << run.allText().toStdString();
-    const QRegularExpression said(QStringLiteral("; the server says 552-Transfer aborted \\(quota\\) / 552-.* / 552 "
-                                                 "Quota exceeded: \\[/site/job1/kqtestFtp-new\\.big\\.htm\\] won't be saved! "
-                                                 "Error #55$"));
-    EXPECT_TRUE(said.match(run.lineStarting(prefix)).hasMatch()) << run.allText().toStdString();
-    EXPECT_FALSE(readTreeWithoutProbe(site).contains(QStringLiteral("job1/big.htm")));
+    EXPECT_EQ(run.mirror.failedCount(), 2) << run.allText().toStdString();
+    for (const char* name : {"big", "changed"}) {
+        const QString prefix = QStringLiteral("Unable to upload file to ftp; /site/job1/%1.htm; ").arg(QLatin1StringView(name));
+        EXPECT_EQ(run.linesStartingWith(prefix), 1) << run.allText().toStdString();
+        const QRegularExpression said(
+            QStringLiteral("; the server says 552-Transfer aborted \\(quota\\) / 552-.* / 552 Quota exceeded: "
+                           "\\[/site/job1/kqtestFtp-new\\.%1\\.htm\\] won't be saved! Error #(55|70)$")
+                .arg(QLatin1StringView(name)));
+        EXPECT_TRUE(said.match(run.lineStarting(prefix)).hasMatch()) << run.allText().toStdString();
+    }
+    EXPECT_TRUE(run.lineStarting(QStringLiteral("Unable to upload file to ftp; /site/job1/changed.htm; the server's "
+                                                "space does not hold both copies of the page (the old one stays): "))
+                    .size())
+        << run.allText().toStdString();
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to remove copy")), 0) << run.allText().toStdString();
+    EXPECT_EQ(readTreeWithoutProbe(site), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                                    {QStringLiteral("job1/changed.htm"), "old page"}}));
 }
 
 // On a full disk pure-ftpd fails the store in three lines ("451-Error during write to file",

@@ -292,6 +292,50 @@ TEST_F(FtpListing, RefusesNamesItCannotActOn) {
     }
 }
 
+// What a listing shows of its folder: "." or "..", and whether it held entries besides,
+// taken or refused (a line that is no entry holds none). MLSD's facts show the folder's
+// own entry by "type=cdir" (the parent's, "type=pdir", shows no entry), in any case, and
+// hold an entry wherever a line is anything else; they append nothing.
+TEST_F(FtpListing, TellsWhatAListingShowsOfItsFolder) {
+    const QByteArray dot = "drwxr-xr-x 2 o g 4096 Mar 5 2019 .\r\n";
+    const QByteArray file = "-rw-r--r-- 1 o g 3 Mar 5 2019 a.htm\r\n";
+    const struct {
+        const char* listing;
+        QByteArray lines;
+        _kqFtpListingForm form;
+        bool dotEntries, heldEntries;
+    } cases[] = {
+        {"empty", "", _kqFtpListingForm::list, false, false},
+        {"no entry line", "total 0\r\n", _kqFtpListingForm::list, false, false},
+        {"dots alone", dot + "drwxr-xr-x 3 o g 4096 Mar 5 2019 ..\r\n", _kqFtpListingForm::list, true, false},
+        {"entries alone", file, _kqFtpListingForm::list, false, true},
+        {"a refused name alone", "-rw-r--r-- 1 o g 3 Mar 5 2019 a\x01b\r\n", _kqFtpListingForm::list, false, true},
+        {"dots and entries", dot + file, _kqFtpListingForm::list, true, true},
+        {"MLSD, the folder and its parent",
+         "modify=20240105120000;perm=flcdmpe;type=cdir;UNIX.mode=0755; .\r\n"
+         "modify=20240105120000;perm=flcdmpe;type=pdir;UNIX.mode=0755; ..\r\n",
+         _kqFtpListingForm::facts, true, false},
+        {"MLSD, the folder in capitals", "Type=CDIR;Modify=20240105120000; .\r\n", _kqFtpListingForm::facts, true, false},
+        {"MLSD, the parent alone", "type=pdir;modify=20240105120000; ..\r\n", _kqFtpListingForm::facts, false, false},
+        {"MLSD, the folder and a file", "type=cdir; .\r\ntype=file;size=3; a.htm\r\n", _kqFtpListingForm::facts, true,
+         true},
+        {"MLSD, a line without facts", "type=cdir; .\r\na.htm\r\n", _kqFtpListingForm::facts, true, true},
+        {"MLSD, a name that says type=cdir", "size=3; type=cdir\r\n", _kqFtpListingForm::facts, false, true},
+        {"LIST read as facts", dot, _kqFtpListingForm::facts, false, true},
+    };
+    for (const auto& c : cases) {
+        _kqFtpEntryList list;
+        _kqFtpListingReader reader(january(), list, false, c.form);
+        ASSERT_TRUE(reader.read(c.lines));
+        reader.finish();
+        EXPECT_EQ(reader.listedDotEntries(), c.dotEntries) << c.listing;
+        EXPECT_EQ(reader.heldEntries(), c.heldEntries) << c.listing;
+        if (c.form == _kqFtpListingForm::facts) {
+            EXPECT_EQ(list.count(), 0) << c.listing;
+        }
+    }
+}
+
 TEST_F(FtpListing, ReadsAListingInAnyBlocks) {
     QByteArray listing;
     for (int i = 0; i < 300; ++i) listing += "-rw-r--r-- 1 o g 1 Mar 5 2019 page" + QByteArray::number(i) + ".htm\r\n";

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -768,6 +769,82 @@ TEST_F(FtpReplace, AFolderNotListedWholeIsNeverComparedAsEmpty) {
         ASSERT_TRUE(runAgainst(run, {QStringLiteral("--new-file-mode"), QStringLiteral("600")}));
         EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
         expectMended();
+    }
+}
+
+// A server that lists "." and ".." only in the folders that hold something, or only in some
+// folders: a listing that holds nothing is asked once more, by MLSD (the folder's own
+// "type=cdir" line) or, where the server does not offer MLSD, by STAT (its "." line), and an
+// empty folder that shows itself so is mirrored like any other. Three runs with changes are
+// whole (pages into folders that stood empty, a folder only the server has removed, a new
+// folder), the run after has nothing to do, and each run asks again of its empty folders
+// alone, once each: no command for a listing that holds entries.
+TEST_F(FtpReplace, AnEmptyFolderThatShowsItselfWhenAskedIsMirrored) {
+    const struct {
+        const char* server;
+        QStringList flavour;
+        const char* asks;  // the command each empty folder is asked by
+    } cases[] = {
+        {"\".\" only in folders that hold something", {QStringLiteral("--dot-entries"), QStringLiteral("entries")},
+         "MLSD"},
+        {"\".\" only in some folders, no MLSD",
+         {QStringLiteral("--dot-entries"), QStringLiteral("^(site|job1)$"), QStringLiteral("--refuse-commands"),
+          QStringLiteral("MLSD")},
+         "STAT"},
+    };
+    // The folders below the site that hold nothing, as server paths.
+    const auto emptyFolders = [this] {
+        QStringList folders;
+        const QMap<QString, QByteArray> tree = serverTree();
+        for (auto entry = tree.begin(); entry != tree.end(); ++entry)
+            if (entry.value() == "<dir>" && QDir(site + u'/' + entry.key()).isEmpty())
+                folders << QStringLiteral("/site/") + entry.key();
+        return folders;
+    };
+    const auto removeLocal = [this](const char* path) { QFile::remove(local + u'/' + QLatin1StringView(path)); };
+    const std::function<void()> changes[] = {
+        [&] {
+            writeTreeFile(local, QStringLiteral("job1/index.htm"), "new job page");
+            writeTreeFile(local, QStringLiteral("job2/new.htm"), "a page into a folder the server has empty");
+            ASSERT_TRUE(QDir().mkpath(local + QStringLiteral("/keep")));
+            writeTreeFile(site, QStringLiteral("job1/index.htm"), "old");
+            ASSERT_TRUE(QDir().mkpath(site + QStringLiteral("/job2")) && QDir().mkpath(site + QStringLiteral("/keep")) &&
+                        QDir().mkpath(site + QStringLiteral("/stale")));
+        },
+        [&] {
+            writeTreeFile(local, QStringLiteral("job1/index.htm"), "the job page changed");
+            ASSERT_TRUE(QDir().mkpath(local + QStringLiteral("/job3")));
+        },
+        [&] {
+            writeTreeFile(local, QStringLiteral("job3/page.htm"), "a page into the folder made empty");
+            removeLocal("job2/new.htm");
+        },
+        [] {},  // nothing to do
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        clear();
+        for (const std::function<void()>& change : changes) {
+            change();
+            if (HasFatalFailure()) return;
+            const bool last = &change == std::end(changes) - 1;
+            const QStringList empty = emptyFolders();
+            QFile::remove(commandLog);
+            MirrorRun run;
+            ASSERT_TRUE(runAgainst(run, c.flavour));
+            EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+            EXPECT_EQ(serverTree(), readTreeWithoutProbe(local)) << run.allText().toStdString();
+            QStringList asked;
+            for (const ServerCommand& command : commands())
+                if (command.command == QLatin1StringView(c.asks))
+                    asked << (command.command == u"STAT" ? command.argument : command.path);
+            asked.sort();
+            EXPECT_EQ(asked, empty) << run.allText().toStdString();
+            if (last) {
+                EXPECT_TRUE(run.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )")))
+                    << run.allText().toStdString();
+            }
+        }
     }
 }
 

@@ -643,9 +643,9 @@ TEST_F(FtpSecure, ALaterConnectionThatRefusesTheTlsTheServerSpokeStopsTheRun) {
 // first, within seconds, with one error line (a certificate's names the fingerprint the
 // first connection verified), on its one login (no TLS 1.2 tried first, whether libcurl read
 // the server's "150" before the handshake failed or not), and nothing cut stands under a
-// page's name; the next run
-// mends what was left. A data connection whose certificate is another one that verifies
-// for the server's name (a site behind several servers) is taken: that run lands whole.
+// page's name; the next run mends what was left. What fails after the stop says what stopped
+// it, never a refusal. A data connection whose certificate is another one that verifies for
+// the server's name (a site behind several servers) is taken: that run lands whole.
 TEST_F(FtpSecure, ADataConnectionThatCannotBeEncryptedStopsTheRunInOneLine) {
     const QString refusal = QStringLiteral("The FTP server took encrypted data connections (PROT P), and one of "
                                            "them could not be encrypted; ");
@@ -668,9 +668,11 @@ TEST_F(FtpSecure, ADataConnectionThatCannotBeEncryptedStopsTheRunInOneLine) {
         QString data;      // the relay's --data
         QString said;      // what the error line holds
         int endedAt;       // the step, -1 for a run that went through
+        QString saidAfter = {};  // what a failure after the stop says of it
     } cases[] = {
         {"plain data connections", QStringLiteral("plain"), QStringLiteral("wrong version number"), 2},
-        {"plain stores", QStringLiteral("plain-stores"), QStringLiteral("SSL connection timeout"), 6},
+        {"plain stores", QStringLiteral("plain-stores"), QStringLiteral("SSL connection timeout"), 6,
+         QStringLiteral("not sent: a data connection could not be encrypted earlier in this run")},
         {"a certificate signed by itself", certificates.selfSigned.both,
          QStringLiteral("not the certificate the run's first connection verified (SHA-256 %1)")
              .arg(certificates.trusted.sha256),
@@ -713,6 +715,10 @@ TEST_F(FtpSecure, ADataConnectionThatCannotBeEncryptedStopsTheRunInOneLine) {
             EXPECT_TRUE(line.endsWith(QStringLiteral(": nothing more is sent to it in this run, and nothing of the "
                                                      "data went in clear!")))
                 << line.toStdString();
+            EXPECT_FALSE(run.logged(QStringLiteral("refused the encryption"))) << run.allText().toStdString();
+            if (!c.saidAfter.isEmpty()) {
+                EXPECT_TRUE(run.logged(c.saidAfter)) << run.allText().toStdString();
+            }
             EXPECT_GT(run.mirror.failedCount(), 0);
             // Found on the connection it came on, whichever reply libcurl read before its
             // handshake failed: no other connection, no TLS 1.2 tried first.
