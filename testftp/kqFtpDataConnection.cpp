@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <linux/tcp.h>
 #include <netinet/in.h>
@@ -51,13 +52,21 @@ void _kqFtpDataConnection::handshakeDone() {
     resumed = SSL_session_reused(connection) == 1;
 }
 
+void _kqFtpDataConnection::certificateRefused(int error) {
+    if (chainError == 0) chainError = error;
+}
+
+const char* _kqFtpDataConnection::certificateProblem() const {
+    return chainError != 0 ? X509_verify_cert_error_string(chainError) : nullptr;
+}
+
 void _kqFtpDataConnection::closes(int closed) {
     if (connection && closed == socket) ended = peerEnded(closed);
 }
 
 _kqFtpDataConnection::Failure _kqFtpDataConnection::failure(int curlResult, int answer) const {
     if (curlResult == CURLE_OK || !connection) return Failure::none;
-    if (curlResult == CURLE_PEER_FAILED_VERIFICATION) return Failure::notEncrypted;
+    if (curlResult == CURLE_PEER_FAILED_VERIFICATION || chainError != 0) return Failure::notEncrypted;
     if ((answer == replyTlsDataRefused || answer == replyDataConnectionFailed) && !resumed) return Failure::refused;
     // Ended by the peer, which spoke TLS or nothing: no handshake failed, a connection did.
     if (ended && (spokeTls || !heard)) return Failure::broken;

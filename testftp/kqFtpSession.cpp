@@ -314,6 +314,14 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     // Ended by the reply clock of an upload, as libcurl's own would end it.
     if (stopped == Stop::late) result = CURLE_OPERATION_TIMEDOUT;
     if (stopped == Stop::cut) result = CURLE_PARTIAL_FILE;
+    // A data connection whose certificate libcurl refused after the server announced the
+    // transfer: libcurl takes it for a failed passive connection, sends PASV again and fails
+    // on the announcement ("Bad PASV/EPSV response: 125"). The certificate failed, in
+    // libcurl's own words.
+    if (const char* problem = tlsWatch.data.certificateProblem(); problem && result != CURLE_PEER_FAILED_VERIFICATION) {
+        result = CURLE_PEER_FAILED_VERIFICATION;
+        std::snprintf(errorBuffer, sizeof(errorBuffer), "SSL certificate problem: %s", problem);
+    }
     control.operationEnded(leftOpen, result);
     // After a cut upload too: the page goes again on a new connection.
     if (leavesAReplyToCome() || stopped == Stop::cut) control.drop();

@@ -84,6 +84,7 @@ int noteVerification(int verified, X509_STORE_CTX* store) {
     auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
     _kqFtpTlsWatch* watch = ssl ? watchOf(ssl) : nullptr;
     if (!watch) return verified;
+    if (!verified && watch->data.is(ssl)) watch->data.certificateRefused(X509_STORE_CTX_get_error(store));
     if (!verified && watch->chainError == 0) {
         watch->chainError = X509_STORE_CTX_get_error(store);
         X509* stoppedAt = X509_STORE_CTX_get_current_cert(store);

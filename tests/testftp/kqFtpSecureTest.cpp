@@ -665,19 +665,24 @@ TEST_F(FtpSecure, ADataConnectionThatCannotBeEncryptedStopsTheRunInOneLine) {
     }
     const struct {
         const char* name;
-        QString data;      // the relay's --data
+        QStringList data;  // the relay's --data, and what goes with it
         QString said;      // what the error line holds
         int endedAt;       // the step, -1 for a run that went through
         QString saidAfter = {};  // what a failure after the stop says of it
     } cases[] = {
-        {"plain data connections", QStringLiteral("plain"), QStringLiteral("wrong version number"), 2},
-        {"plain stores", QStringLiteral("plain-stores"), QStringLiteral("SSL connection timeout"), 6,
+        {"plain data connections", {QStringLiteral("plain")}, QStringLiteral("wrong version number"), 2},
+        {"plain stores", {QStringLiteral("plain"), QStringLiteral("--stores-only")},
+         QStringLiteral("SSL connection timeout"), 6,
          QStringLiteral("not sent: a data connection could not be encrypted earlier in this run")},
-        {"a certificate signed by itself", certificates.selfSigned.both,
+        {"a certificate signed by itself", {certificates.selfSigned.both},
          QStringLiteral("not the certificate the run's first connection verified (SHA-256 %1)")
              .arg(certificates.trusted.sha256),
          2},
-        {"another certificate that verifies", otherValid, {}, -1},
+        {"a certificate signed by itself on stores", {certificates.selfSigned.both, QStringLiteral("--stores-only")},
+         QStringLiteral("not the certificate the run's first connection verified (SHA-256 %1)")
+             .arg(certificates.trusted.sha256),
+         6, QStringLiteral("not sent: a data connection showed another certificate earlier in this run")},
+        {"another certificate that verifies", {otherValid}, {}, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -690,7 +695,7 @@ TEST_F(FtpSecure, ADataConnectionThatCannotBeEncryptedStopsTheRunInOneLine) {
         const QStringList relayArguments{QStringLiteral("--to"), QString::number(server.serverPort())};
         {
             const FtpTestServer relay(certificates.trusted.both,
-                                      relayArguments + QStringList{QStringLiteral("--data"), c.data},
+                                      relayArguments + QStringList{QStringLiteral("--data")} + c.data,
                                       "tlsDataRelay.py");
             ASSERT_TRUE(relay.isListening());
             MirrorRun run;
