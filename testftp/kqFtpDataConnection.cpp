@@ -56,8 +56,13 @@ void _kqFtpDataConnection::certificateRefused(int error) {
     if (chainError == 0) chainError = error;
 }
 
-const char* _kqFtpDataConnection::certificateProblem() const {
-    return chainError != 0 ? X509_verify_cert_error_string(chainError) : nullptr;
+void _kqFtpDataConnection::passiveAgain() { namesRefused = namesRefused || (connection && done); }
+
+QString _kqFtpDataConnection::certificateProblem() const {
+    if (chainError != 0)
+        return QStringLiteral("SSL certificate problem: ") + QLatin1StringView(X509_verify_cert_error_string(chainError));
+    if (namesRefused) return QStringLiteral("SSL: no name of the certificate matches the server's name");
+    return {};
 }
 
 void _kqFtpDataConnection::closes(int closed) {
@@ -66,7 +71,7 @@ void _kqFtpDataConnection::closes(int closed) {
 
 _kqFtpDataConnection::Failure _kqFtpDataConnection::failure(int curlResult, int answer) const {
     if (curlResult == CURLE_OK || !connection) return Failure::none;
-    if (curlResult == CURLE_PEER_FAILED_VERIFICATION || chainError != 0) return Failure::notEncrypted;
+    if (curlResult == CURLE_PEER_FAILED_VERIFICATION || chainError != 0 || namesRefused) return Failure::notEncrypted;
     if ((answer == replyTlsDataRefused || answer == replyDataConnectionFailed) && !resumed) return Failure::refused;
     // Ended by the peer, which spoke TLS or nothing: no handshake failed, a connection did.
     if (ended && (spokeTls || !heard)) return Failure::broken;

@@ -11,18 +11,21 @@
 //     session it offered. Under TLS 1.3 the operation goes again once over a new connection
 //     with TLS 1.2 (_kqFtpSession::goOnOverANewConnection); a refused handshake that did not
 //     complete otherwise stops the run, as notEncrypted does.
-//   - notEncrypted: its certificate failed verification (whatever libcurl made of it: where
-//     the server already announced the transfer, libcurl takes the failed handshake for a
-//     failed passive connection, sends PASV again and fails on the announcement), or its
-//     handshake did not complete while the connection stood: the peer spoke no TLS (plain
-//     text), answered nothing in time, or the handshake failed. Nothing more goes to that
-//     server in the run (_kqFtpSession::refusesTlsItSpoke).
+//   - notEncrypted: its certificate failed verification, OpenSSL's of its chain or libcurl's
+//     of its names after the handshake, whatever libcurl made of it (where the server already
+//     announced the transfer, libcurl takes the refused connection for a failed passive one,
+//     sends PASV again and fails on the announcement); or its handshake did not complete
+//     while the connection stood: the peer spoke no TLS (plain text), answered nothing in
+//     time, or the handshake failed. Nothing more goes to that server in the run
+//     (_kqFtpSession::refusesTlsItSpoke).
 //   - broken: the connection ended (a reset, or the peer's end) during its handshake or after
 //     it, the peer having spoken TLS or nothing: the transfer failed, and no encryption was
 //     refused. The server's answer to the transfer's command says why (the session reads it
 //     where libcurl does not); what the transfer was to do goes again as after any failure
 //     without a refusal.
 //   - none: the operation failed for another reason, or it had no data connection under TLS.
+
+#include <QString>
 
 struct ssl_st;  // OpenSSL's SSL
 
@@ -42,6 +45,9 @@ public:
     void handshakeDone();
     // OpenSSL refused the chain of its certificate (X509_V_ERR_*).
     void certificateRefused(int chainError);
+    // libcurl sent PASV again: it gave the connection up as a failed passive one. Once its
+    // handshake completed, that was libcurl's check of the certificate's names.
+    void passiveAgain();
     // libcurl closes `socket`: where it is the data connection's, whether the peer had ended
     // it (a reset, or its end) is noted.
     void closes(int socket);
@@ -51,9 +57,9 @@ public:
     Failure failure(int curlResult, int answer) const;
     // Whether its handshake completed.
     bool completed() const { return done; }
-    // Why OpenSSL refused its certificate, in OpenSSL's words ("self-signed certificate");
-    // null where it did not.
-    const char* certificateProblem() const;
+    // Why its certificate was refused, as libcurl says it ("SSL certificate problem:
+    // self-signed certificate"); empty where it was not.
+    QString certificateProblem() const;
 
 private:
     ssl_st* connection = nullptr;
@@ -64,4 +70,5 @@ private:
     bool resumed = false;   // the server resumed the session it offered
     bool ended = false;     // the peer had ended it when libcurl closed it
     int chainError = 0;     // why OpenSSL refused its certificate, 0 where it did not
+    bool namesRefused = false;  // libcurl refused the certificate's names after the handshake
 };

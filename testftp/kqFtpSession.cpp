@@ -316,11 +316,11 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     if (stopped == Stop::cut) result = CURLE_PARTIAL_FILE;
     // A data connection whose certificate libcurl refused after the server announced the
     // transfer: libcurl takes it for a failed passive connection, sends PASV again and fails
-    // on the announcement ("Bad PASV/EPSV response: 125"). The certificate failed, in
-    // libcurl's own words.
-    if (const char* problem = tlsWatch.data.certificateProblem(); problem && result != CURLE_PEER_FAILED_VERIFICATION) {
+    // on the announcement ("Bad PASV/EPSV response: 125"). The certificate failed.
+    if (const QString problem = tlsWatch.data.certificateProblem();
+        !problem.isEmpty() && result != CURLE_OK && result != CURLE_PEER_FAILED_VERIFICATION) {
         result = CURLE_PEER_FAILED_VERIFICATION;
-        std::snprintf(errorBuffer, sizeof(errorBuffer), "SSL certificate problem: %s", problem);
+        qstrncpy(errorBuffer, problem.toLatin1().constData(), sizeof(errorBuffer));
     }
     control.operationEnded(leftOpen, result);
     // After a cut upload too: the page goes again on a new connection.
@@ -1029,7 +1029,11 @@ size_t _kqFtpSession::readCallback(char* data, size_t size, size_t count, void* 
 int _kqFtpSession::debugCallback(CURL*, int type, char* data, size_t size, void* pointer) {
     auto* session = static_cast<_kqFtpSession*>(pointer);
     if (type == CURLINFO_DATA_IN && session->reader) session->reader->readSent(QByteArrayView(data, qsizetype(size)));
-    if (type == CURLINFO_HEADER_OUT) session->control.commandSent(QByteArrayView(data, qsizetype(size)));
+    if (type == CURLINFO_HEADER_OUT) {
+        const QByteArrayView command(data, qsizetype(size));
+        session->control.commandSent(command);
+        if (command.startsWith("PASV")) session->tlsWatch.data.passiveAgain();
+    }
     if (!session->trace) return 0;
     switch (type) {
     case CURLINFO_TEXT: session->logBytes({}, data, size); break;

@@ -682,6 +682,9 @@ TEST_F(FtpSecure, ADataConnectionThatCannotBeEncryptedStopsTheRunInOneLine) {
          QStringLiteral("not the certificate the run's first connection verified (SHA-256 %1)")
              .arg(certificates.trusted.sha256),
          6, QStringLiteral("not sent: a data connection showed another certificate earlier in this run")},
+        {"a certificate for another name on stores", {certificates.otherName.both, QStringLiteral("--stores-only")},
+         QStringLiteral("SSL: no name of the certificate matches the server's name; certificate CN="), 6,
+         QStringLiteral("not sent: a data connection showed another certificate earlier in this run")},
         {"another certificate that verifies", {otherValid}, {}, -1},
     };
     for (const auto& c : cases) {
