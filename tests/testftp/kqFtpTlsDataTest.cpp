@@ -13,6 +13,7 @@
 #include "mirrorRun.h"
 #include "servedPageWatcher.h"
 #include "testCertificates.h"
+#include "tmpfsDisk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,12 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <netinet/in.h>
 #include <random>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -301,7 +299,6 @@ TEST_F(FtpTlsData, AFullDiskIsSaidInTheServersWordsAndNoPageIsCut) {
         {"pure-ftpd, TLS 1.3", "pure-ftpd", "1.3"},
         {"pure-ftpd, TLS 1.2", "pure-ftpd", "1.2"},
     };
-    const QByteArray disk = QFile::encodeName(remote);
     QByteArray page(9 << 20, 'p');
     for (qsizetype i = 0; i < page.size(); i += 7) page[i] = char('a' + i % 26);
     const QByteArray oldPage(300 << 10, 'o');
@@ -309,12 +306,8 @@ TEST_F(FtpTlsData, AFullDiskIsSaidInTheServersWordsAndNoPageIsCut) {
         SCOPED_TRACE(setup.name);
         ASSERT_TRUE(QDir(local).removeRecursively() && QDir().mkpath(local));
         ASSERT_TRUE(QDir(remote).removeRecursively() && QDir().mkpath(remote));
-        if (::mount("tmpfs", disk.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2m") != 0)
-            GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
-        const struct Unmount {
-            QByteArray path;
-            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
-        } unmount{disk};
+        const TmpfsDisk disk(remote, "2m");
+        if (!disk.error.isEmpty()) GTEST_SKIP() << disk.error.toStdString();
         writeTreeFile(site, QStringLiteral("job1/big.htm"), oldPage);
         writeTreeFile(local, QStringLiteral("job1/big.htm"), page);
         for (int small = 0; small < 10; ++small)
