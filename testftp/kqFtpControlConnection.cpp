@@ -47,6 +47,14 @@ bool connectionOver(int socket) {
     return ::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || info.tcpi_state == tcpClose;
 }
 
+// Whether the system reset the connection: the error it keeps for the next call. Reading it
+// clears it: the caller keeps what it found.
+bool resetPending(int socket) {
+    int error = 0;
+    socklen_t size = sizeof error;
+    return ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0;
+}
+
 // `endSent`: our end went, and counts in the sequence.
 DataEnd dataEnd(int socket, bool endSent) {
     DataEnd end;
@@ -164,6 +172,7 @@ int _kqFtpControlConnection::closeUploadData(int socket, bool whole) {
     upload.socket = socket;
     upload.transferring = false;
     upload.lastMoved = Clock::now();
+    if (!upload.endSent) upload.over = upload.lastMoved;
     upload.waiting = waitingBytes(socket);
     if (upload.waiting == 0) upload.allWithServer = upload.lastMoved;
     return 0;
@@ -190,7 +199,7 @@ std::optional<QString> _kqFtpControlConnection::uploadDataCut(const std::functio
         end = dataEnd(upload.socket, upload.endSent);
     }
     const QString counts = QStringLiteral("%1 of %2 bytes").arg(end.acknowledged).arg(end.sent);
-    if (end.reset || !upload.endSent)
+    if (end.reset || !upload.endSent || upload.over)
         return QStringLiteral("the server reset the data connection once it had acknowledged ") + counts;
     if (!end.peerEnded && stopped) return QStringLiteral("stopped: the run was told to end");
     if (!end.peerEnded)
@@ -211,12 +220,14 @@ bool _kqFtpControlConnection::replyIsLate() {
         upload.late = Late::reply;
         return true;
     }
+    // A reset drops what waited: over, the connection holds nothing the server still reads.
+    if (!upload.over && resetPending(upload.socket)) upload.over = now;
     const int64_t waiting = waitingBytes(upload.socket);
     if (waiting < upload.waiting) upload.lastMoved = now;
     upload.waiting = waiting;
     if (waiting == 0 && !upload.allWithServer) upload.allWithServer = now;
     if (now <= uploadEndDeadline()) return false;
-    upload.late = upload.allWithServer ? Late::uploadEnd : Late::uploadStalled;
+    upload.late = upload.over ? Late::uploadOver : upload.allWithServer ? Late::uploadEnd : Late::uploadStalled;
     return true;
 }
 
@@ -228,11 +239,16 @@ QString _kqFtpControlConnection::lateReply() const {
     case Late::uploadEnd:
         return QStringLiteral("no answer to the upload's end within %1 s of the server holding all of it")
             .arg(uploadEndTimeout);
+    case Late::uploadOver:
+        return QStringLiteral("no answer within %1 s of the upload's data connection being reset").arg(replyTimeout);
     default: return QStringLiteral("no answer within %1 s").arg(replyTimeout);
     }
 }
 
 _kqFtpControlConnection::Clock::time_point _kqFtpControlConnection::uploadEndDeadline() const {
+    // A connection that is over holds nothing the server still reads: its answer, if any,
+    // is one reply like any other.
+    if (upload.over) return *upload.over + std::chrono::seconds(replyTimeout);
     if (!upload.allWithServer) return upload.lastMoved + std::chrono::seconds(stallTime);
     return *upload.allWithServer + std::chrono::seconds(uploadEndTimeout);
 }

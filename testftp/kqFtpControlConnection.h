@@ -26,7 +26,10 @@
 //     kept from libcurl's close (shut for writing, as that close would) until the reply
 //     comes: while bytes of ours wait in the socket (the server takes them as it reads
 //     them), the reply is awaited as long as they move, and given up stallTime after they
-//     last did; once the server holds them all, it is awaited uploadEndTimeout more.
+//     last did; once the server holds them all, it is awaited uploadEndTimeout more. A
+//     connection found reset (what waited in it is dropped), when libcurl closed it or after,
+//     holds nothing the server still reads: the reply is awaited replyTimeout from then, as
+//     any other.
 // An upload libcurl did not hand over whole (too slow, timed out, stopped, a read error)
 // ends with a reset of its data connection, never with the clean end that tells the server
 // the file is whole.
@@ -77,6 +80,8 @@ public:
     void commandSent(QByteArrayView line);
     // The verb of the command the next final reply answers ("STOR"), empty when none is owed.
     QByteArray answering() const;
+    // How many commands sent have had no final reply.
+    int unansweredCommands() const { return unanswered; }
     // The code of every reply.
     void replied(int code);
     // The operation ended with libcurl's `result` and left the control connection on
@@ -145,7 +150,7 @@ private:
     int controlSocket = -1;
     int droppedSocket = -1;
 
-    enum class Late { no, reply, uploadStalled, uploadEnd };
+    enum class Late { no, reply, uploadStalled, uploadEnd, uploadOver };
     // The upload in progress: its replies, and its data connection once libcurl handed
     // its last byte.
     struct Upload {
@@ -157,6 +162,7 @@ private:
         bool endSent = false;             // our end went (the connection was not over before it)
         Clock::time_point lastMoved;      // the waiting bytes, the last time they did (first: the last byte handed)
         std::optional<Clock::time_point> allWithServer;  // none waits any more
+        std::optional<Clock::time_point> over;           // the connection was found reset: since when
         Late late = Late::no;             // the reply replyIsLate found late
     } upload;
 };

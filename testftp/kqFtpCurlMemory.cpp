@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <malloc.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string.h>
@@ -45,5 +46,9 @@ char* copied(const char* text) {
 }  // namespace
 
 bool kqFtpCurlGlobalInit() {
+    // A connection the server ended is the operation's failure, never the process's end: a
+    // write to it fails with EPIPE instead of raising SIGPIPE, whoever writes (libcurl sends
+    // with MSG_NOSIGNAL, OpenSSL's own socket writes do not).
+    std::signal(SIGPIPE, SIG_IGN);
     return curl_global_init_mem(CURL_GLOBAL_DEFAULT, allocated, freedWiped, resized, copied, allocatedZeroed) == CURLE_OK;
 }

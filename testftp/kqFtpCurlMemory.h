@@ -8,4 +8,5 @@
 // every block before it is freed, and the old block when one is moved to a larger one.
 // They take effect when this is the process's first initialisation of libcurl (libcurl
 // keeps the functions of its first); each call is matched by a curl_global_cleanup.
+// SIGPIPE is ignored from then on, in the whole process.
 bool kqFtpCurlGlobalInit();

@@ -22,20 +22,22 @@ constexpr int keptModesNamed = 20;
 // some servers end it at a quota, says nothing of why unless that answer comes.
 bool saysNoSpace(int reply) { return reply == _kqFtpSession::replyStorageExceeded; }
 
-// Whether the data connection of a store ended in the middle, without an answer that said
-// why (or with one that said the store went well: the server did not take it whole, see
+// Whether the data connection of a store ended in the middle (`broke`: a reset or the
+// server's end, during its handshake or after it), without an answer that said why (or with
+// one that said the store went well: the server did not take it whole, see
 // _kqFtpSession::takeUploadEnd): what the server took of it may stand.
-bool endedInTheMiddle(int result) {
-    return result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR || result == CURLE_PARTIAL_FILE;
+bool endedInTheMiddle(int result, bool broke) {
+    return broke || result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR || result == CURLE_PARTIAL_FILE;
 }
 
 // Whether a store was stopped by a late or unclear answer (`code`, 0 for none): none came in
 // time, the connection ended without one, or it is none the command expects (a
-// preliminary or intermediate reply to end the transfer, a code outside 100-599). The
-// server refused nothing: the page goes again.
-bool stoppedUnclearly(int result, int code) {
+// preliminary or intermediate reply to end the transfer, a code outside 100-599), or its
+// data connection broke without one. The server refused nothing: the page goes again.
+bool stoppedUnclearly(int result, int code, bool broke) {
     if (code >= 600) return true;
     if (code != 0) return false;
+    if (broke) return true;
     switch (result) {
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_WEIRD_SERVER_REPLY:
@@ -48,6 +50,10 @@ bool stoppedUnclearly(int result, int code) {
     default: return false;
     }
 }
+
+// Whether the server's answer to a store whose transfer began says that it could not write
+// the file (451, 452, 552; a 5xx of its own), not that the data connection failed (425, 426).
+bool saysWriteFailed(int code) { return code >= 400 && code < 600 && code != 425 && code != 426; }
 
 // Whether a refusal is for the moment: a 4xx reply, transient in the FTP standard. It
 // says nothing of the name, nor of the server.
@@ -204,11 +210,23 @@ bool _kqFtpReplacer::put(const _kqFtpPagePaths& paths, const _kqFtpUpload& uploa
     // stores nothing over a page whose mode it hides lead back, once each.
     int taken = 0;
     for (Step step = firstStep(page); step != Step::done && taken++ < 3 * int(std::size(replacementSteps));) {
+        if (wouldCutAfterAFailedWrite(page, step)) break;
         const StepRow* row = std::find_if(std::begin(replacementSteps), std::end(replacementSteps),
                                           [step](const StepRow& candidate) { return candidate.step == step; });
         step = (this->*row->run)(page);
     }
     return page.goesAgain;
+}
+
+bool _kqFtpReplacer::wouldCutAfterAFailedWrite(const Page& page, Step step) {
+    if (step != Step::backupAside && step != Step::storePage && step != Step::inPlace) return false;
+    const auto failed = writeFailures.constFind(page.paths.page);
+    if (failed == writeFailures.cend()) return false;
+    context.transferFailed(session, kqLogWarning, kqlfNone,
+                           QStringLiteral("Unable to upload file to ftp; %1; the server could not write its copy "
+                                          "earlier in this run (%2): it stays as it was until the next run!")
+                               .arg(page.paths.page, *failed));
+    return true;
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::firstStep(Page& page) {
@@ -798,7 +816,7 @@ void _kqFtpReplacer::report() {
 
 _kqFtpReplacer::Failure _kqFtpReplacer::failureOf(const QString& command, int result) const {
     return {command, session.errorText(), result, session.failureAnswered() ? int(session.replyCode()) : 0,
-            session.transferBegan()};
+            session.transferBegan(), session.dataConnectionBroke()};
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::storeFailed(Page& page, const Failure& failure, std::optional<bool> pageHasCopy,
@@ -807,7 +825,11 @@ _kqFtpReplacer::Step _kqFtpReplacer::storeFailed(Page& page, const Failure& fail
     // What it made of the new copy fills the space the next uploads need; a store the
     // server refused before it began made none.
     const bool removesCut =
-        !cutCopy.isEmpty() && failure.copyMade && (failure.code > 0 || endedInTheMiddle(failure.result));
+        !cutCopy.isEmpty() && failure.copyMade && (failure.code > 0 || endedInTheMiddle(failure.result, failure.broke));
+    // The server said it could not write the page's copy (not that a data connection
+    // failed): the page goes under its own name no more in this run.
+    if (failure.copyMade && saysWriteFailed(failure.code))
+        writeFailures.insert(page.paths.page, failure.command + QStringLiteral("; ") + failure.why);
     if (isForTheMoment(failure.code)) {
         if (removesCut) removeCopy(cutCopy);
         return forNow(page, failure.command + QStringLiteral("; ") + failure.why);
@@ -815,7 +837,7 @@ _kqFtpReplacer::Step _kqFtpReplacer::storeFailed(Page& page, const Failure& fail
     // Nothing refused: once more after the other pages, on the new connection the answer
     // costs, while the server still answers. What the store made goes, what the server
     // took too: the server never confirmed it.
-    if (stoppedUnclearly(failure.result, failure.code) && !page.lastTry && !context.abortRequested() &&
+    if (stoppedUnclearly(failure.result, failure.code, failure.broke) && !page.lastTry && !context.abortRequested() &&
         !_kqFtpStepContext::serverStoppedAnswering(session)) {
         if (!cutCopy.isEmpty() && failure.copyMade) removeCopy(cutCopy);
         page.goesAgain = true;

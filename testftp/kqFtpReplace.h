@@ -88,7 +88,10 @@
 // otherwise by a rename with the local file's mode, said with the mode it now has.
 //
 // When the server's space does not hold the new copy beside the old one, the old one
-// stays and the run says so; nothing is stored in its place. A store the server refused
+// stays and the run says so; nothing is stored in its place. A store the server failed once
+// its transfer began (it could not write the file: a full disk, a quota, a write error) is
+// no refusal of the name: the page never goes under its own name in that run, whatever
+// follows (backupAside, storePage and inPlace are for refused renames, copy names and modes). A store the server refused
 // before it began made no copy: nothing is removed for it. Nothing is stored at a path
 // the listing showed as a link that still stands: a store would write through it, while a
 // rename onto it replaces the link itself.
@@ -172,6 +175,7 @@ private:
         int result = 0;
         int code = 0;     // the reply that stopped it, 0 when none came
         bool copyMade = false;  // a store: the server began its transfer
+        bool broke = false;     // its data connection ended in the middle (a reset, the server's end)
     };
     // What the server tells of a file's mode.
     struct ToldMode {
@@ -203,6 +207,10 @@ private:
 
     // The first step for the page, as the run knows the server by now.
     Step firstStep(Page& page);
+    // Whether `step` would store the page under its own name (or move it aside for that)
+    // after the server could not write a copy of it earlier in the run (a full disk, a
+    // quota, a write error): then the page fails, said once, and stays as it was.
+    bool wouldCutAfterAFailedWrite(const Page& page, Step step);
     // What the rename of the new copy onto the page got, sent alone or with the store.
     Step afterRenameIn(Page& page);
     // Whether a page no listing showed, which the server would not rename the new copy onto
@@ -303,4 +311,5 @@ private:
     QHash<QString, std::optional<uint16_t>> newFileModes;  // by folder
     QList<QString> keptModes;                    // the pages that went in place for their modes, with why
     int keptModesCount = 0;
+    QHash<QString, QString> writeFailures;       // the pages whose copy the server could not write: the store, why
 };

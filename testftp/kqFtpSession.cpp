@@ -31,13 +31,6 @@ constexpr long pollInterval = 250;  // ms
 // How long a dropped control connection is read for the reply that says why a store
 // failed.
 constexpr qint64 lastWordsWait = 500;  // ms
-// The reply of a server whose data connection's TLS failed (vsftpd: "522 SSL connection
-// failed: session reuse required").
-constexpr int replyTlsDataRefused = 522;
-// proftpd's reply where a data connection did not take up the control connection's TLS
-// session ("425 Unable to build data connection: Operation not permitted"), after the
-// handshake.
-constexpr int replyDataConnectionFailed = 425;
 // A new connection's greeting, and the reply that ends a login.
 constexpr int replyGreeting = 220;
 constexpr int replyLoggedIn = 230;
@@ -245,11 +238,11 @@ std::optional<QByteArray> _kqFtpSession::reportedLoginFolder() const {
 long _kqFtpSession::replyCode() const {
     if (stopped == Stop::answered) return last.answer(last.stoppedAt()).code;
     if (stopped == Stop::tlsRefused) return 0;  // what the server said was no command's answer
+    // A refusal read after libcurl gave the operation up (its last words) is newer than
+    // libcurl's last reply.
+    if (const Reply* refusal = result != CURLE_OK ? lastRefusal() : nullptr) return refusal->code;
     long code = 0;
     if (easy) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
-    // A refusal read where libcurl stopped reading (a failing store's control connection,
-    // readLastWords) answers the operation, not the "150" libcurl read before it.
-    if (const Reply* refusal = lastRefusal(); code < 400 && refusal && failureAnswered()) return refusal->code;
     return code;
 }
 
@@ -309,21 +302,30 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     // A dropped connection goes first, on its own: closed by libcurl inside the operation,
     // its failed QUIT would be the operation's error text (libcurl keeps a transfer's
     // first).
-    if (control.holdsDropped() || (!transfer.noBody && ticketsSpent())) connectAgain();
+    if (control.holdsDropped() || (!transfer.noBody && sessionExpired())) connectAgain();
     begun = !stopsNow();
     const bool encryptedBefore = tlsWatch.encrypted();
     control.operationStarts(transfer.upload);
     tlsWatch.operationStarts();
+    lastWordsRead = false;
     transferAnswer = 0;
     curl_socket_t leftOpen = CURL_SOCKET_BAD;
     result = begun ? ::transfer(multi, easy, [this] { return stopsNow(); }, leftOpen) : CURLE_ABORTED_BY_CALLBACK;
     // Ended by the reply clock of an upload, as libcurl's own would end it.
     if (stopped == Stop::late) result = CURLE_OPERATION_TIMEDOUT;
     if (stopped == Stop::cut) result = CURLE_PARTIAL_FILE;
+    // A data connection whose certificate libcurl refused after the server announced the
+    // transfer: libcurl takes it for a failed passive connection, sends PASV again and fails
+    // on the announcement ("Bad PASV/EPSV response: 125"). The certificate failed.
+    if (const QString problem = tlsWatch.data.certificateProblem();
+        !problem.isEmpty() && result != CURLE_OK && result != CURLE_PEER_FAILED_VERIFICATION) {
+        result = CURLE_PEER_FAILED_VERIFICATION;
+        qstrncpy(errorBuffer, problem.toLatin1().constData(), sizeof(errorBuffer));
+    }
     control.operationEnded(leftOpen, result);
     // After a cut upload too: the page goes again on a new connection.
     if (leavesAReplyToCome() || stopped == Stop::cut) control.drop();
-    const bool dataNotEncrypted = dataConnectionNotEncrypted();
+    dataFailure = tlsWatch.data.failure(result, transferAnswer);
     tlsWatch.operationEnded(result);
     if (result == CURLE_ABORTED_BY_CALLBACK && stopsNow()) stopped = Stop::endRequested;
     timeouts = result == CURLE_OPERATION_TIMEDOUT ? timeouts + 1 : 0;
@@ -337,19 +339,12 @@ int _kqFtpSession::perform(const Transfer& transfer) {
         noteTlsRefusal();
         return result;
     }
-    if (refusedSessionReuse()) return goOnOverANewConnection(transfer);
-    if (dataNotEncrypted) noteDataTlsRefusal();
+    using Failure = _kqFtpDataConnection::Failure;
+    if (dataFailure == Failure::refused && !connectingAgain && tlsWatch.version == kqFtpTls13)
+        return goOnOverANewConnection(transfer);
+    if (dataFailure == Failure::notEncrypted || (dataFailure == Failure::refused && !tlsWatch.data.completed()))
+        noteDataTlsRefusal();
     return result;
-}
-
-bool _kqFtpSession::dataConnectionNotEncrypted() const {
-    if (result == CURLE_OK || !tlsWatch.data.ssl) return false;
-    if (result == CURLE_PEER_FAILED_VERIFICATION) return true;
-    // Its handshake not completed: it failed, or nothing came in time (a peer that speaks
-    // plain text and waits), or the connection ended in the middle of it.
-    return !tlsWatch.data.done &&
-           (kqFtpIsHandshakeFailure(result) || result == CURLE_OPERATION_TIMEDOUT || result == CURLE_RECV_ERROR ||
-            result == CURLE_SEND_ERROR);
 }
 
 void _kqFtpSession::noteDataTlsRefusal() {
@@ -364,13 +359,11 @@ void _kqFtpSession::noteDataTlsRefusal() {
     stopped = Stop::tlsRefused;
 }
 
+bool _kqFtpSession::sessionExpired() const { return control.isOpen() && tlsWatch.sessions.expired(); }
+
 bool _kqFtpSession::showsAnotherCertificate() const {
     return result == CURLE_PEER_FAILED_VERIFICATION && !tlsWatch.noCertificate() && !tlsWatch.firstVerified.isEmpty() &&
            tlsWatch.firstVerified != tlsWatch.sha256;
-}
-
-bool _kqFtpSession::ticketsSpent() const {
-    return control.isOpen() && tlsWatch.version == kqFtpTls13 && tlsWatch.sessions.ticketsSpent();
 }
 
 bool _kqFtpSession::refusedTheTlsItSpoke() const {
@@ -378,7 +371,7 @@ bool _kqFtpSession::refusedTheTlsItSpoke() const {
     if (result == CURLE_USE_SSL_FAILED) return true;
     if (result != CURLE_PEER_FAILED_VERIFICATION && !kqFtpIsHandshakeFailure(result)) return false;
     // A handshake after the login, or on a connection that was there (no greeting), was a
-    // data connection's (see refusedSessionReuse).
+    // data connection's (kqFtpDataConnection.h).
     if (loginAnswered || (replyCount > 0 && !greeted)) return false;
     // The TLS 1.2 that a connection made again tries, the server may not speak.
     return !(connectingAgain && tls13Refusals == Tls13Refusals::cappedAtTls12 && kqFtpIsHandshakeFailure(result));
@@ -408,27 +401,6 @@ bool _kqFtpSession::leavesAReplyToCome() const {
     // that does not fit its command may be an earlier command's.
     return control.owesAReply() || result == CURLE_FTP_WEIRD_PASV_REPLY || result == CURLE_FTP_WEIRD_227_FORMAT ||
            result == CURLE_WEIRD_SERVER_REPLY;
-}
-
-bool _kqFtpSession::refusedSessionReuse() const {
-    if (result == CURLE_OK || connectingAgain || tlsWatch.version != kqFtpTls13 || replyCount == 0) return false;
-    const int code = replies[(replyCount - 1) % replies.size()].code;
-    if (code == replyTlsDataRefused) return true;
-    if (code == replyDataConnectionFailed && tlsWatch.data.ssl) return true;
-    // Closed or reset during its handshake before the server sent a byte, where the transfer's
-    // command was not refused by an answer of its own (a store over a file the server keeps,
-    // whose data connection it resets: see store). Not a handshake that got no answer in
-    // time: whatever waits so speaks no TLS (see dataConnectionNotEncrypted).
-    if (kqFtpDataClosedUnheard(tlsWatch) && result != CURLE_OPERATION_TIMEDOUT &&
-        (transferAnswer == 0 || transferAnswer == replyDataConnectionFailed))
-        return true;
-    // The refusal follows the server's "150", and libcurl may find the data connection
-    // closed before it comes; it then reads no more replies. A data connection that failed
-    // so is taken for the refusal: a listing that received nothing, an upload wherever it
-    // failed (what it sent went before the server's side of the handshake ended).
-    if (code >= 200 || (result != CURLE_RECV_ERROR && result != CURLE_SEND_ERROR && !kqFtpIsHandshakeFailure(result)))
-        return false;
-    return received == 0;
 }
 
 int _kqFtpSession::goOnOverANewConnection(const Transfer& transfer) {
@@ -626,8 +598,10 @@ int _kqFtpSession::store(const QString& path, FILE* file, const std::vector<_kqF
 }
 
 bool _kqFtpSession::refusedTheName() const {
+    // A refusal once the transfer began is one of the write, not of the name.
     const long reply = replyCode();
-    return result == CURLE_UPLOAD_FAILED && reply >= 500 && reply < 600 && reply != replyStorageExceeded;
+    return result == CURLE_UPLOAD_FAILED && !transferBegan() && reply >= 500 && reply < 600 &&
+           reply != replyStorageExceeded;
 }
 
 int _kqFtpSession::command(const char* verb, const QString& path, bool evenWhenEnding) {
@@ -888,6 +862,7 @@ bool _kqFtpSession::stopsNow() {
 int _kqFtpSession::progressCallback(void* pointer, int64_t, int64_t, int64_t, int64_t) {
     auto* session = static_cast<_kqFtpSession*>(pointer);
     if (session->stopsNow()) return 1;
+    session->readEncryptedLastWords();
     if (!session->control.replyIsLate()) return 0;
     session->stopped = Stop::late;
     return 1;
@@ -967,17 +942,37 @@ bool _kqFtpSession::takeUploadEnd(int code, const Reply& reply) {
 
 int _kqFtpSession::closeSocketCallback(void* pointer, int socket) {
     auto* session = static_cast<_kqFtpSession*>(pointer);
+    session->tlsWatch.socketCloses(socket);
     // A dropped connection holds nothing this session reads: what it holds came late.
     if (session->control.closesDropped(socket)) return ::close(socket);
     const bool control = session->control.closesControl(socket);
     if (!session->storing) return ::close(socket);
     if (control || session->isControlSocket(socket)) {
-        // Under TLS the socket holds records that only libcurl's TLS layer reads.
-        if (!session->isEncrypted()) session->readLastWords(socket);
+        // Under TLS the socket holds records that only libcurl's TLS layer read, before it
+        // closed it (readEncryptedLastWords).
+        if (!session->isEncrypted())
+            session->readLastWords(socket, [socket](char* buffer, int size) -> long {
+                const ssize_t got = recv(socket, buffer, size_t(size), MSG_DONTWAIT);
+                if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+                return got > 0 ? got : -1;
+            });
         return ::close(socket);
     }
     // The store's data connection.
     return session->control.closeUploadData(socket, session->source.ended);
+}
+
+void _kqFtpSession::readEncryptedLastWords() {
+    // libcurl failed the transfer (its error text is written) with the reply to the
+    // transfer's command owed, and sent nothing after it (where its data connection fails
+    // before the transfer, libcurl may send PASV again): it closes the control connection
+    // unread once this returns.
+    if (!isEncrypted() || errorBuffer[0] == 0 || lastWordsRead || !tlsWatch.data.began() || !tlsWatch.control.ssl ||
+        control.unansweredCommands() != 1 || !transferCommands.contains(control.answering()))
+        return;
+    lastWordsRead = true;
+    readLastWords(tlsWatch.control.socket,
+                  [this](char* buffer, int size) { return kqFtpReadControlConnection(tlsWatch, buffer, size); });
 }
 
 bool _kqFtpSession::isControlSocket(int socket) const {
@@ -994,7 +989,7 @@ bool _kqFtpSession::isControlSocket(int socket) const {
     return ntohs(port) == controlPort;
 }
 
-void _kqFtpSession::readLastWords(int socket) {
+void _kqFtpSession::readLastWords(int socket, const std::function<long(char*, int)>& readSome) {
     // What the server sent, line by line, until a last line (waiting a little for it), the
     // end of the connection, the bound, or an end request.
     QElapsedTimer waited;
@@ -1003,11 +998,14 @@ void _kqFtpSession::readLastWords(int socket) {
     qsizetype read = 0;
     char buffer[512];
     while (read < maxReplyBytes && !stopsNow()) {
-        pollfd ready{socket, POLLIN, 0};
-        const qint64 left = lastWordsWait - waited.elapsed();
-        if (left <= 0 || poll(&ready, 1, int(left)) <= 0) return;
-        const ssize_t got = recv(socket, buffer, sizeof(buffer), MSG_DONTWAIT);
-        if (got <= 0) return;
+        const long got = readSome(buffer, int(sizeof(buffer)));
+        if (got < 0) return;
+        if (got == 0) {
+            pollfd ready{socket, POLLIN, 0};
+            const qint64 left = lastWordsWait - waited.elapsed();
+            if (left <= 0 || poll(&ready, 1, int(left)) <= 0) return;
+            continue;
+        }
         read += got;
         pending += QByteArrayView(buffer, got);
         for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
@@ -1024,18 +1022,18 @@ size_t _kqFtpSession::readCallback(char* data, size_t size, size_t count, void* 
     const size_t read = std::fread(data, 1, size * count, source->file);
     if (read == 0 && std::ferror(source->file)) return CURL_READFUNC_ABORT;
     source->ended = read == 0;
-    if (!source->tls) return read;
-    kqFtpTakeDataTickets(*source->tls);
-    if (!source->ended) return read;
-    kqFtpUploadDataWhole(*source->tls);
-    kqFtpAwaitStoreTicket(*source->tls);
+    if (source->ended && source->tls) kqFtpUploadDataWhole(*source->tls);
     return read;
 }
 
 int _kqFtpSession::debugCallback(CURL*, int type, char* data, size_t size, void* pointer) {
     auto* session = static_cast<_kqFtpSession*>(pointer);
     if (type == CURLINFO_DATA_IN && session->reader) session->reader->readSent(QByteArrayView(data, qsizetype(size)));
-    if (type == CURLINFO_HEADER_OUT) session->control.commandSent(QByteArrayView(data, qsizetype(size)));
+    if (type == CURLINFO_HEADER_OUT) {
+        const QByteArrayView command(data, qsizetype(size));
+        session->control.commandSent(command);
+        if (command.startsWith("PASV")) session->tlsWatch.data.passiveAgain();
+    }
     if (!session->trace) return 0;
     switch (type) {
     case CURLINFO_TEXT: session->logBytes({}, data, size); break;

@@ -169,8 +169,10 @@ public:
     // will not store over (the probe of the run before): its refusal is not yet taken for
     // one of the whole path, which the next upload of the path tells.
     int uploadWhereAFileMayStand(const QString& path, FILE* file);
-    // Whether the last upload was refused for the name it gave (a 5xx answer other than
-    // 552, the server's space used up; a code above 599 is no answer a command expects).
+    // Whether the last upload was refused for the name it gave: a 5xx answer other than
+    // 552 (the server's space used up; a code above 599 is no answer a command expects)
+    // before its transfer began. One after it (the server could not write the file) is no
+    // refusal of the name.
     bool refusedTheName() const;
     // Whether the server began the data transfer of the last operation (a preliminary
     // reply came): a store it refused before that made no file.
@@ -239,9 +241,13 @@ public:
     bool began() const { return begun; }
     // Whether a new connection refused the encryption an earlier one of the run spoke
     // (see refusedTheTlsItSpoke), or a data connection could not be encrypted after PROT P
-    // (see dataConnectionNotEncrypted): said once, and from then on every operation fails
+    // (kqFtpDataConnection.h): said once, and from then on every operation fails
     // at once, without a connection, until the session opens again.
     bool refusesTlsItSpoke() const { return tlsRefusal != 0; }
+    // Whether the last operation's data connection ended in the middle (a reset, or the
+    // server's end, during its handshake or after it) with no refusal of its encryption: the
+    // transfer failed, and the server's answer to it says why where one came.
+    bool dataConnectionBroke() const { return dataFailure == _kqFtpDataConnection::Failure::broken; }
 
     // The error text of the last operation: why a listing was stopped, what the server
     // answered to the command its sequence stopped at ("RNFR refused: 550 Permission
@@ -312,36 +318,18 @@ private:
     // Whether the operation in progress stops now: an end is requested, and it is not
     // one that goes on evenWhenEnding, or its grace has passed.
     bool stopsNow();
-    // vsftpd wants every data connection to take up the control connection's TLS session
-    // (its default require_ssl_reuse) and refuses one that does not: "522 SSL connection
-    // failed: session reuse required", and it ends the control connection. The session
-    // is gone from its cache once a connection that took it up ended without TLS's close
-    // (OpenSSL drops it): a data connection the system reset (see closeSocketCallback)
-    // cost the next one its session.
-    // proftpd's mod_tls wants the same by default, and answers "425 Unable to build data
-    // connection: Operation not permitted" after the handshake. Each data connection offers
-    // a session the server takes (kqFtpTlsSessions.h); where it still refuses one under TLS
-    // 1.3, this says so.
-    // Whether the last operation failed so (522, or 425 after its data connection's
-    // handshake began), or the server closed or reset its data connection under TLS 1.3
-    // during the handshake before it sent a byte, where the transfer's command was not
-    // refused by an answer of its own; or its data connection under TLS 1.3 broke after the
-    // server's "150" and no final reply was read (libcurl does not read it once the data
-    // connection failed, and under TLS nobody else can): a listing before a byte came, an
-    // upload wherever it was (libcurl's side of the handshake ends before the server's,
-    // which refuses the session after it, so bytes may have gone).
-    bool refusedSessionReuse() const;
+    // A data connection whose TLS the server refused under TLS 1.3 (kqFtpDataConnection.h:
+    // vsftpd's 522, proftpd's 425, where it did not resume the session offered) is met here.
     // Does the operation again over a new connection (the old one goes with QUIT, so that
     // a server that takes few connections from one client takes the new one), said
     // once: the first time with TLS 1.2 at most; where the server does not speak TLS 1.2,
     // with TLS 1.3 again, whose new connection brings fresh sessions. Its certificate is
     // verified as the first connection's was. At most once for each operation.
     int goOnOverANewConnection(const Transfer& transfer);
-    // Whether the open connection, under TLS 1.3, has offered every ticket it was given: a
-    // data connection goes over a new one then, whose login brings new tickets (a server may
-    // take each once, and hand none out with a store's data connection; see
-    // kqFtpTlsSessions.h).
-    bool ticketsSpent() const;
+    // Whether the open connection's TLS session, which each data connection offers, can no
+    // longer be resumed (kqFtpTlsSessions.h): a data connection goes over a new connection
+    // then, whose handshake makes a new one.
+    bool sessionExpired() const;
     // Whether the operation just performed, after an earlier connection of the run was
     // encrypted, was refused securely at the start of a new connection: AUTH TLS or PROT P
     // refused, or a handshake that failed before the login (a certificate that fails or
@@ -354,17 +342,12 @@ private:
     // Whether the last operation's handshake failed on a certificate other than the one the
     // run's first connection verified.
     bool showsAnotherCertificate() const;
-    // Whether the last operation failed because its data connection could not be
-    // encrypted, after the server took PROT P: its certificate failed (another one that
-    // verifies for the server's name is taken, as a site behind several servers shows
-    // several), or its handshake did not complete (the peer spoke plain text, or nothing in
-    // time, or the handshake failed). A data connection under TLS 1.3 that the server
-    // refuses goes first over a new connection (refusedSessionReuse); this holds for it
-    // when it fails again.
-    bool dataConnectionNotEncrypted() const;
-    // Logs that refusal once, in one line, with why (a certificate's names the first
-    // connection's fingerprint where it is another): nothing more is sent in the run, as
-    // after noteTlsRefusal.
+    // The last operation failed because its data connection could not be encrypted, after
+    // the server took PROT P (kqFtpDataConnection.h: notEncrypted; a certificate that fails,
+    // where another one that verifies for the server's name is taken, as a site behind
+    // several servers shows several): logs that refusal once, in one line, with why (a
+    // certificate's names the first connection's fingerprint where it is another): nothing
+    // more is sent in the run, as after noteTlsRefusal.
     void noteDataTlsRefusal();
     void newConnection(bool tls12AtMost);
     // The last reply of the operation as the answer to the one command of the sequence
@@ -398,8 +381,9 @@ private:
     const Reply* lastRefusal() const;
     // libcurl closes a socket. The control connection that a failing store drops
     // (libcurl stops reading it when the server ends the data connection in the middle,
-    // as at a quota) is read first for the reply that says why, unless it is encrypted;
-    // no reply read so confirms a store libcurl gave up. The data connection of a store
+    // as at a quota) is read first for the reply that says why, unless it is encrypted
+    // (readEncryptedLastWords read it then); no reply read so confirms a store libcurl gave
+    // up. The data connection of a store
     // libcurl handed over whole is kept, shut for writing, until the reply that ends the
     // store comes (_kqFtpControlConnection::closeUploadData): libcurl closes it as soon as
     // the system took its last bytes, and a closed socket that receives anything is reset
@@ -410,7 +394,16 @@ private:
     // what it got for the whole file.
     static int closeSocketCallback(void* session, int socket);
     bool isControlSocket(int socket) const;
-    void readLastWords(int socket);
+    // Reads the lines the server sent on the control connection on `socket` (by `readSome`:
+    // the bytes it gave, 0 for none yet, -1 at the end) until a final reply, for
+    // lastWordsWait at most: the reply that says why a transfer failed.
+    void readLastWords(int socket, const std::function<long(char*, int)>& readSome);
+    // libcurl failed a transfer whose data connection began under TLS (its error text is
+    // written, from its progress callback as it ends the operation) with the transfer's reply
+    // owed, and closes the encrypted control connection unread once the callback returns: the
+    // reply that says why is read first, through the control connection's TLS (a full disk's
+    // 451 or 452, a 426, a server's refusal of the data connection's TLS), once an operation.
+    void readEncryptedLastWords();
     // Counts every command libcurl sends (_kqFtpControlConnection::commandSent); logs the
     // trace where `trace` says so.
     static int debugCallback(CURL* handle, int type, char* data, size_t size, void* session);
@@ -457,6 +450,8 @@ private:
     Tls13Refusals tls13Refusals = Tls13Refusals::none;
     bool connectingAgain = false;  // the operation goes again over a new connection
     int tlsRefusal = 0;         // libcurl's result where the server refused the TLS it spoke (refusesTlsItSpoke)
+    _kqFtpDataConnection::Failure dataFailure = {};  // what the last operation's data connection failed by
+    bool lastWordsRead = false; // readEncryptedLastWords read the control connection in this operation
     QString tlsRefusalWhy;      // the error text of every operation after it: the stop's cause, in short
     bool greeted = false;       // the operation in progress began with a new connection's greeting (220)
     bool loginAnswered = false; // it logged in (230)

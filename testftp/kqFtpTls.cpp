@@ -13,9 +13,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
-
-#include <chrono>
 #include <utility>
 
 static_assert(kqFtpTls12 == TLS1_2_VERSION && kqFtpTls13 == TLS1_3_VERSION, "OpenSSL's version numbers");
@@ -87,6 +84,7 @@ int noteVerification(int verified, X509_STORE_CTX* store) {
     auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
     _kqFtpTlsWatch* watch = ssl ? watchOf(ssl) : nullptr;
     if (!watch) return verified;
+    if (!verified && watch->data.is(ssl)) watch->data.certificateRefused(X509_STORE_CTX_get_error(store));
     if (!verified && watch->chainError == 0) {
         watch->chainError = X509_STORE_CTX_get_error(store);
         X509* stoppedAt = X509_STORE_CTX_get_current_cert(store);
@@ -104,21 +102,20 @@ void noteHandshake(const SSL* ssl, int where, int) {
     if (!watch) return;
     if (where & SSL_CB_HANDSHAKE_START) {
         // OpenSSL hands its callbacks the connection as const; it is libcurl's, alive until
-        // the operation ends, and takes its session before its first message goes.
+        // libcurl closes it, and takes its session before its first message goes.
         SSL* connection = const_cast<SSL*>(ssl);
         if (std::exchange(watch->dataComes, false)) {
-            watch->data = {connection, watch->lastSocket};
+            watch->data.begins(connection, watch->lastSocket);
             watch->sessions.offerTo(connection);
             // The control connection's certificate passed, or no data connection would come.
             if (watch->firstVerified.isEmpty() && watch->encrypted()) watch->firstVerified = watch->sha256;
         } else {
             watch->sessions.controlConnectionStarts();
+            watch->control = {connection, watch->lastSocket};
             watch->data = {};
         }
         if (std::exchange(watch->uploadDataComes, false)) {
-            // OpenSSL hands its callbacks the connection as const; it is libcurl's, alive
-            // until the store ends.
-            watch->uploadData = const_cast<SSL*>(ssl);
+            watch->uploadData = connection;
             SSL_set_quiet_shutdown(watch->uploadData, 1);
         }
         watch->begun = true;
@@ -128,47 +125,23 @@ void noteHandshake(const SSL* ssl, int where, int) {
     }
     if (where & SSL_CB_HANDSHAKE_DONE) {
         watch->version = SSL_version(ssl);
-        if (ssl == watch->data.ssl) watch->data.done = true;
+        if (watch->data.is(ssl)) watch->data.handshakeDone();
     }
 }
 
 // Every message (and record header) a connection sends or receives.
-void noteMessage(int written, int, int, const void*, size_t, SSL* ssl, void*) {
+void noteMessage(int written, int, int contentType, const void*, size_t, SSL* ssl, void*) {
     _kqFtpTlsWatch* watch = watchOf(ssl);
-    if (watch && !written && ssl == watch->data.ssl) watch->data.heard = true;
+    if (watch && !written && watch->data.is(ssl)) watch->data.received(contentType);
 }
 
-// OpenSSL's new session of a connection (the client side's cache is this): kept.
+// OpenSSL's new session of a connection (the client side's cache is this): the control
+// connection's is kept, a data connection's is not needed.
 int takeSession(SSL* ssl, SSL_SESSION* session) {
     _kqFtpTlsWatch* watch = watchOf(ssl);
-    if (!watch) return 0;
+    if (!watch || ssl != watch->control.ssl) return 0;
     watch->sessions.take(session);
-    if (ssl == watch->data.ssl) watch->data.ticket = true;
     return 1;
-}
-
-// Reads what came on `ssl` from `socket` so far itself, past libcurl's I/O (which only works
-// inside libcurl's own calls): its tickets go to takeSession.
-void readTickets(SSL* ssl, int socket) {
-    BIO* curlRead = SSL_get_rbio(ssl);
-    BIO* curlWrite = SSL_get_wbio(ssl);
-    BIO* direct = curlRead && curlWrite ? BIO_new_socket(socket, BIO_NOCLOSE) : nullptr;
-    if (!direct) return;
-    // Each set0 takes one reference and lets one of the BIO before go.
-    BIO_up_ref(curlRead);
-    BIO_up_ref(curlWrite);
-    BIO_up_ref(direct);
-    SSL_set0_rbio(ssl, direct);
-    SSL_set0_wbio(ssl, direct);
-    char scratch[256];
-    // A store's data connection brings nothing but the server's handshake messages: a bound
-    // of records keeps a server that sends data anyway from holding the upload up.
-    for (int records = 0; records < 64 && SSL_read(ssl, scratch, sizeof(scratch)) > 0; ++records) {
-    }
-    OPENSSL_cleanse(scratch, sizeof(scratch));
-    ERR_clear_error();  // what libcurl reads of the queue is its own calls'
-    SSL_set0_rbio(ssl, curlRead);
-    SSL_set0_wbio(ssl, curlWrite);
 }
 
 // Whether a chain error says that no trusted authority signed the top of what the server
@@ -227,6 +200,11 @@ bool _kqFtpTlsWatch::outOfDate() const {
     return chainError == X509_V_ERR_CERT_HAS_EXPIRED || chainError == X509_V_ERR_CERT_NOT_YET_VALID;
 }
 
+void _kqFtpTlsWatch::socketCloses(int socket) {
+    data.closes(socket);
+    if (socket == control.socket) control = {};
+}
+
 void _kqFtpTlsWatch::operationEnded(int curlResult) {
     uploadDataComes = false;
     uploadData = nullptr;
@@ -254,49 +232,44 @@ int kqFtpWatchTls(void*, void* sslContext, void* watch) {
     SSL_CTX_set_verify(context, SSL_CTX_get_verify_mode(context), noteVerification);
     SSL_CTX_set_info_callback(context, noteHandshake);
     SSL_CTX_set_msg_callback(context, noteMessage);
-    // The sessions are kept here, not in libcurl's cache (which offers each data connection
-    // the last session it got, a ticket the server may have taken already).
+    // The control connection's session is kept here (kqFtpTlsSessions.h), not in libcurl's
+    // cache, which offers each data connection the last session it got, a data connection's
+    // own too.
     SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL);
     SSL_CTX_sess_set_new_cb(context, takeSession);
     return CURLE_OK;
 }
 
-namespace {
-
-// Whether a ticket may still come on the data connection: TLS 1.3, its handshake done, none
-// came yet.
-bool ticketMayCome(const _kqFtpTlsWatch& watch) {
-    const SSL* ssl = watch.data.ssl;
-    return ssl && watch.data.socket >= 0 && watch.data.done && !watch.data.ticket && SSL_version(ssl) == TLS1_3_VERSION;
-}
-
-}  // namespace
-
-void kqFtpTakeDataTickets(_kqFtpTlsWatch& watch) {
-    if (ticketMayCome(watch)) readTickets(watch.data.ssl, watch.data.socket);
-}
-
-void kqFtpAwaitStoreTicket(_kqFtpTlsWatch& watch) {
-    if (watch.storesBringNoTicket || !watch.sessions.ticketsSpent()) return;
-    // Bounded in time and in reads (each of a bounded number of records): a server that
-    // keeps sending holds the upload up no longer.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kqFtpStoreTicketWaitMs);
-    for (int reads = 0; reads < 8 && ticketMayCome(watch); ++reads) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd arrived{watch.data.socket, POLLIN, 0};
-        if (left.count() <= 0 || poll(&arrived, 1, int(left.count()) + 1) <= 0) break;
-        readTickets(watch.data.ssl, watch.data.socket);
-    }
-    if (ticketMayCome(watch)) watch.storesBringNoTicket = true;
-}
-
-bool kqFtpDataClosedUnheard(const _kqFtpTlsWatch& watch) {
-    return watch.data.ssl && !watch.data.heard && !watch.data.done;
-}
-
 void kqFtpUploadDataWhole(_kqFtpTlsWatch& watch) {
     if (watch.uploadData) SSL_set_quiet_shutdown(watch.uploadData, 0);
+}
+
+long kqFtpReadControlConnection(_kqFtpTlsWatch& watch, char* buffer, int size) {
+    SSL* ssl = watch.control.ssl;
+    BIO* curlRead = ssl ? SSL_get_rbio(ssl) : nullptr;
+    BIO* curlWrite = ssl ? SSL_get_wbio(ssl) : nullptr;
+    if (!curlRead || !curlWrite) return -1;
+    // libcurl's own I/O works only inside its calls: the socket is read directly, and what
+    // OpenSSL would write (an alert, an answer to a key update) goes nowhere.
+    BIO* fromSocket = BIO_new_socket(watch.control.socket, BIO_NOCLOSE);
+    BIO* nowhere = BIO_new(BIO_s_mem());
+    if (!fromSocket || !nowhere) {
+        BIO_free(fromSocket);
+        BIO_free(nowhere);
+        return -1;
+    }
+    // Each set0 takes one reference and lets one of the BIO before go.
+    BIO_up_ref(curlRead);
+    BIO_up_ref(curlWrite);
+    SSL_set0_rbio(ssl, fromSocket);
+    SSL_set0_wbio(ssl, nowhere);
+    const int got = SSL_read(ssl, buffer, size);
+    const int error = got > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl, got);
+    ERR_clear_error();  // what libcurl reads of the queue is its own calls'
+    SSL_set0_rbio(ssl, curlRead);
+    SSL_set0_wbio(ssl, curlWrite);
+    if (got > 0) return got;
+    return error == SSL_ERROR_WANT_READ ? 0 : -1;
 }
 
 bool kqFtpIsHandshakeFailure(int curlResult) {

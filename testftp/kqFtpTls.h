@@ -6,6 +6,7 @@
 // CURLOPT_SSL_CTX_FUNCTION), which also give each data connection the session it takes up
 // (kqFtpTlsSessions.h).
 
+#include "kqFtpDataConnection.h"
 #include "kqFtpTlsSessions.h"
 
 #include <QString>
@@ -40,24 +41,21 @@ struct _kqFtpTlsWatch {
     bool uploadDataComes = false;
     ssl_st* uploadData = nullptr;
 
-    // The sessions of the control connection and its data connections, and the one each
-    // data connection takes up (the handshake that begins once dataComes is a data
-    // connection's; any other is a new control connection's).
+    // The session the data connections of the control connection offer (kqFtpTlsSessions.h),
+    // and the data connection of the operation in progress, until libcurl closes it (the
+    // handshake that begins once dataComes is a data connection's; any other is a new control
+    // connection's).
     _kqFtpTlsSessions sessions;
     bool dataComes = false;
-    // The socket libcurl opened last: a data connection's, once its handshake begins.
+    _kqFtpDataConnection data;
+    // The socket libcurl opened last: a data connection's, once its handshake begins, or the
+    // control connection's, once its own begins.
     int lastSocket = -1;
-    // The data connection of the operation in progress, libcurl's until it closes it.
-    struct DataConnection {
+    // The control connection, libcurl's from its handshake until libcurl closes it.
+    struct ControlConnection {
         ssl_st* ssl = nullptr;
         int socket = -1;
-        bool heard = false;   // the server sent it bytes (of TLS, or whatever it sent)
-        bool done = false;    // its handshake completed
-        bool ticket = false;  // a session came on it
-    } data;
-    // A store's data connection brought no ticket within kqFtpStoreTicketWaitMs of its last
-    // byte: the server hands out none there (proftpd), and later stores wait for none.
-    bool storesBringNoTicket = false;
+    } control;
 
     // The certificate has not been seen.
     bool noCertificate() const { return sha256.isEmpty(); }
@@ -69,6 +67,9 @@ struct _kqFtpTlsWatch {
     bool outOfDate() const;
     // An operation begins: no data connection of its own yet.
     void operationStarts() { data = {}; }
+    // libcurl closes `socket`: the data connection's notes how it ended, the control
+    // connection's is gone.
+    void socketCloses(int socket);
     // An operation ended with libcurl's `curlResult`: the certificate of a handshake it
     // completed was verified, unless the result says otherwise.
     void operationEnded(int curlResult);
@@ -112,20 +113,13 @@ constexpr int kqFtpTls13 = 0x0304;
 inline void kqFtpUploadDataComes(_kqFtpTlsWatch& watch) { watch.uploadDataComes = true; }
 // The handshake that begins next is a data connection's (the server answered PASV or EPSV).
 inline void kqFtpDataConnectionComes(_kqFtpTlsWatch& watch) { watch.dataComes = true; }
-// The ticket a server sends on a store's data connection after the handshake (vsftpd does,
-// proftpd hands none out there): libcurl reads nothing on that connection. Read from what came
-// so far.
-void kqFtpTakeDataTickets(_kqFtpTlsWatch& watch);
-// libcurl has every byte of the store: where no ticket came on its data connection and none
-// is left unoffered (the next data connection would need a new login), the ticket is awaited
-// a little before libcurl closes the connection. vsftpd sends it within a few milliseconds of
-// the handshake's end, often after a small file was handed over.
-constexpr int kqFtpStoreTicketWaitMs = 20;
-void kqFtpAwaitStoreTicket(_kqFtpTlsWatch& watch);
-// Whether the data connection's handshake began and ended before the server sent a byte: the
-// server closed or reset the connection at once (as one that refuses the session offered).
-bool kqFtpDataClosedUnheard(const _kqFtpTlsWatch& watch);
 void kqFtpUploadDataWhole(_kqFtpTlsWatch& watch);
+
+// Reads what came on the control connection (the server's replies, in plain text) into
+// `buffer`, past libcurl, which is about to close the connection unread (a transfer failed):
+// the bytes read, 0 when nothing is there yet, -1 at its end or where there is none. Nothing
+// goes to the server: what OpenSSL would send there is dropped.
+long kqFtpReadControlConnection(_kqFtpTlsWatch& watch, char* buffer, int size);
 
 // Whether a libcurl result is a failed TLS handshake, but for a certificate that could not
 // be verified (CURLE_PEER_FAILED_VERIFICATION).

@@ -14,6 +14,11 @@
 //   mirror's); then a second run of each, with nothing to upload. lftp does what the
 //   mirror does (no FEAT, no MFMT or SITE UTIME after each upload), its start-up is taken
 //   out, and the runs alternate;
+// - the same 2,000 files to Debian's proftpd with mod_tls and its defaults (every data
+//   connection resumes the control connection's session) over TLS 1.3 alone, against `lftp
+//   mirror -R` with ftp:ssl-force to the same server and against the same mirror to a proftpd
+//   speaking TLS 1.2 alone, by the clock, ours, lftp and ours over TLS 1.2 in turn; each of our
+//   runs takes one login (the server's command log);
 // - a changed page of 9 MB to a server that reads uploads at 300 kB/s (the tests' pyftpdlib
 //   server), replaced whole by the mirror, against `lftp put` and `curl -T` of the same
 //   file to the same server, by the clock: the reply that ends the upload comes only once
@@ -24,12 +29,15 @@
 //   too), by the mirror against `lftp mirror -R` and `curl -T` of the same pages to the same
 //   server, by the clock: each client waits for each answer.
 
+#include "debianFtpServer.h"
 #include "ftpTestServer.h"
 #include "ftpTestTree.h"
 #include "kqBenchTiming.h"
 #include "kqFtpCompare.h"
 #include "kqFtpSync.h"
+#include "kqFtpTls.h"
 #include "kqStringQt.h"
+#include "testCertificates.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,10 +50,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <pwd.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -255,16 +266,21 @@ double lftpSeconds(const FtpTestServer& server, const QString& commands) {
     return whole - startup;
 }
 
-void benchMirror() {
-    QTemporaryDir work;
-    const QString local = work.filePath(QStringLiteral("jobData")), root = work.filePath(QStringLiteral("server"));
+// 2,000 small pages in 20 folders (2,020 entries), dated a day back: a copy uploaded now is up
+// to date for both mirrors.
+void writeSmallPages(const QString& local) {
     for (int i = 0; i < 2000; ++i) {
         const QString folder = local + QStringLiteral("/job%1").arg(i / 100, 3, 10, QLatin1Char('0'));
         QDir().mkpath(folder);
         writeFile(folder + QStringLiteral("/index%1.htm").arg(i % 100), 200 + i % 300);
     }
-    // A day back: a copy uploaded now is up to date for both mirrors.
     if (!dateTreeBack(local)) fail("cannot date the local tree");
+}
+
+void benchMirror() {
+    QTemporaryDir work;
+    const QString local = work.filePath(QStringLiteral("jobData")), root = work.filePath(QStringLiteral("server"));
+    writeSmallPages(local);
     QDir().mkpath(root);
     FtpTestServer server(root);
     if (!server.isListening()) fail("the FTP server did not start");
@@ -315,6 +331,90 @@ void benchMirror() {
     printBench("mirror 2000 small files to loopback FTP (goal <= 1.0)", againstTempFiles,
                "lftp mirror -R, temporary files");
     printBench("mirror of 2000 files, nothing to do (goal <= 1.0)", nothingToDo, "lftp mirror -R, nothing to do");
+}
+
+// Debian's proftpd with mod_tls and its defaults (every data connection must resume the control
+// connection's session, AllowOverwrite off) serving `root` over TLS `version` alone with the
+// certificate `certificate`, its commands logged to `log`.
+std::unique_ptr<DebianFtpServer> tlsProftpd(const QString& root, const TestCertificates::Server& certificate,
+                                            const char* version, const QString& log) {
+    QDir().mkpath(root);
+    return std::make_unique<DebianFtpServer>(
+        root, QStringLiteral("proftpd"),
+        QStringList{QStringLiteral("ModulePath " KQ_SOURCE_DIR "/build/debian-servers/usr/lib/proftpd"),
+                    QStringLiteral("LoadModule mod_tls.c"), QStringLiteral("TLSEngine on"),
+                    QStringLiteral("TLSRSACertificateFile ") + certificate.certificate,
+                    QStringLiteral("TLSRSACertificateKeyFile ") + certificate.key} +
+            DebianFtpServer::commandLogSettings(QStringLiteral("proftpd"), log),
+        QStringList{QStringLiteral("--tls-only"), QLatin1StringView(version)});
+}
+
+void benchTlsMirror() {
+    QTemporaryDir work;
+    const QString local = work.filePath(QStringLiteral("jobData"));
+    writeSmallPages(local);
+    const TestCertificates certificates(work.filePath(QStringLiteral("tls")));
+    if (!certificates.error.isEmpty()) fail("cannot make the certificates");
+    qputenv(kqFtpCaFileVariable, certificates.authority.toLocal8Bit());
+    struct Setup {
+        const char* version;
+        QString root, log;
+        std::unique_ptr<DebianFtpServer> server;
+    } setups[] = {
+        {"1.3", work.filePath(QStringLiteral("server13")), work.filePath(QStringLiteral("commands13.log")), nullptr},
+        {"1.2", work.filePath(QStringLiteral("server12")), work.filePath(QStringLiteral("commands12.log")), nullptr},
+    };
+    for (Setup& setup : setups) {
+        setup.server = tlsProftpd(setup.root, certificates.trusted, setup.version, setup.log);
+        if (setup.server->isListening()) continue;
+        // Not root, or the servers not unpacked: no rows, and why.
+        std::fprintf(stderr, "kqFtpBench tls: %s\n", qPrintable(setup.server->whyNotListening()));
+        return;
+    }
+    const passwd* daemon = getpwnam("daemon");
+    if (!daemon) fail("no account daemon, whose proftpd sessions are");
+    // Each run stores every page anew, into a folder of the sessions' account.
+    const auto clearServer = [&](const Setup& setup) {
+        for (const char* folder : {"ours", "lftp"}) QDir(setup.root + u'/' + QLatin1StringView(folder)).removeRecursively();
+        QDir(setup.root).mkpath(QStringLiteral("ours"));
+        if (::chown(QFile::encodeName(setup.root + QStringLiteral("/ours")).constData(), daemon->pw_uid,
+                    daemon->pw_gid) != 0)
+            fail("cannot give the folder to daemon");
+    };
+    _kqFTPSync mirror;
+    const auto ourRun = [&](const Setup& setup) {
+        clearServer(setup);
+        const int loginsBefore = DebianFtpServer::commandsInLog(setup.log).filter(QStringLiteral("USER ")).size();
+        const double seconds = secondsOf([&] { mirror.runSyncSteps(serverSettings(local, *setup.server)); });
+        if (mirror.failedCount() != 0 || mirror.localEntries().count() != 2020) fail("the mirror did not copy the tree");
+        if (DebianFtpServer::commandsInLog(setup.log).filter(QStringLiteral("USER ")).size() != loginsBefore + 1)
+            fail("the mirror logged in more than once");
+        return seconds;
+    };
+    const QString lftpMirror = QStringLiteral("set ftp:ssl-force yes; set ftp:ssl-protect-data yes; "
+                                              "set ssl:ca-file '%1'; mirror -R --no-perms '%2' /lftp")
+                                   .arg(certificates.authority, local);
+
+    const int runs = 5;
+    Comparison againstLftp, againstTls12;
+    for (int run = 0; run < runs; ++run) {
+        const double ours = ourRun(setups[0]);
+        clearServer(setups[0]);
+        const double lftp = lftpSeconds(*setups[0].server, lftpMirror);
+        const double oursTls12 = ourRun(setups[1]);
+        againstLftp.ours.add(ours);
+        againstLftp.reference.add(lftp);
+        againstTls12.ours.add(ours);
+        againstTls12.reference.add(oursTls12);
+        std::fprintf(stderr, "TLS mirror run %d: ours over TLS 1.3 %.3f s, lftp %.3f s, ours over TLS 1.2 %.3f s\n",
+                     run + 1, ours, lftp, oursTls12);
+    }
+    if (QDir(setups[0].root + QStringLiteral("/lftp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() != 20)
+        fail("lftp did not copy the tree");
+    printBench("mirror 2000 small files to proftpd over TLS 1.3 (goal <= 1.3)", againstLftp,
+               "lftp mirror -R, ftp:ssl-force");
+    printBench("mirror 2000 small files to proftpd over TLS 1.3 (goal <= 1.1)", againstTls12,
+               "the same over TLS 1.2");
 }
 
 // Seconds `curl -T` takes to upload `what` (a file, or curl's "{a,b}" of files) to `path` of
@@ -418,13 +518,14 @@ void benchLateAnswers() {
 
 }  // namespace
 
-// kqFtpBench [compare | scan | mirror | slow | late ...]: the benchmarks named, or all of them.
+// kqFtpBench [compare | scan | mirror | tls | slow | late ...]: the benchmarks named, or all of them.
 int main(int argc, char** argv) {
     const std::vector<std::string> named(argv + 1, argv + argc);
     const auto runs = [&](const char* name) { return named.empty() || std::find(named.begin(), named.end(), name) != named.end(); };
     if (runs("compare")) benchCompare();
     if (runs("scan")) benchLocalScan();
     if (runs("mirror")) benchMirror();
+    if (runs("tls")) benchTlsMirror();
     if (runs("slow")) benchSlowServer();
     if (runs("late")) benchLateAnswers();
     return 0;

@@ -29,8 +29,9 @@ And faults: --stall-after-renames N answers nothing more once the Nth rename is 
 and connects again), --refuse-stores-in FOLDER refuses every upload into FOLDER,
 --fail-stores-with REPLY creates the file of every upload but the probe, says "150" and
 then REPLY without taking its data (as vsftpd does when the data connection's TLS fails:
-"522 SSL connection failed: session reuse required"), --answer VERB REGEX REPLY COUNT
-answers REPLY to the first COUNT commands VERB ("STOR", "RNFR", "SITE CHMOD") that name a
+"522 SSL connection failed: session reuse required"; with --fail-stores-of REGEX only the
+uploads whose names match REGEX: "451 Failure writing to local file.", a full disk),
+--answer VERB REGEX REPLY COUNT answers REPLY to the first COUNT commands VERB ("STOR", "RNFR", "SITE CHMOD") that name a
 file matching REGEX, each name counted alone (0: every one), without carrying them out
 ("450 File busy, try again.": a file busy for a moment; repeatable; a CWD or a LIST names
 the folder it changes to or lists; an empty REPLY answers nothing: the client waits out its
@@ -55,7 +56,7 @@ alone, --require-client-certificate ends a handshake whose client shows no certi
 connection is under TLS 1.3 with "150", ends its data connection and answers REPLY, by default
 "522 SSL connection failed: session reuse required" (as vsftpd does to a data connection that
 takes up no session; proftpd's is "425 Unable to build data connection: Operation not
-permitted").
+permitted"); it resumes no TLS session.
 
 Settings of real servers with consequences for what a replacement leaves: --rename-refusal
 REPLY is the reply to a refused RNFR of --refuse-renames all ("502 Command not
@@ -151,6 +152,7 @@ parser.add_argument("--lose-rename-answer", type=int, default=0)
 parser.add_argument("--refuse-stores-in")
 parser.add_argument("--refuse-folder-paths", default="")
 parser.add_argument("--fail-stores-with")
+parser.add_argument("--fail-stores-of", default="")
 parser.add_argument("--answer", nargs=4, action="append", default=[], metavar=("VERB", "REGEX", "REPLY", "COUNT"))
 parser.add_argument("--cut-listing", nargs=2, metavar=("REGEX", "COUNT"))
 parser.add_argument("--cut-after-lf", action="store_true")
@@ -656,7 +658,8 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         if options.refuse_stores_in and self.fs.fs2ftp(os.path.dirname(file)) == options.refuse_stores_in:
             self.respond("550 Uploads refused in this folder.")
             return
-        if options.fail_stores_with and os.path.basename(file) != "ftptimer":
+        if options.fail_stores_with and os.path.basename(file) != "ftptimer" and \
+                re.search(options.fail_stores_of, os.path.basename(file)):
             self.fs.open(file, "wb").close()
             self.respond("150 Ok to send data.")
             if self.data_channel is not None:
@@ -795,6 +798,10 @@ if options.tls:
     # Data connections take up the control connection's TLS session, as clients do
     # (OpenSSL refuses a session taken up without a context for it).
     Handler.get_ssl_context().set_session_id(b"kqtestFtp")
+    if options.refuse_tls13_data:
+        # As a server whose refusal is that of a session it does not resume: it resumes none.
+        Handler.get_ssl_context().set_options(SSL.OP_NO_TICKET)
+        Handler.get_ssl_context().set_session_cache_mode(SSL.SESS_CACHE_OFF)
     if options.require_client_certificate:
         Handler.get_ssl_context().set_verify(SSL.VERIFY_PEER | SSL.VERIFY_FAIL_IF_NO_PEER_CERT, lambda *_: True)
     if options.tls_only:

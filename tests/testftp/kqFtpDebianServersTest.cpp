@@ -8,14 +8,12 @@
 #include "ftpTestTree.h"
 #include "mirrorRun.h"
 #include "servedPageWatcher.h"
+#include "tmpfsDisk.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -522,13 +520,8 @@ TEST_F(FtpDebianServers, PureFtpdSaysWhyAPageDoesNotFitItsQuota) {
 // all, and no part of the page is left. The disk is a tmpfs of 512 kB mounted over the
 // server's folder for the test (it skips where none can be mounted).
 TEST_F(FtpDebianServers, PureFtpdOnAFullDiskIsQuotedByEveryLine) {
-    const QByteArray disk = QFile::encodeName(remote);
-    if (::mount("tmpfs", disk.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512k") != 0)
-        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
-    const struct Unmount {
-        QByteArray path;
-        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
-    } unmount{disk};
+    const TmpfsDisk disk(remote, "512k");
+    if (!disk.error.isEmpty()) GTEST_SKIP() << disk.error.toStdString();
     ASSERT_TRUE(QDir().mkpath(site));
     QByteArray page(1 << 20, 'p');
     for (qsizetype i = 0; i < page.size(); i += 7) page[i] = char('a' + i % 26);

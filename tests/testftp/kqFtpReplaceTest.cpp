@@ -258,6 +258,38 @@ TEST_F(FtpReplace, AServerWhoseSpaceHoldsOneCopyButNotTwoKeepsTheOldOne) {
         << run.allText().toStdString();
 }
 
+// A page whose copy the server could not write (it made the file, said "150" and then "451
+// Failure writing to local file.": a full disk) goes again after the others, and never under
+// its own name in that run, also where the server turned out meanwhile to rename nothing (a
+// 502 to the next page's RNFR sends the pages after it in place): it keeps its old bytes, said
+// once, and the page the refusal concerned lands in place.
+TEST_F(FtpReplace, APageWhoseCopyCouldNotBeWrittenNeverGoesInPlace) {
+    clear();
+    writeTreeFile(local, QStringLiteral("job1/a.htm"), "new a");
+    writeTreeFile(local, QStringLiteral("job1/b.htm"), "new b");
+    writeTreeFile(site, QStringLiteral("job1/a.htm"), "old a");
+    writeTreeFile(site, QStringLiteral("job1/b.htm"), "old b");
+    MirrorRun run;
+    ASSERT_TRUE(runAgainst(run, {QStringLiteral("--fail-stores-with"), QStringLiteral("451 Failure writing to local file."),
+                                 QStringLiteral("--fail-stores-of"), QStringLiteral("a\\.htm$"),
+                                 QStringLiteral("--refuse-renames"), QStringLiteral("all"),
+                                 QStringLiteral("--rename-refusal"), QStringLiteral("502 Command not implemented.")}));
+    EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
+    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                      {QStringLiteral("job1/a.htm"), "old a"},
+                                                      {QStringLiteral("job1/b.htm"), "new b"}}))
+        << run.allText().toStdString();
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to upload file to ftp; /site/job1/a.htm; the server could not "
+                                                    "write its copy earlier in this run (STOR "
+                                                    "/site/job1/kqtestFtp-new.a.htm; server did not report OK, got 451; "
+                                                    "the server says 451 Failure writing to local file): it stays as it "
+                                                    "was until the next run!")),
+              1)
+        << run.allText().toStdString();
+    for (const ServerCommand& command : commands())
+        EXPECT_NE(command.line(), QStringLiteral("STOR /site/job1/a.htm")) << run.allText().toStdString();
+}
+
 // The names the mirror keeps for its copies: a local entry so named (a file, or a
 // folder with files) is never uploaded, and is counted with its reason; a server folder
 // so named is reported with its path and left alone, and a page whose new copy's name

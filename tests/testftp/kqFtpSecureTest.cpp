@@ -21,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -382,93 +381,6 @@ TEST_F(FtpSecure, ATls13OnlyVsftpdTakesEveryUploadInItsRun) {
     }
 }
 
-// Servers that want every data connection to take up the control connection's TLS session
-// and take each TLS 1.3 ticket once (proftpd's mod_tls with its defaults, AllowOverwrite off
-// as proftpd's own default and on) or again (vsftpd's require_ssl_reuse): six runs with
-// changes, a 2 MB page and 50 small ones, land every page whole in its run, nothing of the
-// login in clear, and the server's own log shows every data connection resumed, with no
-// fall-back to TLS 1.2 said.
-TEST_F(FtpSecure, EveryDataConnectionResumesASessionTheServerTakes) {
-    const QString modules = QStringLiteral(KQ_SOURCE_DIR "/build/debian-servers/usr/lib/proftpd");
-    const QString serverLog = temporary.filePath(QStringLiteral("server.log"));
-    const auto proftpd = [&](const char* version, const char* overwrite) {
-        QStringList settings{QStringLiteral("ModulePath ") + modules, QStringLiteral("LoadModule mod_tls.c"),
-                             QStringLiteral("TLSEngine on"),
-                             QStringLiteral("TLSRSACertificateFile ") + certificates.trusted.certificate,
-                             QStringLiteral("TLSRSACertificateKeyFile ") + certificates.trusted.key,
-                             QStringLiteral("TLSLog ") + serverLog};
-        if (overwrite) settings << QStringLiteral("AllowOverwrite ") + QLatin1StringView(overwrite);
-        return std::make_unique<DebianFtpServer>(remote, QStringLiteral("proftpd"), settings,
-                                                 QStringList{QStringLiteral("--tls-only"), QLatin1StringView(version)});
-    };
-    const auto vsftpd = [&] {
-        return std::make_unique<DebianFtpServer>(
-            remote, DebianFtpServer::Anonymous{site, serverLog, QStringLiteral("1.3")},
-            QStringList{QStringLiteral("ssl_enable=YES"), QStringLiteral("allow_anon_ssl=YES"),
-                        QStringLiteral("require_ssl_reuse=YES"), QStringLiteral("debug_ssl=YES"),
-                        QStringLiteral("rsa_cert_file=") + certificates.trusted.certificate,
-                        QStringLiteral("rsa_private_key_file=") + certificates.trusted.key});
-    };
-    const struct {
-        const char* name;
-        std::function<std::unique_ptr<DebianFtpServer>()> start;
-        const char* user;
-        const char* dataConnection;  // what its log's line for each data connection holds
-        const char* resumed;         // what that line holds for one that took up a session
-    } cases[] = {
-        {"proftpd, TLS 1.3, AllowOverwrite off", [&] { return proftpd("1.3", nullptr); }, FtpTestServer::user,
-         "TLS session", "client reused TLS session for data connection"},
-        {"proftpd, TLS 1.3, AllowOverwrite on", [&] { return proftpd("1.3", "on"); }, FtpTestServer::user,
-         "TLS session", "client reused TLS session for data connection"},
-        {"proftpd, TLS 1.2, AllowOverwrite off", [&] { return proftpd("1.2", nullptr); }, FtpTestServer::user,
-         "TLS session", "client reused TLS session for data connection"},
-        {"proftpd, TLS 1.2, AllowOverwrite on", [&] { return proftpd("1.2", "on"); }, FtpTestServer::user,
-         "TLS session", "client reused TLS session for data connection"},
-        // Its line for the control connection's handshake comes before the login.
-        {"vsftpd, require_ssl_reuse, TLS 1.3", vsftpd, DebianFtpServer::anonymousUser,
-         "[anonymous] DEBUG: Client \"127.0.0.1\", \"SSL version: TLSv1.3", ", reused, "},
-    };
-    if (!QFile::exists(modules + QStringLiteral("/mod_tls.so")))
-        GTEST_SKIP() << "proftpd's mod_tls is missing: scripts/install.sh unpacks proftpd-mod-crypto into "
-                     << modules.toStdString();
-    constexpr int runs = 6;
-    constexpr int smallPages = 50;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(clearFolders());
-        QFile::remove(serverLog);
-        QFile::remove(captureFile);
-        const std::unique_ptr<DebianFtpServer> server = c.start();
-        if (server->cannotRunHere()) GTEST_SKIP() << server->whyNotListening().toStdString();
-        ASSERT_TRUE(server->isListening()) << server->whyNotListening().toStdString();
-        const CapturedServer relay(captureFile, server->serverPort());
-        ASSERT_TRUE(relay.server().isListening());
-        _kqFtpSettings settings = settingsThrough(relay, "");
-        settings.fUser = QString::fromLatin1(c.user);
-        for (int round = 1; round <= runs; ++round) {
-            SCOPED_TRACE(round);
-            // A size of its own each round: a change of the same size within the clock margin
-            // would not be seen.
-            const QByteArray mark = "round " + QByteArray::number(round) + QByteArray(round, '.');
-            writeTreeFile(local, QStringLiteral("job1/big.htm"), QByteArray((2 << 20) + round, 'a' + char(round)));
-            for (int page = 1; page <= smallPages; ++page)
-                writeTreeFile(local, QStringLiteral("job2/page%1.htm").arg(page), "page, " + mark);
-            landsEveryPage(settings, QStringLiteral("under TLS 1.3"));
-        }
-        expectLoginEncrypted(relay);
-        QFile log(serverLog);
-        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-        int dataConnections = 0;
-        for (const QByteArray& line : log.readAll().split('\n')) {
-            if (!line.contains(c.dataConnection)) continue;
-            ++dataConnections;
-            EXPECT_TRUE(line.contains(c.resumed)) << line.toStdString();
-        }
-        // Each run lists and uploads more than its pages.
-        EXPECT_GT(dataConnections, runs * smallPages);
-    }
-}
-
 // A server that refuses AUTH TLS gets the login in clear, said once; a machine in the
 // middle that takes AUTH TLS and then speaks plain text, or closes, gets nothing of the
 // login, nor does a server that asks for a client certificate: the run ends at step 2 with
@@ -729,10 +641,11 @@ TEST_F(FtpSecure, ALaterConnectionThatRefusesTheTlsTheServerSpokeStopsTheRun) {
 // listing's, at the login; an upload's, where the server takes the client's TLS hello for
 // the file and answers nothing), or a certificate signed by itself. The run stops at the
 // first, within seconds, with one error line (a certificate's names the fingerprint the
-// first connection verified), and nothing cut stands under a page's name; the next run
-// mends what was left. What fails after the stop says what stopped it, never a refusal. A
-// data connection whose certificate is another one that verifies for the server's name (a
-// site behind several servers) is taken: that run lands whole.
+// first connection verified), on its one login (no TLS 1.2 tried first, whether libcurl read
+// the server's "150" before the handshake failed or not), and nothing cut stands under a
+// page's name; the next run mends what was left. What fails after the stop says what stopped
+// it, never a refusal. A data connection whose certificate is another one that verifies for
+// the server's name (a site behind several servers) is taken: that run lands whole.
 TEST_F(FtpSecure, ADataConnectionThatCannotBeEncryptedStopsTheRunInOneLine) {
     const QString refusal = QStringLiteral("The FTP server took encrypted data connections (PROT P), and one of "
                                            "them could not be encrypted; ");
@@ -752,19 +665,27 @@ TEST_F(FtpSecure, ADataConnectionThatCannotBeEncryptedStopsTheRunInOneLine) {
     }
     const struct {
         const char* name;
-        QString data;      // the relay's --data
+        QStringList data;  // the relay's --data, and what goes with it
         QString said;      // what the error line holds
         int endedAt;       // the step, -1 for a run that went through
         QString saidAfter = {};  // what a failure after the stop says of it
     } cases[] = {
-        {"plain data connections", QStringLiteral("plain"), QStringLiteral("wrong version number"), 2},
-        {"plain stores", QStringLiteral("plain-stores"), QStringLiteral("SSL connection timeout"), 6,
+        {"plain data connections", {QStringLiteral("plain")}, QStringLiteral("wrong version number"), 2},
+        {"plain stores", {QStringLiteral("plain"), QStringLiteral("--stores-only")},
+         QStringLiteral("SSL connection timeout"), 6,
          QStringLiteral("not sent: a data connection could not be encrypted earlier in this run")},
-        {"a certificate signed by itself", certificates.selfSigned.both,
+        {"a certificate signed by itself", {certificates.selfSigned.both},
          QStringLiteral("not the certificate the run's first connection verified (SHA-256 %1)")
              .arg(certificates.trusted.sha256),
          2},
-        {"another certificate that verifies", otherValid, {}, -1},
+        {"a certificate signed by itself on stores", {certificates.selfSigned.both, QStringLiteral("--stores-only")},
+         QStringLiteral("not the certificate the run's first connection verified (SHA-256 %1)")
+             .arg(certificates.trusted.sha256),
+         6, QStringLiteral("not sent: a data connection showed another certificate earlier in this run")},
+        {"a certificate for another name on stores", {certificates.otherName.both, QStringLiteral("--stores-only")},
+         QStringLiteral("SSL: no name of the certificate matches the server's name; certificate CN="), 6,
+         QStringLiteral("not sent: a data connection showed another certificate earlier in this run")},
+        {"another certificate that verifies", {otherValid}, {}, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -777,7 +698,7 @@ TEST_F(FtpSecure, ADataConnectionThatCannotBeEncryptedStopsTheRunInOneLine) {
         const QStringList relayArguments{QStringLiteral("--to"), QString::number(server.serverPort())};
         {
             const FtpTestServer relay(certificates.trusted.both,
-                                      relayArguments + QStringList{QStringLiteral("--data"), c.data},
+                                      relayArguments + QStringList{QStringLiteral("--data")} + c.data,
                                       "tlsDataRelay.py");
             ASSERT_TRUE(relay.isListening());
             MirrorRun run;
@@ -807,9 +728,12 @@ TEST_F(FtpSecure, ADataConnectionThatCannotBeEncryptedStopsTheRunInOneLine) {
                 EXPECT_TRUE(run.logged(c.saidAfter)) << run.allText().toStdString();
             }
             EXPECT_GT(run.mirror.failedCount(), 0);
+            // Found on the connection it came on, whichever reply libcurl read before its
+            // handshake failed: no other connection, no TLS 1.2 tried first.
             int logins = 0;
             for (const ServerCommand& command : readCommandLog(commandLog)) logins += command.command == u"USER";
-            EXPECT_EQ(logins, 1);
+            EXPECT_EQ(logins, 1) << run.allText().toStdString();
+            EXPECT_FALSE(run.logged(QStringLiteral("TLS 1.2"))) << run.allText().toStdString();
             // Every page whole, old or new; what a replacement left, the next run mends.
             const QMap<QString, QByteArray> after = readTreeWithoutProbe(site);
             for (auto page = after.begin(); page != after.end(); ++page)

@@ -112,7 +112,8 @@ TestCertificates::TestCertificates(const QString& folder) {
     };
 
     selfSignedCertificate(authority, authorityKey, QStringLiteral("/CN=kqtestFtp test authority"), authorityExtensions);
-    signedServer(trusted, QStringLiteral("IP:127.0.0.1"), authority, authorityKey, days);
+    // Also for 127.0.0.2, where a relay stands in front of a server of 127.0.0.1.
+    signedServer(trusted, QStringLiteral("IP:127.0.0.1,IP:127.0.0.2"), authority, authorityKey, days);
     signedServer(otherName, QStringLiteral("DNS:elsewhere.invalid"), authority, authorityKey, days);
     signedServer(expired, QStringLiteral("IP:127.0.0.1"), authority, authorityKey, QStringLiteral("-1"));
     selfSignedCertificate(selfSigned.certificate, selfSigned.key, serverSubject, {QStringLiteral("subjectAltName=IP:127.0.0.1")});

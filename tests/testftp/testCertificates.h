@@ -20,7 +20,7 @@ struct TestCertificates {
     };
 
     QString authority;  // the authority's certificate: the file a run is told to trust
-    Server trusted;     // for 127.0.0.1, by the authority
+    Server trusted;     // for 127.0.0.1 and 127.0.0.2, by the authority
     Server otherName;   // for "elsewhere.invalid", by the authority
     Server expired;     // for 127.0.0.1, by the authority, valid until a day before it was made
     Server selfSigned;  // for 127.0.0.1, signed by itself

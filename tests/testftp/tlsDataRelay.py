@@ -9,9 +9,9 @@ to PASV names: to the client, a server that speaks TLS.
 --data plain keeps data connections plain after PROT P was taken: what the client sends on
 one, its TLS hello too, goes to the server as it came once the server announced the transfer
 ("150"), and what the server sends goes to the client (a server that speaks no TLS there);
---data plain-stores does so for the data connections of stores alone, but the clock probe's
-("ftptimer"), which say nothing to the client: its TLS hello becomes the file;
---data PEM2 shows the certificate of the file PEM2 on every data connection in place of PEM's.
+--data PEM2 shows the certificate of the file PEM2 on every data connection in place of PEM's;
+--stores-only does what --data asks on the data connections of stores alone, but the clock
+probe's ("ftptimer"), which say nothing to the client (a plain one's TLS hello becomes the file).
 """
 import argparse
 import ctypes
@@ -26,6 +26,7 @@ parser = argparse.ArgumentParser()
 parser.add_argument("certificate")
 parser.add_argument("--to", type=int, required=True)
 parser.add_argument("--data", default="")
+parser.add_argument("--stores-only", action="store_true")
 options = parser.parse_args()
 
 # End with the test that started the relay, also when it crashes.
@@ -40,7 +41,7 @@ def server_context(pem):
 
 
 control_context = server_context(options.certificate)
-data_context = control_context if options.data in ("", "plain", "plain-stores") else server_context(options.data)
+data_context = control_context if options.data in ("", "plain") else server_context(options.data)
 
 
 def received(connection):
@@ -102,9 +103,13 @@ class Transfer:
         self.sent = threading.Event()
         self.began = threading.Event()
 
+    def altered(self):
+        """Whether --data holds for this data connection (one under PROT P)."""
+        store = self.command.upper().startswith(b"STOR") and not self.command.rstrip().endswith(b"ftptimer")
+        return self.protected and options.data != "" and (store or not options.stores_only)
+
     def plain(self):
-        stores = self.command.upper().startswith(b"STOR") and not self.command.rstrip().endswith(b"ftptimer")
-        return self.protected and (options.data == "plain" or (options.data == "plain-stores" and stores))
+        return options.data == "plain" and self.altered()
 
 
 def relay_data(listener, server_port, transfer):
@@ -117,10 +122,11 @@ def relay_data(listener, server_port, transfer):
         listener.close()
     try:
         server = socket.create_connection(("127.0.0.1", server_port))
-        if options.data == "plain-stores":
+        if options.stores_only:
             transfer.sent.wait(30)  # which command it serves
         if transfer.protected and not transfer.plain():
-            client = data_context.wrap_socket(client, server_side=True)
+            context = data_context if transfer.altered() else control_context
+            client = context.wrap_socket(client, server_side=True)
     except (OSError, ssl.SSLError):
         close(client)
         return
