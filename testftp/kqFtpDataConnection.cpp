@@ -44,7 +44,8 @@ void _kqFtpDataConnection::begins(SSL* ssl, int dataSocket) {
 
 void _kqFtpDataConnection::received(int contentType) {
     heard = true;
-    spokeTls = spokeTls || contentType == SSL3_RT_HANDSHAKE || contentType == SSL3_RT_ALERT;
+    alerted = alerted || contentType == SSL3_RT_ALERT;
+    spokeTls = spokeTls || alerted || contentType == SSL3_RT_HANDSHAKE;
 }
 
 void _kqFtpDataConnection::handshakeDone() {
@@ -72,7 +73,9 @@ void _kqFtpDataConnection::closes(int closed) {
 _kqFtpDataConnection::Failure _kqFtpDataConnection::failure(int curlResult, int answer) const {
     if (curlResult == CURLE_OK || !connection) return Failure::none;
     if (curlResult == CURLE_PEER_FAILED_VERIFICATION || chainError != 0 || namesRefused) return Failure::notEncrypted;
-    if ((answer == replyTlsDataRefused || answer == replyDataConnectionFailed) && !resumed) return Failure::refused;
+    const bool serverDecided = done || alerted;
+    if ((answer == replyTlsDataRefused || answer == replyDataConnectionFailed) && !resumed && serverDecided)
+        return Failure::refused;
     // Ended by the peer, which spoke TLS or nothing: no handshake failed, a connection did.
     if (ended && (spokeTls || !heard)) return Failure::broken;
     if (done) return Failure::none;

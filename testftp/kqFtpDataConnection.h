@@ -8,7 +8,10 @@
 //     answered the transfer's command with 522 (vsftpd, where a data connection takes up no
 //     session; also where the handshake failed on its side) or with 425 (proftpd, "Operation
 //     not permitted", once the handshake completed), and the connection did not resume the
-//     session it offered. Under TLS 1.3 the operation goes again once over a new connection
+//     session it offered, its handshake having completed or the server having ended it with
+//     an alert. A connection that ended in the middle of its handshake with neither broke,
+//     whatever the answer: the server's own handshake failed with it, and its 425 or 522
+//     may come before libcurl's failure or after it. Under TLS 1.3 the operation goes again once over a new connection
 //     with TLS 1.2 (_kqFtpSession::goOnOverANewConnection); a refused handshake that did not
 //     complete otherwise stops the run, as notEncrypted does.
 //   - notEncrypted: its certificate failed verification, OpenSSL's of its chain or libcurl's
@@ -66,6 +69,7 @@ private:
     int socket = -1;
     bool heard = false;     // the peer sent it bytes (of TLS, or whatever it sent)
     bool spokeTls = false;  // a handshake message or an alert came
+    bool alerted = false;   // an alert came
     bool done = false;      // its handshake completed
     bool resumed = false;   // the server resumed the session it offered
     bool ended = false;     // the peer had ended it when libcurl closed it

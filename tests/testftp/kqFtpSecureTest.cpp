@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <memory>
 #include <curl/curl.h>
@@ -666,7 +667,7 @@ TEST_F(FtpSecure, ADataConnectionThatCannotBeEncryptedStopsTheRunInOneLine) {
     const struct {
         const char* name;
         QStringList data;  // the relay's --data, and what goes with it
-        QString said;      // what the error line holds
+        QString said;      // what the error line holds (a pattern)
         int endedAt;       // the step, -1 for a run that went through
         QString saidAfter = {};  // what a failure after the stop says of it
     } cases[] = {
@@ -675,15 +676,20 @@ TEST_F(FtpSecure, ADataConnectionThatCannotBeEncryptedStopsTheRunInOneLine) {
          QStringLiteral("SSL connection timeout"), 6,
          QStringLiteral("not sent: a data connection could not be encrypted earlier in this run")},
         {"a certificate signed by itself", {certificates.selfSigned.both},
-         QStringLiteral("not the certificate the run's first connection verified (SHA-256 %1)")
+         QStringLiteral("not the certificate the run's first connection verified \\(SHA-256 %1\\)")
              .arg(certificates.trusted.sha256),
          2},
         {"a certificate signed by itself on stores", {certificates.selfSigned.both, QStringLiteral("--stores-only")},
-         QStringLiteral("not the certificate the run's first connection verified (SHA-256 %1)")
+         QStringLiteral("not the certificate the run's first connection verified \\(SHA-256 %1\\)")
              .arg(certificates.trusted.sha256),
          6, QStringLiteral("not sent: a data connection showed another certificate earlier in this run")},
         {"a certificate for another name on stores", {certificates.otherName.both, QStringLiteral("--stores-only")},
-         QStringLiteral("SSL: no name of the certificate matches the server's name; certificate CN="), 6,
+         // libcurl's words where it reported the names itself, the run's where libcurl took the
+         // refused connection for a failed passive one: which comes first is timing.
+         QStringLiteral("SSL: no (name of the certificate matches the server's name|alternative certificate subject "
+                        "name matches target host name '127\\.0\\.0\\.1'); certificate CN=kqtestFtp test server, "
+                        "DNS:elsewhere\\.invalid"),
+         6,
          QStringLiteral("not sent: a data connection showed another certificate earlier in this run")},
         {"another certificate that verifies", {otherValid}, {}, -1},
     };
@@ -719,7 +725,7 @@ TEST_F(FtpSecure, ADataConnectionThatCannotBeEncryptedStopsTheRunInOneLine) {
             EXPECT_LT(took.elapsed(), 45000) << run.allText().toStdString();
             EXPECT_EQ(errorLines, 1) << run.allText().toStdString();
             const QString line = run.lineStarting(refusal);
-            EXPECT_TRUE(line.contains(c.said)) << run.allText().toStdString();
+            EXPECT_TRUE(line.contains(QRegularExpression(c.said))) << run.allText().toStdString();
             EXPECT_TRUE(line.endsWith(QStringLiteral(": nothing more is sent to it in this run, and nothing of the "
                                                      "data went in clear!")))
                 << line.toStdString();
