@@ -91,10 +91,10 @@
 // stays and the run says so; nothing is stored in its place. A store the server failed once
 // its transfer began (it could not write the file: a full disk, a quota, a write error) is
 // no refusal of the name: the page never goes under its own name in that run, whatever
-// follows (backupAside, storePage and inPlace are for refused renames, copy names and modes). A store the server refused
-// before it began made no copy: nothing is removed for it. Nothing is stored at a path
-// the listing showed as a link that still stands: a store would write through it, while a
-// rename onto it replaces the link itself.
+// follows (backupAside, storePage and inPlace are for refused renames, copy names and
+// modes). A store the server refused before it began made no copy: nothing is removed for
+// it. Nothing is stored at a path the listing showed as a link that still stands: a store
+// would write through it, while a rename onto it replaces the link itself.
 
 #include "kqFtpEntry.h"
 
