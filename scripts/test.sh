@@ -166,6 +166,30 @@ summary() {
   echo "$name: $passed passed, $(grep -c . <<<"$failures" || true) failed"
   # The failed tests by name: the closing lines are what a log cut to its end still shows.
   [[ -z $failures ]] || sed -E 's/^.*Test +#[0-9]+: +/  failed: /; s/ +\.+ */ /' <<<"$failures"
+  [[ -z $failures ]] || failedAssertions "$(dirname "$file")/Testing/Temporary/LastTest.log"
+}
+
+# failedAssertions <ctest's LastTest.log>: each failed assertion in one line (the file and line,
+# the message's first lines, the case the test traced), at most eight a test: CI shows only a
+# log's closing lines, and a failure seen once by chance must say where it was.
+failedAssertions() {
+  [[ -f $1 ]] || return 0
+  awk '
+    function flush() {
+      if (where != "" && shown < 8) print "    " where ": " substr(message, 1, 300) (trace == "" ? "" : " [" trace "]")
+      if (where != "") shown++
+      where = ""; message = ""; trace = ""; lines = 0; tracing = 0
+    }
+    / Testing: / { flush(); shown = 0; next }
+    /^<end of output>/ { flush(); next }
+    /: Failure$/ { flush(); where = $0; sub(/: Failure$/, "", where); sub(/^.*\//, "", where); next }
+    where == "" { next }
+    /^Google Test trace:/ { tracing = 1; next }
+    tracing && /^[^ ]+:[0-9]+: / { line = $0; sub(/^[^ ]+:[0-9]+: /, "", line); trace = trace (trace == "" ? "" : "; ") line; next }
+    tracing { flush(); next }
+    lines < 6 { line = $0; gsub(/^ +| +$/, "", line); message = message (message == "" ? "" : " | ") line; lines++ }
+    END { flush() }
+  ' "$1"
 }
 
 # The processes that carry this run's mark, but this shell and the subshell that runs this
