@@ -45,10 +45,12 @@ void removeProbe(const QString& probeOnServer, _kqFtpSession& session, _kqFtpSte
 
 // Uploads the probe file, reads its time back from the listing and asks the server
 // about it (to the second, and whether it finds it by other names): the difference of
-// the two clocks, plus a margin, is taken off every remote time.
+// the two clocks, plus a margin, is taken off every remote time. `probeListed`: the first
+// listing of the folder showed the probe of the run before.
 std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings, const QString& serverFolder,
                                                   const _kqFtpListingClock& clock, _kqFtpSession& session,
-                                                  _kqFtpStepContext& context, _kqFtpEntryList& scratch) {
+                                                  _kqFtpStepContext& context, bool probeListed,
+                                                  _kqFtpEntryList& scratch) {
     const QString probePath = settings.localFolder + QLatin1StringView(kqFtpProbeName);
     {
         QFile probe;
@@ -71,6 +73,11 @@ std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings
         return std::nullopt;
     }
     const QString probeOnServer = serverFolder + QLatin1StringView(kqFtpProbeName);
+    // Over TLS, a store the server refuses while its data connection's handshake is under
+    // way may cost the control connection (the session's store says how), so that a server
+    // that stores nothing over files would cost every later run a second login: there, the
+    // probe of the run before, which the first listing showed, goes first.
+    if (session.isEncrypted() && probeListed) session.sequence({{"DELE", probeOnServer, true}});
     // A server that will not overwrite a file refuses the probe of the run before: that
     // one goes first (STOR, DELE, STOR). Only then may a refusal be one of the whole path.
     int result = session.uploadWhereAFileMayStand(probeOnServer, probe.get());
@@ -164,12 +171,17 @@ std::optional<QString> folderBelowLogin(const _kqFtpSettings& settings, _kqFtpSe
 }
 
 // The first operation of the connection: login, "SYST" and the listing of the target
-// folder, below the login folder.
-int firstListing(const _kqFtpSettings& settings, bool trace, bool askForTls, _kqFtpSession& session) {
+// folder, below the login folder, into `listed`.
+int firstListing(const _kqFtpSettings& settings, bool trace, bool askForTls, _kqFtpSession& session,
+                 const _kqFtpListingClock& clock, _kqFtpEntryList& listed) {
+    listed.clear();
     if (!session.open(settings, askForTls)) return CURLE_FAILED_INIT;
     session.trace = trace;
     session.logReceived = true;
-    return session.list(settings.fPath, nullptr, nullptr, "SYST");
+    _kqFtpListingReader reader(clock, listed);
+    const int result = session.list(settings.fPath, nullptr, &reader, "SYST");
+    if (result == CURLE_OK) reader.finish();
+    return result;
 }
 
 // The folder a refused change of folder tried, with "; " after it: fPath below the login
@@ -208,18 +220,20 @@ QString whyNotConnected(const _kqFtpSettings& settings, int result, const _kqFtp
     return folderTried(settings, result, session) + session.errorText();
 }
 
-// Opens the connection and logs in, encrypted where the server offers TLS. Once a
-// connection of the run began a TLS handshake (the server took AUTH TLS, whatever the
-// code of its reply), the run goes on encrypted or not at all: a certificate or a
-// handshake that fails ends it before the login, and so does whatever fails after it.
-// Only a server that refuses AUTH TLS gets a login in clear, said once.
-bool logIn(const _kqFtpSettings& settings, bool trace, _kqFtpSession& session, _kqFtpStepContext& context) {
-    int result = firstListing(settings, trace, true, session);
+// Opens the connection and logs in, encrypted where the server offers TLS; the first
+// listing (of fPath) goes to `listed`. Once a connection of the run began a TLS handshake
+// (the server took AUTH TLS, whatever the code of its reply), the run goes on encrypted or
+// not at all: a certificate or a handshake that fails ends it before the login, and so
+// does whatever fails after it. Only a server that refuses AUTH TLS gets a login in
+// clear, said once.
+bool logIn(const _kqFtpSettings& settings, bool trace, _kqFtpSession& session, _kqFtpStepContext& context,
+           const _kqFtpListingClock& clock, _kqFtpEntryList& listed) {
+    int result = firstListing(settings, trace, true, session, clock, listed);
     if (result == CURLE_USE_SSL_FAILED && !session.tls().begun) {
         context.log(kqLogWarning, kqlfNone,
                     QStringLiteral("%1; the server offers no encryption; the login goes unencrypted!")
                         .arg(serverForLog(settings)));
-        result = firstListing(settings, trace, false, session);
+        result = firstListing(settings, trace, false, session, clock, listed);
     }
     // The session said in one line why the run stops.
     if (result == CURLE_OK || session.refusesTlsItSpoke()) return result == CURLE_OK;
@@ -241,10 +255,16 @@ std::optional<_kqFtpConnected> connectToServer(const _kqFtpSettings& settings, b
     if (context.abortRequested()) return std::nullopt;
     disconnectFromServer(session, context);
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Connecting to FTP %1 ...").arg(serverForLog(settings)));
-    if (!logIn(settings, trace, session, context)) return std::nullopt;
+    const bool loggedIn = logIn(settings, trace, session, context, clock, scratch);
+    // The probe of the run before, as a file of the folder's first listing.
+    bool probeListed = false;
+    for (int i = 0; i < scratch.count(); ++i)
+        probeListed = probeListed || (!scratch[i].isDir && std::strcmp(scratch[i].name.c_str(), kqFtpProbeName) == 0);
+    scratch.clear();
+    if (!loggedIn) return std::nullopt;
     std::optional<QString> serverFolder = folderBelowLogin(settings, session, context);
     if (!serverFolder) return std::nullopt;
-    return measureClockOffset(settings, *serverFolder, clock, session, context, scratch);
+    return measureClockOffset(settings, *serverFolder, clock, session, context, probeListed, scratch);
 }
 
 void disconnectFromServer(_kqFtpSession& session, _kqFtpStepContext& context) {

@@ -35,7 +35,7 @@ struct _kqFtpServerRules {
     int64_t timeShift = 0;              // a listing's time = the told time - timeShift
     bool sizeTells = false;             // SIZE told the probe's size
     bool listsModes = false;            // the listing showed the probe's mode (a Unix listing)
-    bool refusesOverwrites = false;     // the probe of the run before had to go before the probe was stored
+    bool refusesOverwrites = false;     // a store over the probe of the run before was refused (tried without TLS)
 };
 
 // Asks the server about the probe just stored at `probePath`, whose folder was listed

@@ -168,9 +168,9 @@ const TlsSetup everySetup[] = {
 // Every data connection offers the control connection's session, which these servers resume
 // again and again: a run of 200 new pages in four folders, and one of 20 changed pages and a
 // 2 MB one, each on one login (the server's log; pure-ftpd's through a relay that counts the
-// connections; one more for the clock probe where the server refuses overwrites), every page
-// whole, every data connection resumed where the server logs it,
-// nothing said of TLS 1.2, nothing of the login in clear.
+// connections), also where the server stores nothing over files: the second run deletes the
+// clock probe of the first before it stores its own. Every page whole, every data connection
+// resumed where the server logs it, nothing said of TLS 1.2, nothing of the login in clear.
 TEST_F(FtpTlsData, EveryRunTakesOneLoginAndEveryDataConnectionResumes) {
     const QString capture = temporary.filePath(QStringLiteral("capture"));
     for (const TlsSetup& setup : everySetup) {
@@ -190,14 +190,10 @@ TEST_F(FtpTlsData, EveryRunTakesOneLoginAndEveryDataConnectionResumes) {
             QFile file(capture);
             return file.open(QIODevice::ReadOnly) ? int(file.readAll().count("AUTH TLS")) : -1;
         };
-        // proftpd with AllowOverwrite off refuses the clock probe over the probe of the run
-        // before, and resets that store's data connection: libcurl closes the control
-        // connection then, and the run logs in once more.
-        const bool refusesOverwrites = std::string_view(setup.server) == "proftpd" && !setup.overwrite;
         int logins = 0;
         for (int round = 1; round <= 2; ++round) {
             SCOPED_TRACE(round);
-            logins += round == 2 && refusesOverwrites ? 2 : 1;
+            ++logins;
             if (round == 2) {
                 writeTreeFile(local, QStringLiteral("job0/big.htm"), QByteArray(2 << 20, 'b'));
                 for (int page = 0; page < 200; page += 10)
@@ -212,6 +208,11 @@ TEST_F(FtpTlsData, EveryRunTakesOneLoginAndEveryDataConnectionResumes) {
             if (std::string_view(setup.server) != "pure-ftpd") {
                 EXPECT_EQ(loginsLogged(), logins);
             }
+        }
+        if (std::string_view(setup.server) != "pure-ftpd") {
+            const QStringList probe = DebianFtpServer::commandsInLog(commandLog)
+                                          .filter(QRegularExpression(QStringLiteral("^(STOR|DELE) /site/ftptimer$")));
+            EXPECT_EQ(probe.join(u", ").toStdString(), "STOR /site/ftptimer, DELE /site/ftptimer, STOR /site/ftptimer");
         }
         QFile file(capture);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
