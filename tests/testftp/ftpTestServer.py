@@ -543,9 +543,7 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         if options.refuse_tls13_data and cmd in ("LIST", "NLST", "RETR", "STOR") and \
                 isinstance(self.socket, SSL.Connection) and self.socket.get_protocol_version_name() == "TLSv1.3":
             self.respond("150 Ok to send data.")
-            if self.data_channel is not None:
-                self.data_channel.close()
-            self.respond(options.refuse_tls13_data)
+            self.refuse_data_connection(options.refuse_tls13_data, time.monotonic() + 5)
             return
         if cmd in refused_path_commands and "/" in arg:
             self.respond("550 Paths refused: a name in the current folder, please.")
@@ -567,6 +565,20 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
                 self.answer_later(delay, answers[-1])
             return
         super().pre_process_command(line, cmd, arg)
+
+    def refuse_data_connection(self, reply, deadline):
+        """Ends the data connection once its handshake completed, as vsftpd and proftpd end one
+        whose session they do not take up, then answers `reply`; a connection that did not
+        come, or whose handshake did not complete, by `deadline` is ended as it stands."""
+        channel = self.data_channel
+        if (channel is None or not channel._ssl_established) and time.monotonic() < deadline and \
+                not self._closed:
+            self.ioloop.call_later(0.005, self.refuse_data_connection, reply, deadline, _errback=self.handle_error)
+            return
+        if channel is not None:
+            channel.close()
+        if not self._closed:
+            self.respond(reply)
 
     def dot_entries(self, path, names):
         """The "." and ".." that --dot-entries lists in front of a folder's names."""
