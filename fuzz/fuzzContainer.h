@@ -248,4 +248,3 @@ private:
     std::vector<const ContainerPiece*> pieces;
     QByteArray members[2];
 };
-

@@ -43,6 +43,14 @@ void removeProbe(const QString& probeOnServer, _kqFtpSession& session, _kqFtpSte
                 QStringLiteral("Unable to remove ftpTimer file on ftp; %1; %2!").arg(probeOnServer, session.errorText()));
 }
 
+// The last entry of a listing named as the clock probe; null where none is.
+const _FtpFileEntry* listedProbe(const _kqFtpEntryList& listed) {
+    const _FtpFileEntry* probe = nullptr;
+    for (int i = 0; i < listed.count(); ++i)
+        if (std::strcmp(listed[i].name.c_str(), kqFtpProbeName) == 0) probe = &listed[i];
+    return probe;
+}
+
 // Uploads the probe file, reads its time back from the listing and asks the server
 // about it (to the second, and whether it finds it by other names): the difference of
 // the two clocks, plus a margin, is taken off every remote time. `probeListed`: the first
@@ -120,9 +128,8 @@ std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings
         return std::nullopt;
     }
 
-    int64_t serverTime = 0;
-    for (int i = 0; i < scratch.count(); ++i)
-        if (std::strcmp(scratch[i].name.c_str(), kqFtpProbeName) == 0) serverTime = scratch[i].time;
+    const _FtpFileEntry* listed = listedProbe(scratch);
+    int64_t serverTime = listed ? listed->time : 0;
     if (serverTime == 0) {
         scratch.clear();
         // Listed without it: a server that could not open the folder may still say the
@@ -257,9 +264,8 @@ std::optional<_kqFtpConnected> connectToServer(const _kqFtpSettings& settings, b
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Connecting to FTP %1 ...").arg(serverForLog(settings)));
     const bool loggedIn = logIn(settings, trace, session, context, clock, scratch);
     // The probe of the run before, as a file of the folder's first listing.
-    bool probeListed = false;
-    for (int i = 0; i < scratch.count(); ++i)
-        probeListed = probeListed || (!scratch[i].isDir && std::strcmp(scratch[i].name.c_str(), kqFtpProbeName) == 0);
+    const _FtpFileEntry* listed = listedProbe(scratch);
+    const bool probeListed = listed && !listed->isDir;
     scratch.clear();
     if (!loggedIn) return std::nullopt;
     std::optional<QString> serverFolder = folderBelowLogin(settings, session, context);

@@ -11,9 +11,9 @@
 //     session it offered, its handshake having completed or the server having ended it with
 //     an alert. A connection that ended in the middle of its handshake with neither broke,
 //     whatever the answer: the server's own handshake failed with it, and its 425 or 522
-//     may come before libcurl's failure or after it. Under TLS 1.3 the operation goes again once over a new connection
-//     with TLS 1.2 (_kqFtpSession::goOnOverANewConnection); a refused handshake that did not
-//     complete otherwise stops the run, as notEncrypted does.
+//     may come before libcurl's failure or after it. Under TLS 1.3 the operation goes again
+//     once over a new connection with TLS 1.2 (_kqFtpSession::goOnOverANewConnection); a
+//     refused handshake that did not complete otherwise stops the run, as notEncrypted does.
 //   - notEncrypted: its certificate failed verification, OpenSSL's of its chain or libcurl's
 //     of its names after the handshake, whatever libcurl made of it (where the server already
 //     announced the transfer, libcurl takes the refused connection for a failed passive one,
