@@ -125,7 +125,7 @@ RemoteScan::Listing RemoteScan::listFolder(const QString& folder, bool again) {
                                       "(the server says %1), and no entry of the folder itself shows in %2")
                            .arg(listed, answers.isEmpty() ? QStringLiteral("MLSD or STAT, which the server does not offer")
                                                           : answers.join(QStringLiteral(" or "))),
-                       false};
+                       session.connectionBroke()};
         }
     }
     if (result != CURLE_OK) {
@@ -211,7 +211,8 @@ bool RemoteScan::showsItself(const QString& path, int first, QStringList& answer
     if (mlsdOffered) {
         _kqFtpListingReader facts(clock, remote, server.rules.foldsCase, _kqFtpListingForm::facts);
         const int listed = session.list(path, "MLSD", &facts);
-        answers << QStringLiteral("MLSD (%1)").arg(session.lastReplyWords());
+        answers << QStringLiteral("MLSD (%1)").arg(session.connectionBroke() ? session.errorText()
+                                                                              : session.lastReplyWords());
         if (listed == CURLE_OK) {
             if (shown(facts)) return true;
             // Entries LIST did not show; without them, a server that writes no line of the
@@ -226,7 +227,8 @@ bool RemoteScan::showsItself(const QString& path, int first, QStringList& answer
     if (!statOffered || context.transfersStopped(session)) return false;
     const QString folder = path.size() > 1 ? path.chopped(1) : path;
     const _kqFtpSession::Reply reply = session.ask("STAT", folder);
-    answers << QStringLiteral("STAT %1 (%2)").arg(folder, session.lastReplyWords());
+    answers << QStringLiteral("STAT %1 (%2)").arg(folder, session.connectionBroke() ? session.errorText()
+                                                                                     : session.lastReplyWords());
     if (reply.code < 200 || reply.code >= 300) {
         statOffered = !saysNotImplemented(reply.code);
         return false;

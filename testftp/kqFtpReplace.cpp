@@ -816,7 +816,7 @@ void _kqFtpReplacer::report() {
 
 _kqFtpReplacer::Failure _kqFtpReplacer::failureOf(const QString& command, int result) const {
     return {command, session.errorText(), result, session.failureAnswered() ? int(session.replyCode()) : 0,
-            session.transferBegan(), session.dataConnectionBroke()};
+            session.transferBegan(), session.connectionBroke()};
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::storeFailed(Page& page, const Failure& failure, std::optional<bool> pageHasCopy,
@@ -837,9 +837,12 @@ _kqFtpReplacer::Step _kqFtpReplacer::storeFailed(Page& page, const Failure& fail
     // Nothing refused: once more after the other pages, on the new connection the answer
     // costs, while the server still answers. What the store made goes, what the server
     // took too: the server never confirmed it.
-    if (stoppedUnclearly(failure.result, failure.code, failure.broke) && !page.lastTry && !context.abortRequested() &&
-        !_kqFtpStepContext::serverStoppedAnswering(session)) {
-        if (!cutCopy.isEmpty() && failure.copyMade) removeCopy(cutCopy);
+    const bool goesAgain = stoppedUnclearly(failure.result, failure.code, failure.broke) && !page.lastTry &&
+                           !context.abortRequested() && !_kqFtpStepContext::serverStoppedAnswering(session) &&
+                           !session.sendsNothingMore();
+    if (goesAgain && !cutCopy.isEmpty() && failure.copyMade) removeCopy(cutCopy);
+    // The removal may have found the server given up.
+    if (goesAgain && !session.sendsNothingMore()) {
         page.goesAgain = true;
         context.log(kqLogFtpDetail, kqlfNone,
                     QStringLiteral("no clear answer; %1; %2: the page goes again after the others!")
@@ -858,7 +861,7 @@ _kqFtpReplacer::Step _kqFtpReplacer::storeFailed(Page& page, const Failure& fail
                            QStringLiteral("Unable to upload file to ftp; %1; %2! Error #%3")
                                .arg(page.paths.page, reason)
                                .arg(failure.result));
-    if (removesCut) removeCopy(cutCopy);
+    if (removesCut && !goesAgain) removeCopy(cutCopy);
     return Step::done;
 }
 

@@ -14,6 +14,15 @@
 //   5  deleteOnServer     the remote list -> deletions tried             kqFtpTransfer.cpp
 //   6  uploadToServer     the local list -> uploads tried                kqFtpTransfer.cpp
 //   7  disconnectFromServer, then the run's summary                      kqFtpConnection.cpp
+//
+// What a step on the server could not do for the moment goes once more after the others,
+// the same way in every step: the server refused it for the moment (a 4xx reply), answered
+// it late or unclearly, or its connection broke (_kqFtpSession::mayDoBetterLater; a folder's
+// listing, and a page's replacement, judge their own commands). The step keeps it aside and
+// tries it again once every first try was made, on a new connection where the first went
+// with its connection; that try is the last, so nothing is tried more than twice in a run,
+// and what is never tried again (the transfers stopped first) counts as failed. Step 2 is one
+// such thing: broken anywhere, it goes again whole.
 
 #include "kqFtpEntry.h"
 #include "kqFtpListing.h"
