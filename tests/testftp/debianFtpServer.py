@@ -409,6 +409,10 @@ def restart_at(paths):
                 return
             time.sleep(0.01)
         server.send_signal(signal.SIGUSR1)
+        # Once it was ended: its port takes no connection (for as long as it is down).
+        deadline = time.monotonic() + 60
+        while takes_connections(port) and time.monotonic() < deadline:
+            time.sleep(0.01)
         print("RESTARTED", flush=True)
 
 
