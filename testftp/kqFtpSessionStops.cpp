@@ -159,7 +159,6 @@ void _kqFtpSession::noteTlsRefusal() {
 int _kqFtpSession::goOnOverANewConnection(const Transfer& transfer) {
     const auto again = [&](bool tls12AtMost) {
         newConnection(tls12AtMost);
-        if (transfer.input) std::rewind(transfer.input);
         connectingAgain = true;
         perform(transfer);
         connectingAgain = false;
