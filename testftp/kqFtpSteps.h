@@ -68,8 +68,9 @@ struct _kqFtpConnected {
 // Step 2: opens the connection (login, SYST and the listing of fPath, with libcurl's
 // protocol trace when `trace`), reads the login folder, uploads the clock probe, lists
 // it again and asks the server about it (its time, whether it finds it by other names).
-// Nothing when it failed. The probe's listing passes through `scratch`, which is left
-// empty.
+// Once logged in, where a connection broke or an operation may do better later, it goes
+// again whole, once, on a new connection. Nothing when it failed. The probe's listing
+// passes through `scratch`, which is left empty.
 std::optional<_kqFtpConnected> connectToServer(const _kqFtpSettings& settings, bool trace,
                                                const _kqFtpListingClock& clock, _kqFtpSession& session,
                                                _kqFtpStepContext& context, _kqFtpEntryList& scratch);
@@ -112,7 +113,7 @@ struct _kqFtpCautions {
 // dot files) is listed as a folder where the server, changed into it, names that very
 // folder. A folder whose listing does not come whole (refused, late, unclear or cut; one
 // without "." and "..", where a listing of the run held them) adds nothing, nor is anything below it listed: refused for the moment, answered late or
-// cut, it is listed once more after the other folders, on a new connection; otherwise, and
+// cut, or its connection broke, it is listed once more after the other folders, on a new connection; otherwise, and
 // when that fails too, it is said with the command and the server's words, counted, and
 // goes to `unlistedFolders` (folder texts; so do the folders beyond the bounds of depth
 // and length, and the names a listing showed twice, refused once), where nothing is
@@ -155,7 +156,8 @@ struct _kqFtpTransfers {
 // Step 5: removes the leftovers step 3 found, then deletes every entry of `remote` below
 // `serverFolder` on the server (DELE, RMD; a link by DELE, itself only), the last first,
 // so that a folder's content goes before the folder; the links it deleted leave
-// `cautions`. An emulated step tries nothing and reports every entry.
+// `cautions`. A deletion that may do better later goes once more after the others, the
+// folders above it waiting for it. An emulated step tries nothing and reports every entry.
 _kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const _kqFtpEntryList& remote,
                                const _kqFtpLeftovers& leftovers, _kqFtpSession& session, _kqFtpStepContext& context,
                                _kqFtpCautions& cautions);
@@ -167,8 +169,9 @@ _kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const
 // anything). Each file is looked up again below the job data folder and read whole before
 // its transfer starts, and put in place of its server copy whole or not at all, with the
 // mode the listing showed (kqFtpReplace.h, as the server's rules allow), never through a
-// link `cautions` holds; a file the server refused for the moment goes once more after the
-// others. An emulated step tries nothing and reports every entry.
+// link `cautions` holds; a file the server refused for the moment, or whose connection broke,
+// goes once more after the others, and so does a folder whose creation may do better later,
+// what it holds waiting for it. An emulated step tries nothing and reports every entry.
 _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const _kqFtpConnected& server, bool emulated,
                                const _kqFtpEntryList& local, const _kqFtpCautions& cautions,
                                const _kqFtpFoldersInOtherCase& foldersInOtherCase, _kqFtpSession& session,
