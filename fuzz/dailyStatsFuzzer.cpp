@@ -156,16 +156,15 @@ QString reasonFor(const QByteArray& content) {
 }
 
 // A refusal names its reason after the loader's beginning: the one the content calls for when
-// the stream is whole; else the stream's fault, or what the content calls for when the tag or
-// the header came before the fault.
+// the stream is whole; else the stream's fault (a wrong length in words of its own), or what
+// the content calls for when the tag or the header came before the fault.
 bool saysWhy(const QString& error, const QString& path, const ContainerFile& container, const QByteArray& content) {
     const QString beginning = "Unable to load stat file '" + path + "': ";
     if (!error.startsWith(beginning)) return false;
     const QString reason = error.mid(beginning.size());
     const QString contentReason = reasonFor(content);
     if (container.streamWhole()) return reason == contentReason;
-    if (reason == dataErrorText(Z_DATA_ERROR).toQString() || reason == dataErrorText(Z_BUF_ERROR).toQString())
-        return true;
+    if (container.namesStreamFault(reason, kqStreamFault::wrongLength)) return true;
     return !contentReason.isEmpty() && reason == contentReason;
 }
 
