@@ -19,8 +19,11 @@
 // drawn anew.
 
 #include "fuzzInput.h"
+#include "kqDataError.h"
+#include "kqStringQt.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <algorithm>
 #include <cstddef>
@@ -174,6 +177,23 @@ public:
                (plan.cut == 0 && !plan.has(ContainerPlan::wrongCheckValue) &&
                 !plan.has(ContainerPlan::wrongLastCheckValue) && !plan.has(ContainerPlan::wrongLength) &&
                 !plan.has(ContainerPlan::damagedData) && !plan.has(ContainerPlan::damagedLastHeader));
+    }
+
+    // Whether a refusal's reason names a fault of the stream the plan made (zlib meets one of
+    // them first): a wrong check value or damaged data as any damaged stream, a wrong length in
+    // the words `lengthFault` gives it, a reserved header flag in words of its own, a cut as a
+    // stream cut short. A plain file has none.
+    bool namesStreamFault(const QString& reason, kqStreamFault lengthFault) const {
+        const auto says = [&](int code, kqStreamFault fault) {
+            return reason == dataErrorText(code, fault).toQString();
+        };
+        if (plan.has(ContainerPlan::plain)) return false;
+        return ((plan.has(ContainerPlan::wrongCheckValue) || plan.has(ContainerPlan::wrongLastCheckValue) ||
+                 plan.has(ContainerPlan::damagedData)) &&
+                says(Z_DATA_ERROR, kqStreamFault::none)) ||
+               (plan.has(ContainerPlan::wrongLength) && says(Z_DATA_ERROR, lengthFault)) ||
+               (plan.has(ContainerPlan::damagedLastHeader) && says(Z_DATA_ERROR, kqStreamFault::reservedHeaderFlag)) ||
+               (plan.cut > 0 && says(Z_BUF_ERROR, kqStreamFault::none));
     }
 
     // The content a reader of a whole stream gets: the tag, the pieces, the extra bytes, less

@@ -137,11 +137,14 @@ DAILY_SEEDS = {
     "two_members_inside_a_record": daily(records=EVERY_TYPE, box=container(TWO_MEMBERS, split=3)),
     "name_field": daily(records=EVERY_TYPE[:2], box=container(NAME_FIELD)),
     "names_patched": daily(records=EVERY_TYPE, file_patches=[patch(RECORDS, 1, b"\xff"), patch(RECORDS, 7408 + 4, b"\0\0")]),
-    # Content past the 512 KiB zlib inflates in one go, in one member and in two split inside
-    # the bulk.
-    "bulk": daily(records=EVERY_TYPE, bulk=80),
+    # Content past the 512 KiB zlib inflates in one go, in one member (past 1 MiB, or not) and in
+    # two split inside the bulk: the second member behind 256 KiB, or behind 512 KiB (pieces:
+    # tag, header, each planned record as two, the bulk's records); so that a fault of the last
+    # trailer is one choice away from being met after more than 512 KiB came.
+    "bulk": daily(records=EVERY_TYPE, bulk=150),
     "bulk_older_layout": daily(A202, EVERY_TYPE[:2], bulk=127),
     "bulk_two_members": daily(records=EVERY_TYPE, box=container(TWO_MEMBERS, split=50), bulk=80),
+    "bulk_two_members_split_late": daily(records=EVERY_TYPE, box=container(TWO_MEMBERS, split=86), bulk=80),
     "refused_old_version": daily(A201, EVERY_TYPE),
     "refused_no_type": daily(NO_TYPE, EVERY_TYPE),
     "refused_unknown_type": daily(A204, EVERY_TYPE),

@@ -34,6 +34,16 @@ int streamFailure(gzFile file, int fallback) {
     return code == Z_OK ? fallback : code;
 }
 
+// What zlib's message of a data error tells beyond its code.
+kqStreamFault streamFault(gzFile file) {
+    int code = Z_OK;
+    const char* message = gzerror(file, &code);
+    if (code != Z_DATA_ERROR) return kqStreamFault::none;
+    if (std::strstr(message, "incorrect length check")) return kqStreamFault::wrongLength;
+    if (std::strstr(message, "unknown header flags set")) return kqStreamFault::reservedHeaderFlag;
+    return kqStreamFault::none;
+}
+
 // Reads and checks the tag; 0 or the failure code.
 int readTag(gzFile file) {
     char found[sizeof tag];
@@ -112,10 +122,9 @@ int writeContainerFile(const _kqString8_allSize<500>& path, bool withTag, const 
     return writeContainerFile(path.toQString(), withTag, block1, len1, block2, len2);
 }
 
-int readContainerRecord(const QString& path, bool checkTag, void* record, unsigned size) {
-    if (!kqFileExists(path, nullptr, nullptr)) return deNoFile;
-    GzFile file(path);
-    if (!file.isOpen()) return deRead;
+namespace {
+
+int readRecord(GzFile& file, bool checkTag, void* record, unsigned size) {
     if (checkTag)
         if (const int code = readTag(file.handle())) return code;
     // The record counts only when the content ends with it and its stream is whole: its last
@@ -127,6 +136,18 @@ int readContainerRecord(const QString& path, bool checkTag, void* record, unsign
     const int got = file.read(&beyond, 1);
     if (got > 0) return deResultSize;
     return file.failure(got == 0 ? 0 : deRead);
+}
+
+}  // namespace
+
+int readContainerRecord(const QString& path, bool checkTag, void* record, unsigned size, kqStreamFault* fault) {
+    if (fault) *fault = kqStreamFault::none;
+    if (!kqFileExists(path, nullptr, nullptr)) return deNoFile;
+    GzFile file(path);
+    if (!file.isOpen()) return deRead;
+    const int code = readRecord(file, checkTag, record, size);
+    if (fault && code == Z_DATA_ERROR) *fault = streamFault(file.handle());
+    return code;
 }
 
 int readContainerRecord(const _kqString8_allSize<500>& path, bool checkTag, void* record, unsigned size) {
@@ -203,6 +224,10 @@ int kqContainerReader::readSome(void* into, unsigned n) {
     }
     taken += got;
     return got;
+}
+
+kqStreamFault kqContainerReader::fault() const {
+    return file && failure == Z_DATA_ERROR ? streamFault(file) : kqStreamFault::none;
 }
 
 bool kqContainerReader::read(void* into, unsigned n) {

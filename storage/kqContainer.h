@@ -8,6 +8,7 @@
 // a Latin-1 farm path.
 
 #include "kqDataBuffer.h"
+#include "kqDataError.h"
 #include "kqString.h"
 
 #include <QString>
@@ -31,8 +32,10 @@ int writeContainerFile(const _kqString8_allSize<500>& path, bool withTag, const 
 // deEndOfFile when the content ends before the record is whole, deResultSize when it goes
 // on after it, zlib's code for a damaged stream (a wrong check value or length, or a stream
 // cut short, also after the record's last byte). After a failure the record holds whatever
-// arrived before it.
-int readContainerRecord(const QString& path, bool checkTag, void* record, unsigned size);
+// arrived before it. `fault`, when given, gets what zlib told of a damaged stream beyond its
+// code.
+int readContainerRecord(const QString& path, bool checkTag, void* record, unsigned size,
+                        kqStreamFault* fault = nullptr);
 int readContainerRecord(const _kqString8_allSize<500>& path, bool checkTag, void* record, unsigned size);
 
 // Reads a buffer container's content piece by piece, so that a reader keeps only what it
@@ -64,6 +67,8 @@ public:
 
     // Code of the last failure; 0 when the content just ended.
     int error() const { return failure; }
+    // What zlib told of that failure beyond its code.
+    kqStreamFault fault() const;
     // Data bytes read so far.
     int64_t consumed() const { return taken; }
 
