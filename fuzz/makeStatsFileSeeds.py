@@ -74,6 +74,9 @@ CONTAINER_SEEDS = {
     "plan_buffer_bulk_two_members": planned(container(TWO_MEMBERS, split=6), 12, BUFFER_HEAD[4:]),
     "plan_buffer_bulk_name_field": planned(container(NAME_FIELD), 16, BUFFER_HEAD[4:]),
     "plan_record": planned(container(), 0, RECORD[4:]),
+    # The second member's content fills 512 KiB to the byte, its trailer cut: zlib's gzread, its
+    # inflated bytes filled exactly, took it for whole.
+    "refused_plan_buffer_bulk_two_members_cut": planned(container(TWO_MEMBERS, cut=4, split=6), 12, BUFFER_HEAD[4:]),
     "refused_record_cut.gz": member(RECORD)[:-3],
     "refused_record_wrong_check_value.gz": trailer_changed(member(RECORD), crc=1),
     "refused_record_wrong_length.gz": trailer_changed(member(RECORD), length=1),
