@@ -47,6 +47,7 @@ int kqGzipReader::fail(int code) {
 bool kqGzipReader::start() {
     input.reset(new (std::nothrow) unsigned char[inputBytes]);
     output.reset(new (std::nothrow) unsigned char[outputBytes]);
+    // 15 + 16: gzip members alone, their header and trailer checked, any window size.
     if (!input || !output || inflateInit2(&stream, 15 + 16) != Z_OK) {
         fail(Z_MEM_ERROR);
         return false;

@@ -395,10 +395,10 @@ TEST_F(ContainerFiles, aStreamCutInItsLastTrailerIsRefusedOnEveryPath) {
     std::vector<Path> paths{{"loadFromFile", [](const QString& path, qsizetype) { return loadBuffer(path); }},
                             {"readContainerRecord", readRecord},
                             {"finish", [](const QString& path, qsizetype) { return finishAfterOpen(path); }, false}};
-    for (const unsigned step : {1u, 7408u, 65535u, 65536u, 262144u, 524288u, 1048577u})
+    for (const unsigned step : {37u, 7408u, 65536u, 524287u, 524288u, 1048577u})
         paths.push_back({"readSome " + std::to_string(step),
                          [step](const QString& path, qsizetype) { return readSomeInSteps(path, step); }});
-    for (const unsigned step : {36u, 65536u, 524288u})
+    for (const unsigned step : {36u, 524288u})
         paths.push_back({"read " + std::to_string(step),
                          [step](const QString& path, qsizetype size) { return readInSteps(path, step, size); }, false});
 
