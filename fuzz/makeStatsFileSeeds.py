@@ -69,7 +69,8 @@ CONTAINER_SEEDS = {
     "record_empty_member_after.gz": member(RECORD) + member(b""),
     "record_header_fields.gz": RECORD_WITH_FIELDS,
     "record_zeros_after.gz": member(RECORD) + bytes(64),
-    # Planned: content past the 512 KiB zlib inflates in one go, in one member or two.
+    # Planned: content past the 512 KiB the reader inflates at a time for small reads (with 16
+    # pieces, past the 1 MiB a buffer loads at a time too), in one member or two.
     "plan_buffer_bulk": planned(container(), 12, BUFFER_HEAD[4:]),
     "plan_buffer_bulk_two_members": planned(container(TWO_MEMBERS, split=6), 12, BUFFER_HEAD[4:]),
     "plan_buffer_bulk_name_field": planned(container(NAME_FIELD), 16, BUFFER_HEAD[4:]),
@@ -120,7 +121,7 @@ HEADER, RECORDS = 0, 1  # the patches' areas
 
 def daily(type_id=A203, records=(), box=None, file_patches=(), bulk=0):
     """bulk: records of the target's own template after the planned ones (71 take the content
-    past the 512 KiB zlib inflates in one go)."""
+    past the 512 KiB the reader inflates at a time for small reads)."""
     records = list(records)
     assert len(records) <= 6
     given = [struct.pack("<BH", kind, length) for kind, length in records]
@@ -140,8 +141,8 @@ DAILY_SEEDS = {
     "two_members_inside_a_record": daily(records=EVERY_TYPE, box=container(TWO_MEMBERS, split=3)),
     "name_field": daily(records=EVERY_TYPE[:2], box=container(NAME_FIELD)),
     "names_patched": daily(records=EVERY_TYPE, file_patches=[patch(RECORDS, 1, b"\xff"), patch(RECORDS, 7408 + 4, b"\0\0")]),
-    # Content past the 512 KiB zlib inflates in one go, in one member (past 1 MiB, or not) and in
-    # two split inside the bulk: the second member behind 256 KiB, or behind 512 KiB (pieces:
+    # Content past the 512 KiB the reader inflates at a time, in one member (past 1 MiB, or not)
+    # and in two split inside the bulk: the second member behind 256 KiB, or behind 512 KiB (pieces:
     # tag, header, each planned record as two, the bulk's records); so that a fault of the last
     # trailer is one choice away from being met after more than 512 KiB came.
     "bulk": daily(records=EVERY_TYPE, bulk=150),
