@@ -26,12 +26,13 @@ public:
     bool isOpen() const { return fd >= 0; }
 
     // Reads n bytes of the content into `into` (n at most INT_MAX): the count, less than n only
-    // at the content's end, 0 there; -1 on a failure (see error()), whatever came before it.
+    // at the content's end, 0 there; -1 on a failure (see error()), also when some of the n
+    // bytes came before it.
     int read(void* into, unsigned n);
 
     // zlib's code of the failure: Z_BUF_ERROR for a stream cut short, Z_DATA_ERROR for a
-    // damaged one, Z_ERRNO when the file could not be read (errno tells why), Z_MEM_ERROR;
-    // Z_OK without one.
+    // damaged one, Z_ERRNO when the file could not be read (errno tells why), Z_MEM_ERROR, or
+    // Z_STREAM_ERROR when inflate stops without a reason; Z_OK without one.
     int error() const { return failure; }
     // What inflate told of a damaged stream beyond its code.
     kqStreamFault fault() const { return streamFault; }
