@@ -5,9 +5,10 @@
 // bytes missing at the end, a damaged block before any piece, a damaged header of the last
 // member) as the plan's choices. So a target's records are reached by every input rather than
 // by the few that get a gzip stream right, and each fault of the container, wherever in the
-// file, is one mutation from a seed: among them damage that zlib's gzread meets in a later
-// read than the content before it (behind the 512 KiB it inflates at a time, or in a later
-// member behind the first 256 KiB), when a target's pieces reach that far.
+// file, is one mutation from a seed: among them damage that the container reader meets in a
+// later read than the content before it (behind the 512 KiB it inflates at a time for small
+// reads or the 1 MiB a buffer loads at a time, or in a later member), when a target's pieces
+// reach that far.
 //
 // Each piece is compressed on its own and ends on a byte boundary, so a piece made once (a
 // large template) serves every input, and what an input changes is compressed alone. What a
