@@ -775,6 +775,9 @@ QString _kqFtpSession::errorText() const {
                        ? QString()
                        : QString::fromLatin1(errorBuffer, qstrnlen(errorBuffer, sizeof(errorBuffer) - 6));
     if (text.isEmpty() && result != CURLE_OK) text = QString::fromLatin1(curl_easy_strerror(CURLcode(result)));
+    // libcurl's words for a reply that did not come in time, as the time-out it was.
+    if (text == u"server response timeout" || text == u"FTP response timeout")
+        text = QStringLiteral("no answer within %1 s").arg(_kqFtpControlConnection::replyTimeout);
     if (result == CURLE_PEER_FAILED_VERIFICATION) return kqFtpCertificateFailure(tlsWatch, text);
     const Reply* refusal = lastRefusal();
     if (!refusal) return text;
