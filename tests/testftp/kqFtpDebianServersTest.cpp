@@ -6,14 +6,18 @@
 
 #include "debianFtpServer.h"
 #include "ftpTestTree.h"
+#include "kqFtpListing.h"
+#include "kqFtpSession.h"
 #include "mirrorRun.h"
 #include "servedPageWatcher.h"
 #include "tmpfsDisk.h"
 
 #include <QFile>
 #include <QRegularExpression>
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <sys/stat.h>
 
 namespace {
@@ -225,6 +229,37 @@ TEST_F(FtpDebianServers, AListingTheServerSaysIsNotWholeLeavesItsFolderAlone) {
             for (auto mode = pageModes.begin(); mode != pageModes.end(); ++mode)
                 EXPECT_EQ(modeOf(mode.key()), mode.value()) << mode.key().toStdString();
         }
+    }
+}
+
+// vsftpd and proftpd write the names of a folder's STAT reply as they are: a file named
+// "a\r\n213 x" ends that reply at its inner line "213 x" for every client, and its other lines
+// come after it, before the next command. The session finds them there: the STAT is answered
+// unclearly, its answers out of step, its connection goes, and NOOP is answered as its own on a
+// new one.
+TEST_F(FtpDebianServers, AStatReplyEndedByANameIsOutOfStep) {
+    writeTreeFile(site, QStringLiteral("job4/d.htm"), "d");
+    writeTreeFile(site, QStringLiteral("job4/a\r\n213 x"), "");
+    for (const char* server : {"vsftpd", "proftpd"}) {
+        SCOPED_TRACE(server);
+        DebianFtpServer started(remote, QLatin1StringView(server));
+        if (started.cannotRunHere()) GTEST_SKIP() << started.whyNotListening().toStdString();
+        ASSERT_TRUE(started.isListening()) << started.whyNotListening().toStdString();
+        _kqFtpSettings settings = mirrorSettings(started, local);
+        settings.fServer = QStringLiteral("ftp://127.0.0.1");
+        QStringList said;
+        _kqFtpSession session([&](int, int, const QString& text) { said << text; });
+        ASSERT_TRUE(session.open(settings, false));
+        _kqFtpEntryList listed;
+        _kqFtpListingReader reader(listingClockAt(std::time(nullptr)), listed);
+        ASSERT_EQ(session.list(QStringLiteral("/site/"), "LIST -a", &reader), CURLE_OK) << session.errorText().toStdString();
+        session.setLoginFolder(QStringLiteral("/"));
+        EXPECT_EQ(session.ask("STAT", QStringLiteral("/site/job4")).code, 0);
+        EXPECT_TRUE(session.errorText().endsWith(QStringLiteral("after its answer to STAT (213 x), before the next "
+                                                                "command: its answers are out of step")))
+            << session.errorText().toStdString();
+        EXPECT_EQ(session.ask("NOOP", QString()).code, 200) << said.join(u'\n').toStdString();
+        session.close();
     }
 }
 
