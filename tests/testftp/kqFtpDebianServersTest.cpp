@@ -12,6 +12,7 @@
 #include "servedPageWatcher.h"
 #include "tmpfsDisk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <curl/curl.h>
@@ -158,12 +159,13 @@ TEST_F(FtpDebianServers, AFolderVsftpdCannotOpenEndsTheRunWithItsWords) {
 // A folder the login may enter and write but not read (0311), and one of more entries than
 // pure-ftpd lists (-L 10:5): vsftpd and pure-ftpd confirm such a listing (226) in words that
 // say it is not whole; proftpd lists the unreadable folder as an empty one, without the "."
-// and ".." it lists in every folder it reads, and refuses its MLSD, which the run asks once
-// more for an empty listing. The run never compares the folder as empty: on
-// these servers, which give new files 0600, its pages keep their bytes and modes, the run
-// names the folder with the server's words and counts its local files, and the other
-// folders are mirrored. Once the folder's mode is mended, the next run mirrors it, each
-// page in its mode, and the run after has nothing to copy.
+// and ".." it lists in every folder it reads (with ListOptions "-l" strict it lists them in
+// none, and with HideFiles ^\. its MLSD shows no folder's own entry, its STAT does), and
+// refuses its MLSD, which the run asks for an empty listing. The run never compares the
+// folder as empty: on these servers, which give new files 0600, its pages keep their bytes
+// and modes, the run names the folder with the server's words and counts its local files,
+// and the other folders are mirrored, an empty one too. Once the folder's mode is mended,
+// the next run mirrors it, each page in its mode, and the run after has nothing to copy.
 TEST_F(FtpDebianServers, AListingTheServerSaysIsNotWholeLeavesItsFolderAlone) {
     const struct {
         const char* server;
@@ -178,10 +180,19 @@ TEST_F(FtpDebianServers, AListingTheServerSaysIsNotWholeLeavesItsFolderAlone) {
         {"proftpd", {QStringLiteral("Umask 077")}, 0311,
          "the listing holds nothing, not even the \".\" and \"..\" of other listings (the server says 226 Transfer "
          "complete), and no entry of the folder itself shows in MLSD (550 /site/job1: Permission denied): "},
+        {"proftpd", {QStringLiteral("Umask 077"), QStringLiteral("ListOptions \"-l\" strict")}, 0311,
+         "the listing holds nothing (the server says 226 Transfer complete), and no entry of the folder itself shows "
+         "in MLSD (550 /site/job1: Permission denied): "},
+        {"proftpd",
+         {QStringLiteral("Umask 077"), QStringLiteral("ListOptions \"-l\" strict"),
+          QStringLiteral("<Directory />\nHideFiles ^\\.\n</Directory>")},
+         0311,
+         "the listing holds nothing (the server says 226 Transfer complete), and no entry of the folder itself shows "
+         "in MLSD (550 /site/job1: Permission denied): "},
     };
     const int modes[] = {0604, 0640, 0755};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.said);
+        SCOPED_TRACE((QLatin1StringView(c.server) + u' ' + c.settings.join(u' ')).toStdString());
         ASSERT_TRUE(clearFolders());
         QMap<QString, int> pageModes;
         for (int i = 0; i < 12; ++i) {
@@ -195,8 +206,11 @@ TEST_F(FtpDebianServers, AListingTheServerSaysIsNotWholeLeavesItsFolderAlone) {
         writeTreeFile(local, QStringLiteral("job1/sub/index.htm"), "the new page");
         writeTreeFile(site, QStringLiteral("job2/index.htm"), "old");
         writeTreeFile(local, QStringLiteral("job2/index.htm"), "the new page");
+        ASSERT_TRUE(QDir().mkpath(site + QStringLiteral("/job3")));
+        writeTreeFile(local, QStringLiteral("job3/new.htm"), "into a folder the server has empty");
         QMap<QString, QByteArray> expected = readTree(site);
         expected.insert(QStringLiteral("job2/index.htm"), "the new page");
+        expected.insert(QStringLiteral("job3/new.htm"), "into a folder the server has empty");
         const QByteArray job1 = QFile::encodeName(site + QStringLiteral("/job1"));
         ASSERT_EQ(::chmod(job1.constData(), c.folderMode), 0);
         MirrorRun run;
@@ -223,7 +237,7 @@ TEST_F(FtpDebianServers, AListingTheServerSaysIsNotWholeLeavesItsFolderAlone) {
             if (IsSkipped() || HasFatalFailure()) return;
             EXPECT_EQ(mended.mirror.failedCount(), 0) << mended.allText().toStdString();
             EXPECT_TRUE(mended.logged(QLatin1StringView(planned))) << mended.allText().toStdString();
-            for (const char* folder : {"/job1", "/job2"})
+            for (const char* folder : {"/job1", "/job2", "/job3"})
                 EXPECT_EQ(readTree(site + QLatin1StringView(folder)), readTree(local + QLatin1StringView(folder)))
                     << mended.allText().toStdString();
             for (auto mode = pageModes.begin(); mode != pageModes.end(); ++mode)

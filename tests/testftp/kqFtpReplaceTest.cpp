@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <sys/stat.h>
 
 namespace {
@@ -787,6 +788,7 @@ TEST_F(FtpReplace, AnEmptyFolderThatShowsItselfWhenAskedIsMirrored) {
     } cases[] = {
         {"\".\" only in folders that hold something", {QStringLiteral("--dot-entries"), QStringLiteral("entries")},
          "MLSD"},
+        {"\".\" in no listing", {QStringLiteral("--dot-entries"), QStringLiteral("none")}, "MLSD"},
         {"\".\" only in some folders, no MLSD",
          {QStringLiteral("--dot-entries"), QStringLiteral("^(site|job1)$"), QStringLiteral("--refuse-commands"),
           QStringLiteral("MLSD")},
@@ -845,6 +847,140 @@ TEST_F(FtpReplace, AnEmptyFolderThatShowsItselfWhenAskedIsMirrored) {
                     << run.allText().toStdString();
             }
         }
+    }
+}
+
+// A listing of nothing at all, not even the folder's own ".", is taken as empty only where the
+// server shows the folder so, on every server, whether or not its listings show "." (MLSD's
+// own entry of the folder, else STAT's "."), or where it shows no folder's own entry at all
+// (pyftpdlib's MLSD and STAT) and no listing of the run held ".". A folder whose MLSD the
+// server refuses (proftpd's for a folder it may not read), whose MLSD lists what the listing
+// did not, or of which nothing shows its own entry where other listings show theirs, is not
+// listed whole: on a server that gives new files 0600, its pages keep their bytes and modes,
+// nothing in it is created or deleted, the run names it and counts its local files. MLSD or
+// STAT answered for the moment, late, or out of step (a STAT reply that ends at an inner line
+// "213 x", its other lines after it) decides nothing: the folder is listed again after the
+// others, on a new connection, and then mirrored or named. A run against a sound server then
+// ends whole, and the run after it stores nothing but the clock probe.
+TEST_F(FtpReplace, AnEmptyListingIsTakenAsEmptyOnlyWhereTheServerShowsIt) {
+    const auto flavour = [](std::initializer_list<const char*> arguments) {
+        QStringList list{QStringLiteral("--new-file-mode"), QStringLiteral("600")};
+        for (const char* argument : arguments) list << QLatin1StringView(argument);
+        return list;
+    };
+    const QString notListed = QStringLiteral("Unable to search ftp directory; /site/");
+    const QString holdsNothing = QStringLiteral("LIST -a; the listing holds nothing (the server says 226 Transfer "
+                                                "complete), and ");
+    const QString notWhole = QStringLiteral("nothing in it is stored, replaced or deleted until a run lists it whole! "
+                                            "Error #");
+    const QString secondTry = QStringLiteral("not listed on a second try either (after the other folders, on a new "
+                                             "connection), so ") +
+                              notWhole;
+    const struct {
+        const char* server;
+        QStringList flavour;
+        const char* folder;  // what the case is about: job1 holds pages, job2 is empty
+        QString again = {};  // the start of its line "Folder listed again later", where it is
+        QString said = {};   // the start of the line that names it, where it is not listed
+        QString saidEnd = {};
+    } cases[] = {
+        {"no \".\" in any listing, MLSD shows the empty folder", flavour({"--dot-entries", "none"}), "job2"},
+        {"no \".\" in any listing, MLSD refused for a folder it may not read",
+         flavour({"--dot-entries", "none", "--empty-listing", "^job1$", "unreadable"}), "job1", {},
+         notListed + QStringLiteral("job1/; ") + holdsNothing +
+             QStringLiteral("no entry of the folder itself shows in MLSD (550 /site/job1: Permission denied): "),
+         notWhole + QStringLiteral("18")},
+        {"MLSD lists what the listing did not", flavour({"--dot-entries", "none", "--empty-listing", "^job1$", "list-only"}),
+         "job1", {},
+         notListed + QStringLiteral("job1/; ") + holdsNothing +
+             QStringLiteral("MLSD (226 Transfer complete) lists entries the listing did not show: "),
+         notWhole + QStringLiteral("18")},
+        {"\".\" in some listings, neither MLSD nor STAT",
+         flavour({"--dot-entries", "^site$", "--refuse-commands", "MLSD,STAT"}), "job2", {},
+         notListed + QStringLiteral("job2/; LIST -a; the listing holds nothing, not even the \".\" and \"..\" of other "
+                                    "listings (the server says 226 Transfer complete), and no entry of the folder "
+                                    "itself shows in MLSD or STAT, which the server does not offer: "),
+         notWhole + QStringLiteral("18")},
+        {"no folder's own entry anywhere", flavour({}), "job2"},
+        {"MLSD answered for the moment once", flavour({"--dot-entries", "none", "--answer", "MLSD", "^job2$", "450 Busy.", "1"}),
+         "job2", QStringLiteral("Folder listed again later; /site/job2/; MLSD; 450 Busy: it is listed again")},
+        {"MLSD answered for the moment twice",
+         flavour({"--dot-entries", "none", "--answer", "MLSD", "^job2$", "450 Busy.", "2"}), "job2",
+         QStringLiteral("Folder listed again later; /site/job2/; MLSD; 450 Busy: it is listed again"),
+         notListed + QStringLiteral("job2/; MLSD; 450 Busy: "), secondTry + QStringLiteral("19")},
+        {"MLSD unanswered once", flavour({"--dot-entries", "none", "--answer", "MLSD", "^job2$", "", "1"}), "job2",
+         QStringLiteral("Folder listed again later; /site/job2/; MLSD; no answer within 7 s: it is listed again")},
+        {"STAT ending at an inner line",
+         flavour({"--dot-entries", "none", "--refuse-commands", "MLSD", "--empty-listing", "^job1$", "list-only",
+                  "--stat-inner-reply", "^job1$"}),
+         "job1", QStringLiteral("Folder listed again later; /site/job1/; STAT /site/job1; the server sent "),
+         notListed + QStringLiteral("job1/; STAT /site/job1; the server sent "), secondTry + QStringLiteral("8")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        clear();
+        writeTreeFile(site, QStringLiteral("job1/p0.htm"), "old p0");
+        writeTreeFile(site, QStringLiteral("job1/p1.htm"), "old p1");
+        writeTreeFile(site, QStringLiteral("job1/gone.htm"), "only on the server");
+        ASSERT_EQ(::chmod(QFile::encodeName(site + QStringLiteral("/job1/p0.htm")).constData(), 0640), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(site + QStringLiteral("/job1/p1.htm")).constData(), 0604), 0);
+        writeTreeFile(local, QStringLiteral("job1/p0.htm"), "new p0");
+        writeTreeFile(local, QStringLiteral("job1/p1.htm"), "new p1");
+        writeTreeFile(local, QStringLiteral("job1/added.htm"), "added");
+        ASSERT_TRUE(QDir().mkpath(site + QStringLiteral("/job2")));
+        writeTreeFile(local, QStringLiteral("job2/new.htm"), "into a folder the server has empty");
+        writeTreeFile(site, QStringLiteral("job3/index.htm"), "old index");
+        writeTreeFile(local, QStringLiteral("job3/index.htm"), "new index");
+        const QString folder = QLatin1StringView(c.folder);
+        const QMap<QString, QByteArray> folderBefore = serverTree(folder);
+        const bool listed = c.said.isEmpty();
+
+        MirrorRun run;
+        ASSERT_TRUE(runAgainst(run, c.flavour));
+        EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(c.again.isEmpty() ? QStringLiteral("Folder listed again later") : c.again),
+                  c.again.isEmpty() ? 0 : 1)
+            << run.allText().toStdString();
+        EXPECT_EQ(serverTree(QStringLiteral("job3")), readTreeWithoutProbe(local + QStringLiteral("/job3")));
+        if (listed) {
+            EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+            EXPECT_EQ(serverTree(), readTreeWithoutProbe(local)) << run.allText().toStdString();
+        } else {
+            // The listing's failure, and the local files below the folder.
+            EXPECT_EQ(run.mirror.failedCount(), 1 + readTreeWithoutProbe(local + u'/' + folder).size())
+                << run.allText().toStdString();
+            EXPECT_EQ(std::count_if(run.lines.cbegin(), run.lines.cend(),
+                                    [&](const LogLine& line) {
+                                        return line.level == 1 && line.text.startsWith(c.said) &&
+                                               line.text.endsWith(c.saidEnd);
+                                    }),
+                      1)
+                << run.allText().toStdString();
+            EXPECT_EQ(serverTree(folder), folderBefore) << run.allText().toStdString();
+            const QStringList listings{QStringLiteral("CWD"), QStringLiteral("LIST"), QStringLiteral("MLSD"),
+                                       QStringLiteral("STAT")};
+            for (const ServerCommand& command : commands())
+                EXPECT_FALSE(command.path.startsWith(QStringLiteral("/site/") + folder) &&
+                             !listings.contains(command.command))
+                    << command.line().toStdString();
+        }
+        EXPECT_EQ(modeOf(QStringLiteral("job1/p0.htm")), 0640);
+        EXPECT_EQ(modeOf(QStringLiteral("job1/p1.htm")), 0604);
+
+        for (const char* sound : {"mends", "has nothing to do"}) {
+            SCOPED_TRACE(sound);
+            QFile::remove(commandLog);
+            MirrorRun after;
+            ASSERT_TRUE(runAgainst(after, flavour({})));
+            EXPECT_EQ(after.mirror.failedCount(), 0) << after.allText().toStdString();
+            EXPECT_EQ(serverTree(), readTreeWithoutProbe(local)) << after.allText().toStdString();
+            EXPECT_EQ(modeOf(QStringLiteral("job1/p0.htm")), 0640);
+            EXPECT_EQ(modeOf(QStringLiteral("job1/p1.htm")), 0604);
+        }
+        QStringList stores;
+        for (const ServerCommand& command : commands())
+            if (command.command == u"STOR") stores << command.line();
+        EXPECT_EQ(stores, QStringList{QStringLiteral("STOR /site/ftptimer")});
     }
 }
 
