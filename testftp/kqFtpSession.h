@@ -256,6 +256,8 @@ public:
     // whole. Lines that come during an operation after a final reply fail it: its answers
     // are unclear, and its connection goes.
     bool droppedOutOfStep() const { return strayLines.foundBefore(); }
+    // How many bytes of the last upload the server acknowledged on its data connection.
+    std::optional<uint64_t> uploadBytesAcknowledged() const { return control.uploadAcknowledged(); }
 
     // The error text of the last operation: why a listing was stopped, what the server
     // answered to the command its sequence stopped at ("RNFR refused: 550 Permission

@@ -31,6 +31,11 @@ and connects again), --refuse-stores-in FOLDER refuses every upload into FOLDER,
 then REPLY without taking its data (as vsftpd does when the data connection's TLS fails:
 "522 SSL connection failed: session reuse required"; with --fail-stores-of REGEX only the
 uploads whose names match REGEX: "451 Failure writing to local file.", a full disk),
+--keep-part-of-stores REGEX BYTES REPLY COUNT keeps BYTES bytes of the first COUNT uploads
+(0: every one) of each name matching REGEX under that name, then ends the data connection with
+the rest unread and answers REPLY ("552 Quota exceeded.", "451 Disk full."),
+--quota-discards answers a store that passes --quota as pure-ftpd does ("552 Quota exceeded:
+[name] won't be saved.") and removes what it took of it,
 --answer VERB REGEX REPLY COUNT answers REPLY to the first COUNT commands VERB ("STOR", "RNFR", "SITE CHMOD") that name a
 file matching REGEX, each name counted alone (0: every one), without carrying them out
 ("450 File busy, try again.": a file busy for a moment; repeatable; a CWD or a LIST names
@@ -168,6 +173,8 @@ parser.add_argument("--list-twice")
 parser.add_argument("--dot-entries")
 parser.add_argument("--empty-listing", nargs=2, action="append", default=[], metavar=("REGEX", "KIND"))
 parser.add_argument("--stat-inner-reply")
+parser.add_argument("--keep-part-of-stores", nargs=4, metavar=("REGEX", "BYTES", "REPLY", "COUNT"))
+parser.add_argument("--quota-discards", action="store_true")
 parser.add_argument("--drop-after-rnto", type=int, default=0)
 parser.add_argument("--mlst-mode-form", choices=["644", "0644", "00644", "100644", "-rw-r--r--"])
 parser.add_argument("--tls")
@@ -212,18 +219,26 @@ def used_bytes():
                for folder, _, names in os.walk(options.root) for name in names)
 
 
-class QuotaFile:
-    """A file being stored that takes no byte beyond the quota."""
+class StoreEnded(OSError):
+    """A store the server ends once it took `room` bytes of it, with `reply`; `discards`: what
+    it took goes."""
 
-    def __init__(self, file):
-        self.file = file
-        self.room = options.quota - used_bytes()
+    def __init__(self, reply, discards):
+        super().__init__(122, reply)
+        self.reply, self.discards = reply, discards
+
+
+class PartFile:
+    """A file being stored that takes `room` bytes, then ends the store with `reply`."""
+
+    def __init__(self, file, room, reply, discards=False):
+        self.file, self.room, self.reply, self.discards = file, room, reply, discards
 
     def write(self, data):
         if len(data) > self.room:
             self.file.write(data[:max(self.room, 0)])
             self.room = 0
-            raise OSError(122, "Disk quota exceeded")
+            raise StoreEnded(self.reply, self.discards)
         self.room -= len(data)
         return self.file.write(data)
 
@@ -231,16 +246,30 @@ class QuotaFile:
         return getattr(self.file, name)
 
 
-class QuotaDTPHandler(DTPHandler):
-    """Says 552 when an upload passes the quota, as servers with quotas do."""
+def quota_file(file, filename):
+    """A file being stored that takes no byte beyond the quota."""
+    if options.quota_discards:
+        reply = "552 Quota exceeded: [%s] won't be saved." % os.path.basename(filename)
+    else:
+        reply = "552 Exceeded storage allocation."
+    return PartFile(file, options.quota - used_bytes(), reply, options.quota_discards)
+
+
+class PartDTPHandler(DTPHandler):
+    """Answers a store that its file ended (PartFile) as that file says, as servers with quotas
+    or full disks do."""
 
     def handle_error(self):
         try:
             raise
         except _FileReadWriteError as err:
-            if getattr(err.args[0], "errno", None) == 122:
-                self._resp = ("552 Exceeded storage allocation.", logging.warning)
+            if isinstance(err.args[0], StoreEnded):
+                ended = err.args[0]
+                self._resp = (ended.reply, logging.warning)
+                name = self.file_obj.name
                 self.close()
+                if ended.discards:
+                    os.remove(name)
                 return
         except Exception:
             pass
@@ -271,7 +300,16 @@ class SkewedFS(AbstractedFS):
 
     def open(self, filename, mode):
         file = super().open(filename, mode)
-        return QuotaFile(file) if options.quota and "w" in mode else file
+        if "w" not in mode:
+            return file
+        if options.quota:
+            return quota_file(file, filename)
+        if options.keep_part_of_stores:
+            names, room, reply, count = options.keep_part_of_stores
+            name = os.path.basename(filename)
+            if re.search(names, name) and counted(("part", name), count):
+                return PartFile(file, int(room), reply)
+        return file
 
 
 def hold_little(sock):
@@ -835,8 +873,8 @@ if options.pause_reading_at or options.slow_after or options.answer_uploads_late
     Handler.dtp_handler = TimedDTPHandler
 if options.cut_uploads_at:
     Handler.dtp_handler = CuttingDTPHandler
-if options.quota:
-    Handler.dtp_handler = QuotaDTPHandler
+if options.quota or options.keep_part_of_stores:
+    Handler.dtp_handler = PartDTPHandler
 if options.tls:
     Handler.certfile = options.tls
     Handler.tls_control_required = Handler.tls_data_required = options.tls_required

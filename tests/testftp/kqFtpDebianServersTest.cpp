@@ -410,7 +410,8 @@ TEST_F(FtpDebianServers, ProftpdNeverChangesTheModeOfAHiddenPageUnsaid) {
 // so each run stores its new copy as a new page's, and the server refuses to rename it onto
 // the page. A page that SIZE and MDTM then show up to date stays as it is: never aside under
 // an old copy's name, its mode kept, its new copy gone (the server's own log). A changed one
-// is replaced whole.
+// is replaced whole, its mode asked before it goes aside (MLST and STAT tell nothing of a
+// page proftpd hides), and the mode it got said.
 TEST_F(FtpDebianServers, ProftpdLeavesAPageItHidesAloneWhileItIsUpToDate) {
     const QString log = temporary.filePath(QStringLiteral("proftpd.log"));
     const QStringList settings =
@@ -432,6 +433,15 @@ TEST_F(FtpDebianServers, ProftpdLeavesAPageItHidesAloneWhileItIsUpToDate) {
             DebianFtpServer::commandsInLog(log).filter(QRegularExpression(QStringLiteral("^RNTO .*kqtestFtp-old")));
         if (QLatin1StringView(run) == u"changed") {
             EXPECT_EQ(asides, QStringList{QStringLiteral("RNTO /site/job1/kqtestFtp-old.secret.htm")});
+            const QStringList sent = DebianFtpServer::commandsInLog(log);
+            const qsizetype aside = sent.indexOf(QStringLiteral("RNFR /site/job1/secret.htm"));
+            EXPECT_TRUE(aside > 0 && sent.first(aside).contains(QStringLiteral("MLST /site/job1/secret.htm")) &&
+                        sent.first(aside).contains(QStringLiteral("STAT /site/job1/secret.htm")))
+                << sent.join(u'\n').toStdString();
+            EXPECT_EQ(mirror.linesStartingWith(QStringLiteral("Page replaced in a mode the server did not tell; "
+                                                              "/site/job1/secret.htm; ")),
+                      1)
+                << mirror.allText().toStdString();
             ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + page).constData(), 0640), 0);
             continue;
         }

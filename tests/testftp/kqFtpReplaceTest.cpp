@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -240,23 +241,39 @@ TEST_F(FtpReplace, AServerThatRefusesTheNewCopysNameGetsThePagesUnderTheirOwnNam
 
 // A quota that holds the page once but not twice: the new copy cannot be stored beside
 // the old one. The run says so plainly and counts it; the old copy stays, and what the
-// server took of the new one is removed, so that the next uploads have their room.
+// server took of the new one is removed, so that the next uploads have their room. A copy
+// the server discarded itself (pure-ftpd: "552 Quota exceeded: [...] won't be saved") is
+// gone: its DELE, refused, is no failure to remove it, also where SIZE tells nothing.
 TEST_F(FtpReplace, AServerWhoseSpaceHoldsOneCopyButNotTwoKeepsTheOldOne) {
-    clear();
-    writeTreeFile(local, QStringLiteral("job1/big.htm"), QByteArray(3000, 'n'));
-    writeTreeFile(local, QStringLiteral("job1/small.htm"), QByteArray(100, 's'));
-    writeTreeFile(site, QStringLiteral("job1/big.htm"), QByteArray(3000, 'o'));
-    MirrorRun run;
-    ASSERT_TRUE(runAgainst(run, {QStringLiteral("--quota"), QStringLiteral("4600")}));
-    EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
-    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to upload file to ftp; /site/job1/big.htm; the server's space "
-                                                    "does not hold both copies of the page (the old one stays): ")),
-              1)
-        << run.allText().toStdString();
-    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
-                                                      {QStringLiteral("job1/big.htm"), QByteArray(3000, 'o')},
-                                                      {QStringLiteral("job1/small.htm"), QByteArray(100, 's')}}))
-        << run.allText().toStdString();
+    const QStringList quota{QStringLiteral("--quota"), QStringLiteral("4600")};
+    const struct {
+        const char* server;
+        QStringList flavour;
+    } cases[] = {
+        {"keeps what it took", quota},
+        {"discards what it took, and tells no size",
+         quota + QStringList{QStringLiteral("--quota-discards"), QStringLiteral("--refuse-commands"), QStringLiteral("SIZE"),
+                             QStringLiteral("--command-refusal"), QStringLiteral("500 Unknown command.")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        clear();
+        writeTreeFile(local, QStringLiteral("job1/big.htm"), QByteArray(3000, 'n'));
+        writeTreeFile(local, QStringLiteral("job1/small.htm"), QByteArray(100, 's'));
+        writeTreeFile(site, QStringLiteral("job1/big.htm"), QByteArray(3000, 'o'));
+        MirrorRun run;
+        ASSERT_TRUE(runAgainst(run, c.flavour));
+        EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to upload file to ftp; /site/job1/big.htm; the server's "
+                                                        "space does not hold both copies of the page (the old one stays): ")),
+                  1)
+            << run.allText().toStdString();
+        EXPECT_FALSE(run.logged(QStringLiteral("Unable to remove copy"))) << run.allText().toStdString();
+        EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                          {QStringLiteral("job1/big.htm"), QByteArray(3000, 'o')},
+                                                          {QStringLiteral("job1/small.htm"), QByteArray(100, 's')}}))
+            << run.allText().toStdString();
+    }
 }
 
 // A page whose copy the server could not write (it made the file, said "150" and then "451
@@ -289,6 +306,134 @@ TEST_F(FtpReplace, APageWhoseCopyCouldNotBeWrittenNeverGoesInPlace) {
         << run.allText().toStdString();
     for (const ServerCommand& command : commands())
         EXPECT_NE(command.line(), QStringLiteral("STOR /site/job1/a.htm")) << run.allText().toStdString();
+}
+
+// A server that renames nothing gets its pages stored in place. One that keeps part of such a
+// store (30,000 of 60,000 bytes, under the page's name) and then refuses it leaves the page
+// cut there, which the run says with what the server acknowledged of it: refused for good
+// (552), the page is counted; for the moment (451), it goes once more after the other pages,
+// and lands, or is counted when refused so again. The page keeps its mode; the next run
+// against a sound server lands it whole, and the run after that stores nothing but the
+// clock probe.
+TEST_F(FtpReplace, APageStoredInPlaceThatTheServerCutIsSaidCut) {
+    const struct {
+        const char* refused;
+        const char* reply;
+        const char* count;  // how many of its stores the server cuts (0: every one)
+        int failed;
+        const char* said;   // the page's line, the server's words and the bytes acknowledged aside
+    } cases[] = {
+        {"for good", "552 Quota exceeded.", "1", 1,
+         R"(^Unable to upload file to ftp; /site/job1/p1\.htm; .*552 Quota exceeded; the page on the server may now be )"
+         R"(cut: \d+ bytes acknowledged! Error #\d+$)"},
+        {"for the moment, once", "451 Disk full for the moment.", "1", 0,
+         R"(^refused for the moment; STOR /site/job1/p1\.htm; .*451 Disk full for the moment; the page on the server )"
+         R"(may now be cut: \d+ bytes acknowledged: the page goes again after the others!$)"},
+        {"for the moment, twice", "451 Disk full for the moment.", "0", 1,
+         R"(^Unable to upload file to ftp; /site/job1/p1\.htm; STOR /site/job1/p1\.htm; .*451 Disk full for the )"
+         R"(moment; the page on the server may now be cut: \d+ bytes acknowledged: refused for the moment again after )"
+         R"(the other pages, it stands cut until the next run!$)"},
+    };
+    const QByteArray page(60000, 'n');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        clear();
+        for (const char* name : {"job1/p0.htm", "job1/p1.htm", "job1/p2.htm"}) {
+            writeTreeFile(site, QLatin1StringView(name), "old page");
+            ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + QLatin1StringView(name)).constData(), 0640), 0);
+            writeTreeFile(local, QLatin1StringView(name), page);
+        }
+        MirrorRun run;
+        ASSERT_TRUE(runAgainst(run, {QStringLiteral("--refuse-renames"), QStringLiteral("all"),
+                                     QStringLiteral("--rename-refusal"), QStringLiteral("502 Command not implemented."),
+                                     QStringLiteral("--keep-part-of-stores"), QStringLiteral("^p1\\.htm$"),
+                                     QStringLiteral("30000"), QLatin1StringView(c.reply), QLatin1StringView(c.count)}));
+        EXPECT_EQ(run.mirror.failedCount(), c.failed) << run.allText().toStdString();
+        const QRegularExpression said(QLatin1StringView(c.said));
+        EXPECT_EQ(std::count_if(run.lines.cbegin(), run.lines.cend(),
+                                [&](const LogLine& line) { return line.level == 2 && said.match(line.text).hasMatch(); }),
+                  1)
+            << run.allText().toStdString();
+        const QMap<QString, QByteArray> tree = serverTree();
+        EXPECT_EQ(tree.value(QStringLiteral("job1/p1.htm")), c.failed ? page.first(30000) : page)
+            << run.allText().toStdString();
+        for (const char* name : {"job1/p0.htm", "job1/p2.htm"}) EXPECT_EQ(tree.value(QLatin1StringView(name)), page);
+        for (const char* name : {"job1/p0.htm", "job1/p1.htm", "job1/p2.htm"})
+            EXPECT_EQ(modeOf(QLatin1StringView(name)), 0640) << name;
+
+        for (const char* sound : {"lands it", "has nothing to do"}) {
+            SCOPED_TRACE(sound);
+            QFile::remove(commandLog);
+            MirrorRun after;
+            ASSERT_TRUE(runAgainst(after, {}));
+            EXPECT_EQ(after.mirror.failedCount(), 0) << after.allText().toStdString();
+            EXPECT_EQ(serverTree(), readTreeWithoutProbe(local)) << after.allText().toStdString();
+            EXPECT_EQ(modeOf(QStringLiteral("job1/p1.htm")), 0640);
+        }
+        QStringList stores;
+        for (const ServerCommand& command : commands())
+            if (command.command == u"STOR") stores << command.line();
+        EXPECT_EQ(stores, QStringList{QStringLiteral("STOR /site/ftptimer")});
+    }
+}
+
+// A server that will not rename onto a file shows, by refusing the RNTO of a page's new copy,
+// that a page stands there which no listing showed (the folder lists empty, its MLSD its own
+// entry alone). Before that page goes aside its mode is asked, as for a dot page no listing
+// shows, and kept: on a server that gives new files 0600, the pages keep 0640 and 0604
+// where STAT tells them; where nothing tells them, the page gets the local file's mode, and
+// the run says so.
+TEST_F(FtpReplace, APageNoListingShowedKeepsItsModeBehindARefusedRename) {
+    const QStringList hidesTheFolder{QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing"),
+                                     QStringLiteral("--new-file-mode"), QStringLiteral("600"),
+                                     QStringLiteral("--dot-entries"), QStringLiteral("none"),
+                                     QStringLiteral("--empty-listing"), QStringLiteral("^job1$"), QStringLiteral("hidden")};
+    const struct {
+        const char* server;
+        QStringList flavour;
+        int modes[2];
+        const char* said;  // the start of the line that says a page's mode, where nothing told it
+    } cases[] = {
+        {"tells modes by STAT", hidesTheFolder, {0640, 0604}, nullptr},
+        {"tells no modes",
+         hidesTheFolder + QStringList{QStringLiteral("--refuse-commands"), QStringLiteral("MLST,STAT")},
+         {0644, 0644},
+         "Page replaced in a mode the server did not tell; /site/job1/a.htm; no listing shows it, MLST and STAT tell "
+         "no mode of it, and the server stores nothing over it: it now has 0644, the local file's!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        clear();
+        const char* const pages[] = {"job1/a.htm", "job1/b.htm"};
+        for (int i = 0; i < 2; ++i) {
+            writeTreeFile(site, QLatin1StringView(pages[i]), "old page");
+            ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + QLatin1StringView(pages[i])).constData(),
+                              i == 0 ? 0640 : 0604),
+                      0);
+            writeTreeFile(local, QLatin1StringView(pages[i]), "the new page");
+            ASSERT_EQ(::chmod(QFile::encodeName(local + u'/' + QLatin1StringView(pages[i])).constData(), 0644), 0);
+        }
+        MirrorRun run;
+        ASSERT_TRUE(runAgainst(run, c.flavour));
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(serverTree(), readTreeWithoutProbe(local)) << run.allText().toStdString();
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(modeOf(QLatin1StringView(pages[i])), c.modes[i]) << pages[i];
+        if (c.said) {
+            EXPECT_EQ(run.linesStartingWith(QLatin1StringView(c.said)), 1) << run.allText().toStdString();
+        }
+        // Its mode is asked before the page goes aside.
+        QStringList sent;
+        for (const ServerCommand& command : commands()) sent << command.line();
+        const qsizetype aside = sent.indexOf(QStringLiteral("RNFR /site/job1/a.htm"));
+        ASSERT_GE(aside, 0) << sent.join(u'\n').toStdString();
+        EXPECT_TRUE(sent.first(aside).contains(QStringLiteral("STAT /site/job1/a.htm"))) << sent.join(u'\n').toStdString();
+
+        QFile::remove(commandLog);
+        MirrorRun after;
+        ASSERT_TRUE(runAgainst(after, {}));
+        EXPECT_TRUE(after.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )")))
+            << after.allText().toStdString();
+    }
 }
 
 // The names the mirror keeps for its copies: a local entry so named (a file, or a
