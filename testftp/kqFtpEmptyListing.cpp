@@ -29,7 +29,8 @@ void _kqFtpEmptyListing::listedWhole(const QString& path, const _kqFtpListingRea
 _kqFtpEmptyListing::Outcome _kqFtpEmptyListing::check(const QString& path, const QString& listed) {
     const QString holdsNothing =
         QStringLiteral("the listing holds nothing%1 (the server says %2), and ")
-            .arg(dotEntriesListed ? QStringLiteral(", not even the \".\" and \"..\" of other listings") : QString(), listed);
+            .arg(dotEntriesListed ? QStringLiteral(", not even the \".\" and \"..\" of other listings") : QString(),
+                 listed);
     const auto notWhole = [&](const QString& why) {
         return Outcome{Verdict::notWhole, QStringLiteral("LIST -a"), holdsNothing + why, CURLE_PARTIAL_FILE};
     };
@@ -45,19 +46,21 @@ _kqFtpEmptyListing::Outcome _kqFtpEmptyListing::check(const QString& path, const
             continue;
         }
         const QString said = QStringLiteral("%1 (%2)").arg(named(source, path), answer.words);
-        if (answer.shown == Shown::entries) return notWhole(said + QStringLiteral(" lists entries the listing did not show"));
+        if (answer.shown == Shown::entries)
+            return notWhole(said + QStringLiteral(" lists entries the listing did not show"));
         if (answer.shown == Shown::itself) {
             source.knows = Knows::itself;
             return {};
         }
         shownNothing << said;
-        const QString nothingShown = QStringLiteral("no entry of the folder itself shows in ") +
-                                     shownNothing.join(QStringLiteral(" or "));
+        const QString nothingShown =
+            QStringLiteral("no entry of the folder itself shows in ") + shownNothing.join(QStringLiteral(" or "));
         if (answer.shown == Shown::refused) return notWhole(nothingShown);
         if (source.knows == Knows::unknown && !smallest.isEmpty()) {
             // Whether it shows a folder's own entry at all: where the server read one.
             const Answer known = ask(source, smallest);
-            if (known.shown == Shown::again) return {Verdict::again, named(source, smallest), known.words, known.result};
+            if (known.shown == Shown::again)
+                return {Verdict::again, named(source, smallest), known.words, known.result};
             source.knows = known.ownEntry ? Knows::itself : Knows::never;
         }
         if (source.knows == Knows::itself) return notWhole(nothingShown);
@@ -65,9 +68,11 @@ _kqFtpEmptyListing::Outcome _kqFtpEmptyListing::check(const QString& path, const
     // A server that shows no folder's own entry, but in some of its listings.
     if (!dotEntriesListed) return {};
     if (shownNothing.isEmpty())
-        return notWhole(QStringLiteral("no entry of the folder itself shows in MLSD or STAT, which the server does "
-                                       "not offer"));
-    return notWhole(QStringLiteral("no entry of the folder itself shows in ") + shownNothing.join(QStringLiteral(" or ")));
+        return notWhole(
+            QStringLiteral("no entry of the folder itself shows in MLSD or STAT, which the server does "
+                           "not offer"));
+    return notWhole(QStringLiteral("no entry of the folder itself shows in ") +
+                    shownNothing.join(QStringLiteral(" or ")));
 }
 
 _kqFtpEmptyListing::Answer _kqFtpEmptyListing::ask(const Source& source, const QString& path) {
@@ -82,7 +87,8 @@ _kqFtpEmptyListing::Answer _kqFtpEmptyListing::mlsd(const QString& path) {
     if (listed == CURLE_OK && session.transferBegan()) {
         if (facts.lastLineCut())
             return {Shown::again, false,
-                    QStringLiteral("the listing ends in the middle of a line (the server says %1)").arg(session.lastReplyWords()),
+                    QStringLiteral("the listing ends in the middle of a line (the server says %1)")
+                        .arg(session.lastReplyWords()),
                     CURLE_PARTIAL_FILE};
         return shownBy(facts, session.lastReplyWords(), listed);
     }
@@ -94,7 +100,8 @@ _kqFtpEmptyListing::Answer _kqFtpEmptyListing::mlsd(const QString& path) {
 _kqFtpEmptyListing::Answer _kqFtpEmptyListing::stat(const QString& path) {
     const _kqFtpSession::Reply reply = session.ask("STAT", withoutSlash(path));
     const int unanswered = session.timeoutsInARow() > 0 ? CURLE_OPERATION_TIMEDOUT : CURLE_WEIRD_SERVER_REPLY;
-    if (reply.code < 200 || reply.code >= 300) return failed(reply.code, reply.code != 0, reply.code ? CURLE_QUOTE_ERROR : unanswered);
+    if (reply.code < 200 || reply.code >= 300)
+        return failed(reply.code, reply.code != 0, reply.code ? CURLE_QUOTE_ERROR : unanswered);
     const QString words = session.lastReplyWords();
     // A listing's lines between the reply's first line and its last.
     const QByteArray lines = reply.lines.trimmed();
@@ -110,7 +117,7 @@ _kqFtpEmptyListing::Answer _kqFtpEmptyListing::stat(const QString& path) {
         return {Shown::again, false,
                 QStringLiteral("%1, then %2 before the answer to NOOP: its answers are out of step")
                     .arg(words, noop.code == 0 || session.droppedOutOfStep() ? QStringLiteral("more lines")
-                                                                              : session.lastReplyWords()),
+                                                                             : session.lastReplyWords()),
                 CURLE_WEIRD_SERVER_REPLY};
     return shownBy(listing, words, CURLE_OK);
 }

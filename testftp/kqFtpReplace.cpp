@@ -283,20 +283,8 @@ _kqFtpReplacer::Step _kqFtpReplacer::storeNew(Page& page) {
     if (page.modeFirst) return Step::checkMode;
     page.renameWhy = session.errorText();
     if (page.modeSent) {
-        const _kqFtpReplySequence& sent = session.lastSequence();
-        if (sent.stoppedAt() == 0) {
-            // Not taken for the moment: the page goes again, not in place because of it.
-            if (modeRefusedForTheMoment()) {
-                const QString what = modeAnswered(page.paths.newCopy);
-                removeCopy(page.paths.newCopy);
-                return forNow(page, what);
-            }
-            // Its new copy's mode is checked before it goes in.
-            modeNotSet(page, page.paths.newCopy);
-            return Step::checkMode;
-        }
-        carriedOut(Refused::modes);
-        page.newCopyMode = page.mode;
+        const std::optional<Step> next = afterNewCopyMode(page, session.lastSequence().stoppedAt() != 0);
+        if (next) return *next;
     }
     return afterRenameIn(page);
 }
@@ -397,16 +385,22 @@ _kqFtpReplacer::Step _kqFtpReplacer::keepUnlistedMode(Page& page) {
         return Step::checkMode;
     }
     const int set = session.sequence({modeCommand(page.paths.newCopy, *page.mode)});
-    if (set == CURLE_OK) {
+    return afterNewCopyMode(page, set == CURLE_OK).value_or(Step::oldAside);
+}
+
+std::optional<_kqFtpReplacer::Step> _kqFtpReplacer::afterNewCopyMode(Page& page, bool taken) {
+    if (taken) {
         carriedOut(Refused::modes);
         page.newCopyMode = page.mode;
-        return Step::oldAside;
+        return std::nullopt;
     }
+    // Not taken for the moment: the page goes again, not in place because of it.
     if (modeRefusedForTheMoment()) {
         const QString what = modeAnswered(page.paths.newCopy);
         removeCopy(page.paths.newCopy);
         return forNow(page, what);
     }
+    // Its new copy's mode is checked before it goes in.
     modeNotSet(page, page.paths.newCopy);
     return Step::checkMode;
 }

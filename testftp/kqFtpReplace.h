@@ -246,6 +246,10 @@ private:
     // The server carried out a command of `kind` for a page: no refusal of that kind
     // speaks for it from now on.
     void carriedOut(Refused kind) { conclusions[int(kind)].carriedOut = true; }
+    // The SITE CHMOD of the page's new copy, the first command of the last sequence, was
+    // `taken`: nothing (the page goes on), or not: its new copy's mode is checked (checkMode),
+    // or the page goes again where the refusal is for the moment.
+    std::optional<Step> afterNewCopyMode(Page& page, bool taken);
     // SITE CHMOD of `path`, the first command of the last sequence, was refused or
     // answered unclearly: for this page, whose mode is then checked; said when the
     // refusal speaks for the server.

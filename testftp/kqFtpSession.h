@@ -442,7 +442,10 @@ private:
     _kqFtpUploadSource source;  // what the upload in progress reads
     qint64 received = 0;        // bytes of the listing in progress
     bool stoppable = true;      // the operation in progress stops on an end request
-    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, answered, lineCut, saidNotWhole, tlsRefused, late, cut, outOfStep };
+    enum class Stop {
+        no, tooLong, listFull, endRequested, outsideLogin, answered, lineCut, saidNotWhole, tlsRefused, late, cut,
+        outOfStep
+    };
     Stop stopped = Stop::no;    // why the operation in progress was stopped
     QString uploadCut;          // why the server did not take the last upload whole, and what it answered
     // The last replies of the operation in progress, as many as one operation sends

@@ -16,7 +16,9 @@ QByteArrayView withoutLineEnd(QByteArrayView line) {
 }
 
 // Bytes as a log line shows them, line ends too.
-QString shown(QByteArrayView bytes) { return shownBytes(bytes.first(std::min(bytes.size(), _kqFtpStrayLines::shownBytes))); }
+QString shown(QByteArrayView bytes) {
+    return shownBytes(bytes.first(std::min(bytes.size(), _kqFtpStrayLines::shownBytes)));
+}
 
 }  // namespace
 
@@ -64,10 +66,12 @@ bool _kqFtpStrayLines::lookAfter(int connection, _kqFtpTlsWatch& tls) {
 }
 
 QString _kqFtpStrayLines::why() const {
-    const QString what = came.isEmpty() ? QStringLiteral("%1 bytes more").arg(cameBytes) : QStringLiteral("\"%1\"").arg(shown(came));
-    const QString answer = lastVerb.isEmpty() ? QStringLiteral("its answer")
-                                              : QStringLiteral("its answer to %1 (%2)")
-                                                    .arg(QString::fromLatin1(lastVerb), shown(lastLine));
+    const QString what =
+        came.isEmpty() ? QStringLiteral("%1 bytes more").arg(cameBytes) : QStringLiteral("\"%1\"").arg(shown(came));
+    const QString answer =
+        lastVerb.isEmpty()
+            ? QStringLiteral("its answer")
+            : QStringLiteral("its answer to %1 (%2)").arg(QString::fromLatin1(lastVerb), shown(lastLine));
     return QStringLiteral("the server sent %1 after %2, before the next command: its answers are out of step")
         .arg(what, answer);
 }

@@ -53,13 +53,13 @@ private:
     // What waits on the connection, as far as shown: nothing where nothing does.
     static std::optional<QByteArray> waiting(int socket, _kqFtpTlsWatch& tls);
 
-    int socket = -1;        // the connection the last operation left open
-    long seen = 0;          // bytes of reply lines the header callback took in the operation
-    long owed = 0;          // of those libcurl read and kept, what follows a preliminary reply
-    QByteArray lastVerb;    // the command the last final reply answered, and that reply
+    int socket = -1;      // the connection the last operation left open
+    long seen = 0;        // bytes of reply lines the header callback took in the operation
+    long owed = 0;        // of those libcurl read and kept, what follows a preliminary reply
+    QByteArray lastVerb;  // the command the last final reply answered, and that reply
     QByteArray lastLine;
     bool found = false;
     bool foundAtStart = false;
-    QByteArray came;        // what came after the reply, as far as it was seen
-    long cameBytes = 0;     // how many bytes came, where they were only counted
+    QByteArray came;     // what came after the reply, as far as it was seen
+    long cameBytes = 0;  // how many bytes came, where they were only counted
 };

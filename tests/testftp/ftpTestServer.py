@@ -695,7 +695,8 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         kind = path and self.empty_listing(path)
         if path and options.stat_inner_reply and self.fs.isdir(path) and \
                 re.search(options.stat_inner_reply, os.path.basename(self.fs.fs2ftp(path).rstrip("/"))):
-            lines = [line.decode("utf8") for line in self.fs.format_list(path, [".", ".."] + sorted(self.fs.listdir(path)))]
+            names = [".", ".."] + sorted(self.fs.listdir(path))
+            lines = [line.decode("utf8") for line in self.fs.format_list(path, names)]
             self.push("213-Status of %s:\r\n%s213 x\r\n%s213 End of status.\r\n" %
                       (self.fs.fs2ftp(path), "".join(lines[:2]), "".join(lines[2:])))
             return

@@ -118,8 +118,8 @@ TEST(FtpStrayLines, FindWhatComesAfterAFinalReplyBeforeTheNextCommand) {
     ASSERT_EQ(::send(ends[1], "213 End\r\n", 9, 0), 9);
     EXPECT_TRUE(waiting.operationStarts(true, plain));  // before the next command: that connection goes
     EXPECT_TRUE(waiting.foundBefore());
-    EXPECT_EQ(waiting.before(), QStringLiteral("the server sent \"213 End\\r\\n\" after its last answer, before the next "
-                                               "command"));
+    EXPECT_EQ(waiting.before(),
+              QStringLiteral("the server sent \"213 End\\r\\n\" after its last answer, before the next command"));
     waiting.lineTaken("250 Renamed\r\n", "RNTO", 13);
     EXPECT_TRUE(waiting.lookAfter(ends[0], plain));  // at the end of an operation: it is out of step
     EXPECT_EQ(waiting.why(), QStringLiteral("the server sent \"213 End\\r\\n\" after its answer to RNTO (250 Renamed), "

@@ -266,7 +266,8 @@ TEST_F(FtpDebianServers, AStatReplyEndedByANameIsOutOfStep) {
         ASSERT_TRUE(session.open(settings, false));
         _kqFtpEntryList listed;
         _kqFtpListingReader reader(listingClockAt(std::time(nullptr)), listed);
-        ASSERT_EQ(session.list(QStringLiteral("/site/"), "LIST -a", &reader), CURLE_OK) << session.errorText().toStdString();
+        ASSERT_EQ(session.list(QStringLiteral("/site/"), "LIST -a", &reader), CURLE_OK)
+            << session.errorText().toStdString();
         session.setLoginFolder(QStringLiteral("/"));
         EXPECT_EQ(session.ask("STAT", QStringLiteral("/site/job4")).code, 0);
         EXPECT_TRUE(session.errorText().endsWith(QStringLiteral("after its answer to STAT (213 x), before the next "

@@ -58,6 +58,25 @@ protected:
     QMap<QString, QByteArray> serverTree(const QString& folder = {}) const {
         return readTreeWithoutProbe(folder.isEmpty() ? site : site + u'/' + folder);
     }
+
+    // Two runs against a server of the flavour: the first ends whole, the second has nothing
+    // to do and stores nothing but the clock probe; the pages keep their modes throughout.
+    void expectWholeThenNothingToDo(const QStringList& flavour, const QMap<QString, int>& pageModes) {
+        for (const char* sound : {"ends whole", "has nothing to do"}) {
+            SCOPED_TRACE(sound);
+            QFile::remove(commandLog);
+            MirrorRun after;
+            ASSERT_TRUE(runAgainst(after, flavour));
+            EXPECT_EQ(after.mirror.failedCount(), 0) << after.allText().toStdString();
+            EXPECT_EQ(serverTree(), readTreeWithoutProbe(local)) << after.allText().toStdString();
+            for (auto mode = pageModes.begin(); mode != pageModes.end(); ++mode)
+                EXPECT_EQ(modeOf(mode.key()), mode.value()) << mode.key().toStdString();
+        }
+        QStringList stores;
+        for (const ServerCommand& command : commands())
+            if (command.command == u"STOR") stores << command.line();
+        EXPECT_EQ(stores, QStringList{QStringLiteral("STOR /site/ftptimer")});
+    }
 };
 
 QString copyOf(_kqFtpCopyKind kind, const QString& page) { return copyName(kind, page); }
@@ -252,8 +271,9 @@ TEST_F(FtpReplace, AServerWhoseSpaceHoldsOneCopyButNotTwoKeepsTheOldOne) {
     } cases[] = {
         {"keeps what it took", quota},
         {"discards what it took, and tells no size",
-         quota + QStringList{QStringLiteral("--quota-discards"), QStringLiteral("--refuse-commands"), QStringLiteral("SIZE"),
-                             QStringLiteral("--command-refusal"), QStringLiteral("500 Unknown command.")}},
+         quota + QStringList{QStringLiteral("--quota-discards"), QStringLiteral("--refuse-commands"),
+                             QStringLiteral("SIZE"), QStringLiteral("--command-refusal"),
+                             QStringLiteral("500 Unknown command.")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.server);
@@ -265,7 +285,8 @@ TEST_F(FtpReplace, AServerWhoseSpaceHoldsOneCopyButNotTwoKeepsTheOldOne) {
         ASSERT_TRUE(runAgainst(run, c.flavour));
         EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
         EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to upload file to ftp; /site/job1/big.htm; the server's "
-                                                        "space does not hold both copies of the page (the old one stays): ")),
+                                                        "space does not hold both copies of the page (the old one "
+                                                        "stays): ")),
                   1)
             << run.allText().toStdString();
         EXPECT_FALSE(run.logged(QStringLiteral("Unable to remove copy"))) << run.allText().toStdString();
@@ -324,8 +345,8 @@ TEST_F(FtpReplace, APageStoredInPlaceThatTheServerCutIsSaidCut) {
         const char* said;   // the page's line, the server's words and the bytes acknowledged aside
     } cases[] = {
         {"for good", "552 Quota exceeded.", "1", 1,
-         R"(^Unable to upload file to ftp; /site/job1/p1\.htm; .*552 Quota exceeded; the page on the server may now be )"
-         R"(cut: \d+ bytes acknowledged! Error #\d+$)"},
+         R"(^Unable to upload file to ftp; /site/job1/p1\.htm; .*552 Quota exceeded; the page on the server may )"
+         R"(now be cut: \d+ bytes acknowledged! Error #\d+$)"},
         {"for the moment, once", "451 Disk full for the moment.", "1", 0,
          R"(^refused for the moment; STOR /site/job1/p1\.htm; .*451 Disk full for the moment; the page on the server )"
          R"(may now be cut: \d+ bytes acknowledged: the page goes again after the others!$)"},
@@ -351,7 +372,9 @@ TEST_F(FtpReplace, APageStoredInPlaceThatTheServerCutIsSaidCut) {
         EXPECT_EQ(run.mirror.failedCount(), c.failed) << run.allText().toStdString();
         const QRegularExpression said(QLatin1StringView(c.said));
         EXPECT_EQ(std::count_if(run.lines.cbegin(), run.lines.cend(),
-                                [&](const LogLine& line) { return line.level == 2 && said.match(line.text).hasMatch(); }),
+                                [&](const LogLine& line) {
+                                    return line.level == 2 && said.match(line.text).hasMatch();
+                                }),
                   1)
             << run.allText().toStdString();
         const QMap<QString, QByteArray> tree = serverTree();
@@ -361,19 +384,7 @@ TEST_F(FtpReplace, APageStoredInPlaceThatTheServerCutIsSaidCut) {
         for (const char* name : {"job1/p0.htm", "job1/p1.htm", "job1/p2.htm"})
             EXPECT_EQ(modeOf(QLatin1StringView(name)), 0640) << name;
 
-        for (const char* sound : {"lands it", "has nothing to do"}) {
-            SCOPED_TRACE(sound);
-            QFile::remove(commandLog);
-            MirrorRun after;
-            ASSERT_TRUE(runAgainst(after, {}));
-            EXPECT_EQ(after.mirror.failedCount(), 0) << after.allText().toStdString();
-            EXPECT_EQ(serverTree(), readTreeWithoutProbe(local)) << after.allText().toStdString();
-            EXPECT_EQ(modeOf(QStringLiteral("job1/p1.htm")), 0640);
-        }
-        QStringList stores;
-        for (const ServerCommand& command : commands())
-            if (command.command == u"STOR") stores << command.line();
-        EXPECT_EQ(stores, QStringList{QStringLiteral("STOR /site/ftptimer")});
+        expectWholeThenNothingToDo({}, {{QStringLiteral("job1/p1.htm"), 0640}});
     }
 }
 
@@ -387,7 +398,8 @@ TEST_F(FtpReplace, APageNoListingShowedKeepsItsModeBehindARefusedRename) {
     const QStringList hidesTheFolder{QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing"),
                                      QStringLiteral("--new-file-mode"), QStringLiteral("600"),
                                      QStringLiteral("--dot-entries"), QStringLiteral("none"),
-                                     QStringLiteral("--empty-listing"), QStringLiteral("^job1$"), QStringLiteral("hidden")};
+                                     QStringLiteral("--empty-listing"), QStringLiteral("^job1$"),
+                                     QStringLiteral("hidden")};
     const struct {
         const char* server;
         QStringList flavour;
@@ -426,13 +438,11 @@ TEST_F(FtpReplace, APageNoListingShowedKeepsItsModeBehindARefusedRename) {
         for (const ServerCommand& command : commands()) sent << command.line();
         const qsizetype aside = sent.indexOf(QStringLiteral("RNFR /site/job1/a.htm"));
         ASSERT_GE(aside, 0) << sent.join(u'\n').toStdString();
-        EXPECT_TRUE(sent.first(aside).contains(QStringLiteral("STAT /site/job1/a.htm"))) << sent.join(u'\n').toStdString();
+        EXPECT_TRUE(sent.first(aside).contains(QStringLiteral("STAT /site/job1/a.htm")))
+            << sent.join(u'\n').toStdString();
 
-        QFile::remove(commandLog);
-        MirrorRun after;
-        ASSERT_TRUE(runAgainst(after, {}));
-        EXPECT_TRUE(after.logged(QStringLiteral("   0 files to delete (0 kB ); 0 files to copy (0 kB )")))
-            << after.allText().toStdString();
+        expectWholeThenNothingToDo(
+            {}, {{QStringLiteral("job1/a.htm"), c.modes[0]}, {QStringLiteral("job1/b.htm"), c.modes[1]}});
     }
 }
 
@@ -1035,8 +1045,8 @@ TEST_F(FtpReplace, AnEmptyListingIsTakenAsEmptyOnlyWhereTheServerShowsIt) {
          notListed + QStringLiteral("job1/; ") + holdsNothing +
              QStringLiteral("no entry of the folder itself shows in MLSD (550 /site/job1: Permission denied): "),
          notWhole + QStringLiteral("18")},
-        {"MLSD lists what the listing did not", flavour({"--dot-entries", "none", "--empty-listing", "^job1$", "list-only"}),
-         "job1", {},
+        {"MLSD lists what the listing did not",
+         flavour({"--dot-entries", "none", "--empty-listing", "^job1$", "list-only"}), "job1", {},
          notListed + QStringLiteral("job1/; ") + holdsNothing +
              QStringLiteral("MLSD (226 Transfer complete) lists entries the listing did not show: "),
          notWhole + QStringLiteral("18")},
@@ -1047,8 +1057,8 @@ TEST_F(FtpReplace, AnEmptyListingIsTakenAsEmptyOnlyWhereTheServerShowsIt) {
                                     "itself shows in MLSD or STAT, which the server does not offer: "),
          notWhole + QStringLiteral("18")},
         {"no folder's own entry anywhere", flavour({}), "job2"},
-        {"MLSD answered for the moment once", flavour({"--dot-entries", "none", "--answer", "MLSD", "^job2$", "450 Busy.", "1"}),
-         "job2", QStringLiteral("Folder listed again later; /site/job2/; MLSD; 450 Busy: it is listed again")},
+        {"MLSD answered for the moment once",
+         flavour({"--dot-entries", "none", "--answer", "MLSD", "^job2$", "450 Busy.", "1"}), "job2", QStringLiteral("Folder listed again later; /site/job2/; MLSD; 450 Busy: it is listed again")},
         {"MLSD answered for the moment twice",
          flavour({"--dot-entries", "none", "--answer", "MLSD", "^job2$", "450 Busy.", "2"}), "job2",
          QStringLiteral("Folder listed again later; /site/job2/; MLSD; 450 Busy: it is listed again"),
@@ -1112,20 +1122,8 @@ TEST_F(FtpReplace, AnEmptyListingIsTakenAsEmptyOnlyWhereTheServerShowsIt) {
         EXPECT_EQ(modeOf(QStringLiteral("job1/p0.htm")), 0640);
         EXPECT_EQ(modeOf(QStringLiteral("job1/p1.htm")), 0604);
 
-        for (const char* sound : {"mends", "has nothing to do"}) {
-            SCOPED_TRACE(sound);
-            QFile::remove(commandLog);
-            MirrorRun after;
-            ASSERT_TRUE(runAgainst(after, flavour({})));
-            EXPECT_EQ(after.mirror.failedCount(), 0) << after.allText().toStdString();
-            EXPECT_EQ(serverTree(), readTreeWithoutProbe(local)) << after.allText().toStdString();
-            EXPECT_EQ(modeOf(QStringLiteral("job1/p0.htm")), 0640);
-            EXPECT_EQ(modeOf(QStringLiteral("job1/p1.htm")), 0604);
-        }
-        QStringList stores;
-        for (const ServerCommand& command : commands())
-            if (command.command == u"STOR") stores << command.line();
-        EXPECT_EQ(stores, QStringList{QStringLiteral("STOR /site/ftptimer")});
+        expectWholeThenNothingToDo(flavour({}),
+                                   {{QStringLiteral("job1/p0.htm"), 0640}, {QStringLiteral("job1/p1.htm"), 0604}});
     }
 }
 
