@@ -907,13 +907,7 @@ TEST_F(FtpReplace, AFolderNotListedWholeIsNeverComparedAsEmpty) {
         EXPECT_TRUE(
             run.logged(QStringLiteral("   9 local files not compared: their folders on FTP could not be listed")))
             << run.allText().toStdString();
-        EXPECT_EQ(std::count_if(run.lines.cbegin(), run.lines.cend(),
-                                [&](const LogLine& line) {
-                                    return line.level == 1 && line.text.startsWith(c.said) &&
-                                           line.text.endsWith(c.saidLast);
-                                }),
-                  1)
-            << run.allText().toStdString();
+        EXPECT_EQ(run.linesAt(1, c.said, c.saidLast), 1) << run.allText().toStdString();
         EXPECT_EQ(serverTree(QStringLiteral("job1")), job1Before) << run.allText().toStdString();
         for (auto mode = pageModes.begin(); mode != pageModes.end(); ++mode)
             EXPECT_EQ(modeOf(mode.key()), mode.value()) << mode.key().toStdString();
@@ -1104,13 +1098,7 @@ TEST_F(FtpReplace, AnEmptyListingIsTakenAsEmptyOnlyWhereTheServerShowsIt) {
             // The listing's failure, and the local files below the folder.
             EXPECT_EQ(run.mirror.failedCount(), 1 + readTreeWithoutProbe(local + u'/' + folder).size())
                 << run.allText().toStdString();
-            EXPECT_EQ(std::count_if(run.lines.cbegin(), run.lines.cend(),
-                                    [&](const LogLine& line) {
-                                        return line.level == 1 && line.text.startsWith(c.said) &&
-                                               line.text.endsWith(c.saidEnd);
-                                    }),
-                      1)
-                << run.allText().toStdString();
+            EXPECT_EQ(run.linesAt(1, c.said, c.saidEnd), 1) << run.allText().toStdString();
             EXPECT_EQ(serverTree(folder), folderBefore) << run.allText().toStdString();
             const QStringList listings{QStringLiteral("CWD"), QStringLiteral("LIST"), QStringLiteral("MLSD"),
                                        QStringLiteral("STAT")};
