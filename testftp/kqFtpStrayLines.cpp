@@ -83,13 +83,14 @@ QString _kqFtpStrayLines::before() const {
 std::optional<QByteArray> _kqFtpStrayLines::waiting(int socket, _kqFtpTlsWatch& tls) {
     QByteArray bytes(shownBytes, Qt::Uninitialized);
     const ssize_t raw = ::recv(socket, bytes.data(), size_t(bytes.size()), MSG_PEEK | MSG_DONTWAIT);
-    const bool encrypted = tls.control.ssl && tls.control.socket == socket;
-    if (!encrypted) {
+    if (!tls.encrypted()) {
         if (raw <= 0) return std::nullopt;  // nothing, or the connection's end
         bytes.truncate(raw);
         return bytes;
     }
-    // Under TLS what waits may be a record that holds no line (a session ticket).
+    // Under TLS, through the connection's own TLS, known from its handshake; what waits may be
+    // a record that holds no line (a session ticket).
+    if (!tls.control.ssl || tls.control.socket != socket) return std::nullopt;
     if (raw <= 0 && SSL_pending(tls.control.ssl) <= 0) return std::nullopt;
     const long got = kqFtpPeekControlConnection(tls, bytes.data(), int(bytes.size()));
     if (got <= 0) return std::nullopt;
