@@ -227,6 +227,7 @@ void _kqFtpSession::close() {
     for (Reply& reply : replies) wipe(reply.lines);  // a server may echo anything
     wipe(replyLines);
     wipe(uploadCut);
+    strayLines.forget();
 }
 
 std::optional<QByteArray> _kqFtpSession::reportedLoginFolder() const {

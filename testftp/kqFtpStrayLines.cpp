@@ -2,6 +2,7 @@
 
 #include "kqFtpNames.h"
 #include "kqFtpReplies.h"
+#include "kqFtpText.h"
 #include "kqFtpTls.h"
 
 #include <openssl/ssl.h>
@@ -25,7 +26,7 @@ QString shown(QByteArrayView bytes) {
 bool _kqFtpStrayLines::operationStarts(bool connectionKept, _kqFtpTlsWatch& tls) {
     seen = owed = 0;
     found = foundAtStart = false;
-    came.clear();
+    forget();
     cameBytes = 0;
     if (!connectionKept || socket < 0) return false;
     const std::optional<QByteArray> waits = waiting(socket, tls);
@@ -48,7 +49,10 @@ bool _kqFtpStrayLines::lineTaken(QByteArrayView line, const QByteArray& verb, lo
     }
     if (found) return false;
     lastVerb = verb;
-    lastLine = withoutLineEnd(line).first(std::min(withoutLineEnd(line).size(), shownBytes)).toByteArray();
+    wipe(lastLine);
+    // The answer to PASS is not kept: it may echo what it was sent.
+    if (verb != "PASS")
+        lastLine = withoutLineEnd(line).first(std::min(withoutLineEnd(line).size(), shownBytes)).toByteArray();
     if (kept <= owed) return false;
     found = true;
     cameBytes = kept - owed;
@@ -65,13 +69,18 @@ bool _kqFtpStrayLines::lookAfter(int connection, _kqFtpTlsWatch& tls) {
     return found;
 }
 
+void _kqFtpStrayLines::forget() {
+    wipe(came);
+    wipe(lastLine);
+    lastVerb.clear();
+}
+
 QString _kqFtpStrayLines::why() const {
     const QString what =
         came.isEmpty() ? QStringLiteral("%1 bytes more").arg(cameBytes) : QStringLiteral("\"%1\"").arg(shown(came));
-    const QString answer =
-        lastVerb.isEmpty()
-            ? QStringLiteral("its answer")
-            : QStringLiteral("its answer to %1 (%2)").arg(QString::fromLatin1(lastVerb), shown(lastLine));
+    QString answer = QStringLiteral("its answer");
+    if (!lastVerb.isEmpty()) answer += QStringLiteral(" to ") + QString::fromLatin1(lastVerb);
+    if (!lastLine.isEmpty()) answer += QStringLiteral(" (%1)").arg(shown(lastLine));
     return QStringLiteral("the server sent %1 after %2, before the next command: its answers are out of step")
         .arg(what, answer);
 }

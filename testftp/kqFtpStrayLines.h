@@ -48,6 +48,9 @@ public:
     QString why() const;
     // What came on a dropped connection, for the log line that says so.
     QString before() const;
+    // Wipes what it kept of the server's lines (a server may echo anything), as the session
+    // wipes the replies it keeps; the answer to PASS it never keeps.
+    void forget();
 
 private:
     // What waits on the connection, as far as shown: nothing where nothing does.
