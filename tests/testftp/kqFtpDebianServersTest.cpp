@@ -157,15 +157,16 @@ TEST_F(FtpDebianServers, AFolderVsftpdCannotOpenEndsTheRunWithItsWords) {
 }
 
 // A folder the login may enter and write but not read (0311), and one of more entries than
-// pure-ftpd lists (-L 10:5): vsftpd and pure-ftpd confirm such a listing (226) in words that
-// say it is not whole; proftpd lists the unreadable folder as an empty one, without the "."
-// and ".." it lists in every folder it reads (with ListOptions "-l" strict it lists them in
-// none, and with HideFiles ^\. its MLSD shows no folder's own entry, its STAT does), and
-// refuses its MLSD, which the run asks for an empty listing. The run never compares the
-// folder as empty: on these servers, which give new files 0600, its pages keep their bytes
-// and modes, the run names the folder with the server's words and counts its local files,
-// and the other folders are mirrored, an empty one too. Once the folder's mode is mended,
-// the next run mirrors it, each page in its mode, and the run after has nothing to copy.
+// pure-ftpd lists (-L 10:5): vsftpd (also hiding dot names) and pure-ftpd confirm such a
+// listing (226) in words that say it is not whole; proftpd lists the unreadable folder as an
+// empty one, without the "." and ".." it lists in every folder it reads (also with ListOptions
+// "-a" strict; with "-l" strict it lists them in none, and with HideFiles ^\. its MLSD shows no
+// folder's own entry, its STAT does), and refuses its MLSD, which the run asks for an empty
+// listing. The run never compares the folder as empty: on these servers, which give new files
+// 0600, its pages keep their bytes and modes, the run names the folder with the server's words
+// and counts its local files, and the other folders are mirrored, an empty one too. Once the
+// folder's mode is mended, the next run mirrors it, each page in its mode, and the run after
+// has nothing to copy.
 TEST_F(FtpDebianServers, AListingTheServerSaysIsNotWholeLeavesItsFolderAlone) {
     const struct {
         const char* server;
@@ -174,10 +175,14 @@ TEST_F(FtpDebianServers, AListingTheServerSaysIsNotWholeLeavesItsFolderAlone) {
         const char* said;  // after the command
     } cases[] = {
         {"vsftpd", {}, 0311, "226 Transfer done (but failed to open directory): "},
+        {"vsftpd", {QStringLiteral("hide_file={.*}")}, 0311, "226 Transfer done (but failed to open directory): "},
         {"pure-ftpd", {QStringLiteral("-U"), QStringLiteral("177:077")}, 0311, "226-Sorry, we were unable to read [.]: "},
         {"pure-ftpd", {QStringLiteral("-U"), QStringLiteral("177:077"), QStringLiteral("-L"), QStringLiteral("10:5")},
          0755, "226 Output truncated to 10 matches: "},
         {"proftpd", {QStringLiteral("Umask 077")}, 0311,
+         "the listing holds nothing, not even the \".\" and \"..\" of other listings (the server says 226 Transfer "
+         "complete), and no entry of the folder itself shows in MLSD (550 /site/job1: Permission denied): "},
+        {"proftpd", {QStringLiteral("Umask 077"), QStringLiteral("ListOptions \"-a\" strict")}, 0311,
          "the listing holds nothing, not even the \".\" and \"..\" of other listings (the server says 226 Transfer "
          "complete), and no entry of the folder itself shows in MLSD (550 /site/job1: Permission denied): "},
         {"proftpd", {QStringLiteral("Umask 077"), QStringLiteral("ListOptions \"-l\" strict")}, 0311,
