@@ -3,6 +3,7 @@
 #include "kqFtpListing.h"
 #include "kqFtpNames.h"
 #include "kqFtpSession.h"
+#include "kqStringQt.h"
 
 #include <QDateTime>
 
