@@ -2,11 +2,16 @@
 // here from a compact plan in the input (AnswerPlan): the version, the counts, whether the
 // list takes them, the order (the clients counted, turned, one of them dropped for the first
 // not counted or none, then the connectors counted, then the rest), the size handed over,
-// text lengths, and a few patches over the head, the client records, the connector records or
-// the order. Every record is a pattern that tells where each of its bytes is and which answer
-// brought it (fillPattern), its texts of lengths inside and beyond their capacities. So every
-// count, order value and field, and a client that one answer drops and the next lists again,
-// are a few mutations away from a seed, and a failing input fails alone.
+// text lengths, the status of every job slot, and a few patches over the head, the client
+// records, the connector records or the order; and whether the answer is offered once more
+// after it with the client it dropped listed again. Every record is a pattern that tells where
+// each of its bytes is and which answer brought it (fillPattern), its texts of lengths inside
+// and beyond their capacities. So every count, order value and field, and a client that one
+// answer drops and a later one lists again, are a few mutations away from a seed, and a
+// failing input fails alone. Every other input changes one choice of one answer alone
+// (mutatePlans): the client it drops, whether it lists it again, whether the list takes its
+// counts, or its slots' status; so a client dropped and listed again is common among the few
+// inputs a second that answers of 4 MB allow.
 //
 // What the answer holds is read here on its own (soundAnswer, checkTaken): it is taken
 // exactly when it is whole, its version is the list's, its counts are inside the
@@ -82,9 +87,15 @@ struct AnswerPlan {
     // The counted client (dropped - 1) % clients, once turned, changes places with the first
     // client not counted; 0: none.
     uint8_t dropped;
+    // With bit 0 the answer is offered once more right after it, alike but for the drop: the
+    // client it dropped is listed again in its place, every record of a later answer's pattern.
+    uint8_t relisted;
+    // The status of every job slot: the ClientStatusList code threadStatus % 32 - 1 (30: one
+    // past the last); 0: the pattern's.
+    uint8_t threadStatus;
 };
 #pragma pack(pop)
-static_assert(sizeof(AnswerPlan) == 51);
+static_assert(sizeof(AnswerPlan) == 53);
 
 // The bytes handed over, exactly as many as the list is told.
 struct Answer {
@@ -92,15 +103,18 @@ struct Answer {
     size_t size = 0;
 };
 
-// A status record of the pattern, of its kind, with a few slots in use: the status text of
-// an entry is made of a text for each slot in use, which for a connector read as a client
-// is up to a thousand (a patch still makes one).
+// A status record of the pattern, of its kind, with a few slots in use, each of the plan's
+// status: the status text of an entry is made of a text for each slot in use, which for a
+// connector read as a client is up to a thousand (a patch still makes one).
 void fillStatus(std::span<char> record, size_t place, int answer, const AnswerPlan& plan) {
     fillRecord(record, place, answer, statusTexts, plan.textLengths);
     const uint8_t kind = record.size() == clientSize ? 0x80 : 0;
     const auto inUse = uint16_t(place % 10);
     std::memcpy(record.data() + offsetof(_ClientStatusBasic, kindFlags), &kind, sizeof kind);
     std::memcpy(record.data() + offsetof(_ClientStatusBasic, maxJobThreads), &inUse, sizeof inUse);
+    if (plan.threadStatus % 32 == 0) return;
+    for (size_t at = headSize + offsetof(_ClientStatusThread, clientStatus); at < record.size(); at += slotSize)
+        record[at] = char(plan.threadStatus % 32 - 1);
 }
 
 // The clients counted (turned, one dropped as the plan asks), then the connectors counted,
@@ -247,13 +261,29 @@ void offer(_ClientList& list, const AnswerPlan& plan, int answer) {
 
 }  // namespace
 
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+    static constexpr PlanField fields[] = {
+        {offsetof(AnswerPlan, dropped), 1, PlanField::drawn, 0, 2},
+        {offsetof(AnswerPlan, relisted), 1, PlanField::flip, 0x01, 2},
+        {offsetof(AnswerPlan, flags), 1, PlanField::flip, AnswerPlan::takeCounts},
+        {offsetof(AnswerPlan, threadStatus), 1},
+    };
+    return mutatePlans(data, size, maxSize, seed, {0, sizeof(AnswerPlan), maxAnswers}, sizeof(AnswerPlan), fields);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Cleared as a new list is: making its 4 MB anew would cost more than the input.
     static _ClientList list;
     list.initialize();
     FuzzInput input(data, size);
-    for (int answers = 0; answers < maxAnswers && (answers == 0 || input.left() > 0); ++answers)
-        offer(list, input.next<AnswerPlan>(), answers);
+    // Each answer's records of a pattern of their own, its relisting's too.
+    for (int answers = 0; answers < maxAnswers && (answers == 0 || input.left() > 0); ++answers) {
+        AnswerPlan plan = input.next<AnswerPlan>();
+        offer(list, plan, 2 * answers);
+        if (!(plan.relisted & 1)) continue;
+        plan.dropped = 0;
+        offer(list, plan, 2 * answers + 1);
+    }
     // The status texts of the list the input left (each made of a text per slot in use:
     // made after every answer, they would cost more than the rest).
     for (int j = -1; j <= list.count(); ++j) list.clientStatus(j);

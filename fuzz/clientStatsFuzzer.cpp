@@ -270,12 +270,15 @@ bool isCleared(const _kqClientStats_data& stats) {
 }
 
 // A refusal names its reason: of a whole stream the one its content calls for (the tag, the
-// image's size, the structure id), else one of the container's codes.
+// image's size, the structure id), else the stream's fault (a wrong length as a wrong check
+// value) or what the content calls for before it.
 bool saysWhy(const QString& error, const QString& path, const ContainerFile& container, uint32_t structureID) {
     const QString beginning = "Unable to load client stat file '" + path + "' ";
     const auto reason = [&](int code) { return error == beginning + dataErrorText(code).toQString(); };
     const qsizetype size = container.contentSize();
-    if (!container.streamWhole() && (reason(Z_DATA_ERROR) || reason(Z_BUF_ERROR))) return true;
+    if (!container.streamWhole() && error.startsWith(beginning) &&
+        container.namesStreamFault(error.mid(beginning.size()), kqStreamFault::none))
+        return true;
     if (size < 4) return reason(deEndOfFile);
     if (!container.tagRight()) return reason(deWrongHeader);
     if (size != 4 + imageSize) return reason(size < 4 + imageSize ? deEndOfFile : deResultSize);

@@ -2,8 +2,9 @@
 // an input, read one after the other by the same model: a container (fuzzContainer.h) of a
 // header of the plan's type id and up to six day records, each of the plan's type and name
 // length over a template in which every byte tells where it is, with a few patches, then up
-// to 127 records of a template of their own (the bulk, up to 941 KB: a fault behind it is met
-// in a later read than the content before it). So every kind of record, either layout, each
+// to 255 records of a template of their own (the bulk, up to 1.9 MB: a fault behind it is met
+// in a later read than the content before it, also after more than 512 KiB came, which takes
+// a member of more than 1 MiB or a later member). So every kind of record, either layout, each
 // list and its count, a record cut short and every fault of the container, wherever it lies,
 // are a few mutations from a seed, and a failing input fails alone.
 //
@@ -39,7 +40,7 @@ constexpr qsizetype headerAt = 4;
 constexpr qsizetype recordsAt = headerAt + 32;
 constexpr qsizetype recordSize = 7408;
 constexpr int maxRecords = 6;
-constexpr int maxBulkRecords = 127;
+constexpr int maxBulkRecords = 255;
 constexpr int nameCapacity = 50;
 // Type ids the plan picks from: the current and older layouts, then three refused.
 constexpr uint32_t typeIDs[] = {0xA203, 0xA202, 0xA201, 0, 0xA204};
@@ -156,16 +157,15 @@ QString reasonFor(const QByteArray& content) {
 }
 
 // A refusal names its reason after the loader's beginning: the one the content calls for when
-// the stream is whole; else the stream's fault, or what the content calls for when the tag or
-// the header came before the fault.
+// the stream is whole; else the stream's fault (a wrong length in words of its own), or what
+// the content calls for when the tag or the header came before the fault.
 bool saysWhy(const QString& error, const QString& path, const ContainerFile& container, const QByteArray& content) {
     const QString beginning = "Unable to load stat file '" + path + "': ";
     if (!error.startsWith(beginning)) return false;
     const QString reason = error.mid(beginning.size());
     const QString contentReason = reasonFor(content);
     if (container.streamWhole()) return reason == contentReason;
-    if (reason == dataErrorText(Z_DATA_ERROR).toQString() || reason == dataErrorText(Z_BUF_ERROR).toQString())
-        return true;
+    if (container.namesStreamFault(reason, kqStreamFault::wrongLength)) return true;
     return !contentReason.isEmpty() && reason == contentReason;
 }
 

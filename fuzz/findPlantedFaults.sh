@@ -10,16 +10,20 @@
 # its frame is noted and fuzzing goes on for the time left, from the inputs gathered so far.
 # The input the check failed on must fail the check again alone with the fault, and pass on
 # the same tree without it, the target built again: an input that fails either way shows a
-# fault of the tree, not the planted one, and a patch that changes nothing is never found.
-# The inputs and logs are kept in build/fuzz/planted/. The working tree is never changed; the
-# patches are read from it, so that a new one is tried before it is committed.
+# fault of the tree, not the planted one, and a patch that changes nothing is never found. A
+# check failure whose input does not fail the check again alone (it depends on what the
+# process read before) is not the fault found either: the input is noted and fuzzing goes on.
+# The inputs and logs are kept in build/fuzz/planted/, the scratch tree in $TMPDIR (default
+# /tmp). The working tree is never changed; the patches are read from it, so that a new one
+# is tried before it is committed.
 #
 # Usage: fuzz/findPlantedFaults.sh [seconds per fault] [fault[@target] ...]   (default: 240 s, every fault)
 # A fault is fuzz/planted/<target>-<what>.patch, applied with patch -p1 at the tree's root;
 # the target its name starts with must find it, and so must every target a line
 # "Targets: <target> ..." before the diff names (a fault of code that several targets reach).
-# A patch with a line "Expect: not found" before the diff must not be found (a patch whose only
-# failure lies outside the target's check). <fault>@<target> tries that target alone.
+# A patch with a line "Expect: not found" before the diff must not be found (a patch whose
+# only failures lie outside the target's check, or do not repeat alone). <fault>@<target>
+# tries that target alone.
 # fuzz/planted/README.md says what each fault is and what the last run found.
 # Seeds: the sound seeds of fuzz/corpus/<target>/, those whose name does not start with
 # "refused_" (every file and answer of which the target's reader takes whole), so that a fault
@@ -61,7 +65,7 @@ done
 seeds=${KQ_PLANT_SEEDS:+$(realpath "$KQ_PLANT_SEEDS")}
 kept=$PWD/build/fuzz/planted
 mkdir -p "$kept"
-scratch=$(mktemp -d /tmp/kqPlanted.XXXXXX)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kqPlanted.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 tree=$scratch/tree
 mkdir -p "$tree"
@@ -181,14 +185,16 @@ for run in "${runs[@]}"; do
   fi
   log=$kept/$name.log
   : >"$log"
-  rm -f "$kept/$name.elsewhere.input"
+  rm -f "$kept/$name".{input,alone.log,elsewhere.input,unrepeated.input,unrepeated.log}
   start=$SECONDS
   inputs=0
   rounds=0
-  found=""     # the input the target's check failed on
+  found=""      # the input the target's check failed on, which fails it again alone
   bySeed=false
-  elsewhere="" # the frame of the first failure outside it
-  # Rounds until the check fails or the time is up; each failure elsewhere ends one.
+  elsewhere=""  # the frame of the first failure outside it
+  unrepeated="" # how the first input the check failed on ran alone, when not failing it again
+  # Rounds until the check fails on an input that fails it again alone, or the time is up;
+  # every other failure ends one.
   while ((SECONDS - start < seconds)); do
     rounds=$((rounds + 1))
     roundLog=$scratch/round.log
@@ -201,11 +207,18 @@ for run in "${runs[@]}"; do
     input=$(sed -n 's/.*Test unit written to //p' "$roundLog" | tail -n 1)
     read -r failure frame < <(failureOf "$roundLog")
     if [[ $failure == check && -n $input ]]; then
-      found=$input
-      grep -q INITED "$roundLog" || bySeed=true
-      break
-    fi
-    if [[ -z $elsewhere ]]; then
+      aloneFailure=$(runAlone "$binary" "$input" "$scratch/alone.log")
+      if [[ $aloneFailure == check* ]]; then
+        found=$input
+        grep -q INITED "$roundLog" || bySeed=true
+        break
+      fi
+      if [[ -z $unrepeated ]]; then
+        unrepeated=$aloneFailure
+        cp "$input" "$kept/$name.unrepeated.input"
+        cp "$scratch/alone.log" "$kept/$name.unrepeated.log"
+      fi
+    elif [[ -z $elsewhere ]]; then
       elsewhere=$frame
       [[ -n $input ]] && cp "$input" "$kept/$name.elsewhere.input"
     fi
@@ -218,23 +231,28 @@ for run in "${runs[@]}"; do
   when="in ${took}s after $inputs inputs"
   $bySeed && when="in ${took}s by a seed"
   ((rounds > 1)) && when+=" ($rounds rounds)"
-  aloneFailure=passes
   if [[ -n $found ]]; then
     cp "$found" "$kept/$name.input"
-    aloneFailure=$(runAlone "$binary" "$found" "$kept/$name.alone.log")
+    cp "$scratch/alone.log" "$kept/$name.alone.log"
   fi
   patch -s -R -p1 <"$patches/$fault.patch"
 
+  # How the first check failure that did not repeat alone ran alone, for the messages.
+  unrepeatedText=""
+  if [[ -n $unrepeated ]]; then
+    unrepeatedText="the check failed on an input that $( [[ $unrepeated == passes ]] && echo "passes" ||
+      echo "fails outside the check (${unrepeated#* })") alone ($kept/$name.unrepeated.input)"
+  fi
   outcome=found
   if [[ -z $found ]]; then
     outcome=missed
     message="NOT FOUND $when"
-    [[ -n $elsewhere ]] && message+="; its only failures were outside the target's check, the first at $elsewhere"
-    [[ -f $kept/$name.elsewhere.input ]] && message+=" ($kept/$name.elsewhere.input)"
+    [[ -n $unrepeated ]] && message+="; $unrepeatedText, and on none that fails it again"
+    if [[ -n $elsewhere ]]; then
+      message+="; $( [[ -n $unrepeated ]] && echo "its other failures were" || echo "its only failures were") outside the target's check, the first at $elsewhere"
+      [[ -f $kept/$name.elsewhere.input ]] && message+=" ($kept/$name.elsewhere.input)"
+    fi
     message+=" (log: $log)"
-  elif [[ $aloneFailure != check* ]]; then
-    outcome=missed
-    message="NOT FOUND: its input $( [[ $aloneFailure == passes ]] && echo "passes" || echo "fails outside the check (${aloneFailure#* })") when run alone ($kept/$name.input)"
   elif ! build "$target" "$scratch/build.log"; then
     outcome=missed
     message="the tree without it does not build"
@@ -243,6 +261,7 @@ for run in "${runs[@]}"; do
     message="NOT FOUND: its input fails on the tree without it too ($kept/$name.sound.log)"
   else
     message="found $when: the check at ${aloneFailure#check } fails on its input alone, which passes without the fault ($kept/$name.input)"
+    [[ -n $unrepeated ]] && message+="; before it, $unrepeatedText"
   fi
 
   if $mustFind; then

@@ -5,9 +5,10 @@
 // bytes missing at the end, a damaged block before any piece, a damaged header of the last
 // member) as the plan's choices. So a target's records are reached by every input rather than
 // by the few that get a gzip stream right, and each fault of the container, wherever in the
-// file, is one mutation from a seed: among them damage that zlib's gzread meets in a later
-// read than the content before it (behind the 512 KiB it inflates at a time, or in a later
-// member behind the first 256 KiB), when a target's pieces reach that far.
+// file, is one mutation from a seed: among them damage that the container reader meets in a
+// later read than the content before it (behind the 512 KiB it inflates at a time for small
+// reads or the 1 MiB a buffer loads at a time, or in a later member), when a target's pieces
+// reach that far.
 //
 // Each piece is compressed on its own and ends on a byte boundary, so a piece made once (a
 // large template) serves every input, and what an input changes is compressed alone. What a
@@ -19,8 +20,11 @@
 // drawn anew.
 
 #include "fuzzInput.h"
+#include "kqDataError.h"
+#include "kqStringQt.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <algorithm>
 #include <cstddef>
@@ -174,6 +178,23 @@ public:
                (plan.cut == 0 && !plan.has(ContainerPlan::wrongCheckValue) &&
                 !plan.has(ContainerPlan::wrongLastCheckValue) && !plan.has(ContainerPlan::wrongLength) &&
                 !plan.has(ContainerPlan::damagedData) && !plan.has(ContainerPlan::damagedLastHeader));
+    }
+
+    // Whether a refusal's reason names a fault of the stream the plan made (zlib meets one of
+    // them first): a wrong check value or damaged data as any damaged stream, a wrong length in
+    // the words `lengthFault` gives it, a reserved header flag in words of its own, a cut as a
+    // stream cut short. A plain file has none.
+    bool namesStreamFault(const QString& reason, kqStreamFault lengthFault) const {
+        const auto says = [&](int code, kqStreamFault fault) {
+            return reason == dataErrorText(code, fault).toQString();
+        };
+        if (plan.has(ContainerPlan::plain)) return false;
+        return ((plan.has(ContainerPlan::wrongCheckValue) || plan.has(ContainerPlan::wrongLastCheckValue) ||
+                 plan.has(ContainerPlan::damagedData)) &&
+                says(Z_DATA_ERROR, kqStreamFault::none)) ||
+               (plan.has(ContainerPlan::wrongLength) && says(Z_DATA_ERROR, lengthFault)) ||
+               (plan.has(ContainerPlan::damagedLastHeader) && says(Z_DATA_ERROR, kqStreamFault::reservedHeaderFlag)) ||
+               (plan.cut > 0 && says(Z_BUF_ERROR, kqStreamFault::none));
     }
 
     // The content a reader of a whole stream gets: the tag, the pieces, the extra bytes, less

@@ -223,22 +223,26 @@ USER_LIST_SEEDS = {
     "refused_first": user_list(1, version_xor=1),
 }
 
-# ---- The client-list target: up to two AnswerPlans of fuzz/clientListFuzzer.cpp.
+# ---- The client-list target: up to three AnswerPlans of fuzz/clientListFuzzer.cpp.
 
 TAKE_COUNTS = 1
+# Job-slot statuses (KQ_DataTypes/records/kqClientStatusText.h).
+FREE, RENDERING = 1, 3
 ANSWER_HEAD, CLIENTS, CONNECTORS, ORDER = range(4)
 CLIENT_SIZE, CONNECTOR_SIZE = 928, 96160
 # Offsets of the texts in a status record's head (KQ_DataTypes/records/kqClientStatus.h).
 STATUS_NAME, STATUS_VERSION, STATUS_LOGGED_USER = 6, 60, 78
-SORT_NAME, SORT_SERVER_ORDER, SORT_CPU = 0, 1, 4
+SORT_NAME, SORT_SERVER_ORDER, SORT_STATUS, SORT_CPU = 0, 1, 2, 4
 
 
 def client_list(clients=3, connectors=1, take_counts=True, version_xor=0, entry_off=0, turn=0, size_off=0,
-                text_lengths=0, sort=(SORT_SERVER_ORDER, 0), given=(), dropped=None):
-    """dropped: the counted client that changes places with the first not counted."""
+                text_lengths=0, sort=(SORT_SERVER_ORDER, 0), given=(), dropped=None, relisted=False,
+                slot_status=None):
+    """dropped: the counted client that changes places with the first not counted; relisted: the
+    answer offered once more with it listed again; slot_status: every job slot's status."""
     return struct.pack("<BHhhhBbBBB", TAKE_COUNTS if take_counts else 0, version_xor, clients, connectors, entry_off,
                        turn, size_off, text_lengths, *sort) + patches(4, given) + \
-        bytes([0 if dropped is None else dropped + 1])
+        bytes([0 if dropped is None else dropped + 1, relisted, 0 if slot_status is None else slot_status + 1])
 
 
 FOUR_ENTRIES = client_list()
@@ -264,6 +268,10 @@ CLIENT_LIST_SEEDS = {
     "dropped_then_listed_again": FOUR_ENTRIES + client_list(dropped=1) + FOUR_ENTRIES,
     "dropped_then_listed_again_counts_kept": FOUR_ENTRIES + client_list(take_counts=False, dropped=0)
     + client_list(take_counts=False, sort=(SORT_NAME, 0)),
+    # The same answer offered again (nothing dropped), and every job slot's status changing.
+    "relisted": FOUR_ENTRIES + client_list(relisted=True),
+    "slots_rendering_then_free": client_list(slot_status=RENDERING, sort=(SORT_STATUS, 0))
+    + client_list(slot_status=FREE, sort=(SORT_STATUS, 1)),
     # A list, then an answer it must refuse, one for each check.
     "refused_version": FOUR_ENTRIES + client_list(version_xor=0x0001),
     "refused_cut": FOUR_ENTRIES + client_list(size_off=-1),

@@ -69,11 +69,15 @@ CONTAINER_SEEDS = {
     "record_empty_member_after.gz": member(RECORD) + member(b""),
     "record_header_fields.gz": RECORD_WITH_FIELDS,
     "record_zeros_after.gz": member(RECORD) + bytes(64),
-    # Planned: content past the 512 KiB zlib inflates in one go, in one member or two.
+    # Planned: content past the 512 KiB the reader inflates at a time for small reads (with 16
+    # pieces, past the 1 MiB a buffer loads at a time too), in one member or two.
     "plan_buffer_bulk": planned(container(), 12, BUFFER_HEAD[4:]),
     "plan_buffer_bulk_two_members": planned(container(TWO_MEMBERS, split=6), 12, BUFFER_HEAD[4:]),
     "plan_buffer_bulk_name_field": planned(container(NAME_FIELD), 16, BUFFER_HEAD[4:]),
     "plan_record": planned(container(), 0, RECORD[4:]),
+    # The second member's content fills 512 KiB to the byte, its trailer cut: zlib's gzread, its
+    # inflated bytes filled exactly, took it for whole.
+    "refused_plan_buffer_bulk_two_members_cut": planned(container(TWO_MEMBERS, cut=4, split=6), 12, BUFFER_HEAD[4:]),
     "refused_record_cut.gz": member(RECORD)[:-3],
     "refused_record_wrong_check_value.gz": trailer_changed(member(RECORD), crc=1),
     "refused_record_wrong_length.gz": trailer_changed(member(RECORD), length=1),
@@ -117,7 +121,7 @@ HEADER, RECORDS = 0, 1  # the patches' areas
 
 def daily(type_id=A203, records=(), box=None, file_patches=(), bulk=0):
     """bulk: records of the target's own template after the planned ones (71 take the content
-    past the 512 KiB zlib inflates in one go)."""
+    past the 512 KiB the reader inflates at a time for small reads)."""
     records = list(records)
     assert len(records) <= 6
     given = [struct.pack("<BH", kind, length) for kind, length in records]
@@ -137,11 +141,14 @@ DAILY_SEEDS = {
     "two_members_inside_a_record": daily(records=EVERY_TYPE, box=container(TWO_MEMBERS, split=3)),
     "name_field": daily(records=EVERY_TYPE[:2], box=container(NAME_FIELD)),
     "names_patched": daily(records=EVERY_TYPE, file_patches=[patch(RECORDS, 1, b"\xff"), patch(RECORDS, 7408 + 4, b"\0\0")]),
-    # Content past the 512 KiB zlib inflates in one go, in one member and in two split inside
-    # the bulk.
-    "bulk": daily(records=EVERY_TYPE, bulk=80),
+    # Content past the 512 KiB the reader inflates at a time, in one member (past 1 MiB, or not)
+    # and in two split inside the bulk: the second member behind 256 KiB, or behind 512 KiB (pieces:
+    # tag, header, each planned record as two, the bulk's records); so that a fault of the last
+    # trailer is one choice away from being met after more than 512 KiB came.
+    "bulk": daily(records=EVERY_TYPE, bulk=150),
     "bulk_older_layout": daily(A202, EVERY_TYPE[:2], bulk=127),
     "bulk_two_members": daily(records=EVERY_TYPE, box=container(TWO_MEMBERS, split=50), bulk=80),
+    "bulk_two_members_split_late": daily(records=EVERY_TYPE, box=container(TWO_MEMBERS, split=86), bulk=80),
     "refused_old_version": daily(A201, EVERY_TYPE),
     "refused_no_type": daily(NO_TYPE, EVERY_TYPE),
     "refused_unknown_type": daily(A204, EVERY_TYPE),

@@ -3,14 +3,13 @@
 #include "kqDataBuffer.h"
 #include "kqDataError.h"
 #include "kqFileHelpers.h"
-#include "kqPlatformFiles.h"
+#include "kqGzipReader.h"
 #include "kqTempFile.h"
 #include "kqStringQt.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -19,35 +18,12 @@ namespace {
 constexpr char tag[4] = {'k', 'q', 'Z', 'P'};
 constexpr unsigned readStep = 0x100000;
 constexpr unsigned gzipBufferBytes = 256 * 1024;
-// zlib reads a request of less than twice its buffer through the buffer, into which it
-// decompresses as far as the stream goes: so it meets the stream's end, checks the check
-// value and the length and finds a stream cut short. A larger request is decompressed
-// straight into place and stops where it is filled: a stream cut right behind it, its check
-// value missing, would end like a whole one.
-constexpr unsigned bufferedReadBytes = gzipBufferBytes;
 
-// zlib's code of the stream's failure; fallback when zlib holds none (a clean end of the
-// stream, or a failure zlib did not record).
-int streamFailure(gzFile file, int fallback) {
-    int code = Z_OK;
-    gzerror(file, &code);
-    return code == Z_OK ? fallback : code;
-}
-
-// Reads and checks the tag; 0 or the failure code.
-int readTag(gzFile file) {
-    char found[sizeof tag];
-    if (gzread(file, found, sizeof found) != int(sizeof found)) return streamFailure(file, deEndOfFile);
-    return std::memcmp(found, tag, sizeof tag) == 0 ? 0 : deWrongHeader;
-}
-
-// An open gzip file, closed on scope exit unless closed (and checked) before.
+// An open gzip file for writing, closed on scope exit unless closed (and checked) before.
 class GzFile {
 public:
-    // Opens a regular file for reading; a FIFO, device or folder is not opened.
-    explicit GzFile(const QString& path) : GzFile(kqPlatform::openRegularFile(kqNativeFileName(path).constData(), O_RDONLY), "rb") {}
     // Takes a descriptor of its own (a dup), which gzclose closes.
-    GzFile(int fd, const char* mode) : file(fd >= 0 ? gzdopen(fd, mode) : nullptr) {
+    explicit GzFile(int fd) : file(fd >= 0 ? gzdopen(fd, "wb") : nullptr) {
         if (file)
             gzbuffer(file, gzipBufferBytes);
         else if (fd >= 0)
@@ -67,13 +43,12 @@ public:
 
     bool write(const void* bytes, unsigned count) { return count == 0 || gzwrite(file, bytes, count) == int(count); }
 
-    // The number of bytes read, -1 on a damaged stream.
-    int read(void* into, unsigned count) { return gzread(file, into, count); }
-
-    bool readExactly(void* into, unsigned count) { return read(into, count) == int(count); }
-
-    int failure(int fallback) { return streamFailure(file, fallback); }
-    gzFile handle() const { return file; }
+    // zlib's code of the failed write; fallback when zlib holds none.
+    int failure(int fallback) {
+        int code = Z_OK;
+        gzerror(file, &code);
+        return code == Z_OK ? fallback : code;
+    }
 
     // Closes, reporting what the last buffered write met (a full disk shows only here).
     int close() {
@@ -99,7 +74,7 @@ int writeContainerFile(const QString& path, bool withTag, const void* block1, un
         return deSystem;
     };
     if (!replacement.createBeside(target)) return systemFailure();
-    GzFile file(dup(replacement.descriptor()), "wb");
+    GzFile file(dup(replacement.descriptor()));
     if (!file.isOpen()) return deSystem;
     if ((withTag && !file.write(tag, sizeof tag)) || !file.write(block1, len1) || (block2 && !file.write(block2, len2)))
         return file.failure(deWrite);
@@ -112,21 +87,44 @@ int writeContainerFile(const _kqString8_allSize<500>& path, bool withTag, const 
     return writeContainerFile(path.toQString(), withTag, block1, len1, block2, len2);
 }
 
-int readContainerRecord(const QString& path, bool checkTag, void* record, unsigned size) {
-    if (!kqFileExists(path, nullptr, nullptr)) return deNoFile;
-    GzFile file(path);
-    if (!file.isOpen()) return deRead;
+namespace {
+
+// Reads exactly n bytes; 0, the stream's failure, or deEndOfFile when the content ends before.
+int readExactly(kqGzipReader& file, void* into, unsigned n) {
+    const int got = file.read(into, n);
+    if (got < 0) return file.error();
+    return unsigned(got) == n ? 0 : deEndOfFile;
+}
+
+// Reads and checks the tag; 0 or the failure code.
+int readTag(kqGzipReader& file) {
+    char found[sizeof tag];
+    if (const int code = readExactly(file, found, sizeof found)) return code;
+    return std::memcmp(found, tag, sizeof tag) == 0 ? 0 : deWrongHeader;
+}
+
+int readRecord(kqGzipReader& file, bool checkTag, void* record, unsigned size) {
     if (checkTag)
-        if (const int code = readTag(file.handle())) return code;
-    // The record counts only when the content ends with it and its stream is whole: its last
-    // bytes come through zlib's buffer, and one more is asked for.
-    const unsigned head = size - std::min(size, bufferedReadBytes);
-    if (!file.readExactly(record, head) || !file.readExactly(static_cast<char*>(record) + head, size - head))
-        return file.failure(deEndOfFile);
+        if (const int code = readTag(file)) return code;
+    if (const int code = readExactly(file, record, size)) return code;
+    // The record counts only when the content ends with it and its stream is whole: one more
+    // byte is asked for, which reads the stream to its end.
     char beyond;
     const int got = file.read(&beyond, 1);
     if (got > 0) return deResultSize;
-    return file.failure(got == 0 ? 0 : deRead);
+    return got == 0 ? 0 : file.error();
+}
+
+}  // namespace
+
+int readContainerRecord(const QString& path, bool checkTag, void* record, unsigned size, kqStreamFault* fault) {
+    if (fault) *fault = kqStreamFault::none;
+    if (!kqFileExists(path, nullptr, nullptr)) return deNoFile;
+    kqGzipReader file;
+    if (!file.open(path)) return deRead;
+    const int code = readRecord(file, checkTag, record, size);
+    if (fault) *fault = file.fault();
+    return code;
 }
 
 int readContainerRecord(const _kqString8_allSize<500>& path, bool checkTag, void* record, unsigned size) {
@@ -169,33 +167,22 @@ bool _KQ_DataBuffer::loadFromFile(const QString& path) {
     return true;
 }
 
-kqContainerReader::~kqContainerReader() {
-    if (file) gzclose(file);
-}
-
 int kqContainerReader::open(const QString& path, _KQ_DataBufferHeader& header) {
     // A header that was not read holds nothing of an earlier one.
     header = {};
-    const int fd = kqPlatform::openRegularFile(kqNativeFileName(path).constData(), O_RDONLY);
-    if (fd < 0 || !(file = gzdopen(fd, "rb"))) {
-        if (fd >= 0) ::close(fd);
-        return failure = deRead;
-    }
-    gzbuffer(file, gzipBufferBytes);
+    if (!file.open(path)) return failure = deRead;
     if ((failure = readTag(file))) return failure;
-    if (gzread(file, &header, sizeof header) != int(sizeof header)) return failure = streamFailure(file, deEndOfFile);
-    return 0;
+    return failure = readExactly(file, &header, sizeof header);
 }
 
 int kqContainerReader::readSome(void* into, unsigned n) {
-    if (!file || failure) return -1;
+    if (!file.isOpen() || failure) return -1;
     const int64_t room = limit - taken;
     // One byte beyond the limit tells a content that ends there from a longer one.
-    const int got = gzread(file, into, unsigned(std::min<int64_t>({n, std::max<int64_t>(room, 1), bufferedReadBytes})));
-    if (got <= 0) {
-        // zlib ends a truncated stream like a whole one and only records the fault.
-        failure = streamFailure(file, got == 0 ? 0 : deRead);
-        return failure ? -1 : 0;
+    const int got = file.read(into, unsigned(std::min<int64_t>(n, std::max<int64_t>(room, 1))));
+    if (got < 0) {
+        failure = file.error();
+        return -1;
     }
     if (got > room) {
         failure = deNoMemory;
@@ -204,6 +191,8 @@ int kqContainerReader::readSome(void* into, unsigned n) {
     taken += got;
     return got;
 }
+
+kqStreamFault kqContainerReader::fault() const { return file.fault(); }
 
 bool kqContainerReader::read(void* into, unsigned n) {
     for (unsigned done = 0; done < n;) {

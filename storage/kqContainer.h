@@ -1,13 +1,16 @@
 #pragma once
 // The kqZP container: a gzip file whose content is the tag "kqZP" followed by a data
 // buffer (its 32-byte header and data, see _KQ_DataBuffer::saveToFile/loadFromFile) or
-// by one fixed-size record. Results are the codes of kqDataError.h. Plain files that
-// are not gzip streams are read as they are.
+// by one fixed-size record. Results are the codes of kqDataError.h. Files are read as
+// gzip readers take them (kqGzipReader.h): plain files that are not gzip streams as they
+// are, a gzip stream only whole.
 //
 // Paths are farm paths as Unicode text, used whole; the 8-bit forms take the bytes of
 // a Latin-1 farm path.
 
 #include "kqDataBuffer.h"
+#include "kqDataError.h"
+#include "kqGzipReader.h"
 #include "kqString.h"
 
 #include <QString>
@@ -29,10 +32,12 @@ int writeContainerFile(const _kqString8_allSize<500>& path, bool withTag, const 
 // Reads [tag] and exactly size bytes into the record, which must end the content. deNoFile
 // without a file, deRead when it cannot be opened, deWrongHeader for another tag,
 // deEndOfFile when the content ends before the record is whole, deResultSize when it goes
-// on after it, zlib's code for a damaged stream (a wrong check value or length, or a stream
-// cut short, also after the record's last byte). After a failure the record holds whatever
-// arrived before it.
-int readContainerRecord(const QString& path, bool checkTag, void* record, unsigned size);
+// on after it, zlib's code for a damaged stream (a wrong check value or length: Z_DATA_ERROR;
+// a stream cut short, in its trailer too: Z_BUF_ERROR), also after the record's last byte.
+// After a failure the record holds whatever arrived before it. `fault`, when given, gets what
+// zlib told of a damaged stream beyond its code.
+int readContainerRecord(const QString& path, bool checkTag, void* record, unsigned size,
+                        kqStreamFault* fault = nullptr);
 int readContainerRecord(const _kqString8_allSize<500>& path, bool checkTag, void* record, unsigned size);
 
 // Reads a buffer container's content piece by piece, so that a reader keeps only what it
@@ -42,7 +47,6 @@ int readContainerRecord(const _kqString8_allSize<500>& path, bool checkTag, void
 class kqContainerReader {
 public:
     explicit kqContainerReader(int64_t contentLimit = _KQ_DataBuffer::capacityLimit) : limit(contentLimit) {}
-    ~kqContainerReader();
     kqContainerReader(const kqContainerReader&) = delete;
     kqContainerReader& operator=(const kqContainerReader&) = delete;
 
@@ -64,11 +68,13 @@ public:
 
     // Code of the last failure; 0 when the content just ended.
     int error() const { return failure; }
+    // What zlib told of that failure beyond its code.
+    kqStreamFault fault() const;
     // Data bytes read so far.
     int64_t consumed() const { return taken; }
 
 private:
-    gzFile file = nullptr;
+    kqGzipReader file;
     int64_t limit;
     int64_t taken = 0;
     int failure = 0;

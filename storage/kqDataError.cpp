@@ -33,3 +33,12 @@ std::string text(int code) {
 }  // namespace
 
 _kqString8_allSize<150> dataErrorText(int code) { return _kqString8_allSize<150>(text(code).c_str()); }
+
+_kqString8_allSize<150> dataErrorText(int code, kqStreamFault fault) {
+    switch (fault) {
+    case kqStreamFault::wrongLength: return _kqString8_allSize<150>("Compression Error, data length error");
+    case kqStreamFault::reservedHeaderFlag: return _kqString8_allSize<150>("Compression Error, reserved header flag set");
+    case kqStreamFault::none: break;
+    }
+    return dataErrorText(code);
+}

@@ -20,3 +20,11 @@ enum kqDataErrorCode : int {
 // The text of a code, cut at 150. The system-error texts (-1, -101) end with the
 // calling thread's last OS error.
 _kqString8_allSize<150> dataErrorText(int code);
+
+// Two faults of a gzip stream that zlib reports with the code of any damaged stream
+// (Z_DATA_ERROR), whose text calls it a data CRC error: a member's length that is not its
+// content's, and a flag in a member's header that no gzip writer sets.
+enum class kqStreamFault { none, wrongLength, reservedHeaderFlag };
+
+// The text of a code, or the fault's own words when the reader knows it.
+_kqString8_allSize<150> dataErrorText(int code, kqStreamFault fault);

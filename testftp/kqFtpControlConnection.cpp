@@ -163,6 +163,7 @@ bool _kqFtpControlConnection::closesControl(int socket) {
 }
 
 int _kqFtpControlConnection::closeUploadData(int socket, bool whole) {
+    upload.acknowledged = dataEnd(socket, false).acknowledged;
     if (!whole) return reset(socket);
     if (upload.socket >= 0) return ::close(socket);
     // What the close would do: the server reads the end after the last byte. A connection
@@ -264,6 +265,7 @@ void _kqFtpControlConnection::forgetCommands() {
 
 void _kqFtpControlConnection::releaseUploadData() {
     if (upload.socket < 0) return;
+    upload.acknowledged = dataEnd(upload.socket, upload.endSent).acknowledged;
     ::close(upload.socket);
     upload.socket = -1;
 }

@@ -124,6 +124,10 @@ public:
     bool replyIsLate();
     // Which reply replyIsLate found late, and how long it was awaited.
     QString lateReply() const;
+    // How many bytes of the last upload the server acknowledged on its data connection
+    // (TLS's records among them), as libcurl closed it or as it was let go after; nothing
+    // where no data connection of an upload was closed in the operation.
+    std::optional<uint64_t> uploadAcknowledged() const { return upload.acknowledged; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -164,5 +168,6 @@ private:
         std::optional<Clock::time_point> allWithServer;  // none waits any more
         std::optional<Clock::time_point> over;           // the connection was found reset: since when
         Late late = Late::no;             // the reply replyIsLate found late
+        std::optional<uint64_t> acknowledged;  // see uploadAcknowledged
     } upload;
 };

@@ -1,6 +1,7 @@
 // Step 3: the remote listing.
 
 #include "kqFtpCopyNames.h"
+#include "kqFtpEmptyListing.h"
 #include "kqFtpListing.h"
 #include "kqFtpNames.h"
 #include "kqFtpReplace.h"
@@ -41,15 +42,15 @@ public:
                _kqFtpCautions& cautions, std::vector<QString>& unlisted)
         : server(server), clock(clock), local(local), keptPaths(keptLocalPaths, server.rules.foldsCase), mends(mends),
           session(session), context(context), remote(remote), leftovers(leftovers), cautions(cautions),
-          unlisted(unlisted) {}
+          unlisted(unlisted), emptyListings(session, context, clock, server.rules.foldsCase, remote) {}
 
     enum class Listing { whole, tryAgain, failed };
     // Lists one folder into the remote list, mending what interrupted replacements left
-    // in it. A listing that does not come whole adds nothing (on a server whose listings
-    // held "." or "..", one that holds nothing at all is not whole either, unless the
-    // folder shows its own entry when asked: see showsItself): refused for the moment,
-    // answered late or cut, it is to be tried again (`again`: it is that try); otherwise the
-    // folder is unlisted, said with the command and the server's words, and counted.
+    // in it. A listing that does not come whole adds nothing (one that holds nothing at all
+    // is not whole either, unless the server shows the folder empty: kqFtpEmptyListing.h):
+    // refused for the moment, answered late, unclearly or out of step, or cut, it is to be
+    // tried again (`again`: it is that try); otherwise the folder is unlisted, said with the
+    // command and the server's words, and counted.
     Listing listFolder(const QString& folder, bool again);
     // A folder the run does not list, or a name listed twice: nothing there or below it
     // is compared (step 4).
@@ -58,14 +59,6 @@ public:
     int hiddenFoldersFound() const { return hiddenFound; }
 
 private:
-    // Whether the folder at `path`, whose LIST held nothing, shows its own entry when asked
-    // once more (proftpd lists a folder it may not read as an empty one, without the "."
-    // it lists in the others; some servers list "." only where a folder holds something):
-    // MLSD's "type=cdir" line, else, where MLSD is not offered or lists no such line,
-    // STAT's "." line; and no entry that LIST did not show. A command refused as one the
-    // server does not offer is not asked again. What each answered goes to `answers`.
-    // `first`: where the folder's entries begin in the remote list (none stand there).
-    bool showsItself(const QString& path, int first, QStringList& answers);
     // The local dot folders in `folder` that its listing (the entries of the remote list
     // from `first` on) does not show, as a server that hides dot files does: each is
     // added to the remote list as a folder where the server, changed into it, reports
@@ -97,8 +90,7 @@ private:
     _kqFtpCautions& cautions;
     std::vector<QString>& unlisted;
     int hiddenFound = 0;
-    bool dotEntriesListed = false;  // a listing of the run held "." or ".."
-    bool mlsdOffered = true, statOffered = true;  // see showsItself
+    _kqFtpEmptyListing emptyListings;  // whether a listing of nothing is an empty folder's
 };
 
 RemoteScan::Listing RemoteScan::listFolder(const QString& folder, bool again) {
@@ -113,21 +105,15 @@ RemoteScan::Listing RemoteScan::listFolder(const QString& folder, bool again) {
     _kqFtpSession::ListingFailure failure;
     int result = session.listFolder(*path, reader, failure);
     const int first = reader.firstEntry();
-    if (result == CURLE_OK && reader.listedDotEntries()) dotEntriesListed = true;
-    if (result == CURLE_OK && dotEntriesListed && !reader.listedDotEntries() && !reader.heldEntries()) {
+    if (result == CURLE_OK && !reader.listedDotEntries() && !reader.heldEntries()) {
         // proftpd answers the listing of a folder it may not read with 226 and no line.
-        const QString listed = session.lastReplyWords();
-        QStringList answers;
-        if (!showsItself(*path, first, answers)) {
-            result = CURLE_PARTIAL_FILE;
-            failure = {QStringLiteral("LIST -a"),
-                       QStringLiteral("the listing holds nothing, not even the \".\" and \"..\" of other listings "
-                                      "(the server says %1), and no entry of the folder itself shows in %2")
-                           .arg(listed, answers.isEmpty() ? QStringLiteral("MLSD or STAT, which the server does not offer")
-                                                          : answers.join(QStringLiteral(" or "))),
-                       session.connectionBroke()};
+        const _kqFtpEmptyListing::Outcome shown = emptyListings.check(*path, session.lastReplyWords());
+        if (shown.verdict != _kqFtpEmptyListing::Verdict::empty) {
+            result = shown.result;
+            failure = {shown.command, shown.words, shown.verdict == _kqFtpEmptyListing::Verdict::again};
         }
     }
+    if (result == CURLE_OK) emptyListings.listedWhole(*path, reader, remote.count() - first);
     if (result != CURLE_OK) {
         // A listing taken in part adds nothing: the folder is not compared as if empty.
         remote.truncate(first);
@@ -199,47 +185,6 @@ RemoteScan::Listing RemoteScan::listFolder(const QString& folder, bool again) {
     if (!keptPaths.isEmpty()) keepUsersNames(*path, folder, folderText, first);
     for (const ListedCopy& copy : copies) mend(copy, folder, *path, first, names);
     return Listing::whole;
-}
-
-bool RemoteScan::showsItself(const QString& path, int first, QStringList& answers) {
-    // A reader appends from `first` on; what it took goes again.
-    const auto shown = [&](const _kqFtpListingReader& reader) {
-        const bool itself = reader.listedDotEntries() && !reader.heldEntries();
-        remote.truncate(first);
-        return itself;
-    };
-    if (mlsdOffered) {
-        _kqFtpListingReader facts(clock, remote, server.rules.foldsCase, _kqFtpListingForm::facts);
-        const int listed = session.list(path, "MLSD", &facts);
-        answers << QStringLiteral("MLSD (%1)").arg(session.connectionBroke() ? session.errorText()
-                                                                              : session.lastReplyWords());
-        if (listed == CURLE_OK) {
-            if (shown(facts)) return true;
-            // Entries LIST did not show; without them, a server that writes no line of the
-            // folder itself there may still show its "." to STAT.
-            if (facts.heldEntries()) return false;
-        } else {
-            remote.truncate(first);
-            mlsdOffered = !saysNotImplemented(int(session.replyCode()));
-            if (mlsdOffered) return false;  // refused for this folder, or not answered
-        }
-    }
-    if (!statOffered || context.transfersStopped(session)) return false;
-    const QString folder = path.size() > 1 ? path.chopped(1) : path;
-    const _kqFtpSession::Reply reply = session.ask("STAT", folder);
-    answers << QStringLiteral("STAT %1 (%2)").arg(folder, session.connectionBroke() ? session.errorText()
-                                                                                     : session.lastReplyWords());
-    if (reply.code < 200 || reply.code >= 300) {
-        statOffered = !saysNotImplemented(reply.code);
-        return false;
-    }
-    // A listing's lines between the reply's first line and its last.
-    const QByteArray lines = reply.lines.trimmed();
-    const qsizetype from = lines.indexOf('\n') + 1, to = lines.lastIndexOf('\n') + 1;
-    _kqFtpListingReader listing(clock, remote, server.rules.foldsCase);
-    if (from > 0 && to > from) listing.read(QByteArrayView(lines).sliced(from, to - from));
-    listing.finish();
-    return shown(listing);
 }
 
 void RemoteScan::findHiddenFolders(const QString& folder, int first) {

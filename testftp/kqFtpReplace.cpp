@@ -99,13 +99,14 @@ const QString hiddenModeWhy =
 struct _kqFtpReplacer::Page {
     Page(const _kqFtpPagePaths& paths, const _kqFtpUpload& upload)
         : paths(paths), file(upload.file), local(upload.entry), name(nameOfPath(paths.page)),
-          listedCopy(upload.mode & kqFtpServerCopy), lastTry(upload.lastTry) {}
+          listedCopy(upload.mode & kqFtpServerCopy), localMode(upload.localMode), lastTry(upload.lastTry) {}
 
     const _kqFtpPagePaths& paths;
     FILE* file;
     const _FtpFileEntry* local;    // its size and time
     QString name;                  // the page's own name
     bool listedCopy;               // step 4 found a server copy of it
+    uint16_t localMode;            // the local file's permission bits
     bool lastTry;                  // refused for the moment once in this run: again, it fails
     std::optional<uint16_t> mode;  // the permission bits to keep (with kqFtpModeShown)
     bool serversMode = false;      // `mode` is the server copy's, not the local file's
@@ -113,6 +114,7 @@ struct _kqFtpReplacer::Page {
     QString modeAskedForNow;       // nothing told its mode: MLST or STAT refused for the moment, and why
     bool overwriteRefused = false; // a store over it, for its hidden mode, was refused
     bool storedOver = false;       // it went in by a store over its old copy
+    bool unlistedModeAsked = false;  // no listing showed it, a refused RNTO did: its mode was asked
     bool modeFirst = false;        // SITE CHMOD is not taken: the rename waits for the mode check
     bool modeSent = false;         // a SITE CHMOD went with the store
     std::optional<uint16_t> newCopyMode;  // the mode its new copy has, where the run knows it
@@ -281,20 +283,8 @@ _kqFtpReplacer::Step _kqFtpReplacer::storeNew(Page& page) {
     if (page.modeFirst) return Step::checkMode;
     page.renameWhy = session.errorText();
     if (page.modeSent) {
-        const _kqFtpReplySequence& sent = session.lastSequence();
-        if (sent.stoppedAt() == 0) {
-            // Not taken for the moment: the page goes again, not in place because of it.
-            if (modeRefusedForTheMoment()) {
-                const QString what = modeAnswered(page.paths.newCopy);
-                removeCopy(page.paths.newCopy);
-                return forNow(page, what);
-            }
-            // Its new copy's mode is checked before it goes in.
-            modeNotSet(page, page.paths.newCopy);
-            return Step::checkMode;
-        }
-        carriedOut(Refused::modes);
-        page.newCopyMode = page.mode;
+        const std::optional<Step> next = afterNewCopyMode(page, session.lastSequence().stoppedAt() != 0);
+        if (next) return *next;
     }
     return afterRenameIn(page);
 }
@@ -353,9 +343,11 @@ _kqFtpReplacer::Step _kqFtpReplacer::afterRenameIn(Page& page) {
             return forNow(page, failure.command + QStringLiteral("; ") + failure.why);
         }
         // Refused, as by servers that will not rename onto an existing file: the old copy
-        // goes aside first, unless it is one no listing showed that needs no replacing.
-        if (!page.listedCopy && hiddenPageUpToDate(page)) return Step::done;
-        return Step::oldAside;
+        // goes aside first, unless it is one no listing showed that needs no replacing; one
+        // no listing showed keeps its mode as one that a listing showed does.
+        if (page.listedCopy || page.unlistedModeAsked) return Step::oldAside;
+        if (hiddenPageUpToDate(page)) return Step::done;
+        return keepUnlistedMode(page);
     }
     // Not answered clearly, or not at all: the server tells whether it was done.
     const std::optional<bool> done = renameDone(page.renamed, page.paths.newCopy);
@@ -373,6 +365,44 @@ _kqFtpReplacer::Step _kqFtpReplacer::afterRenameIn(Page& page) {
     // run removes.
     if (verb == "RNTO" || failure.code > 0) removeCopy(page.paths.newCopy);
     return Step::done;
+}
+
+_kqFtpReplacer::Step _kqFtpReplacer::keepUnlistedMode(Page& page) {
+    page.unlistedModeAsked = true;
+    _kqFtpUpload unlisted;
+    unlisted.mode = kqFtpServerCopy;
+    unlisted.localMode = page.localMode;
+    takeModeToKeep(page, unlisted);
+    if (!page.modeAskedForNow.isEmpty()) {
+        removeCopy(page.paths.newCopy);
+        return forNow(page, page.modeAskedForNow);
+    }
+    context.log(kqLogFtpDetail, kqlfNone,
+                QStringLiteral("a page no listing showed stands in the way; %1; its new copy gets its mode, %2!")
+                    .arg(page.paths.page, modeText(*page.mode)));
+    if (conclusions[int(Refused::modes)].wholeServer) {
+        page.modeWhy = QStringLiteral("the server does not take SITE CHMOD");
+        return Step::checkMode;
+    }
+    const int set = session.sequence({modeCommand(page.paths.newCopy, *page.mode)});
+    return afterNewCopyMode(page, set == CURLE_OK).value_or(Step::oldAside);
+}
+
+std::optional<_kqFtpReplacer::Step> _kqFtpReplacer::afterNewCopyMode(Page& page, bool taken) {
+    if (taken) {
+        carriedOut(Refused::modes);
+        page.newCopyMode = page.mode;
+        return std::nullopt;
+    }
+    // Not taken for the moment: the page goes again, not in place because of it.
+    if (modeRefusedForTheMoment()) {
+        const QString what = modeAnswered(page.paths.newCopy);
+        removeCopy(page.paths.newCopy);
+        return forNow(page, what);
+    }
+    // Its new copy's mode is checked before it goes in.
+    modeNotSet(page, page.paths.newCopy);
+    return Step::checkMode;
 }
 
 bool _kqFtpReplacer::hiddenPageUpToDate(Page& page) {
@@ -606,7 +636,9 @@ _kqFtpReplacer::Step _kqFtpReplacer::inPlace(Page& page) {
         page.keptModeWhy.clear();
         return firstStep(page);
     }
-    return storeFailed(page, failureOf(command, stored), false, QString());
+    Failure failure = failureOf(command, stored);
+    failure.overPage = true;
+    return storeFailed(page, failure, false, QString());
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::fallBack(Page& page, Refused kind, const QString& command, const QString& words,
@@ -617,17 +649,18 @@ _kqFtpReplacer::Step _kqFtpReplacer::fallBack(Page& page, Refused kind, const QS
     return fallback;
 }
 
-_kqFtpReplacer::Step _kqFtpReplacer::forNow(Page& page, const QString& what) {
+_kqFtpReplacer::Step _kqFtpReplacer::forNow(Page& page, const QString& what, bool cut) {
     if (!page.lastTry) {
         page.goesAgain = true;
-        context.log(kqLogFtpDetail, kqlfNone,
+        context.log(cut ? kqLogWarning : kqLogFtpDetail, kqlfNone,
                     QStringLiteral("refused for the moment; %1: the page goes again after the others!").arg(what));
         return Step::done;
     }
     context.transferFailed(session, kqLogWarning, kqlfNone,
                            QStringLiteral("Unable to upload file to ftp; %1; %2: refused for the moment again after the "
-                                          "other pages, it stays as it was until the next run!")
-                               .arg(page.paths.page, what));
+                                          "other pages, it %3 until the next run!")
+                               .arg(page.paths.page, what,
+                                    cut ? QStringLiteral("stands cut") : QStringLiteral("stays as it was")));
     return Step::done;
 }
 
@@ -815,8 +848,14 @@ void _kqFtpReplacer::report() {
 }
 
 _kqFtpReplacer::Failure _kqFtpReplacer::failureOf(const QString& command, int result) const {
-    return {command, session.errorText(), result, session.failureAnswered() ? int(session.replyCode()) : 0,
-            session.transferBegan(), session.connectionBroke()};
+    return {command,
+            session.errorText(),
+            result,
+            session.failureAnswered() ? int(session.replyCode()) : 0,
+            session.transferBegan(),
+            session.connectionBroke(),
+            false,
+            session.uploadBytesAcknowledged()};
 }
 
 _kqFtpReplacer::Step _kqFtpReplacer::storeFailed(Page& page, const Failure& failure, std::optional<bool> pageHasCopy,
@@ -826,13 +865,23 @@ _kqFtpReplacer::Step _kqFtpReplacer::storeFailed(Page& page, const Failure& fail
     // server refused before it began made none.
     const bool removesCut =
         !cutCopy.isEmpty() && failure.copyMade && (failure.code > 0 || endedInTheMiddle(failure.result, failure.broke));
+    const auto removeCut = [&] {
+        if (removesCut) removeCopy(cutCopy, space);
+    };
+    // A store over the page itself that the server began cut the page there (a store
+    // starts the file anew): said with what the server acknowledged of it.
+    const QString cut = failure.overPage && failure.copyMade
+                            ? QStringLiteral("; the page on the server may now be cut: %1 bytes acknowledged")
+                                  .arg(failure.acknowledged.value_or(0))
+                            : QString();
     // The server said it could not write the page's copy (not that a data connection
-    // failed): the page goes under its own name no more in this run.
-    if (failure.copyMade && saysWriteFailed(failure.code))
+    // failed): the page goes under its own name no more in this run (one stored over
+    // its old copy already did).
+    if (failure.copyMade && saysWriteFailed(failure.code) && !failure.overPage)
         writeFailures.insert(page.paths.page, failure.command + QStringLiteral("; ") + failure.why);
     if (isForTheMoment(failure.code)) {
-        if (removesCut) removeCopy(cutCopy);
-        return forNow(page, failure.command + QStringLiteral("; ") + failure.why);
+        removeCut();
+        return forNow(page, failure.command + QStringLiteral("; ") + failure.why + cut, !cut.isEmpty());
     }
     // Nothing refused: once more after the other pages, on the new connection the answer
     // costs, while the server still answers. What the store made goes, what the server
@@ -844,12 +893,14 @@ _kqFtpReplacer::Step _kqFtpReplacer::storeFailed(Page& page, const Failure& fail
     // The removal may have found the server given up.
     if (goesAgain && !session.sendsNothingMore()) {
         page.goesAgain = true;
-        context.log(kqLogFtpDetail, kqlfNone,
-                    QStringLiteral("no clear answer; %1; %2: the page goes again after the others!")
-                        .arg(failure.command, failure.why));
+        context.log(cut.isEmpty() ? kqLogFtpDetail : kqLogWarning, kqlfNone,
+                    QStringLiteral("no clear answer; %1; %2%3: the page goes again after the others!")
+                        .arg(failure.command, failure.why, cut));
         return Step::done;
     }
-    if (space && !pageHasCopy) pageHasCopy = standsAt(page.paths.page);
+    // Where SIZE does not tell, the listing does.
+    if (space && !pageHasCopy)
+        pageHasCopy = session.sizeTells() ? standsAt(page.paths.page) : std::optional<bool>(page.listedCopy);
     // The space may hold the page alone, but not the new copy beside the old one: the old
     // one stays, and the page is not replaced until there is room for both.
     const QString reason =
@@ -858,10 +909,10 @@ _kqFtpReplacer::Step _kqFtpReplacer::storeFailed(Page& page, const Failure& fail
                   .arg(failure.why)
             : failure.why;
     context.transferFailed(session, kqLogWarning, kqlfNone,
-                           QStringLiteral("Unable to upload file to ftp; %1; %2! Error #%3")
-                               .arg(page.paths.page, reason)
+                           QStringLiteral("Unable to upload file to ftp; %1; %2%3! Error #%4")
+                               .arg(page.paths.page, reason, cut)
                                .arg(failure.result));
-    if (removesCut && !goesAgain) removeCopy(cutCopy);
+    if (!goesAgain) removeCut();
     return Step::done;
 }
 
@@ -880,12 +931,12 @@ void _kqFtpReplacer::copiesStay(const QString& command, const QString& why) {
                                .arg(command, why));
 }
 
-void _kqFtpReplacer::removeCopy(const QString& path) {
+void _kqFtpReplacer::removeCopy(const QString& path, bool spaceRefused) {
     if (session.command("DELE", path) == CURLE_OK) return;
     const QString why = session.errorText();
     // Nothing there to remove: a copy the server discarded (pure-ftpd past its quota: "552
-    // Quota exceeded: [...] won't be saved") is gone.
-    if (session.replyCode() == 550 && standsAt(path) == false) return;
+    // Quota exceeded: [...] won't be saved") is gone, unless SIZE shows it.
+    if (session.replyCode() == 550 && (spaceRefused ? standsAt(path) != true : standsAt(path) == false)) return;
     context.log(kqLogFtpDetail, kqlfNone, QStringLiteral("Unable to remove copy on ftp; %1; %2!").arg(path, why));
 }
 

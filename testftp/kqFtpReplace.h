@@ -176,6 +176,8 @@ private:
         int code = 0;     // the reply that stopped it, 0 when none came
         bool copyMade = false;  // a store: the server began its transfer
         bool broke = false;     // its data connection ended in the middle (a reset, the server's end)
+        bool overPage = false;  // a store over the page itself (inPlace)
+        std::optional<uint64_t> acknowledged;  // a store: the bytes the server acknowledged of it
     };
     // What the server tells of a file's mode.
     struct ToldMode {
@@ -213,6 +215,10 @@ private:
     bool wouldCutAfterAFailedWrite(const Page& page, Step step);
     // What the rename of the new copy onto the page got, sent alone or with the store.
     Step afterRenameIn(Page& page);
+    // A page no listing showed stands where the server would not rename its new copy: its
+    // mode is asked (MLST, STAT) and given to the new copy before the page goes aside
+    // (oldAside), as a page whose mode a listing showed has it.
+    Step keepUnlistedMode(Page& page);
     // Whether a page no listing showed, which the server would not rename the new copy onto
     // (it hides the page by a rule of its own), is up to date as the server tells its size
     // and time: then its new copy goes, and it stays as it is.
@@ -228,8 +234,9 @@ private:
     // `fallback`, or again later where the refusal is for the moment.
     Step fallBack(Page& page, Refused kind, const QString& command, const QString& words, int code, Step fallback);
     // Refused for the moment (`what`: the command and the server's words): the page goes
-    // again after the others, or fails on its last try. Its copies are gone by then.
-    Step forNow(Page& page, const QString& what);
+    // again after the others, or fails on its last try. Its copies are gone by then; where
+    // it stands `cut` on the server meanwhile, that is said as a warning.
+    Step forNow(Page& page, const QString& what, bool cut = false);
     // The page stands: its refusal is judged, and said; a page that went in place for its
     // mode is noted; one whose mode the server hides is said with the mode it now has.
     Step landed(Page& page);
@@ -239,6 +246,10 @@ private:
     // The server carried out a command of `kind` for a page: no refusal of that kind
     // speaks for it from now on.
     void carriedOut(Refused kind) { conclusions[int(kind)].carriedOut = true; }
+    // The SITE CHMOD of the page's new copy, the first command of the last sequence, was
+    // `taken`: nothing (the page goes on), or not: its new copy's mode is checked (checkMode),
+    // or the page goes again where the refusal is for the moment.
+    std::optional<Step> afterNewCopyMode(Page& page, bool taken);
     // SITE CHMOD of `path`, the first command of the last sequence, was refused or
     // answered unclearly: for this page, whose mode is then checked; said when the
     // refusal speaks for the server.
@@ -272,7 +283,9 @@ private:
     // where it was refused for the moment, what it made of `cutCopy` goes and the page
     // goes again; otherwise logged and counted, and when the server's space could not
     // take it beside the old copy, said so; what it made of the copy at `cutCopy` (if
-    // given) is removed where the server answered, or where the space failed it.
+    // given) is removed where the server answered, or where the space failed it. A store
+    // over the page itself that the server began says that the page may now be cut there,
+    // and how much of it the server acknowledged.
     Step storeFailed(Page& page, const Failure& failure, std::optional<bool> pageHasCopy, const QString& cutCopy);
     // Logs and counts the failed rename `command`; its line.
     void renameFailed(const QString& command, const QString& why, int result);
@@ -281,8 +294,10 @@ private:
     // server does not tell either: nothing more is sent for the page.
     void copiesStay(const QString& command, const QString& why);
     // Removes a copy that is no longer needed; one left stays for the next run (said, but
-    // not where the DELE was refused because the server holds nothing there).
-    void removeCopy(const QString& path);
+    // not where the DELE was refused because the server holds nothing there: SIZE shows
+    // none, or, after the server refused its store for its space (`spaceRefused`, 552),
+    // nothing shows one: a copy the server discarded).
+    void removeCopy(const QString& path, bool spaceRefused = false);
     // Whether the rename of the last sequence, whose answer did not come clearly (`result`),
     // was done, as the server shows it: `source` gone. Not when its RNFR was not answered
     // clearly (nothing was renamed); nothing when the server does not tell.

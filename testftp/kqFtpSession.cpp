@@ -213,6 +213,7 @@ void _kqFtpSession::close() {
     for (Reply& reply : replies) wipe(reply.lines);  // a server may echo anything
     wipe(replyLines);
     wipe(uploadCut);
+    strayLines.forget();
 }
 
 std::optional<QByteArray> _kqFtpSession::reportedLoginFolder() const {
@@ -314,6 +315,12 @@ void _kqFtpSession::attempt(const Transfer& transfer) {
     reader = transfer.reader;
     received = 0;
     errorBuffer[0] = 0;
+    // Lines that came since the last answer would be read as this operation's: their
+    // connection goes first (kqFtpStrayLines.h).
+    if (strayLines.operationStarts(control.isOpen(), tlsWatch)) {
+        log(kqLogFtpDetail, kqlfNone, strayLines.before() + QStringLiteral(": the connection goes!"));
+        control.drop();
+    }
     // A dropped connection goes first, on its own: closed by libcurl inside the operation,
     // its failed QUIT would be the operation's error text (libcurl keeps a transfer's
     // first).
@@ -342,6 +349,12 @@ void _kqFtpSession::attempt(const Transfer& transfer) {
         qstrncpy(errorBuffer, problem.toLatin1().constData(), sizeof(errorBuffer));
     }
     control.operationEnded(leftOpen, result);
+    // Nothing is owed after the last reply: what came then puts the exchange out of step.
+    if (!leavesAReplyToCome() && stopped != Stop::cut) strayLines.lookAfter(leftOpen, tlsWatch);
+    if (strayLines.outOfStep() && stopped == Stop::no) {
+        stopped = Stop::outOfStep;
+        result = CURLE_WEIRD_SERVER_REPLY;
+    }
     // After a cut upload too: the page goes again on a new connection.
     if (leavesAReplyToCome() || stopped == Stop::cut) control.drop();
     dataFailure = tlsWatch.data.failure(result, transferAnswer);
@@ -359,8 +372,8 @@ bool _kqFtpSession::sessionExpired() const { return control.isOpen() && tlsWatch
 bool _kqFtpSession::leavesAReplyToCome() const {
     // libcurl judges the replies to its own commands (PASV, TYPE, CWD, STOR, LIST): one
     // that does not fit its command may be an earlier command's.
-    return control.owesAReply() || result == CURLE_FTP_WEIRD_PASV_REPLY || result == CURLE_FTP_WEIRD_227_FORMAT ||
-           result == CURLE_WEIRD_SERVER_REPLY;
+    return control.owesAReply() || stopped == Stop::outOfStep || result == CURLE_FTP_WEIRD_PASV_REPLY ||
+           result == CURLE_FTP_WEIRD_227_FORMAT || result == CURLE_WEIRD_SERVER_REPLY;
 }
 
 void _kqFtpSession::connectAgain() {
@@ -463,7 +476,8 @@ int _kqFtpSession::listingFailed(QString command, ListingFailure& failure) const
     curl_off_t took = 0;
     curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &took);
     const bool late = result == CURLE_OPERATION_TIMEDOUT && took < curl_off_t(listingTimeLimit) * 1000000;
-    failure.forTheMoment = (code >= 400 && code < 500) || late || stopped == Stop::lineCut || broke;
+    failure.forTheMoment = (code >= 400 && code < 500) || late || stopped == Stop::lineCut ||
+                           stopped == Stop::outOfStep || broke;
     return result;
 }
 
@@ -530,7 +544,7 @@ int _kqFtpSession::store(const QString& path, FILE* file, const std::vector<_kqF
     // Only a store libcurl handed over whole, and the server took whole: none it gave up is
     // confirmed by a reply read after it, nor one whose data connection the server cut.
     const bool stored = source.ended && !tlsWatch.data.sentNowhere() && transferReply >= 200 && transferReply < 300 &&
-                        stopped != Stop::cut;
+                        stopped != Stop::cut && stopped != Stop::outOfStep;
     if (!stored) return result;
     // Not answered (a time-out, an end request): unclear.
     last.endWithoutReply();
@@ -653,17 +667,6 @@ void _kqFtpSession::sendRest(const std::vector<_kqFtpCommand>& list, bool stoppa
             wholePathsSettled.insert(QByteArray(list[size_t(i)].verb));
 }
 
-bool _kqFtpSession::wholePathRefused(const std::vector<_kqFtpCommand>& list) const {
-    // The first command of the sequence that names a path and may not fail tells (a RNTO
-    // refused after its RNFR was taken was not refused for its path).
-    const int at = last.stoppedAt();
-    if (inFolders || at < 0 || list[size_t(at)].path.isEmpty()) return false;
-    for (int i = 0; i < at; ++i)
-        if (!list[size_t(i)].path.isEmpty() && !list[size_t(i)].mayFail) return false;
-    const int code = last.answer(at).code;
-    return code >= 500 && code < 600 && !wholePathsSettled.contains(QByteArray(list[size_t(at)].verb));
-}
-
 void _kqFtpSession::sendCommands(const std::vector<_kqFtpCommand>& list, int from, int to, bool stoppable) {
     // In folders: a change to the folder of the first path, then the names alone.
     QString folder = loginFolder.isEmpty() ? QStringLiteral("/") : loginFolder;
@@ -699,37 +702,6 @@ void _kqFtpSession::sendCommands(const std::vector<_kqFtpCommand>& list, int fro
     if (last.answeredCount() < to) last.endWithoutReply();
 }
 
-curl_slist* _kqFtpSession::commandLines(const std::vector<_kqFtpCommand>& list, int from, int to,
-                                        const QString& folder) const {
-    // "*": libcurl goes on after a refused command and keeps the connection (without it,
-    // a refusal fails the operation and libcurl drops the connection). The replies tell
-    // which was refused, and the sequence stops there.
-    curl_slist* lines = nullptr;
-    for (int i = from; i < to; ++i) {
-        const _kqFtpCommand& command = list[size_t(i)];
-        QString argument = command.path;
-        if (inFolders && argument.startsWith(folder) && !QStringView(argument).sliced(folder.size()).contains(u'/'))
-            argument = argument.sliced(folder.size());
-        QByteArray line = QByteArray("*") + command.verb;
-        if (!command.path.isEmpty()) line += ' ' + argument.toUtf8();
-        curl_slist* longer = curl_slist_append(lines, line.constData());
-        if (!longer) {
-            curl_slist_free_all(lines);
-            return nullptr;
-        }
-        lines = longer;
-    }
-    return lines;
-}
-
-void _kqFtpSession::sendInFoldersFromNow(const QString& line, const QString& refusal) {
-    inFolders = true;
-    log(kqLogWarning, kqlfNone,
-        QStringLiteral("The FTP server refuses whole paths; %1; %2: the rest of the run changes to each folder "
-                       "and names the files alone!")
-            .arg(line, refusal));
-}
-
 QString _kqFtpSession::errorText() const {
     if (stopped == Stop::tooLong) return QStringLiteral("the listing passed %1 bytes").arg(maxListingBytes);
     if (stopped == Stop::listFull)
@@ -745,6 +717,7 @@ QString _kqFtpSession::errorText() const {
     if (stopped == Stop::sendsNothing) return stopWhy;
     if (stopped == Stop::late) return control.lateReply();
     if (stopped == Stop::cut) return uploadCut;
+    if (stopped == Stop::outOfStep) return strayLines.why();
     if (stopped == Stop::answered) {
         // The server's own words: why it refused, or what it said that does not tell.
         const int at = last.stoppedAt();
@@ -760,6 +733,9 @@ QString _kqFtpSession::errorText() const {
                        ? QString()
                        : QString::fromLatin1(errorBuffer, qstrnlen(errorBuffer, sizeof(errorBuffer) - 6));
     if (text.isEmpty() && result != CURLE_OK) text = QString::fromLatin1(curl_easy_strerror(CURLcode(result)));
+    // libcurl's words for a reply that did not come in time, as the time-out it was.
+    if (text == u"server response timeout" || text == u"FTP response timeout")
+        text = QStringLiteral("no answer within %1 s").arg(_kqFtpControlConnection::replyTimeout);
     if (result == CURLE_PEER_FAILED_VERIFICATION) return kqFtpCertificateFailure(tlsWatch, text);
     const Reply* refusal = lastRefusal();
     if (!refusal && broke) {
@@ -776,7 +752,9 @@ QString _kqFtpSession::errorText() const {
 
 bool _kqFtpSession::failureAnswered() const {
     if (stopped == Stop::answered) return true;
-    if (stopped == Stop::sendsNothing || stopped == Stop::cut || result == CURLE_OPERATION_TIMEDOUT) return false;
+    if (stopped == Stop::sendsNothing || stopped == Stop::cut || stopped == Stop::outOfStep ||
+        result == CURLE_OPERATION_TIMEDOUT)
+        return false;
     return lastRefusal() != nullptr;
 }
 
@@ -840,8 +818,15 @@ size_t _kqFtpSession::writeCallback(char* data, size_t size, size_t count, void*
 }
 
 size_t _kqFtpSession::replyCallback(char* data, size_t size, size_t count, void* pointer) {
-    const size_t bytes = size * count;
-    return static_cast<_kqFtpSession*>(pointer)->takeReplyLine(QByteArrayView(data, qsizetype(bytes))) ? bytes : 0;
+    auto* session = static_cast<_kqFtpSession*>(pointer);
+    const QByteArrayView line(data, qsizetype(size * count));
+    const QByteArray verb = session->control.answering();
+    const bool goesOn = session->takeReplyLine(line);
+    long read = 0;
+    curl_easy_getinfo(session->easy, CURLINFO_HEADER_SIZE, &read);
+    // libcurl stops before it reads what it kept after a final reply as the next answer.
+    if (session->strayLines.lineTaken(line, verb, read)) return 0;
+    return goesOn ? size_t(line.size()) : 0;
 }
 
 bool _kqFtpSession::takeReplyLine(QByteArrayView line) {

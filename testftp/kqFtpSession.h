@@ -28,11 +28,14 @@
 // connection that cannot be encrypted after PROT P, a server that takes no new connection
 // for about a minute, and more broken connections than a run logs in again for end what the
 // session sends (sendsNothingMore).
+// Lines the server sends after a reply's last line and before the next command put the
+// exchange out of step (kqFtpStrayLines.h): the connection goes, as after a late reply.
 
 #include "kqFtpBreaks.h"
 #include "kqFtpControlConnection.h"
 #include "kqFtpReplies.h"
 #include "kqFtpSettings.h"
+#include "kqFtpStrayLines.h"
 #include "kqFtpTls.h"
 #include "kqLogLevels.h"
 
@@ -268,6 +271,13 @@ public:
     // where this one went, may do better: its connection broke, the server refused it for
     // the moment (a 4xx reply), or answered it late or unclearly.
     bool mayDoBetterLater() const;
+    // Whether the last operation began on a new connection because lines had come on the
+    // one before after its last answer (kqFtpStrayLines.h): that answer may not have been
+    // whole. Lines that come during an operation after a final reply fail it: its answers
+    // are unclear, and its connection goes.
+    bool droppedOutOfStep() const { return strayLines.foundBefore(); }
+    // How many bytes of the last upload the server acknowledged on its data connection.
+    std::optional<uint64_t> uploadBytesAcknowledged() const { return control.uploadAcknowledged(); }
 
     // The error text of the last operation: why a listing was stopped, what the server
     // answered to the command its sequence stopped at ("RNFR refused: 550 Permission
@@ -474,6 +484,7 @@ private:
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     _kqFtpControlConnection control;  // what it owes, how long each reply is awaited, its socket
+    _kqFtpStrayLines strayLines;      // lines after a reply's last one, before the next command
     char errorBuffer[256] = {};
     int result = 0;
     int timeouts = 0;
@@ -487,7 +498,10 @@ private:
     _kqFtpUploadSource source;  // what the upload in progress reads
     qint64 received = 0;        // bytes of the listing in progress
     bool stoppable = true;      // the operation in progress stops on an end request
-    enum class Stop { no, tooLong, listFull, endRequested, outsideLogin, answered, lineCut, tlsCut, saidNotWhole, sendsNothing, late, cut };
+    enum class Stop {
+        no, tooLong, listFull, endRequested, outsideLogin, answered, lineCut, tlsCut, saidNotWhole, sendsNothing, late,
+        cut, outOfStep
+    };
     Stop stopped = Stop::no;    // why the operation in progress was stopped
     QString uploadCut;          // why the server did not take the last upload whole, and what it answered
     // The last replies of the operation in progress, as many as one operation sends

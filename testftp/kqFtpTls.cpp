@@ -312,32 +312,46 @@ void kqFtpWatchUploadWrites(_kqFtpTlsWatch& watch, SSL* ssl) {
     SSL_set0_wbio(ssl, through);
 }
 
-long kqFtpReadControlConnection(_kqFtpTlsWatch& watch, char* buffer, int size) {
+namespace {
+
+// Reads, or with `peek` looks at, what came on the control connection past libcurl (see
+// kqFtpReadControlConnection). libcurl's own I/O works only inside its calls: the socket is
+// read directly. What OpenSSL would write (an alert, an answer to a key update) goes to the
+// socket where the connection goes on (`peek`), else nowhere.
+long readPastLibcurl(_kqFtpTlsWatch& watch, char* buffer, int size, bool peek) {
     SSL* ssl = watch.control.ssl;
     BIO* curlRead = ssl ? SSL_get_rbio(ssl) : nullptr;
     BIO* curlWrite = ssl ? SSL_get_wbio(ssl) : nullptr;
     if (!curlRead || !curlWrite) return -1;
-    // libcurl's own I/O works only inside its calls: the socket is read directly, and what
-    // OpenSSL would write (an alert, an answer to a key update) goes nowhere.
     BIO* fromSocket = BIO_new_socket(watch.control.socket, BIO_NOCLOSE);
-    BIO* nowhere = BIO_new(BIO_s_mem());
-    if (!fromSocket || !nowhere) {
+    BIO* written = peek ? BIO_new_socket(watch.control.socket, BIO_NOCLOSE) : BIO_new(BIO_s_mem());
+    if (!fromSocket || !written) {
         BIO_free(fromSocket);
-        BIO_free(nowhere);
+        BIO_free(written);
         return -1;
     }
     // Each set0 takes one reference and lets one of the BIO before go.
     BIO_up_ref(curlRead);
     BIO_up_ref(curlWrite);
     SSL_set0_rbio(ssl, fromSocket);
-    SSL_set0_wbio(ssl, nowhere);
-    const int got = SSL_read(ssl, buffer, size);
+    SSL_set0_wbio(ssl, written);
+    const int got = peek ? SSL_peek(ssl, buffer, size) : SSL_read(ssl, buffer, size);
     const int error = got > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl, got);
     ERR_clear_error();  // what libcurl reads of the queue is its own calls'
     SSL_set0_rbio(ssl, curlRead);
     SSL_set0_wbio(ssl, curlWrite);
     if (got > 0) return got;
-    return error == SSL_ERROR_WANT_READ ? 0 : -1;
+    return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ? 0 : -1;
+}
+
+}  // namespace
+
+long kqFtpReadControlConnection(_kqFtpTlsWatch& watch, char* buffer, int size) {
+    return readPastLibcurl(watch, buffer, size, false);
+}
+
+long kqFtpPeekControlConnection(_kqFtpTlsWatch& watch, char* buffer, int size) {
+    return readPastLibcurl(watch, buffer, size, true);
 }
 
 bool kqFtpIsHandshakeFailure(int curlResult) {

@@ -131,6 +131,9 @@ void kqFtpWatchUploadWrites(_kqFtpTlsWatch& watch, ssl_st* ssl);
 // the bytes read, 0 when nothing is there yet, -1 at its end or where there is none. Nothing
 // goes to the server: what OpenSSL would send there is dropped.
 long kqFtpReadControlConnection(_kqFtpTlsWatch& watch, char* buffer, int size);
+// The same, without taking what it reads from the connection, which goes on: the next read
+// of libcurl's gets it.
+long kqFtpPeekControlConnection(_kqFtpTlsWatch& watch, char* buffer, int size);
 
 // Whether a libcurl result is a failed TLS handshake, but for a certificate that could not
 // be verified (CURLE_PEER_FAILED_VERIFICATION).

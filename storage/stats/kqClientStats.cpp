@@ -80,13 +80,17 @@ bool _kqClientStats_data::loadFromFile(const QString& path) {
     }
     // Nothing of the previous image may survive a read that stops part way.
     kqZeroRecord(*this);
-    const int code = readContainerRecord(path, true, this, sizeof *this);
+    kqStreamFault fault = kqStreamFault::none;
+    const int code = readContainerRecord(path, true, this, sizeof *this, &fault);
     // The file's bytes at the error text and the padding mean nothing.
     errorText.clear();
     padding[0] = padding[1] = 0;
     if (code != 0) {
         clear();
-        errorText = "Unable to load client stat file '" + path + "' " + dataErrorText(code).toQString();
+        // A wrong length keeps the words of a wrong check value, which this file's refusal has
+        // always given both.
+        if (fault == kqStreamFault::wrongLength) fault = kqStreamFault::none;
+        errorText = "Unable to load client stat file '" + path + "' " + dataErrorText(code, fault).toQString();
         return false;
     }
     if (StructureID != structureID && StructureID != olderStructureID) {

@@ -71,7 +71,7 @@ bool _dailyStats_data::readRecords(const QString& path, bool fill, std::array<qs
     const QString failure = "Unable to load stat file '" + path + "': ";
     kqContainerReader reader;
     const auto unreadable = [&](int code) {
-        errorText = failure + dataErrorText(code).toQString();
+        errorText = failure + dataErrorText(code, reader.fault()).toQString();
         return false;
     };
     _KQ_DataBufferHeader header;

@@ -93,7 +93,7 @@ bool _StatsRenderTime::loadFile(const QString& path) {
     kqContainerReader reader(maxContentBytes);
     const auto unreadable = [&](int code) {
         count = 0;
-        errorText = QStringLiteral("Unable to read file '%1': %2").arg(path, dataErrorText(code).toQString());
+        errorText = QStringLiteral("Unable to read file '%1': %2").arg(path, dataErrorText(code, reader.fault()).toQString());
         return false;
     };
     _KQ_DataBufferHeader header;

@@ -108,9 +108,11 @@ TEST_F(ClientStats, refusedFilesSayWhyAndLeaveAClearedImage) {
                           Case{"clientEmptyContent.kqz", shortContent},
                           Case{"clientZeroBytes.kqz", shortContent},
                           Case{"clientLonger.kqz", "Decompression error, wrong result size"},
-                          // The whole image, but its stream's trailer wrong or cut.
+                          // The whole image, but its stream's trailer wrong or cut, or its
+                          // last member's header flagged as no gzip writer flags one.
                           Case{"clientWrongCheckValue.kqz", damagedStream},
                           Case{"clientWrongLength.kqz", damagedStream},
+                          Case{"clientReservedFlag.kqz", "Compression Error, reserved header flag set"},
                           Case{"clientNoCheckValue.kqz", cutStream},
                           Case{"clientCutTrailer.kqz", cutStream}}) {
         SCOPED_TRACE(c.name);

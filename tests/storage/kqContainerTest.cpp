@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -322,4 +324,108 @@ TEST_F(ContainerFiles, aRecordEndsWithItsLastMember) {
             EXPECT_EQ(record, expected);
         }
     }
+}
+
+namespace {
+
+// What one way of reading a buffer container made of a file: its code (0: taken) and the data
+// it took.
+struct Taken {
+    int code = 0;
+    QByteArray data;
+};
+
+Taken loadBuffer(const QString& path) {
+    _KQ_DataBuffer buffer;
+    if (!buffer.loadFromFile(path)) return {buffer.lastError(), {}};
+    return {0, bufferBytes(buffer)};
+}
+
+// The header and data as one record, which must end the content.
+Taken readRecord(const QString& path, qsizetype dataSize) {
+    QByteArray record(qsizetype(sizeof(_KQ_DataBufferHeader)) + dataSize, '\0');
+    const int code = readContainerRecord(path, true, record.data(), unsigned(record.size()));
+    return {code, code == 0 ? record.sliced(sizeof(_KQ_DataBufferHeader)) : QByteArray()};
+}
+
+Taken readSomeInSteps(const QString& path, unsigned step) {
+    kqContainerReader reader;
+    _KQ_DataBufferHeader header;
+    if (const int code = reader.open(path, header)) return {code, {}};
+    QByteArray data;
+    std::vector<char> piece(step);
+    for (int got; (got = reader.readSome(piece.data(), step)) != 0; data.append(piece.data(), got))
+        if (got < 0) return {reader.error(), {}};
+    return {0, data};
+}
+
+// Whole steps only: a last step the content does not fill is not taken, but counted.
+Taken readInSteps(const QString& path, unsigned step, qsizetype dataSize) {
+    kqContainerReader reader;
+    _KQ_DataBufferHeader header;
+    if (const int code = reader.open(path, header)) return {code, {}};
+    QByteArray data;
+    std::vector<char> piece(step);
+    while (reader.read(piece.data(), step)) data.append(piece.data(), step);
+    if (reader.error()) return {reader.error(), {}};
+    EXPECT_EQ(data.size(), dataSize - dataSize % step);
+    EXPECT_EQ(reader.consumed(), dataSize);
+    return {0, data};
+}
+
+Taken finishAfterOpen(const QString& path) {
+    kqContainerReader reader;
+    _KQ_DataBufferHeader header;
+    if (const int code = reader.open(path, header)) return {code, {}};
+    return {reader.finish(), {}};
+}
+
+}  // namespace
+
+// Contents that fill zlib's 512 KiB of inflated bytes (or 256 KiB, or 1 MiB) exactly, in one
+// member or in a later one: a stream whose last trailer is cut, by any of its 8 bytes or into
+// the last deflate byte, is refused as cut short on every path, whatever the sizes of the
+// reads; the whole stream is taken on each.
+TEST_F(ContainerFiles, aStreamCutInItsLastTrailerIsRefusedOnEveryPath) {
+    struct Path {
+        std::string name;
+        std::function<Taken(const QString&, qsizetype)> read;  // given the file and its data's size
+        bool takesAll = true;                                   // the data whole, or a part that the path checks
+    };
+    std::vector<Path> paths{{"loadFromFile", [](const QString& path, qsizetype) { return loadBuffer(path); }},
+                            {"readContainerRecord", readRecord},
+                            {"finish", [](const QString& path, qsizetype) { return finishAfterOpen(path); }, false}};
+    for (const unsigned step : {37u, 7408u, 65536u, 524287u, 524288u, 1048577u})
+        paths.push_back({"readSome " + std::to_string(step),
+                         [step](const QString& path, qsizetype) { return readSomeInSteps(path, step); }});
+    for (const unsigned step : {36u, 524288u})
+        paths.push_back({"read " + std::to_string(step),
+                         [step](const QString& path, qsizetype size) { return readInSteps(path, step, size); }, false});
+
+    const QString cutPath = folder->filePath(QStringLiteral("cut.kqz"));
+    for (const char* shape : {"fill256KiB", "fill512KiB", "fill512KiBDeflated", "fill512KiBGzipTool", "fill1MiB",
+                              "fill512KiBInSecondMember", "fill256KiBInEachMember"}) {
+        const QString name = QString::fromLatin1(shape) + ".kqz";
+        const QByteArray whole = readWholeFile(file(qPrintable(name)));
+        const QByteArray expected = readWholeFile(file(qPrintable(name + ".expect")));
+        for (const int cut : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}) {
+            writeWholeFile(cutPath, whole.chopped(cut));
+            for (const Path& path : paths) {
+                SCOPED_TRACE(std::string(shape) + " cut by " + std::to_string(cut) + ", " + path.name);
+                const Taken taken = path.read(cutPath, expected.size());
+                if (cut > 0) {
+                    EXPECT_EQ(taken.code, Z_BUF_ERROR);
+                    continue;
+                }
+                EXPECT_EQ(taken.code, 0);
+                EXPECT_TRUE(expected.startsWith(taken.data));
+                if (path.takesAll) {
+                    EXPECT_EQ(taken.data.size(), expected.size());
+                }
+            }
+        }
+    }
+    _KQ_DataBuffer buffer;
+    EXPECT_FALSE(buffer.loadFromFile(path8(cutPath)));
+    EXPECT_STREQ(buffer.errorText().c_str(), "Compression Error, buffer");
 }

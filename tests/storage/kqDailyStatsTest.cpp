@@ -109,7 +109,11 @@ TEST_F(DailyStats, refusedFilesLeaveEmptyLists) {
                           Case{"dailyType0.kqz", "Wrong/Old Header"},
                           Case{"dailyOld.kqz", "Old version"},
                           Case{"dailyForeign.kqz", "Wrong Magic ID/Version"},
-                          Case{"dailyNoTag.kqz", "Wrong File Header"}}) {
+                          Case{"dailyNoTag.kqz", "Wrong File Header"},
+                          // A damaged stream: each fault zlib tells apart in words of its own.
+                          Case{"dailyWrongCheckValue.kqz", "Compression Error, data CRC error"},
+                          Case{"dailyWrongLength.kqz", "Compression Error, data length error"},
+                          Case{"dailyReservedFlag.kqz", "Compression Error, reserved header flag set"}}) {
         SCOPED_TRACE(c.name);
         _dailyStats_data daily;
         ASSERT_TRUE(daily.loadFromFile(files->path("140315.kqz"), true));

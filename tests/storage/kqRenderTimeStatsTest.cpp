@@ -121,6 +121,9 @@ TEST_F(RenderTimeStats, refusedFilesKeepTheProjectsReadWhole) {
              {"renderTimeCutTime.kqz", "File broken '%1' (1,-2)", 1},
              {"renderTimeCutCount.kqz", "File broken '%1' (1,-3)", 1},
              {"renderTimeCutLayer.kqz", "File broken '%1' (2,1)", 2},
+             {"renderTimeWrongCheckValue.kqz", "Unable to read file '%1': Compression Error, data CRC error", 0},
+             {"renderTimeWrongLength.kqz", "Unable to read file '%1': Compression Error, data length error", 0},
+             {"renderTimeReservedFlag.kqz", "Unable to read file '%1': Compression Error, reserved header flag set", 0},
          }) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(stats->loadFile(files->path(c.name)));

@@ -1,8 +1,10 @@
-"""Writes container files the way another program would, with Python's gzip and struct
-only, and beside each the data bytes a reader must find in it (<name>.expect)."""
+"""Writes container files the way another program would, with Python's gzip, zlib and struct
+and the gzip tool only, and beside each the data bytes a reader must find in it
+(<name>.expect)."""
 import gzip
 import random
 import struct
+import subprocess
 import sys
 import zlib
 from pathlib import Path
@@ -85,3 +87,31 @@ refused = {
 }
 for name, content in {**taken, **refused}.items():
     (folder / (name + ".kqz")).write_bytes(content)
+
+# Contents that fill 256 KiB, 512 KiB or 1 MiB exactly (zlib's gzread inflates up to 512 KiB at
+# a time and, filled to the byte, once took a stream whose trailer was cut for whole), in one
+# member or in a second one, written by Python's gzip and zlib and by the gzip tool. The tests
+# cut their trailers.
+def filled(size, data):
+    return TAG + header(0xA203, size - 36) + data[:size - 36]
+
+
+def gzip_tool(content):
+    return subprocess.run(["gzip", "-c", "-n"], input=content, stdout=subprocess.PIPE, check=True).stdout
+
+
+noise = random.Random(3).randbytes(2**20)
+text = b"".join(b"day %6d client render%03d frames %5d done\n" % (i, i % 97, i * 7 % 10007) for i in range(30000))
+zlib_gzip = zlib.compressobj(9, zlib.DEFLATED, 31)
+filling = {
+    "fill256KiB": [gzip.compress(filled(2**18, noise))],
+    "fill512KiB": [gzip.compress(filled(2**19, noise))],
+    "fill512KiBDeflated": [zlib_gzip.compress(filled(2**19, text)) + zlib_gzip.flush()],
+    "fill512KiBGzipTool": [gzip_tool(filled(2**19, text))],
+    "fill1MiB": [gzip.compress(filled(2**20, text[:2**19] + noise))],
+    "fill512KiBInSecondMember": [gzip.compress(filled(1000, noise)), gzip.compress(noise[:2**19])],
+    "fill256KiBInEachMember": [gzip_tool(filled(2**18, text)), gzip_tool(text[:2**18])],
+}
+for name, members in filling.items():
+    (folder / (name + ".kqz")).write_bytes(b"".join(members))
+    (folder / (name + ".kqz.expect")).write_bytes(gzip.decompress(b"".join(members))[36:])

@@ -55,6 +55,28 @@ def buffer_header(type_id, data_size):
     return struct.pack("<IiiI8siB3s", type_id, data_size, 0, 0, bytes(8), 0, 0, bytes(3))
 
 
+def trailer_changed(member, at):
+    """The member with a byte of its trailer changed: at -8 its check value, at -4 its length."""
+    changed = bytearray(member)
+    changed[at] ^= 0xFF
+    return bytes(changed)
+
+
+def reserved_flag_set(member):
+    """The member with a flag in its header that no gzip writer sets (0x20, reserved)."""
+    return member[:3] + bytes([member[3] | 0x20]) + member[4:]
+
+
+def damaged_files(prefix, content):
+    """The content as a file whose check value is wrong, one whose length is wrong, and one of two
+    members whose last one has a reserved header flag."""
+    whole = gzip.compress(content)
+    (folder / (prefix + "WrongCheckValue.kqz")).write_bytes(trailer_changed(whole, -8))
+    (folder / (prefix + "WrongLength.kqz")).write_bytes(trailer_changed(whole, -4))
+    (folder / (prefix + "ReservedFlag.kqz")).write_bytes(
+        gzip.compress(content[:40]) + reserved_flag_set(gzip.compress(content[40:])))
+
+
 def buffer_file(name, type_id, data, expect=None, compress=True):
     content = TAG + buffer_header(type_id, len(data)) + data
     (folder / name).write_bytes(gzip.compress(content) if compress else content)
@@ -157,6 +179,7 @@ def write_rendertime():
     for name, end in (("renderTimeCutName.kqz", start1 + 50), ("renderTimeCutTime.kqz", start1 + 110),
                       ("renderTimeCutCount.kqz", start1 + 115), ("renderTimeCutLayer.kqz", start2 + 116 + LAYER_SIZE + 300)):
         buffer_file(name, 0xDD02, render_data[:end])
+    damaged_files("renderTime", TAG + buffer_header(0xDD02, len(render_data)) + render_data)
 
 
 # ---- Daily statistics: a buffer container of 7,408-byte day records
@@ -202,6 +225,7 @@ def write_daily():
     buffer_file("dailyOld.kqz", 0xA201, bytes(DAY_SIZE))
     buffer_file("dailyForeign.kqz", 0xBEEF, bytes(DAY_SIZE))
     (folder / "dailyNoTag.kqz").write_bytes(gzip.compress(b"kqZX" + buffer_header(0xA203, 0)))
+    damaged_files("daily", TAG + buffer_header(0xA203, DAY_SIZE) + day_record("alice", 0)[0])
 
 
 # ---- Server statistics: CRC-32 + 288,052-byte block, not compressed
@@ -301,8 +325,8 @@ def write_client():
     content = TAG + image
     (folder / "clientHeaderFields.kqz").write_bytes(
         gzip_member(content, name=b"client.kqz", comment=b"written by hand", extra=EXTRA_FIELD, header_crc=True, level=1))
-    (folder / "clientTwoMembers.kqz").write_bytes(gzip.compress(content[:IMAGE_SIZE // 3], compresslevel=1) +
-                                                 gzip.compress(content[IMAGE_SIZE // 3:], compresslevel=1))
+    first, last = (gzip.compress(part, compresslevel=1) for part in (content[:IMAGE_SIZE // 3], content[IMAGE_SIZE // 3:]))
+    (folder / "clientTwoMembers.kqz").write_bytes(first + last)
     whole = (folder / "client.kqz").read_bytes()
     (folder / "clientZerosAfter.kqz").write_bytes(whole + bytes(512))
 
@@ -314,10 +338,9 @@ def write_client():
     (folder / "clientZeroBytes.kqz").write_bytes(b"")
     (folder / "clientNoCheckValue.kqz").write_bytes(whole[:-8])  # every byte of the image, not its CRC-32
     (folder / "clientCutTrailer.kqz").write_bytes(whole[:-3])
-    for name, at in (("clientWrongCheckValue.kqz", -8), ("clientWrongLength.kqz", -4)):
-        damaged = bytearray(whole)
-        damaged[at] ^= 0xFF
-        (folder / name).write_bytes(bytes(damaged))
+    (folder / "clientWrongCheckValue.kqz").write_bytes(trailer_changed(whole, -8))
+    (folder / "clientWrongLength.kqz").write_bytes(trailer_changed(whole, -4))
+    (folder / "clientReservedFlag.kqz").write_bytes(first + reserved_flag_set(last))
     struct.pack_into("<I", image, 0, 0xA101)
     client_file("clientA101.kqz", TAG + image)
 

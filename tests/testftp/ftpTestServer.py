@@ -31,6 +31,11 @@ and connects again), --refuse-stores-in FOLDER refuses every upload into FOLDER,
 then REPLY without taking its data (as vsftpd does when the data connection's TLS fails:
 "522 SSL connection failed: session reuse required"; with --fail-stores-of REGEX only the
 uploads whose names match REGEX: "451 Failure writing to local file.", a full disk),
+--keep-part-of-stores REGEX BYTES REPLY COUNT keeps BYTES bytes of the first COUNT uploads
+(0: every one) of each name matching REGEX under that name, then ends the data connection with
+the rest unread and answers REPLY ("552 Quota exceeded.", "451 Disk full."),
+--quota-discards answers a store that passes --quota as pure-ftpd does ("552 Quota exceeded:
+[name] won't be saved.") and removes what it took of it,
 --answer VERB REGEX REPLY COUNT answers REPLY to the first COUNT commands VERB ("STOR", "RNFR", "SITE CHMOD") that name a
 file matching REGEX, each name counted alone (0: every one), without carrying them out
 ("450 File busy, try again.": a file busy for a moment; repeatable; a CWD or a LIST names
@@ -40,10 +45,18 @@ REGEX cut in the middle of a line and says "226" (0: every one), with --cut-afte
 its last name after a "\n" its lines do not end with (a name that holds one),
 --list-twice REGEX lists every entry whose name matches REGEX twice (the same line),
 --dot-entries WHERE lists "." and ".." first in the listings of the folders that hold
-something (WHERE "entries") or of those whose name matches WHERE (a REGEX; "" for the top),
-and in no other, while MLSD lists every folder's own
+something (WHERE "entries"), of those whose name matches WHERE (a REGEX; "" for the top) or of
+none ("none", as proftpd with ListOptions "-l" strict), while MLSD lists every folder's own
 entry ("type=cdir") and its parent's first, and STAT of a folder shows "." and ".." first
 (as proftpd does),
+--empty-listing REGEX KIND lists nothing of the folders whose names match REGEX (a line-less
+listing, "226"), and of them MLSD and STAT show: KIND "unreadable" a folder the server may not
+read (MLSD "550 <path>: Permission denied.", STAT its first and last line alone, as proftpd
+does), "hidden" an empty folder (MLSD its own entry and its parent's alone, STAT "." and ".."
+alone), "list-only" what the folder holds (LIST alone misses it); repeatable,
+--stat-inner-reply REGEX answers STAT of a folder whose name matches REGEX with an inner line
+"213 x" after its "." and ".." (as a file named "x\r\n213 x" would make it), its other lines
+and its last after it, in one piece,
 --drop-after-rnto N closes the connection without an answer after the Nth RNTO and every
 Nth after it, carried out or refused, and --mlst-mode-form FORM writes MLST's unix.mode
 fact as the example FORM is written ("644", "0644", "00644", "100644", "-rw-r--r--"; no
@@ -158,6 +171,10 @@ parser.add_argument("--cut-listing", nargs=2, metavar=("REGEX", "COUNT"))
 parser.add_argument("--cut-after-lf", action="store_true")
 parser.add_argument("--list-twice")
 parser.add_argument("--dot-entries")
+parser.add_argument("--empty-listing", nargs=2, action="append", default=[], metavar=("REGEX", "KIND"))
+parser.add_argument("--stat-inner-reply")
+parser.add_argument("--keep-part-of-stores", nargs=4, metavar=("REGEX", "BYTES", "REPLY", "COUNT"))
+parser.add_argument("--quota-discards", action="store_true")
 parser.add_argument("--drop-after-rnto", type=int, default=0)
 parser.add_argument("--mlst-mode-form", choices=["644", "0644", "00644", "100644", "-rw-r--r--"])
 parser.add_argument("--tls")
@@ -202,18 +219,26 @@ def used_bytes():
                for folder, _, names in os.walk(options.root) for name in names)
 
 
-class QuotaFile:
-    """A file being stored that takes no byte beyond the quota."""
+class StoreEnded(OSError):
+    """A store the server ends once it took `room` bytes of it, with `reply`; `discards`: what
+    it took goes."""
 
-    def __init__(self, file):
-        self.file = file
-        self.room = options.quota - used_bytes()
+    def __init__(self, reply, discards):
+        super().__init__(122, reply)
+        self.reply, self.discards = reply, discards
+
+
+class PartFile:
+    """A file being stored that takes `room` bytes, then ends the store with `reply`."""
+
+    def __init__(self, file, room, reply, discards=False):
+        self.file, self.room, self.reply, self.discards = file, room, reply, discards
 
     def write(self, data):
         if len(data) > self.room:
             self.file.write(data[:max(self.room, 0)])
             self.room = 0
-            raise OSError(122, "Disk quota exceeded")
+            raise StoreEnded(self.reply, self.discards)
         self.room -= len(data)
         return self.file.write(data)
 
@@ -221,16 +246,30 @@ class QuotaFile:
         return getattr(self.file, name)
 
 
-class QuotaDTPHandler(DTPHandler):
-    """Says 552 when an upload passes the quota, as servers with quotas do."""
+def quota_file(file, filename):
+    """A file being stored that takes no byte beyond the quota."""
+    if options.quota_discards:
+        reply = "552 Quota exceeded: [%s] won't be saved." % os.path.basename(filename)
+    else:
+        reply = "552 Exceeded storage allocation."
+    return PartFile(file, options.quota - used_bytes(), reply, options.quota_discards)
+
+
+class PartDTPHandler(DTPHandler):
+    """Answers a store that its file ended (PartFile) as that file says, as servers with quotas
+    or full disks do."""
 
     def handle_error(self):
         try:
             raise
         except _FileReadWriteError as err:
-            if getattr(err.args[0], "errno", None) == 122:
-                self._resp = ("552 Exceeded storage allocation.", logging.warning)
+            if isinstance(err.args[0], StoreEnded):
+                ended = err.args[0]
+                self._resp = (ended.reply, logging.warning)
+                name = self.file_obj.name
                 self.close()
+                if ended.discards:
+                    os.remove(name)
                 return
         except Exception:
             pass
@@ -261,7 +300,16 @@ class SkewedFS(AbstractedFS):
 
     def open(self, filename, mode):
         file = super().open(filename, mode)
-        return QuotaFile(file) if options.quota and "w" in mode else file
+        if "w" not in mode:
+            return file
+        if options.quota:
+            return quota_file(file, filename)
+        if options.keep_part_of_stores:
+            names, room, reply, count = options.keep_part_of_stores
+            name = os.path.basename(filename)
+            if re.search(names, name) and counted(("part", name), count):
+                return PartFile(file, int(room), reply)
+        return file
 
 
 def hold_little(sock):
@@ -485,7 +533,7 @@ def given_answer(cmd, arg, folder):
     if cmd == "SITE":
         words = arg.split(" ")
         verb, path = "SITE " + words[0].upper(), words[-1]
-    if cmd == "LIST" and (not arg or arg.startswith("-")):
+    if cmd in ("LIST", "MLSD") and (not arg or arg.startswith("-")):
         path = folder
     for answer_verb, names, reply, count in options.answer:
         if answer_verb != verb or not re.search(names, os.path.basename(path.rstrip("/"))):
@@ -583,10 +631,21 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
     def dot_entries(self, path, names):
         """The "." and ".." that --dot-entries lists in front of a folder's names."""
         folder = os.path.basename(self.fs.fs2ftp(path).rstrip("/"))
+        if options.dot_entries == "none":
+            return []
         listed = bool(names) if options.dot_entries == "entries" else re.fullmatch(options.dot_entries, folder)
         return [".", ".."] if listed else []
 
+    def empty_listing(self, path):
+        """What --empty-listing makes of the folder at `path`: its KIND, or None."""
+        folder = os.path.basename(self.fs.fs2ftp(path).rstrip("/"))
+        kinds = [kind for names, kind in options.empty_listing if re.search(names, folder)]
+        return kinds[0] if kinds and self.fs.isdir(path) else None
+
     def ftp_LIST(self, path):
+        if self.empty_listing(path):
+            self.push_dtp_data(b"", isproducer=False, cmd="LIST")
+            return path
         folder = os.path.basename(self.fs.fs2ftp(path).rstrip("/"))
         cuts = options.cut_listing and re.search(options.cut_listing[0], folder) and \
             counted(("cut", folder), options.cut_listing[1])
@@ -633,18 +692,31 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
             self.push("213-Status of %s:\r\n" % self.fs.fs2ftp(path))
             self.respond("213 End of status")
             return
-        if path and options.dot_entries is not None and self.fs.isdir(path):
+        kind = path and self.empty_listing(path)
+        if path and options.stat_inner_reply and self.fs.isdir(path) and \
+                re.search(options.stat_inner_reply, os.path.basename(self.fs.fs2ftp(path).rstrip("/"))):
+            names = [".", ".."] + sorted(self.fs.listdir(path))
+            lines = [line.decode("utf8") for line in self.fs.format_list(path, names)]
+            self.push("213-Status of %s:\r\n%s213 x\r\n%s213 End of status.\r\n" %
+                      (self.fs.fs2ftp(path), "".join(lines[:2]), "".join(lines[2:])))
+            return
+        if path and (options.dot_entries is not None or kind) and self.fs.isdir(path):
+            names = {"unreadable": None, "hidden": []}.get(kind, sorted(self.fs.listdir(path)))
             self.push("213-Status of %s:\r\n" % self.fs.fs2ftp(path))
-            for line in self.fs.format_list(path, [".", ".."] + sorted(self.fs.listdir(path))):
+            for line in self.fs.format_list(path, [".", ".."] + names) if names is not None else []:
                 self.push(line.decode("utf8"))
             self.respond("213 End of status.")
             return
         return super().ftp_STAT(path)
 
     def ftp_MLSD(self, path):
-        if options.dot_entries is None or not self.fs.isdir(path):
+        kind = self.empty_listing(path)
+        if kind == "unreadable":
+            self.respond("550 %s: Permission denied." % self.fs.fs2ftp(path))
+            return
+        if (options.dot_entries is None and kind != "hidden") or not self.fs.isdir(path):
             return super().ftp_MLSD(path)
-        listing = [".", ".."] + self.fs.listdir(path)
+        listing = [".", ".."] + ([] if kind == "hidden" else self.fs.listdir(path))
         facts = self.fs.format_mlsx(path, listing, self.authorizer.get_perms(self.username), self._current_facts)
         self.push_dtp_data(b"".join(facts), isproducer=False, cmd="MLSD")
         return path
@@ -802,8 +874,8 @@ if options.pause_reading_at or options.slow_after or options.answer_uploads_late
     Handler.dtp_handler = TimedDTPHandler
 if options.cut_uploads_at:
     Handler.dtp_handler = CuttingDTPHandler
-if options.quota:
-    Handler.dtp_handler = QuotaDTPHandler
+if options.quota or options.keep_part_of_stores:
+    Handler.dtp_handler = PartDTPHandler
 if options.tls:
     Handler.certfile = options.tls
     Handler.tls_control_required = Handler.tls_data_required = options.tls_required

@@ -228,12 +228,12 @@ TEST_F(FtpCommands, ARefusedCommandCostsNoNewLogin) {
         int renames; // RNFR sent
         const char* saidOnce;
     } cases[] = {
-        // The first page's new copy, then every page under its own name; the RNFR goes
-        // again in its folder (the server might refuse whole paths only).
+        // The first page's new copy, then every page under its own name; a command the
+        // server says it does not have is not sent again in its folder.
         {"refuses every rename",
          {QStringLiteral("--refuse-renames"), QStringLiteral("all"), QStringLiteral("--rename-refusal"),
           QStringLiteral("502 Command not implemented.")},
-         52, 2,
+         52, 1,
          "The FTP server refuses renames; RNFR /site/job1/kqtestFtp-new.page00.htm; 502 Command not implemented: the "
          "pages of this run are stored under their own names"},
         // The first two pages' new copies are refused (the name in the way is cleared:

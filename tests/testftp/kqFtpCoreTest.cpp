@@ -1,7 +1,7 @@
 // The mirror's pieces without a server: URL paths, server URLs and masking, the name
 // rule and server paths, the names of the copies of a replaced page, the entry order, the compare merge against a plain search,
-// the local filter, the read callback, the unreachable-network test, and how an upload's data connection
-// ended (over the loopback).
+// the local filter, the read callback, the unreachable-network test, lines that come after a
+// reply's last one, and how an upload's data connection ended (over the loopback).
 
 #include "kqCRC.h"
 #include "kqFtpCompare.h"
@@ -13,7 +13,9 @@
 #include "kqFtpServerRules.h"
 #include "kqFtpSession.h"
 #include "kqFtpSettings.h"
+#include "kqFtpStrayLines.h"
 #include "kqFtpText.h"
+#include "kqFtpTls.h"
 #include "kqStringQt.h"
 #include "kqText.h"
 
@@ -90,6 +92,67 @@ TEST(FtpControlConnection, PairsEachFinalReplyWithTheOldestCommandWithoutOne) {
     control.drop();
     EXPECT_FALSE(control.owesAReply());
     EXPECT_TRUE(control.answering().isEmpty());
+}
+
+// What libcurl read with a final reply beyond that reply's last line (it keeps it for the next
+// reply, and counts it in CURLINFO_HEADER_SIZE again when it reads it from there, without
+// having handed it over yet) puts the exchange out of step; what follows a preliminary reply
+// is owed. Lines waiting on the connection at an operation's end, or before the next one
+// goes on it, do too. Each case: the lines handed over, with what libcurl had read by then.
+TEST(FtpStrayLines, FindWhatComesAfterAFinalReplyBeforeTheNextCommand) {
+    struct Handed {
+        const char* line;
+        long readSoFar;
+    };
+    const struct {
+        const char* name;
+        std::vector<Handed> lines;
+        int outOfStepAt;  // the line found out of step, -1 for none
+    } cases[] = {
+        {"replies read one by one", {{"220 R\r\n", 7}, {"331 P\r\n", 14}}, -1},
+        {"a reply of several lines", {{"213-S\r\n", 7 + 4 + 7}, {" .\r\n", 18}, {"213 E\r\n", 18}}, -1},
+        // "213-S" " ." "213 x" " d" "213 E" read at once: the last two are kept after "213 x".
+        {"a reply with an inner final line", {{"213-S\r\n", 29}, {" .\r\n", 29}, {"213 x\r\n", 29}}, 2},
+        // "150 O" and "226 D" read at once; "226 D" read again from what libcurl kept.
+        {"a transfer's replies read at once", {{"150 O\r\n", 14}, {"226 D\r\n", 14 + 7}}, -1},
+        {"a transfer's replies and a line more read at once", {{"150 O\r\n", 17}, {"226 D\r\n", 17 + 10}}, 1},
+    };
+    _kqFtpTlsWatch plain;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _kqFtpStrayLines stray;
+        stray.operationStarts(false, plain);
+        int found = -1;
+        for (size_t i = 0; i < c.lines.size(); ++i)
+            if (stray.lineTaken(c.lines[i].line, "STAT", c.lines[i].readSoFar) && found < 0) found = int(i);
+        EXPECT_EQ(found, c.outOfStepAt);
+        EXPECT_EQ(stray.outOfStep(), c.outOfStepAt >= 0);
+    }
+    _kqFtpStrayLines inner;
+    inner.operationStarts(false, plain);
+    for (const Handed& line : cases[2].lines) inner.lineTaken(line.line, "STAT", line.readSoFar);
+    EXPECT_EQ(inner.why(), QStringLiteral("the server sent 11 bytes more after its answer to STAT (213 x), before the "
+                                          "next command: its answers are out of step"));
+
+    // On the connection: nothing waits, then a line the server sent after its answer.
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    _kqFtpStrayLines waiting;
+    waiting.operationStarts(false, plain);
+    waiting.lineTaken("250 Renamed\r\n", "RNTO", 13);
+    EXPECT_FALSE(waiting.lookAfter(ends[0], plain));
+    EXPECT_FALSE(waiting.operationStarts(true, plain));
+    ASSERT_EQ(::send(ends[1], "213 End\r\n", 9, 0), 9);
+    EXPECT_TRUE(waiting.operationStarts(true, plain));  // before the next command: that connection goes
+    EXPECT_TRUE(waiting.foundBefore());
+    EXPECT_EQ(waiting.before(),
+              QStringLiteral("the server sent \"213 End\\r\\n\" after its last answer, before the next command"));
+    waiting.lineTaken("250 Renamed\r\n", "RNTO", 13);
+    EXPECT_TRUE(waiting.lookAfter(ends[0], plain));  // at the end of an operation: it is out of step
+    EXPECT_EQ(waiting.why(), QStringLiteral("the server sent \"213 End\\r\\n\" after its answer to RNTO (250 Renamed), "
+                                            "before the next command: its answers are out of step"));
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 TEST(FtpText, EscapesEachPathSegment) {

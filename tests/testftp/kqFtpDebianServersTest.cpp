@@ -6,14 +6,19 @@
 
 #include "debianFtpServer.h"
 #include "ftpTestTree.h"
+#include "kqFtpListing.h"
+#include "kqFtpSession.h"
 #include "mirrorRun.h"
 #include "servedPageWatcher.h"
 #include "tmpfsDisk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <sys/stat.h>
 
 namespace {
@@ -152,14 +157,16 @@ TEST_F(FtpDebianServers, AFolderVsftpdCannotOpenEndsTheRunWithItsWords) {
 }
 
 // A folder the login may enter and write but not read (0311), and one of more entries than
-// pure-ftpd lists (-L 10:5): vsftpd and pure-ftpd confirm such a listing (226) in words that
-// say it is not whole; proftpd lists the unreadable folder as an empty one, without the "."
-// and ".." it lists in every folder it reads, and refuses its MLSD, which the run asks once
-// more for an empty listing. The run never compares the folder as empty: on
-// these servers, which give new files 0600, its pages keep their bytes and modes, the run
-// names the folder with the server's words and counts its local files, and the other
-// folders are mirrored. Once the folder's mode is mended, the next run mirrors it, each
-// page in its mode, and the run after has nothing to copy.
+// pure-ftpd lists (-L 10:5): vsftpd (also hiding dot names) and pure-ftpd confirm such a
+// listing (226) in words that say it is not whole; proftpd lists the unreadable folder as an
+// empty one, without the "." and ".." it lists in every folder it reads (also with ListOptions
+// "-a" strict; with "-l" strict it lists them in none, and with HideFiles ^\. its MLSD shows no
+// folder's own entry, its STAT does), and refuses its MLSD, which the run asks for an empty
+// listing. The run never compares the folder as empty: on these servers, which give new files
+// 0600, its pages keep their bytes and modes, the run names the folder with the server's words
+// and counts its local files, and the other folders are mirrored, an empty one too. Once the
+// folder's mode is mended, the next run mirrors it, each page in its mode, and the run after
+// has nothing to copy.
 TEST_F(FtpDebianServers, AListingTheServerSaysIsNotWholeLeavesItsFolderAlone) {
     const struct {
         const char* server;
@@ -168,16 +175,29 @@ TEST_F(FtpDebianServers, AListingTheServerSaysIsNotWholeLeavesItsFolderAlone) {
         const char* said;  // after the command
     } cases[] = {
         {"vsftpd", {}, 0311, "226 Transfer done (but failed to open directory): "},
+        {"vsftpd", {QStringLiteral("hide_file={.*}")}, 0311, "226 Transfer done (but failed to open directory): "},
         {"pure-ftpd", {QStringLiteral("-U"), QStringLiteral("177:077")}, 0311, "226-Sorry, we were unable to read [.]: "},
         {"pure-ftpd", {QStringLiteral("-U"), QStringLiteral("177:077"), QStringLiteral("-L"), QStringLiteral("10:5")},
          0755, "226 Output truncated to 10 matches: "},
         {"proftpd", {QStringLiteral("Umask 077")}, 0311,
          "the listing holds nothing, not even the \".\" and \"..\" of other listings (the server says 226 Transfer "
          "complete), and no entry of the folder itself shows in MLSD (550 /site/job1: Permission denied): "},
+        {"proftpd", {QStringLiteral("Umask 077"), QStringLiteral("ListOptions \"-a\" strict")}, 0311,
+         "the listing holds nothing, not even the \".\" and \"..\" of other listings (the server says 226 Transfer "
+         "complete), and no entry of the folder itself shows in MLSD (550 /site/job1: Permission denied): "},
+        {"proftpd", {QStringLiteral("Umask 077"), QStringLiteral("ListOptions \"-l\" strict")}, 0311,
+         "the listing holds nothing (the server says 226 Transfer complete), and no entry of the folder itself shows "
+         "in MLSD (550 /site/job1: Permission denied): "},
+        {"proftpd",
+         {QStringLiteral("Umask 077"), QStringLiteral("ListOptions \"-l\" strict"),
+          QStringLiteral("<Directory />\nHideFiles ^\\.\n</Directory>")},
+         0311,
+         "the listing holds nothing (the server says 226 Transfer complete), and no entry of the folder itself shows "
+         "in MLSD (550 /site/job1: Permission denied): "},
     };
     const int modes[] = {0604, 0640, 0755};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.said);
+        SCOPED_TRACE((QLatin1StringView(c.server) + u' ' + c.settings.join(u' ')).toStdString());
         ASSERT_TRUE(clearFolders());
         QMap<QString, int> pageModes;
         for (int i = 0; i < 12; ++i) {
@@ -191,8 +211,11 @@ TEST_F(FtpDebianServers, AListingTheServerSaysIsNotWholeLeavesItsFolderAlone) {
         writeTreeFile(local, QStringLiteral("job1/sub/index.htm"), "the new page");
         writeTreeFile(site, QStringLiteral("job2/index.htm"), "old");
         writeTreeFile(local, QStringLiteral("job2/index.htm"), "the new page");
+        ASSERT_TRUE(QDir().mkpath(site + QStringLiteral("/job3")));
+        writeTreeFile(local, QStringLiteral("job3/new.htm"), "into a folder the server has empty");
         QMap<QString, QByteArray> expected = readTree(site);
         expected.insert(QStringLiteral("job2/index.htm"), "the new page");
+        expected.insert(QStringLiteral("job3/new.htm"), "into a folder the server has empty");
         const QByteArray job1 = QFile::encodeName(site + QStringLiteral("/job1"));
         ASSERT_EQ(::chmod(job1.constData(), c.folderMode), 0);
         MirrorRun run;
@@ -219,12 +242,44 @@ TEST_F(FtpDebianServers, AListingTheServerSaysIsNotWholeLeavesItsFolderAlone) {
             if (IsSkipped() || HasFatalFailure()) return;
             EXPECT_EQ(mended.mirror.failedCount(), 0) << mended.allText().toStdString();
             EXPECT_TRUE(mended.logged(QLatin1StringView(planned))) << mended.allText().toStdString();
-            for (const char* folder : {"/job1", "/job2"})
+            for (const char* folder : {"/job1", "/job2", "/job3"})
                 EXPECT_EQ(readTree(site + QLatin1StringView(folder)), readTree(local + QLatin1StringView(folder)))
                     << mended.allText().toStdString();
             for (auto mode = pageModes.begin(); mode != pageModes.end(); ++mode)
                 EXPECT_EQ(modeOf(mode.key()), mode.value()) << mode.key().toStdString();
         }
+    }
+}
+
+// vsftpd and proftpd write the names of a folder's STAT reply as they are: a file named
+// "a\r\n213 x" ends that reply at its inner line "213 x" for every client, and its other lines
+// come after it, before the next command. The session finds them there: the STAT is answered
+// unclearly, its answers out of step, its connection goes, and NOOP is answered as its own on a
+// new one.
+TEST_F(FtpDebianServers, AStatReplyEndedByANameIsOutOfStep) {
+    writeTreeFile(site, QStringLiteral("job4/d.htm"), "d");
+    writeTreeFile(site, QStringLiteral("job4/a\r\n213 x"), "");
+    for (const char* server : {"vsftpd", "proftpd"}) {
+        SCOPED_TRACE(server);
+        DebianFtpServer started(remote, QLatin1StringView(server));
+        if (started.cannotRunHere()) GTEST_SKIP() << started.whyNotListening().toStdString();
+        ASSERT_TRUE(started.isListening()) << started.whyNotListening().toStdString();
+        _kqFtpSettings settings = mirrorSettings(started, local);
+        settings.fServer = QStringLiteral("ftp://127.0.0.1");
+        QStringList said;
+        _kqFtpSession session([&](int, int, const QString& text) { said << text; });
+        ASSERT_TRUE(session.open(settings, false));
+        _kqFtpEntryList listed;
+        _kqFtpListingReader reader(listingClockAt(std::time(nullptr)), listed);
+        ASSERT_EQ(session.list(QStringLiteral("/site/"), "LIST -a", &reader), CURLE_OK)
+            << session.errorText().toStdString();
+        session.setLoginFolder(QStringLiteral("/"));
+        EXPECT_EQ(session.ask("STAT", QStringLiteral("/site/job4")).code, 0);
+        EXPECT_TRUE(session.errorText().endsWith(QStringLiteral("after its answer to STAT (213 x), before the next "
+                                                                "command: its answers are out of step")))
+            << session.errorText().toStdString();
+        EXPECT_EQ(session.ask("NOOP", QString()).code, 200) << said.join(u'\n').toStdString();
+        session.close();
     }
 }
 
@@ -361,7 +416,8 @@ TEST_F(FtpDebianServers, ProftpdNeverChangesTheModeOfAHiddenPageUnsaid) {
 // so each run stores its new copy as a new page's, and the server refuses to rename it onto
 // the page. A page that SIZE and MDTM then show up to date stays as it is: never aside under
 // an old copy's name, its mode kept, its new copy gone (the server's own log). A changed one
-// is replaced whole.
+// is replaced whole, its mode asked before it goes aside (MLST and STAT tell nothing of a
+// page proftpd hides), and the mode it got said.
 TEST_F(FtpDebianServers, ProftpdLeavesAPageItHidesAloneWhileItIsUpToDate) {
     const QString log = temporary.filePath(QStringLiteral("proftpd.log"));
     const QStringList settings =
@@ -383,6 +439,15 @@ TEST_F(FtpDebianServers, ProftpdLeavesAPageItHidesAloneWhileItIsUpToDate) {
             DebianFtpServer::commandsInLog(log).filter(QRegularExpression(QStringLiteral("^RNTO .*kqtestFtp-old")));
         if (QLatin1StringView(run) == u"changed") {
             EXPECT_EQ(asides, QStringList{QStringLiteral("RNTO /site/job1/kqtestFtp-old.secret.htm")});
+            const QStringList sent = DebianFtpServer::commandsInLog(log);
+            const qsizetype aside = sent.indexOf(QStringLiteral("RNFR /site/job1/secret.htm"));
+            EXPECT_TRUE(aside > 0 && sent.first(aside).contains(QStringLiteral("MLST /site/job1/secret.htm")) &&
+                        sent.first(aside).contains(QStringLiteral("STAT /site/job1/secret.htm")))
+                << sent.join(u'\n').toStdString();
+            EXPECT_EQ(mirror.linesStartingWith(QStringLiteral("Page replaced in a mode the server did not tell; "
+                                                              "/site/job1/secret.htm; ")),
+                      1)
+                << mirror.allText().toStdString();
             ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + page).constData(), 0640), 0);
             continue;
         }

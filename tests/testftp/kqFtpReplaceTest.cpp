@@ -18,11 +18,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <sys/stat.h>
 
 namespace {
@@ -55,6 +57,25 @@ protected:
     // The server's tree below the folder, without the clock probe.
     QMap<QString, QByteArray> serverTree(const QString& folder = {}) const {
         return readTreeWithoutProbe(folder.isEmpty() ? site : site + u'/' + folder);
+    }
+
+    // Two runs against a server of the flavour: the first ends whole, the second has nothing
+    // to do and stores nothing but the clock probe; the pages keep their modes throughout.
+    void expectWholeThenNothingToDo(const QStringList& flavour, const QMap<QString, int>& pageModes) {
+        for (const char* sound : {"ends whole", "has nothing to do"}) {
+            SCOPED_TRACE(sound);
+            QFile::remove(commandLog);
+            MirrorRun after;
+            ASSERT_TRUE(runAgainst(after, flavour));
+            EXPECT_EQ(after.mirror.failedCount(), 0) << after.allText().toStdString();
+            EXPECT_EQ(serverTree(), readTreeWithoutProbe(local)) << after.allText().toStdString();
+            for (auto mode = pageModes.begin(); mode != pageModes.end(); ++mode)
+                EXPECT_EQ(modeOf(mode.key()), mode.value()) << mode.key().toStdString();
+        }
+        QStringList stores;
+        for (const ServerCommand& command : commands())
+            if (command.command == u"STOR") stores << command.line();
+        EXPECT_EQ(stores, QStringList{QStringLiteral("STOR /site/ftptimer")});
     }
 };
 
@@ -240,23 +261,41 @@ TEST_F(FtpReplace, AServerThatRefusesTheNewCopysNameGetsThePagesUnderTheirOwnNam
 
 // A quota that holds the page once but not twice: the new copy cannot be stored beside
 // the old one. The run says so plainly and counts it; the old copy stays, and what the
-// server took of the new one is removed, so that the next uploads have their room.
+// server took of the new one is removed, so that the next uploads have their room. A copy
+// the server discarded itself (pure-ftpd: "552 Quota exceeded: [...] won't be saved") is
+// gone: its DELE, refused, is no failure to remove it, also where SIZE tells nothing.
 TEST_F(FtpReplace, AServerWhoseSpaceHoldsOneCopyButNotTwoKeepsTheOldOne) {
-    clear();
-    writeTreeFile(local, QStringLiteral("job1/big.htm"), QByteArray(3000, 'n'));
-    writeTreeFile(local, QStringLiteral("job1/small.htm"), QByteArray(100, 's'));
-    writeTreeFile(site, QStringLiteral("job1/big.htm"), QByteArray(3000, 'o'));
-    MirrorRun run;
-    ASSERT_TRUE(runAgainst(run, {QStringLiteral("--quota"), QStringLiteral("4600")}));
-    EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
-    EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to upload file to ftp; /site/job1/big.htm; the server's space "
-                                                    "does not hold both copies of the page (the old one stays): ")),
-              1)
-        << run.allText().toStdString();
-    EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
-                                                      {QStringLiteral("job1/big.htm"), QByteArray(3000, 'o')},
-                                                      {QStringLiteral("job1/small.htm"), QByteArray(100, 's')}}))
-        << run.allText().toStdString();
+    const QStringList quota{QStringLiteral("--quota"), QStringLiteral("4600")};
+    const struct {
+        const char* server;
+        QStringList flavour;
+    } cases[] = {
+        {"keeps what it took", quota},
+        {"discards what it took, and tells no size",
+         quota + QStringList{QStringLiteral("--quota-discards"), QStringLiteral("--refuse-commands"),
+                             QStringLiteral("SIZE"), QStringLiteral("--command-refusal"),
+                             QStringLiteral("500 Unknown command.")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        clear();
+        writeTreeFile(local, QStringLiteral("job1/big.htm"), QByteArray(3000, 'n'));
+        writeTreeFile(local, QStringLiteral("job1/small.htm"), QByteArray(100, 's'));
+        writeTreeFile(site, QStringLiteral("job1/big.htm"), QByteArray(3000, 'o'));
+        MirrorRun run;
+        ASSERT_TRUE(runAgainst(run, c.flavour));
+        EXPECT_EQ(run.mirror.failedCount(), 1) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(QStringLiteral("Unable to upload file to ftp; /site/job1/big.htm; the server's "
+                                                        "space does not hold both copies of the page (the old one "
+                                                        "stays): ")),
+                  1)
+            << run.allText().toStdString();
+        EXPECT_FALSE(run.logged(QStringLiteral("Unable to remove copy"))) << run.allText().toStdString();
+        EXPECT_EQ(serverTree(), (QMap<QString, QByteArray>{{QStringLiteral("job1"), "<dir>"},
+                                                          {QStringLiteral("job1/big.htm"), QByteArray(3000, 'o')},
+                                                          {QStringLiteral("job1/small.htm"), QByteArray(100, 's')}}))
+            << run.allText().toStdString();
+    }
 }
 
 // A page whose copy the server could not write (it made the file, said "150" and then "451
@@ -289,6 +328,123 @@ TEST_F(FtpReplace, APageWhoseCopyCouldNotBeWrittenNeverGoesInPlace) {
         << run.allText().toStdString();
     for (const ServerCommand& command : commands())
         EXPECT_NE(command.line(), QStringLiteral("STOR /site/job1/a.htm")) << run.allText().toStdString();
+}
+
+// A server that renames nothing gets its pages stored in place. One that keeps part of such a
+// store (30,000 of 60,000 bytes, under the page's name) and then refuses it leaves the page
+// cut there, which the run says with what the server acknowledged of it: refused for good
+// (552), the page is counted; for the moment (451), it goes once more after the other pages,
+// and lands, or is counted when refused so again. The page keeps its mode; the next run
+// against a sound server lands it whole, and the run after that stores nothing but the
+// clock probe.
+TEST_F(FtpReplace, APageStoredInPlaceThatTheServerCutIsSaidCut) {
+    const struct {
+        const char* refused;
+        const char* reply;
+        const char* count;  // how many of its stores the server cuts (0: every one)
+        int failed;
+        const char* said;   // the page's line, the server's words and the bytes acknowledged aside
+    } cases[] = {
+        {"for good", "552 Quota exceeded.", "1", 1,
+         R"(^Unable to upload file to ftp; /site/job1/p1\.htm; .*552 Quota exceeded; the page on the server may )"
+         R"(now be cut: \d+ bytes acknowledged! Error #\d+$)"},
+        {"for the moment, once", "451 Disk full for the moment.", "1", 0,
+         R"(^refused for the moment; STOR /site/job1/p1\.htm; .*451 Disk full for the moment; the page on the server )"
+         R"(may now be cut: \d+ bytes acknowledged: the page goes again after the others!$)"},
+        {"for the moment, twice", "451 Disk full for the moment.", "0", 1,
+         R"(^Unable to upload file to ftp; /site/job1/p1\.htm; STOR /site/job1/p1\.htm; .*451 Disk full for the )"
+         R"(moment; the page on the server may now be cut: \d+ bytes acknowledged: refused for the moment again after )"
+         R"(the other pages, it stands cut until the next run!$)"},
+    };
+    const QByteArray page(60000, 'n');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        clear();
+        for (const char* name : {"job1/p0.htm", "job1/p1.htm", "job1/p2.htm"}) {
+            writeTreeFile(site, QLatin1StringView(name), "old page");
+            ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + QLatin1StringView(name)).constData(), 0640), 0);
+            writeTreeFile(local, QLatin1StringView(name), page);
+        }
+        MirrorRun run;
+        ASSERT_TRUE(runAgainst(run, {QStringLiteral("--refuse-renames"), QStringLiteral("all"),
+                                     QStringLiteral("--rename-refusal"), QStringLiteral("502 Command not implemented."),
+                                     QStringLiteral("--keep-part-of-stores"), QStringLiteral("^p1\\.htm$"),
+                                     QStringLiteral("30000"), QLatin1StringView(c.reply), QLatin1StringView(c.count)}));
+        EXPECT_EQ(run.mirror.failedCount(), c.failed) << run.allText().toStdString();
+        const QRegularExpression said(QLatin1StringView(c.said));
+        EXPECT_EQ(std::count_if(run.lines.cbegin(), run.lines.cend(),
+                                [&](const LogLine& line) {
+                                    return line.level == 2 && said.match(line.text).hasMatch();
+                                }),
+                  1)
+            << run.allText().toStdString();
+        const QMap<QString, QByteArray> tree = serverTree();
+        EXPECT_EQ(tree.value(QStringLiteral("job1/p1.htm")), c.failed ? page.first(30000) : page)
+            << run.allText().toStdString();
+        for (const char* name : {"job1/p0.htm", "job1/p2.htm"}) EXPECT_EQ(tree.value(QLatin1StringView(name)), page);
+        for (const char* name : {"job1/p0.htm", "job1/p1.htm", "job1/p2.htm"})
+            EXPECT_EQ(modeOf(QLatin1StringView(name)), 0640) << name;
+
+        expectWholeThenNothingToDo({}, {{QStringLiteral("job1/p1.htm"), 0640}});
+    }
+}
+
+// A server that will not rename onto a file shows, by refusing the RNTO of a page's new copy,
+// that a page stands there which no listing showed (the folder lists empty, its MLSD its own
+// entry alone). Before that page goes aside its mode is asked, as for a dot page no listing
+// shows, and kept: on a server that gives new files 0600, the pages keep 0640 and 0604
+// where STAT tells them; where nothing tells them, the page gets the local file's mode, and
+// the run says so.
+TEST_F(FtpReplace, APageNoListingShowedKeepsItsModeBehindARefusedRename) {
+    const QStringList hidesTheFolder{QStringLiteral("--refuse-renames"), QStringLiteral("onto-existing"),
+                                     QStringLiteral("--new-file-mode"), QStringLiteral("600"),
+                                     QStringLiteral("--dot-entries"), QStringLiteral("none"),
+                                     QStringLiteral("--empty-listing"), QStringLiteral("^job1$"),
+                                     QStringLiteral("hidden")};
+    const struct {
+        const char* server;
+        QStringList flavour;
+        int modes[2];
+        const char* said;  // the start of the line that says a page's mode, where nothing told it
+    } cases[] = {
+        {"tells modes by STAT", hidesTheFolder, {0640, 0604}, nullptr},
+        {"tells no modes",
+         hidesTheFolder + QStringList{QStringLiteral("--refuse-commands"), QStringLiteral("MLST,STAT")},
+         {0644, 0644},
+         "Page replaced in a mode the server did not tell; /site/job1/a.htm; no listing shows it, MLST and STAT tell "
+         "no mode of it, and the server stores nothing over it: it now has 0644, the local file's!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        clear();
+        const char* const pages[] = {"job1/a.htm", "job1/b.htm"};
+        for (int i = 0; i < 2; ++i) {
+            writeTreeFile(site, QLatin1StringView(pages[i]), "old page");
+            ASSERT_EQ(::chmod(QFile::encodeName(site + u'/' + QLatin1StringView(pages[i])).constData(),
+                              i == 0 ? 0640 : 0604),
+                      0);
+            writeTreeFile(local, QLatin1StringView(pages[i]), "the new page");
+            ASSERT_EQ(::chmod(QFile::encodeName(local + u'/' + QLatin1StringView(pages[i])).constData(), 0644), 0);
+        }
+        MirrorRun run;
+        ASSERT_TRUE(runAgainst(run, c.flavour));
+        EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+        EXPECT_EQ(serverTree(), readTreeWithoutProbe(local)) << run.allText().toStdString();
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(modeOf(QLatin1StringView(pages[i])), c.modes[i]) << pages[i];
+        if (c.said) {
+            EXPECT_EQ(run.linesStartingWith(QLatin1StringView(c.said)), 1) << run.allText().toStdString();
+        }
+        // Its mode is asked before the page goes aside.
+        QStringList sent;
+        for (const ServerCommand& command : commands()) sent << command.line();
+        const qsizetype aside = sent.indexOf(QStringLiteral("RNFR /site/job1/a.htm"));
+        ASSERT_GE(aside, 0) << sent.join(u'\n').toStdString();
+        EXPECT_TRUE(sent.first(aside).contains(QStringLiteral("STAT /site/job1/a.htm")))
+            << sent.join(u'\n').toStdString();
+
+        expectWholeThenNothingToDo(
+            {}, {{QStringLiteral("job1/a.htm"), c.modes[0]}, {QStringLiteral("job1/b.htm"), c.modes[1]}});
+    }
 }
 
 // The names the mirror keeps for its copies: a local entry so named (a file, or a
@@ -752,13 +908,7 @@ TEST_F(FtpReplace, AFolderNotListedWholeIsNeverComparedAsEmpty) {
         EXPECT_TRUE(
             run.logged(QStringLiteral("   9 local files not compared: their folders on FTP could not be listed")))
             << run.allText().toStdString();
-        EXPECT_EQ(std::count_if(run.lines.cbegin(), run.lines.cend(),
-                                [&](const LogLine& line) {
-                                    return line.level == 1 && line.text.startsWith(c.said) &&
-                                           line.text.endsWith(c.saidLast);
-                                }),
-                  1)
-            << run.allText().toStdString();
+        EXPECT_EQ(run.linesAt(1, c.said, c.saidLast), 1) << run.allText().toStdString();
         EXPECT_EQ(serverTree(QStringLiteral("job1")), job1Before) << run.allText().toStdString();
         for (auto mode = pageModes.begin(); mode != pageModes.end(); ++mode)
             EXPECT_EQ(modeOf(mode.key()), mode.value()) << mode.key().toStdString();
@@ -788,6 +938,7 @@ TEST_F(FtpReplace, AnEmptyFolderThatShowsItselfWhenAskedIsMirrored) {
     } cases[] = {
         {"\".\" only in folders that hold something", {QStringLiteral("--dot-entries"), QStringLiteral("entries")},
          "MLSD"},
+        {"\".\" in no listing", {QStringLiteral("--dot-entries"), QStringLiteral("none")}, "MLSD"},
         {"\".\" only in some folders, no MLSD",
          {QStringLiteral("--dot-entries"), QStringLiteral("^(site|job1)$"), QStringLiteral("--refuse-commands"),
           QStringLiteral("MLSD")},
@@ -846,6 +997,122 @@ TEST_F(FtpReplace, AnEmptyFolderThatShowsItselfWhenAskedIsMirrored) {
                     << run.allText().toStdString();
             }
         }
+    }
+}
+
+// A listing of nothing at all, not even the folder's own ".", is taken as empty only where the
+// server shows the folder so, on every server, whether or not its listings show "." (MLSD's
+// own entry of the folder, else STAT's "."), or where it shows no folder's own entry at all
+// (pyftpdlib's MLSD and STAT) and no listing of the run held ".". A folder whose MLSD the
+// server refuses (proftpd's for a folder it may not read), whose MLSD lists what the listing
+// did not, or of which nothing shows its own entry where other listings show theirs, is not
+// listed whole: on a server that gives new files 0600, its pages keep their bytes and modes,
+// nothing in it is created or deleted, the run names it and counts its local files. MLSD or
+// STAT answered for the moment, late, or out of step (a STAT reply that ends at an inner line
+// "213 x", its other lines after it) decides nothing: the folder is listed again after the
+// others, on a new connection, and then mirrored or named. A run against a sound server then
+// ends whole, and the run after it stores nothing but the clock probe.
+TEST_F(FtpReplace, AnEmptyListingIsTakenAsEmptyOnlyWhereTheServerShowsIt) {
+    const auto flavour = [](std::initializer_list<const char*> arguments) {
+        QStringList list{QStringLiteral("--new-file-mode"), QStringLiteral("600")};
+        for (const char* argument : arguments) list << QLatin1StringView(argument);
+        return list;
+    };
+    const QString notListed = QStringLiteral("Unable to search ftp directory; /site/");
+    const QString holdsNothing = QStringLiteral("LIST -a; the listing holds nothing (the server says 226 Transfer "
+                                                "complete), and ");
+    const QString notWhole = QStringLiteral("nothing in it is stored, replaced or deleted until a run lists it whole! "
+                                            "Error #");
+    const QString secondTry = QStringLiteral("not listed on a second try either (after the other folders, on a new "
+                                             "connection), so ") +
+                              notWhole;
+    const struct {
+        const char* server;
+        QStringList flavour;
+        const char* folder;  // what the case is about: job1 holds pages, job2 is empty
+        QString again = {};  // the start of its line "Folder listed again later", where it is
+        QString said = {};   // the start of the line that names it, where it is not listed
+        QString saidEnd = {};
+    } cases[] = {
+        {"no \".\" in any listing, MLSD shows the empty folder", flavour({"--dot-entries", "none"}), "job2"},
+        {"no \".\" in any listing, MLSD refused for a folder it may not read",
+         flavour({"--dot-entries", "none", "--empty-listing", "^job1$", "unreadable"}), "job1", {},
+         notListed + QStringLiteral("job1/; ") + holdsNothing +
+             QStringLiteral("no entry of the folder itself shows in MLSD (550 /site/job1: Permission denied): "),
+         notWhole + QStringLiteral("18")},
+        {"MLSD lists what the listing did not",
+         flavour({"--dot-entries", "none", "--empty-listing", "^job1$", "list-only"}), "job1", {},
+         notListed + QStringLiteral("job1/; ") + holdsNothing +
+             QStringLiteral("MLSD (226 Transfer complete) lists entries the listing did not show: "),
+         notWhole + QStringLiteral("18")},
+        {"\".\" in some listings, neither MLSD nor STAT",
+         flavour({"--dot-entries", "^site$", "--refuse-commands", "MLSD,STAT"}), "job2", {},
+         notListed + QStringLiteral("job2/; LIST -a; the listing holds nothing, not even the \".\" and \"..\" of other "
+                                    "listings (the server says 226 Transfer complete), and no entry of the folder "
+                                    "itself shows in MLSD or STAT, which the server does not offer: "),
+         notWhole + QStringLiteral("18")},
+        {"no folder's own entry anywhere", flavour({}), "job2"},
+        {"MLSD answered for the moment once",
+         flavour({"--dot-entries", "none", "--answer", "MLSD", "^job2$", "450 Busy.", "1"}), "job2", QStringLiteral("Folder listed again later; /site/job2/; MLSD; 450 Busy: it is listed again")},
+        {"MLSD answered for the moment twice",
+         flavour({"--dot-entries", "none", "--answer", "MLSD", "^job2$", "450 Busy.", "2"}), "job2",
+         QStringLiteral("Folder listed again later; /site/job2/; MLSD; 450 Busy: it is listed again"),
+         notListed + QStringLiteral("job2/; MLSD; 450 Busy: "), secondTry + QStringLiteral("19")},
+        {"MLSD unanswered once", flavour({"--dot-entries", "none", "--answer", "MLSD", "^job2$", "", "1"}), "job2",
+         QStringLiteral("Folder listed again later; /site/job2/; MLSD; no answer within 7 s: it is listed again")},
+        {"STAT ending at an inner line",
+         flavour({"--dot-entries", "none", "--refuse-commands", "MLSD", "--empty-listing", "^job1$", "list-only",
+                  "--stat-inner-reply", "^job1$"}),
+         "job1", QStringLiteral("Folder listed again later; /site/job1/; STAT /site/job1; the server sent "),
+         notListed + QStringLiteral("job1/; STAT /site/job1; the server sent "), secondTry + QStringLiteral("8")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        clear();
+        writeTreeFile(site, QStringLiteral("job1/p0.htm"), "old p0");
+        writeTreeFile(site, QStringLiteral("job1/p1.htm"), "old p1");
+        writeTreeFile(site, QStringLiteral("job1/gone.htm"), "only on the server");
+        ASSERT_EQ(::chmod(QFile::encodeName(site + QStringLiteral("/job1/p0.htm")).constData(), 0640), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(site + QStringLiteral("/job1/p1.htm")).constData(), 0604), 0);
+        writeTreeFile(local, QStringLiteral("job1/p0.htm"), "new p0");
+        writeTreeFile(local, QStringLiteral("job1/p1.htm"), "new p1");
+        writeTreeFile(local, QStringLiteral("job1/added.htm"), "added");
+        ASSERT_TRUE(QDir().mkpath(site + QStringLiteral("/job2")));
+        writeTreeFile(local, QStringLiteral("job2/new.htm"), "into a folder the server has empty");
+        writeTreeFile(site, QStringLiteral("job3/index.htm"), "old index");
+        writeTreeFile(local, QStringLiteral("job3/index.htm"), "new index");
+        const QString folder = QLatin1StringView(c.folder);
+        const QMap<QString, QByteArray> folderBefore = serverTree(folder);
+        const bool listed = c.said.isEmpty();
+
+        MirrorRun run;
+        ASSERT_TRUE(runAgainst(run, c.flavour));
+        EXPECT_EQ(run.steps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.allText().toStdString();
+        EXPECT_EQ(run.linesStartingWith(c.again.isEmpty() ? QStringLiteral("Folder listed again later") : c.again),
+                  c.again.isEmpty() ? 0 : 1)
+            << run.allText().toStdString();
+        EXPECT_EQ(serverTree(QStringLiteral("job3")), readTreeWithoutProbe(local + QStringLiteral("/job3")));
+        if (listed) {
+            EXPECT_EQ(run.mirror.failedCount(), 0) << run.allText().toStdString();
+            EXPECT_EQ(serverTree(), readTreeWithoutProbe(local)) << run.allText().toStdString();
+        } else {
+            // The listing's failure, and the local files below the folder.
+            EXPECT_EQ(run.mirror.failedCount(), 1 + readTreeWithoutProbe(local + u'/' + folder).size())
+                << run.allText().toStdString();
+            EXPECT_EQ(run.linesAt(1, c.said, c.saidEnd), 1) << run.allText().toStdString();
+            EXPECT_EQ(serverTree(folder), folderBefore) << run.allText().toStdString();
+            const QStringList listings{QStringLiteral("CWD"), QStringLiteral("LIST"), QStringLiteral("MLSD"),
+                                       QStringLiteral("STAT")};
+            for (const ServerCommand& command : commands())
+                EXPECT_FALSE(command.path.startsWith(QStringLiteral("/site/") + folder) &&
+                             !listings.contains(command.command))
+                    << command.line().toStdString();
+        }
+        EXPECT_EQ(modeOf(QStringLiteral("job1/p0.htm")), 0640);
+        EXPECT_EQ(modeOf(QStringLiteral("job1/p1.htm")), 0604);
+
+        expectWholeThenNothingToDo(flavour({}),
+                                   {{QStringLiteral("job1/p0.htm"), 0640}, {QStringLiteral("job1/p1.htm"), 0604}});
     }
 }
 

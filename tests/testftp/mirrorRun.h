@@ -92,6 +92,13 @@ public:
         for (const LogLine& line : lines) count += line.text.startsWith(start);
         return count;
     }
+    // How many lines of the level start and end with the texts.
+    int linesAt(int level, const QString& start, const QString& end) const {
+        int count = 0;
+        for (const LogLine& line : lines)
+            count += line.level == level && line.text.startsWith(start) && line.text.endsWith(end);
+        return count;
+    }
     bool logged(const QString& text) const {
         for (const LogLine& line : lines)
             if (line.text.contains(text)) return true;
