@@ -111,10 +111,11 @@ struct _kqFtpCautions {
 // would take that name gets no copies. A folder with a reserved name is reported and left
 // alone. A local dot folder that its folder's listing does not show (a server that hides
 // dot files) is listed as a folder where the server, changed into it, names that very
-// folder. A folder whose listing does not come whole (refused, late, unclear or cut; one
-// without "." and "..", where a listing of the run held them) adds nothing, nor is anything below it listed: refused for the moment, answered late or
-// cut, or its connection broke, it is listed once more after the other folders, on a new connection; otherwise, and
-// when that fails too, it is said with the command and the server's words, counted, and
+// folder. A folder whose listing does not come whole (refused, late, unclear, out of step or
+// cut; one of nothing the server does not show empty, kqFtpEmptyListing.h) adds nothing, nor
+// is anything below it listed: refused for the moment, answered late, unclearly or out of
+// step, cut, or its connection broke, it is listed once more after the other folders, on a
+// new connection; otherwise, and when that fails too, it is said with the command and the server's words, counted, and
 // goes to `unlistedFolders` (folder texts; so do the folders beyond the bounds of depth
 // and length, and the names a listing showed twice, refused once), where nothing is
 // compared. False when the transfers stopped.
