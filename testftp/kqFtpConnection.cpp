@@ -43,6 +43,36 @@ void removeProbe(const QString& probeOnServer, _kqFtpSession& session, _kqFtpSte
                 QStringLiteral("Unable to remove ftpTimer file on ftp; %1; %2!").arg(probeOnServer, session.errorText()));
 }
 
+// One try of step 2, once the run has logged in. Where a connection breaks anywhere in the
+// first, or an operation of it fails as one that may do better later (refused for the moment,
+// answered late or unclearly), the step goes again whole, on a new connection, and what
+// failed in the first is not said.
+class StepTry {
+public:
+    StepTry(const _kqFtpSession& session, bool last)
+        : last(last), session(session), brokenBefore(session.breaksSoFar().count()) {}
+    // The operation just made failed: whether this try goes again for it.
+    bool goesAgain() {
+        if (!again && !last && session.breaksSoFar().loggedInBefore() && session.mayDoBetterLater()) {
+            again = true;
+            why = session.errorText();
+        }
+        return wentAgain();
+    }
+    // Whether this try goes again: a failure said so, or a connection broke in it.
+    bool wentAgain() const { return again || (!last && session.breaksSoFar().count() > brokenBefore); }
+    // Why, as the failure or the break says it.
+    QString whyAgain() const { return again ? why : session.breaksSoFar().lastBreak(); }
+
+    const bool last;
+
+private:
+    const _kqFtpSession& session;
+    const int brokenBefore;
+    bool again = false;
+    QString why;
+};
+
 // The last entry of a listing named as the clock probe; null where none is.
 const _FtpFileEntry* listedProbe(const _kqFtpEntryList& listed) {
     const _FtpFileEntry* probe = nullptr;
@@ -58,7 +88,7 @@ const _FtpFileEntry* listedProbe(const _kqFtpEntryList& listed) {
 std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings, const QString& serverFolder,
                                                   const _kqFtpListingClock& clock, _kqFtpSession& session,
                                                   _kqFtpStepContext& context, bool probeListed,
-                                                  _kqFtpEntryList& scratch) {
+                                                  _kqFtpEntryList& scratch, StepTry& attempt) {
     const QString probePath = settings.localFolder + QLatin1StringView(kqFtpProbeName);
     {
         QFile probe;
@@ -84,8 +114,9 @@ std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings
     // Over TLS, a store the server refuses while its data connection's handshake is under
     // way may cost the control connection (the session's store says how), so that a server
     // that stores nothing over files would cost every later run a second login: there, the
-    // probe of the run before, which the first listing showed, goes first.
-    if (session.isEncrypted() && probeListed) session.sequence({{"DELE", probeOnServer, true}});
+    // probe of the run before, which the first listing showed, goes first. So does one the
+    // step's first try left, where it goes again.
+    if ((session.isEncrypted() || attempt.last) && probeListed) session.sequence({{"DELE", probeOnServer, true}});
     // A server that will not overwrite a file refuses the probe of the run before: that
     // one goes first (STOR, DELE, STOR). Only then may a refusal be one of the whole path.
     int result = session.uploadWhereAFileMayStand(probeOnServer, probe.get());
@@ -100,7 +131,7 @@ std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings
     }
     if (result != CURLE_OK) {
         // The session said in one line why the run stops.
-        if (session.refusesTlsItSpoke()) return std::nullopt;
+        if (session.sendsNothingMore() || attempt.goesAgain()) return std::nullopt;
         context.log(kqLogError, kqlfNoLineBreak,
                     QStringLiteral("Unable to upload ftpTimer file to ftp; %1! Error #%2")
                         .arg(session.errorText())
@@ -118,7 +149,7 @@ std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings
     _kqFtpListingReader reader(clock, scratch);
     result = session.list(serverFolder, "LIST", &reader);
     if (result != CURLE_OK) {
-        if (session.refusesTlsItSpoke()) return std::nullopt;
+        if (session.sendsNothingMore() || attempt.goesAgain()) return std::nullopt;
         context.log(kqLogError, kqlfNoLineBreak,
                     QStringLiteral("Unable to check ftpTimer file on ftp; %1! Error #%2")
                         .arg(session.errorText())
@@ -145,6 +176,8 @@ std::optional<_kqFtpConnected> measureClockOffset(const _kqFtpSettings& settings
     rules.refusesOverwrites = refusesOverwrites;
     session.setSizeTells(rules.sizeTells);
     scratch.clear();
+    // What a broken connection kept the server from telling.
+    if (attempt.wentAgain()) return std::nullopt;
 
     const int64_t offset = serverTime - localTime.seconds;
     _kqTime server;
@@ -178,11 +211,17 @@ std::optional<QString> folderBelowLogin(const _kqFtpSettings& settings, _kqFtpSe
 }
 
 // The first operation of the connection: login, "SYST" and the listing of the target
-// folder, below the login folder, into `listed`.
+// folder, below the login folder, into `listed`. On a session that is open (step 2 again):
+// on a new connection, below its login folder.
 int firstListing(const _kqFtpSettings& settings, bool trace, bool askForTls, _kqFtpSession& session,
-                 const _kqFtpListingClock& clock, _kqFtpEntryList& listed) {
+                 const _kqFtpListingClock& clock, _kqFtpEntryList& listed, bool again) {
     listed.clear();
-    if (!session.open(settings, askForTls)) return CURLE_FAILED_INIT;
+    if (again) {
+        session.connectAgain();
+        session.setLoginFolder({});
+    } else if (!session.open(settings, askForTls)) {
+        return CURLE_FAILED_INIT;
+    }
     session.trace = trace;
     session.logReceived = true;
     _kqFtpListingReader reader(clock, listed);
@@ -208,6 +247,7 @@ QString folderTried(const _kqFtpSettings& settings, int result, const _kqFtpSess
 // scheme that does not fit the port (a certificate that failed: the session's error text
 // says it all).
 QString whyNotConnected(const _kqFtpSettings& settings, int result, const _kqFtpSession& session) {
+    if (session.connectionBroke()) return session.errorText();
     const QString scheme = serverScheme(settings.fServer);
     if (kqFtpIsHandshakeFailure(result)) {
         QString why = QStringLiteral("the encrypted connection could not be made: ") + session.errorText();
@@ -234,16 +274,16 @@ QString whyNotConnected(const _kqFtpSettings& settings, int result, const _kqFtp
 // does whatever fails after it. Only a server that refuses AUTH TLS gets a login in
 // clear, said once.
 bool logIn(const _kqFtpSettings& settings, bool trace, _kqFtpSession& session, _kqFtpStepContext& context,
-           const _kqFtpListingClock& clock, _kqFtpEntryList& listed) {
-    int result = firstListing(settings, trace, true, session, clock, listed);
-    if (result == CURLE_USE_SSL_FAILED && !session.tls().begun) {
+           const _kqFtpListingClock& clock, _kqFtpEntryList& listed, StepTry& attempt) {
+    int result = firstListing(settings, trace, true, session, clock, listed, attempt.last);
+    if (result == CURLE_USE_SSL_FAILED && !session.tls().begun && !attempt.last) {
         context.log(kqLogWarning, kqlfNone,
                     QStringLiteral("%1; the server offers no encryption; the login goes unencrypted!")
                         .arg(serverForLog(settings)));
-        result = firstListing(settings, trace, false, session, clock, listed);
+        result = firstListing(settings, trace, false, session, clock, listed, false);
     }
     // The session said in one line why the run stops.
-    if (result == CURLE_OK || session.refusesTlsItSpoke()) return result == CURLE_OK;
+    if (result == CURLE_OK || session.sendsNothingMore() || attempt.goesAgain()) return result == CURLE_OK;
     if (result == CURLE_FAILED_INIT) {
         context.log(kqLogError, kqlfNoLineBreak, QStringLiteral("Unable to initialise FTP!"));
         return false;
@@ -254,6 +294,22 @@ bool logIn(const _kqFtpSettings& settings, bool trace, _kqFtpSession& session, _
     return false;
 }
 
+// One try of step 2: the login and the first listing, the login folder, the clock probe.
+std::optional<_kqFtpConnected> tryToConnect(const _kqFtpSettings& settings, bool trace,
+                                            const _kqFtpListingClock& clock, _kqFtpSession& session,
+                                            _kqFtpStepContext& context, _kqFtpEntryList& scratch,
+                                            StepTry& attempt) {
+    const bool loggedIn = logIn(settings, trace, session, context, clock, scratch, attempt);
+    // The probe of the run before, as a file of the folder's first listing.
+    const _FtpFileEntry* listed = listedProbe(scratch);
+    const bool probeListed = listed && !listed->isDir;
+    scratch.clear();
+    if (!loggedIn) return std::nullopt;
+    std::optional<QString> serverFolder = folderBelowLogin(settings, session, context);
+    if (!serverFolder) return std::nullopt;
+    return measureClockOffset(settings, *serverFolder, clock, session, context, probeListed, scratch, attempt);
+}
+
 }  // namespace
 
 std::optional<_kqFtpConnected> connectToServer(const _kqFtpSettings& settings, bool trace,
@@ -262,15 +318,15 @@ std::optional<_kqFtpConnected> connectToServer(const _kqFtpSettings& settings, b
     if (context.abortRequested()) return std::nullopt;
     disconnectFromServer(session, context);
     context.log(kqLogFtpStep, kqlfNone, QStringLiteral("Connecting to FTP %1 ...").arg(serverForLog(settings)));
-    const bool loggedIn = logIn(settings, trace, session, context, clock, scratch);
-    // The probe of the run before, as a file of the folder's first listing.
-    const _FtpFileEntry* listed = listedProbe(scratch);
-    const bool probeListed = listed && !listed->isDir;
-    scratch.clear();
-    if (!loggedIn) return std::nullopt;
-    std::optional<QString> serverFolder = folderBelowLogin(settings, session, context);
-    if (!serverFolder) return std::nullopt;
-    return measureClockOffset(settings, *serverFolder, clock, session, context, probeListed, scratch);
+    for (const bool last : {false, true}) {
+        StepTry attempt(session, last);
+        std::optional<_kqFtpConnected> connected = tryToConnect(settings, trace, clock, session, context, scratch, attempt);
+        if (!attempt.wentAgain() || context.abortRequested()) return connected;
+        context.log(kqLogFtpDetail, kqlfNone,
+                    QStringLiteral("Connecting to FTP again; %1: step 2 goes again on a new connection!")
+                        .arg(attempt.whyAgain()));
+    }
+    return std::nullopt;
 }
 
 void disconnectFromServer(_kqFtpSession& session, _kqFtpStepContext& context) {

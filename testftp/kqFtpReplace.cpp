@@ -853,7 +853,7 @@ _kqFtpReplacer::Failure _kqFtpReplacer::failureOf(const QString& command, int re
             result,
             session.failureAnswered() ? int(session.replyCode()) : 0,
             session.transferBegan(),
-            session.dataConnectionBroke(),
+            session.connectionBroke(),
             false,
             session.uploadBytesAcknowledged()};
 }
@@ -886,9 +886,12 @@ _kqFtpReplacer::Step _kqFtpReplacer::storeFailed(Page& page, const Failure& fail
     // Nothing refused: once more after the other pages, on the new connection the answer
     // costs, while the server still answers. What the store made goes, what the server
     // took too: the server never confirmed it.
-    if (stoppedUnclearly(failure.result, failure.code, failure.broke) && !page.lastTry && !context.abortRequested() &&
-        !_kqFtpStepContext::serverStoppedAnswering(session)) {
-        if (!cutCopy.isEmpty() && failure.copyMade) removeCopy(cutCopy);
+    const bool goesAgain = stoppedUnclearly(failure.result, failure.code, failure.broke) && !page.lastTry &&
+                           !context.abortRequested() && !_kqFtpStepContext::serverStoppedAnswering(session) &&
+                           !session.sendsNothingMore();
+    if (goesAgain && !cutCopy.isEmpty() && failure.copyMade) removeCopy(cutCopy);
+    // The removal may have found the server given up.
+    if (goesAgain && !session.sendsNothingMore()) {
         page.goesAgain = true;
         context.log(cut.isEmpty() ? kqLogFtpDetail : kqLogWarning, kqlfNone,
                     QStringLiteral("no clear answer; %1; %2%3: the page goes again after the others!")
@@ -909,7 +912,7 @@ _kqFtpReplacer::Step _kqFtpReplacer::storeFailed(Page& page, const Failure& fail
                            QStringLiteral("Unable to upload file to ftp; %1; %2%3! Error #%4")
                                .arg(page.paths.page, reason, cut)
                                .arg(failure.result));
-    removeCut();
+    if (!goesAgain) removeCut();
     return Step::done;
 }
 

@@ -107,22 +107,6 @@ void setSecret(CURL* handle, CURLoption option, const QString& text) {
 
 }  // namespace
 
-// Everything an operation sets on the easy handle.
-struct _kqFtpSession::Transfer {
-    QString path;
-    bool changesFolder = false;       // to the path's folder first (CWD), or names the path whole
-    bool upload = false;
-    const char* request = nullptr;    // CURLOPT_CUSTOMREQUEST
-    bool noBody = false;              // no data connection
-    curl_slist* quote = nullptr;      // commands before the change of folder
-    curl_slist* afterCwd = nullptr;   // commands after it (CURLOPT_PREQUOTE)
-    curl_slist* afterTransfer = nullptr;  // commands after a transfer that succeeded (CURLOPT_POSTQUOTE)
-    FILE* input = nullptr;            // the file to upload
-    long timeLimit = 0;               // seconds, 0 for none
-    _kqFtpListingReader* reader = nullptr;
-    bool stoppable = true;            // an end request stops it
-};
-
 _kqFtpSession::_kqFtpSession(LogFunction logFunction, EndRequest endRequest)
     : log(std::move(logFunction)), endRequested(std::move(endRequest)) {}
 
@@ -143,9 +127,11 @@ bool _kqFtpSession::open(const _kqFtpSettings& settings, bool askForTls) {
     last = _kqFtpReplySequence();
     endSeen.invalidate();
     timeouts = allTimeouts = 0;
-    tlsRefusal = CURLE_OK;
+    stopResult = CURLE_OK;
+    breaks.reset();
     sizeTellsExistence = true;
     tlsWatch = {};
+    listingsCloseWithTls = false;
     tls13Refusals = Tls13Refusals::none;
     std::memset(errorBuffer, 0, sizeof(errorBuffer));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -238,7 +224,7 @@ std::optional<QByteArray> _kqFtpSession::reportedLoginFolder() const {
 
 long _kqFtpSession::replyCode() const {
     if (stopped == Stop::answered) return last.answer(last.stoppedAt()).code;
-    if (stopped == Stop::tlsRefused) return 0;  // what the server said was no command's answer
+    if (stopped == Stop::sendsNothing) return 0;  // what the server said was no command's answer
     // A refusal read after libcurl gave the operation up (its last words) is newer than
     // libcurl's last reply.
     if (const Reply* refusal = result != CURLE_OK ? lastRefusal() : nullptr) return refusal->code;
@@ -249,17 +235,13 @@ long _kqFtpSession::replyCode() const {
 
 int _kqFtpSession::perform(const Transfer& transfer) {
     stopped = Stop::no;
-    replyCount = 0;
-    transferReply = 0;
-    transferEnded = false;
-    afterPreliminary = false;
-    greeted = loginAnswered = false;
-    wipe(replyLines);  // what an operation before left of a reply
-    if (tlsRefusal != CURLE_OK) {
-        // Nothing more goes to a server that refused the encryption it spoke.
+    broke = false;
+    if (stopResult != CURLE_OK) {
+        // Nothing more goes to a server the session gave up on.
         begun = false;
-        stopped = Stop::tlsRefused;
-        return result = tlsRefusal;
+        replyCount = 0;
+        stopped = Stop::sendsNothing;
+        return result = stopResult;
     }
     QByteArray next;
     long method = CURLFTPMETHOD_MULTICWD;
@@ -289,15 +271,48 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_QUOTE, transfer.quote);
     curl_easy_setopt(easy, CURLOPT_PREQUOTE, transfer.afterCwd);
     curl_easy_setopt(easy, CURLOPT_POSTQUOTE, transfer.afterTransfer);
-    source = {transfer.input, false, &tlsWatch};
     curl_easy_setopt(easy, CURLOPT_READDATA, &source);
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, transfer.timeLimit);
     // Always: the commands libcurl sends are counted, and a listing's bytes are read as the
     // server sent them (debugCallback); the trace is logged only where `trace` says so.
     curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
-    reader = transfer.reader;
     stoppable = transfer.stoppable;
+    // A server away for the moment (restarted): the same operation once it takes a
+    // connection again, nothing of it having gone.
+    const bool encryptedBefore = tlsWatch.encrypted();
+    do {
+        if (transfer.input) std::rewind(transfer.input);
+        attempt(transfer);
+    } while (waitsForTheServer());
+    // Nothing of this operation's stays set for the next: its lists and its reader go.
+    curl_easy_setopt(easy, CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_PREQUOTE, static_cast<curl_slist*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
+    reader = nullptr;
+    if (stopResult != CURLE_OK) return result;
+    if (encryptedBefore && refusedTheTlsItSpoke()) {
+        noteTlsRefusal();
+        return result;
+    }
+    using Failure = _kqFtpDataConnection::Failure;
+    if (dataFailure == Failure::refused && !connectingAgain && tlsWatch.version == kqFtpTls13)
+        return goOnOverANewConnection(transfer);
+    if (dataFailure == Failure::notEncrypted || (dataFailure == Failure::refused && !tlsWatch.data.completed()))
+        noteDataTlsRefusal();
+    return result;
+}
+
+void _kqFtpSession::attempt(const Transfer& transfer) {
+    stopped = Stop::no;
+    replyCount = 0;
+    transferReply = 0;
+    transferEnded = false;
+    afterPreliminary = false;
+    greeted = loginAnswered = false;
+    wipe(replyLines);  // what an operation before left of a reply
+    source = {transfer.input, false, &tlsWatch};
+    reader = transfer.reader;
     received = 0;
     errorBuffer[0] = 0;
     // Lines that came since the last answer would be read as this operation's: their
@@ -310,8 +325,12 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     // its failed QUIT would be the operation's error text (libcurl keeps a transfer's
     // first).
     if (control.holdsDropped() || (!transfer.noBody && sessionExpired())) connectAgain();
+    connectionMade = !control.isOpen();
+    if (connectionMade && !breaks.mayConnectAgain()) {
+        noteTooManyBreaks();
+        return;
+    }
     begun = !stopsNow();
-    const bool encryptedBefore = tlsWatch.encrypted();
     control.operationStarts(transfer.upload);
     tlsWatch.operationStarts();
     lastWordsRead = false;
@@ -343,109 +362,18 @@ int _kqFtpSession::perform(const Transfer& transfer) {
     if (result == CURLE_ABORTED_BY_CALLBACK && stopsNow()) stopped = Stop::endRequested;
     timeouts = result == CURLE_OPERATION_TIMEDOUT ? timeouts + 1 : 0;
     allTimeouts += timeouts > 0;
-    // Nothing of this operation's stays set for the next: its lists and its reader go.
-    curl_easy_setopt(easy, CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
-    curl_easy_setopt(easy, CURLOPT_PREQUOTE, static_cast<curl_slist*>(nullptr));
-    curl_easy_setopt(easy, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
-    reader = nullptr;
-    if (encryptedBefore && refusedTheTlsItSpoke()) {
-        noteTlsRefusal();
-        return result;
-    }
-    using Failure = _kqFtpDataConnection::Failure;
-    if (dataFailure == Failure::refused && !connectingAgain && tlsWatch.version == kqFtpTls13)
-        return goOnOverANewConnection(transfer);
-    if (dataFailure == Failure::notEncrypted || (dataFailure == Failure::refused && !tlsWatch.data.completed()))
-        noteDataTlsRefusal();
-    return result;
-}
-
-void _kqFtpSession::noteDataTlsRefusal() {
-    log(kqLogError, kqlfNoLineBreak,
-        QStringLiteral("The FTP server took encrypted data connections (PROT P), and one of them could not be "
-                       "encrypted; %1: nothing more is sent to it in this run, and nothing of the data went in clear!")
-            .arg(errorText()));
-    tlsRefusal = result;
-    tlsRefusalWhy = showsAnotherCertificate()
-                        ? QStringLiteral("not sent: a data connection showed another certificate earlier in this run")
-                        : QStringLiteral("not sent: a data connection could not be encrypted earlier in this run");
-    stopped = Stop::tlsRefused;
+    if (loginAnswered) breaks.loggedIn();
+    broke = brokeAConnection();
+    if (broke) breaks.broke(errorText(), !control.isOpen());
 }
 
 bool _kqFtpSession::sessionExpired() const { return control.isOpen() && tlsWatch.sessions.expired(); }
-
-bool _kqFtpSession::showsAnotherCertificate() const {
-    return result == CURLE_PEER_FAILED_VERIFICATION && !tlsWatch.noCertificate() && !tlsWatch.firstVerified.isEmpty() &&
-           tlsWatch.firstVerified != tlsWatch.sha256;
-}
-
-bool _kqFtpSession::refusedTheTlsItSpoke() const {
-    // AUTH TLS refused, or PROT P after it: only a connection's start asks for them.
-    if (result == CURLE_USE_SSL_FAILED) return true;
-    if (result != CURLE_PEER_FAILED_VERIFICATION && !kqFtpIsHandshakeFailure(result)) return false;
-    // A handshake after the login, or on a connection that was there (no greeting), was a
-    // data connection's (kqFtpDataConnection.h).
-    if (loginAnswered || (replyCount > 0 && !greeted)) return false;
-    // The TLS 1.2 that a connection made again tries, the server may not speak.
-    return !(connectingAgain && tls13Refusals == Tls13Refusals::cappedAtTls12 && kqFtpIsHandshakeFailure(result));
-}
-
-void _kqFtpSession::noteTlsRefusal() {
-    const bool anotherCertificate = showsAnotherCertificate();
-    const QString what =
-        anotherCertificate
-            ? QStringLiteral("now shows another certificate; certificate %1; the run's first connection verified "
-                             "SHA-256 %2: something else may answer for the server; nothing more is sent to it in "
-                             "this run, and nothing of the login went to it")
-                  .arg(kqFtpShownCertificate(tlsWatch), tlsWatch.firstVerified)
-            : QStringLiteral("now refuses it; %1: nothing more is sent to it in this run, and nothing of the login "
-                             "went in clear")
-                  .arg(errorText());
-    log(kqLogError, kqlfNoLineBreak, QStringLiteral("The FTP server spoke TLS earlier in this run and %1!").arg(what));
-    tlsRefusal = result;
-    tlsRefusalWhy = anotherCertificate
-                        ? QStringLiteral("not sent: the server showed another certificate earlier in this run")
-                        : QStringLiteral("not sent: the server refused the encryption it spoke earlier in this run");
-    stopped = Stop::tlsRefused;
-}
 
 bool _kqFtpSession::leavesAReplyToCome() const {
     // libcurl judges the replies to its own commands (PASV, TYPE, CWD, STOR, LIST): one
     // that does not fit its command may be an earlier command's.
     return control.owesAReply() || stopped == Stop::outOfStep || result == CURLE_FTP_WEIRD_PASV_REPLY ||
            result == CURLE_FTP_WEIRD_227_FORMAT || result == CURLE_WEIRD_SERVER_REPLY;
-}
-
-int _kqFtpSession::goOnOverANewConnection(const Transfer& transfer) {
-    const auto again = [&](bool tls12AtMost) {
-        newConnection(tls12AtMost);
-        if (transfer.input) std::rewind(transfer.input);
-        connectingAgain = true;
-        perform(transfer);
-        connectingAgain = false;
-    };
-    if (tls13Refusals == Tls13Refusals::none) {
-        log(kqLogWarning, kqlfNone,
-            QStringLiteral("The FTP server refused a data connection under TLS 1.3 (%1): the run goes on over a new "
-                           "connection with TLS 1.2!")
-                .arg(errorText()));
-        tls13Refusals = Tls13Refusals::cappedAtTls12;
-        again(true);
-        if (refusesTlsItSpoke() || !kqFtpIsHandshakeFailure(result)) return result;
-        log(kqLogWarning, kqlfNone,
-            QStringLiteral("The FTP server does not speak TLS 1.2 (%1): each data connection it refuses under TLS 1.3 "
-                           "goes again over a new connection!")
-                .arg(errorText()));
-        tls13Refusals = Tls13Refusals::newConnectionEachTime;
-    }
-    again(false);
-    return result;
-}
-
-void _kqFtpSession::newConnection(bool tls12AtMost) {
-    curl_easy_setopt(easy, CURLOPT_SSLVERSION,
-                     long(CURL_SSLVERSION_DEFAULT) | (tls12AtMost ? long(CURL_SSLVERSION_MAX_TLSv1_2) : 0L));
-    connectAgain();
 }
 
 void _kqFtpSession::connectAgain() {
@@ -466,7 +394,22 @@ int _kqFtpSession::list(const QString& folder, const char* command, _kqFtpListin
     listing.reader = listingReader;
     perform(listing);
     curl_slist_free_all(commands);
-    if (result == CURLE_OK && listingReader) listingReader->finish();
+    if (result != CURLE_OK || !listingReader) return result;
+    listingReader->finish();
+    // Cut where the server did not say why (lineSayingAListingIsNotWhole): in the middle of a
+    // line, or, under TLS, without TLS's close where the server closed its listings with it
+    // before (libcurl takes such an end for the data's end): its data connection ended early,
+    // as one that breaks does.
+    Stop cut = listingReader->lastLineCut() ? Stop::lineCut : Stop::no;
+    if (tlsWatch.data.completed()) {
+        if (tlsWatch.data.closedWithTls()) listingsCloseWithTls = true;
+        else if (listingsCloseWithTls && cut == Stop::no) cut = Stop::tlsCut;
+    }
+    if (cut == Stop::no || (lastReply() && lineSayingAListingIsNotWhole(lastReply()->lines))) return result;
+    stopped = cut;
+    result = CURLE_PARTIAL_FILE;
+    broke = true;
+    breaks.broke(errorText(), false);
     return result;
 }
 
@@ -501,10 +444,6 @@ int _kqFtpSession::listFolder(const QString& folder, _kqFtpListingReader& listin
         stopped = Stop::saidNotWhole;
         result = CURLE_PARTIAL_FILE;
     }
-    if (result == CURLE_OK && listingReader.lastLineCut()) {
-        stopped = Stop::lineCut;
-        result = CURLE_PARTIAL_FILE;
-    }
     if (result == CURLE_OK) return result;
     // The listing's own commands: PASV (and the data connection it gives), TYPE, LIST.
     QString command = QStringLiteral("LIST -a");
@@ -537,8 +476,8 @@ int _kqFtpSession::listingFailed(QString command, ListingFailure& failure) const
     curl_off_t took = 0;
     curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &took);
     const bool late = result == CURLE_OPERATION_TIMEDOUT && took < curl_off_t(listingTimeLimit) * 1000000;
-    failure.forTheMoment =
-        (code >= 400 && code < 500) || late || stopped == Stop::lineCut || stopped == Stop::outOfStep;
+    failure.forTheMoment = (code >= 400 && code < 500) || late || stopped == Stop::lineCut ||
+                           stopped == Stop::outOfStep || broke;
     return result;
 }
 
@@ -604,8 +543,8 @@ int _kqFtpSession::store(const QString& path, FILE* file, const std::vector<_kqF
     }
     // Only a store libcurl handed over whole, and the server took whole: none it gave up is
     // confirmed by a reply read after it, nor one whose data connection the server cut.
-    const bool stored = source.ended && transferReply >= 200 && transferReply < 300 && stopped != Stop::cut &&
-                        stopped != Stop::outOfStep;
+    const bool stored = source.ended && !tlsWatch.data.sentNowhere() && transferReply >= 200 && transferReply < 300 &&
+                        stopped != Stop::cut && stopped != Stop::outOfStep;
     if (!stored) return result;
     // Not answered (a time-out, an end request): unclear.
     last.endWithoutReply();
@@ -771,8 +710,11 @@ QString _kqFtpSession::errorText() const {
     if (stopped == Stop::outsideLogin) return QStringLiteral("the path lies outside the login folder");
     if (stopped == Stop::lineCut)
         return QStringLiteral("the listing ends in the middle of a line (the server says %1)").arg(lastReplyWords());
+    if (stopped == Stop::tlsCut)
+        return QStringLiteral("the listing's data connection ended without TLS's close (the server says %1)")
+            .arg(lastReplyWords());
     if (stopped == Stop::saidNotWhole) return lastReplyWords();
-    if (stopped == Stop::tlsRefused) return tlsRefusalWhy;
+    if (stopped == Stop::sendsNothing) return stopWhy;
     if (stopped == Stop::late) return control.lateReply();
     if (stopped == Stop::cut) return uploadCut;
     if (stopped == Stop::outOfStep) return strayLines.why();
@@ -796,6 +738,13 @@ QString _kqFtpSession::errorText() const {
         text = QStringLiteral("no answer within %1 s").arg(_kqFtpControlConnection::replyTimeout);
     if (result == CURLE_PEER_FAILED_VERIFICATION) return kqFtpCertificateFailure(tlsWatch, text);
     const Reply* refusal = lastRefusal();
+    if (!refusal && broke) {
+        // The data connection says how it broke, where libcurl may misread it ("Bad PASV/EPSV
+        // response: 150": it took a data connection reset in its handshake for a failed one).
+        const QString how = dataFailure == _kqFtpDataConnection::Failure::broken ? tlsWatch.data.howItBroke(result)
+                                                                                 : QString();
+        return QStringLiteral("the connection broke: ") + (how.isEmpty() ? text : how);
+    }
     if (!refusal) return text;
     const QString words = QStringLiteral("the server says ") + serverWords(refusal->lines);
     return text.isEmpty() ? words : text + QStringLiteral("; ") + words;
@@ -803,7 +752,7 @@ QString _kqFtpSession::errorText() const {
 
 bool _kqFtpSession::failureAnswered() const {
     if (stopped == Stop::answered) return true;
-    if (stopped == Stop::tlsRefused || stopped == Stop::cut || stopped == Stop::outOfStep ||
+    if (stopped == Stop::sendsNothing || stopped == Stop::cut || stopped == Stop::outOfStep ||
         result == CURLE_OPERATION_TIMEDOUT)
         return false;
     return lastRefusal() != nullptr;
@@ -918,8 +867,10 @@ bool _kqFtpSession::takeReplyLine(QByteArrayView line) {
 }
 
 bool _kqFtpSession::takeUploadEnd(int code, const Reply& reply) {
-    const std::optional<QString> cut =
-        control.uploadEndAnswered(code >= 200 && code < 300, [this] { return stopsNow(); });
+    const bool positive = code >= 200 && code < 300;
+    std::optional<QString> cut = control.uploadEndAnswered(positive, [this] { return stopsNow(); });
+    if (!cut && positive && tlsWatch.data.sentNowhere())
+        cut = QStringLiteral("the server ended the data connection before it had every byte");
     if (!cut) return true;
     stopped = Stop::cut;
     uploadCut = *cut + QStringLiteral("; it answered ") + serverWords(finalLine(reply.lines));
@@ -945,7 +896,7 @@ int _kqFtpSession::closeSocketCallback(void* pointer, int socket) {
         return ::close(socket);
     }
     // The store's data connection.
-    return session->control.closeUploadData(socket, session->source.ended);
+    return session->control.closeUploadData(socket, session->source.ended && !session->tlsWatch.data.sentNowhere());
 }
 
 void _kqFtpSession::readEncryptedLastWords() {
@@ -956,6 +907,8 @@ void _kqFtpSession::readEncryptedLastWords() {
     if (!isEncrypted() || errorBuffer[0] == 0 || lastWordsRead || !tlsWatch.data.began() || !tlsWatch.control.ssl ||
         control.unansweredCommands() != 1 || !transferCommands.contains(control.answering()))
         return;
+    // A store whose data connection takes what is left: libcurl goes on, and reads the reply.
+    if (tlsWatch.data.sentNowhere()) return;
     lastWordsRead = true;
     readLastWords(tlsWatch.control.socket,
                   [this](char* buffer, int size) { return kqFtpReadControlConnection(tlsWatch, buffer, size); });

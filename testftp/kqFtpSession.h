@@ -20,12 +20,18 @@
 // _kqFtpControlConnection says (the one that ends an upload while its bytes drain), and
 // an operation that leaves a reply owed (none came in time, or another is announced)
 // costs the connection: the next operation logs in on a new one. A store counts only where
-// its data connection says the server took it whole (takeUploadEnd). A new connection that
-// the server refuses securely after an earlier one was encrypted, and a data connection
-// that cannot be encrypted after PROT P, end what the session sends (refusesTlsItSpoke).
+// its data connection says the server took it whole (takeUploadEnd). A connection that
+// breaks (kqFtpBreaks.h: a reset, the peer's end, nothing in time where the server decided
+// nothing) fails its operation, said so (connectionBroke), and goes; a new connection that
+// the server does not take once the run has logged in is tried again after a wait. A new
+// connection that the server refuses securely after an earlier one was encrypted, a data
+// connection that cannot be encrypted after PROT P, a server that takes no new connection
+// for about a minute, and more broken connections than a run logs in again for end what the
+// session sends (sendsNothingMore).
 // Lines the server sends after a reply's last line and before the next command put the
 // exchange out of step (kqFtpStrayLines.h): the connection goes, as after a late reply.
 
+#include "kqFtpBreaks.h"
 #include "kqFtpControlConnection.h"
 #include "kqFtpReplies.h"
 #include "kqFtpSettings.h"
@@ -138,14 +144,17 @@ public:
     // Lists a folder ("/site/job1/") with `command` ("LIST -a"; null for libcurl's own
     // LIST), after the quote command `quote` when given. The listing goes block by
     // block to `reader`, or is only counted when there is none. It fails when it passes
-    // maxListingBytes or listingTimeLimit, or when the reader's list is full.
+    // maxListingBytes or listingTimeLimit, or when the reader's list is full; and as one whose
+    // connection broke (connectionBroke) where it was cut and the server did not say so: its
+    // last line cut, or, under TLS, its data connection ended without TLS's close where an
+    // earlier listing of the session ended with it (libcurl takes either for its end).
     int list(const QString& folder, const char* command, _kqFtpListingReader* reader, const char* quote = nullptr);
     // Why a folder of the tree could not be listed whole: the command it stopped at
     // ("CWD /site/job1", "LIST -a"; none where the connection failed before either), the
     // server's words on it (libcurl's where the server said none), and whether another
     // try may do better: the server refused it for the moment (a 4xx reply), did not
     // answer in time, or cut the listing (not where it says why: it could not read the
-    // folder, or stopped at its limit).
+    // folder, or stopped at its limit), or its connection broke.
     struct ListingFailure {
         QString command;
         QString words;
@@ -242,15 +251,26 @@ public:
     // Whether the last operation began: false when an end request stopped it before it
     // sent anything.
     bool began() const { return begun; }
-    // Whether a new connection refused the encryption an earlier one of the run spoke
-    // (see refusedTheTlsItSpoke), or a data connection could not be encrypted after PROT P
-    // (kqFtpDataConnection.h): said once, and from then on every operation fails
-    // at once, without a connection, until the session opens again.
-    bool refusesTlsItSpoke() const { return tlsRefusal != 0; }
-    // Whether the last operation's data connection ended in the middle (a reset, or the
-    // server's end, during its handshake or after it) with no refusal of its encryption: the
-    // transfer failed, and the server's answer to it says why where one came.
-    bool dataConnectionBroke() const { return dataFailure == _kqFtpDataConnection::Failure::broken; }
+    // Whether the session sends nothing more in this run, having said why in one line: a new
+    // connection refused the encryption an earlier one of the run spoke (see
+    // refusedTheTlsItSpoke), a data connection could not be encrypted after PROT P
+    // (kqFtpDataConnection.h), the server took no new connection for about a minute, or it
+    // broke more connections than the run logs in again for (kqFtpBreaks.h). From then on
+    // every operation fails at once, without a connection, until the session opens again.
+    bool sendsNothingMore() const { return stopResult != 0; }
+    // Whether the last operation failed because a connection broke, once the run had logged
+    // in: its data connection (kqFtpDataConnection.h: broken), or the control connection,
+    // which its peer reset or ended, or on which a send or receive failed. The server decided
+    // nothing: what the operation was to do may go through on a new connection, and the
+    // server's answer says why where one came. The error text says that the connection broke
+    // where the server said nothing.
+    bool connectionBroke() const { return broke; }
+    // The connections that broke in the run (since the session opened).
+    const _kqFtpBreaks& breaksSoFar() const { return breaks; }
+    // Whether another try of the last operation, after the others and on a new connection
+    // where this one went, may do better: its connection broke, the server refused it for
+    // the moment (a 4xx reply), or answered it late or unclearly.
+    bool mayDoBetterLater() const;
     // Whether the last operation began on a new connection because lines had come on the
     // one before after its last answer (kqFtpStrayLines.h): that answer may not have been
     // whole. Lines that come during an operation after a final reply fail it: its answers
@@ -299,8 +319,41 @@ public:
     static size_t readCallback(char* data, size_t size, size_t count, void* source);
 
 private:
-    struct Transfer;
+    // Everything an operation sets on the easy handle.
+    struct Transfer {
+        QString path;
+        bool changesFolder = false;       // to the path's folder first (CWD), or names the path whole
+        bool upload = false;
+        const char* request = nullptr;    // CURLOPT_CUSTOMREQUEST
+        bool noBody = false;              // no data connection
+        curl_slist* quote = nullptr;      // commands before the change of folder
+        curl_slist* afterCwd = nullptr;   // commands after it (CURLOPT_PREQUOTE)
+        curl_slist* afterTransfer = nullptr;  // commands after a transfer that succeeded (CURLOPT_POSTQUOTE)
+        FILE* input = nullptr;            // the file to upload
+        long timeLimit = 0;               // seconds, 0 for none
+        _kqFtpListingReader* reader = nullptr;
+        bool stoppable = true;            // an end request stops it
+    };
     int perform(const Transfer& transfer);
+    // One try of the operation perform set up: once more where the server took no new
+    // connection (waitsForTheServer).
+    void attempt(const Transfer& transfer);
+    // Whether the try just made broke a connection (connectionBroke).
+    bool brokeAConnection() const;
+    // Whether the try just made needed a new connection, the run having logged in before, and
+    // the server took none: it refused it, ended or reset it before the login (also in its
+    // handshake, without an alert), or greeted with no 220 (a 421).
+    bool tookNoConnection() const;
+    // Where the server took no new connection, waits before the operation is tried again
+    // (kqFtpBreaks.h, each wait said; an end request ends it) and gives true; once the server
+    // is given up, says so in one line and stops what the session sends.
+    bool waitsForTheServer();
+    // The server broke more connections than the run logs in again for: said in one line, and
+    // nothing more is sent.
+    void noteTooManyBreaks();
+    // Nothing more is sent to the server in this run: every operation fails at once, with
+    // `why` as its error text.
+    void stopWith(const QString& why);
     // Stores the file at `path`, and sends `then` after it when it is stored. Returns
     // the store's result.
     int store(const QString& path, FILE* file, const std::vector<_kqFtpCommand>& then);
@@ -380,9 +433,10 @@ private:
     bool takeReplyLine(QByteArrayView line);
     // The reply that ends a store came: false when the store's data connection says that the
     // server did not take it whole, whatever `code` says (see
-    // _kqFtpControlConnection::uploadEndAnswered); libcurl is then stopped before it sends
-    // the commands that follow the store, the operation fails (CURLE_PARTIAL_FILE,
-    // errorText says why) and its connection goes.
+    // _kqFtpControlConnection::uploadEndAnswered; one the server ended while libcurl still
+    // sent, kqFtpWatchUploadWrites); libcurl is then stopped before it sends the commands that
+    // follow the store, the operation fails (CURLE_PARTIAL_FILE, errorText says why) and its
+    // connection goes.
     bool takeUploadEnd(int code, const Reply& reply);
     // The last reply of the operation in progress (or of the last one); none before one came.
     const Reply* lastReply() const;
@@ -412,7 +466,9 @@ private:
     // written, from its progress callback as it ends the operation) with the transfer's reply
     // owed, and closes the encrypted control connection unread once the callback returns: the
     // reply that says why is read first, through the control connection's TLS (a full disk's
-    // 451 or 452, a 426, a server's refusal of the data connection's TLS), once an operation.
+    // 451 or 452, a 426, a server's refusal of the data connection's TLS), once an operation;
+    // not where the store's data connection takes what is left (kqFtpWatchUploadWrites):
+    // libcurl goes on then, and reads that reply itself.
     void readEncryptedLastWords();
     // Counts every command libcurl sends (_kqFtpControlConnection::commandSent); logs the
     // trace where `trace` says so.
@@ -443,8 +499,8 @@ private:
     qint64 received = 0;        // bytes of the listing in progress
     bool stoppable = true;      // the operation in progress stops on an end request
     enum class Stop {
-        no, tooLong, listFull, endRequested, outsideLogin, answered, lineCut, saidNotWhole, tlsRefused, late, cut,
-        outOfStep
+        no, tooLong, listFull, endRequested, outsideLogin, answered, lineCut, tlsCut, saidNotWhole, sendsNothing, late,
+        cut, outOfStep
     };
     Stop stopped = Stop::no;    // why the operation in progress was stopped
     QString uploadCut;          // why the server did not take the last upload whole, and what it answered
@@ -459,14 +515,18 @@ private:
     QByteArray replyLines;      // the lines so far of the reply in progress (none of the answer to PASS)
     bool sizeTellsExistence = true;  // see setSizeTells
     _kqFtpTlsWatch tlsWatch;    // see tls
+    bool listingsCloseWithTls = false;  // a listing's data connection of the session ended with TLS's close
     // See goOnOverANewConnection.
     enum class Tls13Refusals { none, cappedAtTls12, newConnectionEachTime };
     Tls13Refusals tls13Refusals = Tls13Refusals::none;
     bool connectingAgain = false;  // the operation goes again over a new connection
-    int tlsRefusal = 0;         // libcurl's result where the server refused the TLS it spoke (refusesTlsItSpoke)
+    int stopResult = 0;         // libcurl's result where the session stopped sending (sendsNothingMore)
     _kqFtpDataConnection::Failure dataFailure = {};  // what the last operation's data connection failed by
     bool lastWordsRead = false; // readEncryptedLastWords read the control connection in this operation
-    QString tlsRefusalWhy;      // the error text of every operation after it: the stop's cause, in short
+    QString stopWhy;            // the error text of every operation after it: the stop's cause, in short
+    _kqFtpBreaks breaks;        // the connections that broke in the run
+    bool connectionMade = false; // the try in progress, or the last one, made a new connection
+    bool broke = false;         // see connectionBroke
     bool greeted = false;       // the operation in progress began with a new connection's greeting (220)
     bool loginAnswered = false; // it logged in (230)
     bool judging = false;       // the replies after the transfer go to `last` as they come

@@ -35,14 +35,14 @@ std::optional<QString> _kqFtpStepContext::checkedRemotePath(const QString& fPath
 void _kqFtpStepContext::transferFailed(const _kqFtpSession& session, int level, int flags, const QString& line) {
     // Once the session said, in its one error line, why nothing more goes to the server,
     // what fails after it is no stop of its own.
-    log(session.refusesTlsItSpoke() ? std::max(level, int(kqLogWarning)) : level, flags, line);
+    log(session.sendsNothingMore() ? std::max(level, int(kqLogWarning)) : level, flags, line);
     countFailures();
     if (session.networkUnreachable()) requestAbort();
     stoppedAnswering(session);
 }
 
 bool _kqFtpStepContext::transfersStopped(const _kqFtpSession& session) {
-    return stoppedAnswering(session) || abort || session.refusesTlsItSpoke();
+    return stoppedAnswering(session) || abort || session.sendsNothingMore();
 }
 
 bool _kqFtpStepContext::serverStoppedAnswering(const _kqFtpSession& session) {

@@ -49,13 +49,14 @@ public:
     // would leave it is refused and gives nothing.
     std::optional<QString> checkedRemotePath(const QString& fPath, const QString& folder, const QString& name = {});
     // A failed transfer of the session: its line logged and counted as failed (an error
-    // line at level 2 once the session refused the server's encryption, which it said in
-    // one error line); then an unreachable network raises the abort request, and the server
-    // that stopped answering is logged (once).
+    // line at level 2 once the session sends nothing more, which it said in one error line);
+    // then an unreachable network raises the abort request, and the server that stopped
+    // answering is logged (once).
     void transferFailed(const _kqFtpSession& session, int level, int flags, const QString& line);
     // Whether the steps stop their transfers: an abort is requested, the server has
-    // stopped answering (logged once), or it refused the encryption it spoke earlier in
-    // the run (the session said so).
+    // stopped answering (logged once), or the session sends nothing more (it said why: the
+    // server refused the encryption it spoke earlier in the run, went away, or broke too
+    // many connections).
     bool transfersStopped(const _kqFtpSession& session);
     // Whether the server has stopped answering: maxTimeoutsInARow or maxTimeoutsInAll
     // operations of the session timed out. Nothing more is asked of it, not even to put

@@ -14,6 +14,15 @@
 //   5  deleteOnServer     the remote list -> deletions tried             kqFtpTransfer.cpp
 //   6  uploadToServer     the local list -> uploads tried                kqFtpTransfer.cpp
 //   7  disconnectFromServer, then the run's summary                      kqFtpConnection.cpp
+//
+// What a step on the server could not do for the moment goes once more after the others,
+// the same way in every step: the server refused it for the moment (a 4xx reply), answered
+// it late or unclearly, or its connection broke (_kqFtpSession::mayDoBetterLater; a folder's
+// listing, and a page's replacement, judge their own commands). The step keeps it aside and
+// tries it again once every first try was made, on a new connection where the first went
+// with its connection; that try is the last, so nothing is tried more than twice in a run,
+// and what is never tried again (the transfers stopped first) counts as failed. Step 2 is one
+// such thing: broken anywhere, it goes again whole.
 
 #include "kqFtpEntry.h"
 #include "kqFtpListing.h"
@@ -59,8 +68,9 @@ struct _kqFtpConnected {
 // Step 2: opens the connection (login, SYST and the listing of fPath, with libcurl's
 // protocol trace when `trace`), reads the login folder, uploads the clock probe, lists
 // it again and asks the server about it (its time, whether it finds it by other names).
-// Nothing when it failed. The probe's listing passes through `scratch`, which is left
-// empty.
+// Once logged in, where a connection broke or an operation may do better later, it goes
+// again whole, once, on a new connection. Nothing when it failed. The probe's listing
+// passes through `scratch`, which is left empty.
 std::optional<_kqFtpConnected> connectToServer(const _kqFtpSettings& settings, bool trace,
                                                const _kqFtpListingClock& clock, _kqFtpSession& session,
                                                _kqFtpStepContext& context, _kqFtpEntryList& scratch);
@@ -101,10 +111,11 @@ struct _kqFtpCautions {
 // would take that name gets no copies. A folder with a reserved name is reported and left
 // alone. A local dot folder that its folder's listing does not show (a server that hides
 // dot files) is listed as a folder where the server, changed into it, names that very
-// folder. A folder whose listing does not come whole (refused, late, unclear or cut; one
-// without "." and "..", where a listing of the run held them) adds nothing, nor is anything below it listed: refused for the moment, answered late or
-// cut, it is listed once more after the other folders, on a new connection; otherwise, and
-// when that fails too, it is said with the command and the server's words, counted, and
+// folder. A folder whose listing does not come whole (refused, late, unclear, out of step or
+// cut; one of nothing the server does not show empty, kqFtpEmptyListing.h) adds nothing, nor
+// is anything below it listed: refused for the moment, answered late, unclearly or out of
+// step, cut, or its connection broke, it is listed once more after the other folders, on a
+// new connection; otherwise, and when that fails too, it is said with the command and the server's words, counted, and
 // goes to `unlistedFolders` (folder texts; so do the folders beyond the bounds of depth
 // and length, and the names a listing showed twice, refused once), where nothing is
 // compared. False when the transfers stopped.
@@ -146,7 +157,8 @@ struct _kqFtpTransfers {
 // Step 5: removes the leftovers step 3 found, then deletes every entry of `remote` below
 // `serverFolder` on the server (DELE, RMD; a link by DELE, itself only), the last first,
 // so that a folder's content goes before the folder; the links it deleted leave
-// `cautions`. An emulated step tries nothing and reports every entry.
+// `cautions`. A deletion that may do better later goes once more after the others, the
+// folders above it waiting for it. An emulated step tries nothing and reports every entry.
 _kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const _kqFtpEntryList& remote,
                                const _kqFtpLeftovers& leftovers, _kqFtpSession& session, _kqFtpStepContext& context,
                                _kqFtpCautions& cautions);
@@ -158,8 +170,9 @@ _kqFtpTransfers deleteOnServer(const QString& serverFolder, bool emulated, const
 // anything). Each file is looked up again below the job data folder and read whole before
 // its transfer starts, and put in place of its server copy whole or not at all, with the
 // mode the listing showed (kqFtpReplace.h, as the server's rules allow), never through a
-// link `cautions` holds; a file the server refused for the moment goes once more after the
-// others. An emulated step tries nothing and reports every entry.
+// link `cautions` holds; a file the server refused for the moment, or whose connection broke,
+// goes once more after the others, and so does a folder whose creation may do better later,
+// what it holds waiting for it. An emulated step tries nothing and reports every entry.
 _kqFtpTransfers uploadToServer(const _kqFtpSettings& settings, const _kqFtpConnected& server, bool emulated,
                                const _kqFtpEntryList& local, const _kqFtpCautions& cautions,
                                const _kqFtpFoldersInOtherCase& foldersInOtherCase, _kqFtpSession& session,

@@ -97,6 +97,52 @@ int noteVerification(int verified, X509_STORE_CTX* store) {
     return verified;
 }
 
+// What libcurl writes on a store's data connection (kqFtpWatchUploadWrites), before its own
+// BIO: sent by it, or nowhere once the data connection drops what is left.
+int writeUploadData(BIO* bio, const char* bytes, int size) {
+    auto* watch = static_cast<_kqFtpTlsWatch*>(BIO_get_data(bio));
+    BIO_clear_retry_flags(bio);
+    if (watch->data.dropsWrites()) return size;
+    const int written = BIO_write(BIO_next(bio), bytes, size);
+    BIO_copy_next_retry(bio);
+    // A send that failed as the peer's end came.
+    if (written <= 0 && !BIO_should_retry(bio) && watch->data.dropsWrites()) {
+        BIO_clear_retry_flags(bio);
+        return size;
+    }
+    return written;
+}
+
+int readUploadData(BIO* bio, char* bytes, int size) {
+    BIO_clear_retry_flags(bio);
+    const int read = BIO_read(BIO_next(bio), bytes, size);
+    BIO_copy_next_retry(bio);
+    return read;
+}
+
+long controlUploadData(BIO* bio, int command, long number, void* pointer) {
+    return BIO_ctrl(BIO_next(bio), command, number, pointer);
+}
+
+int createUploadData(BIO* bio) {
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+BIO_METHOD* uploadDataMethod() {
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_FILTER, "kqtestFtp store data");
+        if (made) {
+            BIO_meth_set_write(made, writeUploadData);
+            BIO_meth_set_read(made, readUploadData);
+            BIO_meth_set_ctrl(made, controlUploadData);
+            BIO_meth_set_create(made, createUploadData);
+        }
+        return made;
+    }();
+    return method;
+}
+
 void noteHandshake(const SSL* ssl, int where, int) {
     _kqFtpTlsWatch* watch = watchOf(ssl);
     if (!watch) return;
@@ -112,11 +158,13 @@ void noteHandshake(const SSL* ssl, int where, int) {
         } else {
             watch->sessions.controlConnectionStarts();
             watch->control = {connection, watch->lastSocket};
+            watch->controlHandshake.begins(connection, watch->lastSocket);
             watch->data = {};
         }
         if (std::exchange(watch->uploadDataComes, false)) {
             watch->uploadData = connection;
             SSL_set_quiet_shutdown(watch->uploadData, 1);
+            kqFtpWatchUploadWrites(*watch, connection);
         }
         watch->begun = true;
         watch->chainError = 0;
@@ -126,13 +174,17 @@ void noteHandshake(const SSL* ssl, int where, int) {
     if (where & SSL_CB_HANDSHAKE_DONE) {
         watch->version = SSL_version(ssl);
         if (watch->data.is(ssl)) watch->data.handshakeDone();
+        if (watch->controlHandshake.is(ssl)) watch->controlHandshake.handshakeDone();
     }
 }
 
 // Every message (and record header) a connection sends or receives.
-void noteMessage(int written, int, int contentType, const void*, size_t, SSL* ssl, void*) {
+void noteMessage(int written, int, int contentType, const void* message, size_t size, SSL* ssl, void*) {
     _kqFtpTlsWatch* watch = watchOf(ssl);
-    if (watch && !written && watch->data.is(ssl)) watch->data.received(contentType);
+    if (!watch || written) return;
+    const auto* bytes = static_cast<const unsigned char*>(message);
+    if (watch->data.is(ssl)) watch->data.received(contentType, bytes, size);
+    if (watch->controlHandshake.is(ssl)) watch->controlHandshake.received(contentType, bytes, size);
 }
 
 // OpenSSL's new session of a connection (the client side's cache is this): the control
@@ -202,6 +254,7 @@ bool _kqFtpTlsWatch::outOfDate() const {
 
 void _kqFtpTlsWatch::socketCloses(int socket) {
     data.closes(socket);
+    controlHandshake.closes(socket);
     if (socket == control.socket) control = {};
 }
 
@@ -242,6 +295,21 @@ int kqFtpWatchTls(void*, void* sslContext, void* watch) {
 
 void kqFtpUploadDataWhole(_kqFtpTlsWatch& watch) {
     if (watch.uploadData) SSL_set_quiet_shutdown(watch.uploadData, 0);
+}
+
+void kqFtpWatchUploadWrites(_kqFtpTlsWatch& watch, SSL* ssl) {
+    BIO* curlBio = SSL_get_wbio(ssl);
+    BIO* through = uploadDataMethod() ? BIO_new(uploadDataMethod()) : nullptr;
+    if (!curlBio || !through) {
+        BIO_free(through);
+        return;
+    }
+    BIO_set_data(through, &watch);
+    // The chain holds a reference of libcurl's BIO, which also reads; the write side lets its
+    // own go.
+    BIO_up_ref(curlBio);
+    BIO_push(through, curlBio);
+    SSL_set0_wbio(ssl, through);
 }
 
 namespace {

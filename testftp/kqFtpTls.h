@@ -56,6 +56,9 @@ struct _kqFtpTlsWatch {
         ssl_st* ssl = nullptr;
         int socket = -1;
     } control;
+    // What the last control connection's handshake showed and how that connection ended, kept
+    // until the next one begins: judged as a data connection is (kqFtpDataConnection.h).
+    _kqFtpDataConnection controlHandshake;
 
     // The certificate has not been seen.
     bool noCertificate() const { return sha256.isEmpty(); }
@@ -114,6 +117,14 @@ inline void kqFtpUploadDataComes(_kqFtpTlsWatch& watch) { watch.uploadDataComes 
 // The handshake that begins next is a data connection's (the server answered PASV or EPSV).
 inline void kqFtpDataConnectionComes(_kqFtpTlsWatch& watch) { watch.dataComes = true; }
 void kqFtpUploadDataWhole(_kqFtpTlsWatch& watch);
+
+// The handshake of a store's data connection begins on `ssl`: what libcurl writes on it goes
+// through the watch, so that once the handshake completed, a connection its peer reset in the
+// middle (a server that cannot write the file closes it unread, and answers why on the control
+// connection) takes what is left and sends it nowhere (_kqFtpDataConnection::dropsWrites):
+// libcurl ends the transfer as it ends a whole one and reads that answer itself, keeping the
+// control connection, which a send that failed would cost.
+void kqFtpWatchUploadWrites(_kqFtpTlsWatch& watch, ssl_st* ssl);
 
 // Reads what came on the control connection (the server's replies, in plain text) into
 // `buffer`, past libcurl, which is about to close the connection unread (a transfer failed):

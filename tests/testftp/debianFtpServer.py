@@ -46,6 +46,10 @@ from a configuration of this server's named by OPENSSL_CONF). --pause-at FILE BY
 stops every process of the server's space for SECONDS once FILE (below ROOT) holds BYTES (a
 disk or scanner pause), once, printing "PAUSED" once they are stopped and "RESUMED" once they
 go on. A process that ends meanwhile, at any step, is passed over.
+--restart-at FILE restarts the server once FILE (below ROOT) exists, each FILE in turn (repeatable;
+not with --pause-at): it ends with every process of its space, as a crash or a restart ends
+them, and starts again --down SECONDS later (2 by default), printing "RESTARTED" once it was
+ended; meanwhile its port takes no connection.
 --at-pause-step STEP ACTION is the tests' seam into the pause: at STEP ("listed": a process
 found in /proc; "opened": its pidfd opened; "checked": found to be of the server's space;
 "stopped": sent SIGSTOP; "paused": every process stopped) ACTION "end-a-process" ends a process
@@ -93,7 +97,11 @@ parser.add_argument("--arg", action="append", default=[])
 parser.add_argument("--tls-only", choices=["1.2", "1.3"])
 parser.add_argument("--pause-at", nargs=3, metavar=("FILE", "BYTES", "SECONDS"))
 parser.add_argument("--at-pause-step", nargs=2, metavar=("STEP", "ACTION"))
+parser.add_argument("--restart-at", action="append", default=[], metavar="FILE")
+parser.add_argument("--down", type=float, default=2.0)
 options = parser.parse_args()
+if options.restart_at and options.pause_at:
+    parser.error("--restart-at and --pause-at do not go together")
 if options.at_pause_step and (options.at_pause_step[0] not in PAUSE_STEPS or
                               options.at_pause_step[1] not in ("end-a-process", "fail")):
     parser.error("--at-pause-step takes a step of %s and end-a-process or fail" % ", ".join(PAUSE_STEPS))
@@ -146,7 +154,8 @@ def started(command, variables=None):
     try:
         if libc.unshare(CLONE_NEWPID) != 0:
             skip("no PID namespace can be made for it: %s" % os.strerror(ctypes.get_errno()))
-        process = subprocess.Popen([sys.executable, SPACE_INIT] + command, stdin=subprocess.DEVNULL,
+        restarts = ["--restart-pause", str(options.down)] if options.restart_at else []
+        process = subprocess.Popen([sys.executable, SPACE_INIT] + restarts + command, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=written, start_new_session=True, env=environment,
                                    preexec_fn=lambda: libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL))
     finally:
@@ -391,6 +400,22 @@ def pause_at(path, size, seconds):
         time.sleep(0.01)
 
 
+def restart_at(paths):
+    """Restarts the server once each file of `paths` exists, in turn (serverSpaceInit.py does it
+    on SIGUSR1)."""
+    for path in paths:
+        while not os.path.exists(path):
+            if server.poll() is not None:
+                return
+            time.sleep(0.01)
+        server.send_signal(signal.SIGUSR1)
+        # Once it was ended: its port takes no connection (for as long as it is down).
+        deadline = time.monotonic() + 60
+        while takes_connections(port) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        print("RESTARTED", flush=True)
+
+
 def end_server():
     """Ends every process of the server's space: the system kills them all, stopped ones
     included, when the space's first process is killed, and that process's wait returns once
@@ -458,6 +483,7 @@ try:
     print("PORT", port, flush=True)
     if options.pause_at:
         pause_at(os.path.join(root, options.pause_at[0]), int(options.pause_at[1]), float(options.pause_at[2]))
+    restart_at([os.path.join(root, path) for path in options.restart_at])
     server.wait()
 finally:
     # Nothing cuts the end short; no process can be started once the space has ended (see

@@ -1,6 +1,7 @@
 """The Debian server helper (debianFtpServer.py) itself, run as root with /usr/bin/python3:
-its pause passes over a process of the server that ends at any step, and however the helper
-ends while the server is stopped, nothing of the server is left.
+its pause passes over a process of the server that ends at any step, however the helper ends
+while the server is stopped nothing of the server is left, and a restart ends the server's
+sessions and takes connections again after its time.
 
 What is left is found by two marks the helper does not choose: the server's PID namespace
 (held open here, so that no later one takes its number) and a variable of the helper's
@@ -256,6 +257,32 @@ class DebianFtpServerHelper(unittest.TestCase):
                 self.assertNotIn("Traceback", helper.said())
                 self.assertEqual(helper.space_processes(), [])
                 os.close(ending)
+                session.close()
+
+    def test_a_restart_ends_every_session_and_takes_connections_again(self):
+        for server in ("vsftpd", "proftpd", "pure-ftpd"):
+            with self.subTest(server=server):
+                helper = Helper(self, server, ["--restart-at", "trigger", "--down", "2"])
+                session = helper.login()
+                before = set(helper.space_processes())
+                helper.pause()
+                self.assertEqual(helper.next_line(), "RESTARTED", helper.said())
+                with self.assertRaises((EOFError, OSError, ftplib.Error)):
+                    session.voidcmd("NOOP")
+                # Its port takes a login once it is back.
+                def logs_in():
+                    try:
+                        helper.login().quit()
+                        return True
+                    except OSError:
+                        return False
+                wait_for("a login after the restart", logs_in)
+                # Only the space's first process is the one from before.
+                self.assertEqual([pid for pid in before & set(helper.space_processes()) if not first_of_its_space(pid)],
+                                 [])
+                os.kill(helper.pid, signal.SIGTERM)
+                self.assertEqual(helper.process.wait(BOUND), 0, helper.said())
+                self.assertEqual(helper.space_processes(), [])
                 session.close()
 
     def test_nothing_of_the_server_is_left_however_the_helper_ends_while_it_is_stopped(self):

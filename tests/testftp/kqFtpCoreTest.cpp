@@ -35,6 +35,33 @@
 
 namespace {
 
+// A server that takes no new connection is tried again after waits that grow from a second,
+// never two tries within one, and given up after a minute: tries 0, 1, 3, 7, 15, 30, 45 and 60
+// s after the first that failed (each quick here), eight in all. A run logs in again for at
+// most 20 broken connections: a break that kept its connection costs none.
+TEST(FtpBreaks, TriesAgainForAMinuteAndLogsInAgainABoundedNumberOfTimes) {
+    _kqFtpBreaks breaks;
+    std::vector<int> tries{0};
+    while (const std::optional<int> wait = breaks.waitBeforeTheNextTry(QStringLiteral("Connection refused")))
+        tries.push_back(*wait);
+    for (int& due : tries) due = (due + 500) / 1000;
+    EXPECT_EQ(tries, (std::vector<int>{0, 1, 3, 7, 15, 30, 45, 60}));
+    EXPECT_EQ(breaks.whyGivenUp(), QStringLiteral("8 tries in 0 s; the last: Connection refused"));
+    breaks.loggedIn();
+    EXPECT_EQ(breaks.waitBeforeTheNextTry(QStringLiteral("Connection refused")), std::optional<int>(1000));
+
+    breaks.broke(QStringLiteral("426 Failure reading network stream"), false);
+    EXPECT_TRUE(breaks.mayConnectAgain());
+    for (int login = 1; login <= _kqFtpBreaks::maxNewLogins; ++login) {
+        breaks.broke(QStringLiteral("Recv failure: Connection reset by peer"), true);
+        EXPECT_TRUE(breaks.mayConnectAgain());
+        EXPECT_TRUE(breaks.mayConnectAgain());  // its tries while the server is away count once
+    }
+    breaks.broke(QStringLiteral("Recv failure: Connection reset by peer"), true);
+    EXPECT_FALSE(breaks.mayConnectAgain());
+    EXPECT_EQ(breaks.count(), _kqFtpBreaks::maxNewLogins + 2);
+}
+
 // Each final reply answers the oldest command without one, whatever libcurl took it for: a
 // store refused while its data connection's handshake was under way comes as the answer to
 // the PASV libcurl sends again after it, and the connection then still owes that PASV's.

@@ -681,22 +681,56 @@ TEST_F(FtpMirror, AFileIsReplacedOnlyByItsWholeUpload) {
     }
 }
 
-TEST_F(FtpMirror, CountsTheUploadsOfAServerThatWentAway) {
+// A server that goes away for good in the middle of a run (it ends after its third store,
+// and a front takes each new connection and closes it at once, as one whose server is down
+// does): the run tries a new connection 1, 2, 4, 8 and then 15 s after the one before, never
+// two within a second, and ends within about a minute, at step 6, in one line that says what
+// failed; every page it could not place is counted once, and nothing goes on after it.
+TEST_F(FtpMirror, AServerGoneForGoodEndsTheRunWithinAMinute) {
     for (int i = 0; i < 8; ++i) writeTreeFile(local, QStringLiteral("job1/page%1.htm").arg(i), "page");
     // The probe is the first upload; the server ends after the third.
     FtpTestServer server(remote, {QStringLiteral("--stop-after-stores"), QStringLiteral("3")});
     ASSERT_TRUE(server.isListening());
+    const QString connections = temporary.filePath(QStringLiteral("connections.log"));
+    const FtpTestServer front(temporary.filePath(QStringLiteral("capture")),
+                              {QStringLiteral("--to"), QString::number(server.serverPort()), QStringLiteral("--log"),
+                               connections},
+                              "loopbackCapture.py");
+    ASSERT_TRUE(front.isListening());
     MirrorRun run;
-    run.run(settingsFor(server), false);
+    QElapsedTimer clock;
+    QList<qint64> tries;  // when the run said each wait for a new connection
+    QObject::connect(&run.mirror, &_kqFTPSync::signalLog, [&](int, int, const QString& text) {
+        if (text.contains(QStringLiteral("The FTP server took no new connection;"))) tries << clock.elapsed();
+    });
+    clock.start();
+    run.run(settingsFor(front), false);
+    const qint64 took = clock.elapsed();
     EXPECT_TRUE(server.waitForExit(5000));
-    EXPECT_EQ(run.doneCount, 1);
-    EXPECT_EQ(run.mirror.currentStep(), 8);
-    EXPECT_GE(run.mirror.failedCount(), 6) << run.allText().toStdString();
-    // Completed, with failures: the window marks "Done" with them.
     ASSERT_EQ(run.results.size(), 1);
-    EXPECT_EQ(run.results[0].endedAtStep, -1);
-    EXPECT_EQ(run.results[0].failed, run.mirror.failedCount());
-    EXPECT_TRUE(run.logged(QStringLiteral("Unable to upload file to ftp; /site/job1/page7.htm;")));
+    EXPECT_EQ(run.results[0].endedAtStep, 6) << run.allText().toStdString();
+    EXPECT_EQ(run.doneCount, 1);
+    // One line says why the run stops, and no other is an error.
+    EXPECT_EQ(run.linesStartingWith(QStringLiteral("The FTP server went away: it took no new connection (8 tries in 60 "
+                                                   "s; the last: ")),
+              1)
+        << run.allText().toStdString();
+    EXPECT_EQ(std::count_if(run.lines.cbegin(), run.lines.cend(), [](const LogLine& line) { return line.level <= kqLogError; }),
+              1)
+        << run.allText().toStdString();
+    // Seven waits, each a second at least, and the run's end within about a minute of the first.
+    ASSERT_EQ(tries.size(), 7) << run.allText().toStdString();
+    for (qsizetype i = 1; i < tries.size(); ++i) EXPECT_GE(tries[i] - tries[i - 1], 900);
+    EXPECT_LT(took - tries.first(), 65000);
+    // The run's logins (the first without TLS, which the server does not offer), and the eight
+    // tries that the front closed.
+    QFile log(connections);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("connection"), 2 + 8);
+    // Every page that is not whole on the server is counted once.
+    int landed = 0;
+    for (int i = 0; i < 8; ++i) landed += readTree(remote).value(QStringLiteral("site/job1/page%1.htm").arg(i)) == "page";
+    EXPECT_EQ(run.mirror.failedCount(), 8 - landed) << run.allText().toStdString();
     const QString summary = run.lineStarting(QStringLiteral("ftp took"));
     EXPECT_TRUE(summary.contains(QStringLiteral("9 files copied (0 kB ); %1 failed").arg(run.mirror.failedCount())))
         << summary.toStdString();

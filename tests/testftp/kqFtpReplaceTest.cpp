@@ -161,8 +161,9 @@ TEST_F(FtpReplace, ARenameWhoseAnswerIsLostIsCheckedWithTheServer) {
     } cases[] = {
         {"the answer to the old copy's rename aside", ontoExisting + QStringList{QStringLiteral("--lose-rename-answer"), QStringLiteral("1")}, 1},
         {"the answer to the new copy's rename in", ontoExisting + QStringList{QStringLiteral("--lose-rename-answer"), QStringLiteral("2")}, 1},
-        // The rename aside of one page, the refused rename onto the next.
-        {"every second RNTO's answer, the connection dropped", ontoExisting + QStringList{QStringLiteral("--drop-after-rnto"), QStringLiteral("2")}, 30},
+        // The rename aside of one page, the refused rename onto the next: two connections lost
+        // for each page, as many in all as a run logs in again for broken connections at most.
+        {"every second RNTO's answer, the connection dropped", ontoExisting + QStringList{QStringLiteral("--drop-after-rnto"), QStringLiteral("2")}, _kqFtpBreaks::maxNewLogins / 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lost);

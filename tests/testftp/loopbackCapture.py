@@ -20,6 +20,9 @@ those after it (a server that spoke TLS to the first connection and then no long
 
 --then-to PORT relays every connection after the first to 127.0.0.1:PORT instead (another
 server answering for the first one, with a certificate of its own).
+
+--log FILE gets a line "connection" for each connection a client makes; one the server does
+not take the relay closes at once (a front whose server is down).
 """
 import argparse
 import ctypes
@@ -34,6 +37,7 @@ parser.add_argument("--answer-auth-tls", choices=["plain", "close", "refuse"])
 parser.add_argument("--auth-reply")
 parser.add_argument("--from-connection", type=int, default=1)
 parser.add_argument("--then-to", type=int)
+parser.add_argument("--log")
 options = parser.parse_args()
 
 # End with the test that started the relay, also when it crashes.
@@ -102,6 +106,9 @@ listener.listen(16)
 print("PORT", listener.getsockname()[1], flush=True)
 while True:
     connection, _ = listener.accept()
+    if options.log:
+        with open(options.log, "a") as log:
+            log.write("connection\n")
     port = options.then_to if options.then_to and connections > 0 else options.to
     connections += 1
     threading.Thread(target=relay, args=(connection, port, connections >= options.from_connection),
