@@ -340,6 +340,10 @@ private:
     void attempt(const Transfer& transfer);
     // Whether the try just made broke a connection (connectionBroke).
     bool brokeAConnection() const;
+    // Whether the try just made failed because a new control connection's handshake broke:
+    // its peer reset or ended it before it completed, or it stalled. Once it completed, the
+    // connection's end says nothing: the server may end it after a refusal (534 to PROT P).
+    bool controlHandshakeBroke() const;
     // Whether the try just made needed a new connection, the run having logged in before, and
     // the server took none: it refused it, ended or reset it before the login (also in its
     // handshake, without an alert), or greeted with no 220 (a 421).

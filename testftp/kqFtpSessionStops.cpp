@@ -44,7 +44,12 @@ bool _kqFtpSession::brokeAConnection() const {
     if (dataFailure != Failure::none) return dataFailure == Failure::broken;
     // The server says that the transfer's data connection could not be made, or closed.
     if (transferAnswer == replyDataNotOpened || transferAnswer == replyDataClosed) return true;
-    return tlsWatch.controlHandshake.failure(result, 0) == Failure::broken || failedAtItsSockets(result);
+    return controlHandshakeBroke() || failedAtItsSockets(result);
+}
+
+bool _kqFtpSession::controlHandshakeBroke() const {
+    return !tlsWatch.controlHandshake.completed() &&
+           tlsWatch.controlHandshake.failure(result, 0) == _kqFtpDataConnection::Failure::broken;
 }
 
 bool _kqFtpSession::mayDoBetterLater() const {
@@ -61,8 +66,7 @@ bool _kqFtpSession::tookNoConnection() const {
     // connections, for the moment), or a handshake the peer broke off: no decision of the
     // server's.
     if (failedAtItsSockets(result) || result == CURLE_WEIRD_SERVER_REPLY) return true;
-    return kqFtpIsHandshakeFailure(result) &&
-           tlsWatch.controlHandshake.failure(result, 0) == _kqFtpDataConnection::Failure::broken;
+    return kqFtpIsHandshakeFailure(result) && controlHandshakeBroke();
 }
 
 bool _kqFtpSession::waitsForTheServer() {
@@ -134,7 +138,7 @@ bool _kqFtpSession::refusedTheTlsItSpoke() const {
     // data connection's (kqFtpDataConnection.h).
     if (loginAnswered || (replyCount > 0 && !greeted)) return false;
     // A handshake the peer broke off refuses nothing: the server is away for the moment.
-    if (tlsWatch.controlHandshake.failure(result, 0) == _kqFtpDataConnection::Failure::broken) return false;
+    if (controlHandshakeBroke()) return false;
     // The TLS 1.2 that a connection made again tries, the server may not speak.
     return !(connectingAgain && tls13Refusals == Tls13Refusals::cappedAtTls12 && kqFtpIsHandshakeFailure(result));
 }

@@ -13,12 +13,18 @@
 
 namespace {
 
+// Says why the store failed, for the test that started the probe, and gives `code`.
+int failed(const _iniSettings& ini, int code) {
+    std::fprintf(stderr, "%s", ini.errorText().toLocal8Bit().constData());
+    return code;
+}
+
 int count(const QString& path, int times) {
     for (int i = 0; i < times; ++i) {
         _iniSettings ini(path, QStringLiteral("count"), QStringLiteral("probe"), QStringLiteral("kqIniProbe"));
-        if (!ini.openForWrite(20000, false)) return 2;
+        if (!ini.openForWrite(20000, false)) return failed(ini, 2);
         ini.setValue(QStringLiteral("Counter/n"), ini.value(QStringLiteral("Counter/n"), 0).toInt() + 1);
-        if (!ini.save(-1, true)) return 3;
+        if (!ini.save(-1, true)) return failed(ini, 3);
     }
     return 0;
 }

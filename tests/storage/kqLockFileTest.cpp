@@ -120,7 +120,7 @@ TEST_F(LockFile, processesCompetingForOneFileLoseNoChange) {
     }
     for (const auto& probe : probes) {
         ASSERT_TRUE(probe->waitForFinished(60000));
-        EXPECT_EQ(probe->exitCode(), 0);
+        EXPECT_EQ(probe->exitCode(), 0) << probe->readAllStandardError().toStdString();
     }
     _iniSettings ini(file, QString(), QString(), QString());
     ASSERT_TRUE(ini.openForRead(0, false));

@@ -119,6 +119,7 @@ command.
 --refuse-commands VERBS answers 502 to each of the comma-separated verbs (MDTM, MLST: a
 server that tells no time to the second), or the reply --command-refusal gives ("550 SIZE
 not allowed.": a server whose SIZE works for no file).
+--close-after-refusal ends the control connection right after each such refusal.
 """
 import argparse
 import ctypes
@@ -203,6 +204,7 @@ parser.add_argument("--cut-uploads-at", nargs=2, metavar=("BYTES", "HOW"))
 parser.add_argument("--windows-rules", action="store_true")
 parser.add_argument("--refuse-commands", default="")
 parser.add_argument("--command-refusal", default="502 Command not implemented.")
+parser.add_argument("--close-after-refusal", action="store_true")
 parser.add_argument("--log")
 options = parser.parse_args()
 command_log = CommandLog(options.log)
@@ -584,6 +586,8 @@ class Handler(TLS_FTPHandler if options.tls else FTPHandler):
         self.given_name = os.path.basename(arg)
         if cmd in refused_commands:
             self.respond(options.command_refusal)
+            if options.close_after_refusal:
+                self.close_when_done()
             return
         if options.windows_rules and cmd not in ("USER", "PASS") and re.search(r'[:*?"<>|]', arg):
             self.respond("550 The filename, directory name, or volume label syntax is incorrect.")

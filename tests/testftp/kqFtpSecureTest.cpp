@@ -496,18 +496,26 @@ TEST_F(FtpSecure, ARefusedDataConnectionUnderTls13GoesOnWithTls12) {
 // A server that took the login encrypted and then refuses encrypted data connections
 // (PROT P) gets nothing in clear: the run ends at step 2 before any listing or upload. So
 // does one whose answer to AUTH TLS is 334 (accepted, security data needed), which libcurl
-// goes on with as with 234: the connection, not the code, tells that it is encrypted.
+// goes on with as with 234: the connection, not the code, tells that it is encrypted. A
+// server that ends the connection after its refusal refused all the same: its end is no
+// broken connection, and step 2 does not go again.
 TEST_F(FtpSecure, NothingGoesInClearAfterAnEncryptedLogin) {
-    for (const char* authReply : {"234", "334"}) {
-        SCOPED_TRACE(authReply);
+    struct Case {
+        const char* authReply;
+        bool endsAfterRefusal;
+    };
+    for (const Case& refusal : {Case{"234", false}, Case{"334", false}, Case{"234", true}}) {
+        const char* authReply = refusal.authReply;
+        SCOPED_TRACE(std::string(authReply) + (refusal.endsAfterRefusal ? ", ended after the refusal" : ""));
         writeSite(1);
         QFile::remove(captureFile);
         QFile::remove(commandLog);
         const QMap<QString, QByteArray> before = readTree(site);
-        const PyftpdlibServer server(remote, commandLog,
-                                     {QStringLiteral("--tls"), certificates.trusted.both, QStringLiteral("--refuse-commands"),
-                                      QStringLiteral("PROT"), QStringLiteral("--command-refusal"),
-                                      QStringLiteral("534 Data protection refused.")});
+        QStringList options{QStringLiteral("--tls"), certificates.trusted.both, QStringLiteral("--refuse-commands"),
+                            QStringLiteral("PROT"), QStringLiteral("--command-refusal"),
+                            QStringLiteral("534 Data protection refused.")};
+        if (refusal.endsAfterRefusal) options << QStringLiteral("--close-after-refusal");
+        const PyftpdlibServer server(remote, commandLog, options);
         ASSERT_TRUE(server.isListening());
         const CapturedServer relay(captureFile, server.port(),
                                    {QStringLiteral("--auth-reply"), QLatin1StringView(authReply)});
