@@ -18,8 +18,9 @@ cd "$(dirname "$0")/.."
 
 KQ_TEST_RUN="$$-${EPOCHREALTIME/[.,]/}"
 export KQ_TEST_RUN
-# The compiler cache (ccache, kept in the user's home) takes sources below this folder as
-# the same wherever the tree is checked out.
+# The compiler cache (ccache, kept in the user's home) serves the later runs of a checkout;
+# the unity builds' generated files name their sources by absolute paths, so another
+# checkout's first run compiles everything again.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 
 phaseLines=$(mktemp -d)
