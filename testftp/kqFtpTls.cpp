@@ -102,10 +102,11 @@ int noteVerification(int verified, X509_STORE_CTX* store) {
 int writeUploadData(BIO* bio, const char* bytes, int size) {
     auto* watch = static_cast<_kqFtpTlsWatch*>(BIO_get_data(bio));
     BIO_clear_retry_flags(bio);
-    if (watch->data.dropsWrites()) return size;
+    if (watch->data.sentNowhere()) return size;
     const int written = BIO_write(BIO_next(bio), bytes, size);
     BIO_copy_next_retry(bio);
-    // A send that failed as the peer's end came.
+    // A send that failed as the peer's end came (asked of the socket only then: a send to a
+    // socket its peer reset always fails).
     if (written <= 0 && !BIO_should_retry(bio) && watch->data.dropsWrites()) {
         BIO_clear_retry_flags(bio);
         return size;
